@@ -39,7 +39,7 @@ struct ViewObjects : qor::IMapViewPreferences, qor::IFollowPositionPreferences, 
     qor::IFollowPositionPreferences* GetFollowPositionPreferences() override { return this; }
 
     qorImpl::CLandmarkStoresCollection stores;
-    qorImpl::CRoutesCollection routes;
+    qorImpl::CRoutesCollection routes{nullptr};
     qorImpl::CMapViewMarkerCollections markers{nullptr};
     qorImpl::CMapViewMarkerCollections pathMarkers{nullptr};
     qorImpl::CPathCollection paths{pathMarkers};

@@ -1,10 +1,11 @@
 #pragma once
 // The current map view of the route presentation's tests: an SDK registry, a view on a screen of
 // 160 DPI (no GL behind it) set as the current one, and its routes collection filled with
-// labelled fake routes.
+// labelled fake routes. An SDK is installed for the collection's copies of labels and icons.
 #include "support/FakeRouteSys.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
+#include "support/ShownRoutes.h"
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -31,6 +32,8 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
+        m_sdk.reset(new RouteCollectionSdk());
+        qor::SDKPtr = m_sdk.get();
         m_registry.reset(new ScopedRegistry());
         m_view.reset(new View(&m_screen));
         qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
@@ -40,20 +43,19 @@ protected:
         qorImpl::SDK::SetCurrentMapView(nullptr, false);
         m_view.reset();
         m_registry.reset();
+        m_sdk.reset();
         PlatformTest::TearDown();
     }
 
     qorImpl::CRoutesCollection& Routes() { return *m_view->RoutesCollection(); }
-    static qorImpl::CRoutesCollection::TRoute Entry(const pz::shared_ptr<FakeRouteSys>& route, const char16_t* text)
+    // Shows the route in the view as its main route (again: its label is replaced), labelled
+    // unless text is empty.
+    void Show(const pz::shared_ptr<FakeRouteSys>& route, const char16_t* text = u"label")
     {
-        qorImpl::CRoutesCollection::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-        entry.m_labelText = pz::StringW(text);
-        return entry;
+        EXPECT_EQ(ShowRoute(Routes(), route, *text ? text : nullptr), 0);
     }
-    // Shows the route in the view (again: its entry is replaced), labelled unless text is empty.
-    void Show(const pz::shared_ptr<FakeRouteSys>& route, const char16_t* text = u"label") { Routes().Add(Entry(route, text)); }
 
+    std::unique_ptr<RouteCollectionSdk> m_sdk;
     DpiScreen m_screen;
     std::unique_ptr<ScopedRegistry> m_registry;
     std::unique_ptr<View> m_view;

@@ -3,6 +3,7 @@
 // view that has nothing else under its cursor. Beside it the same 200 comparable_distance calls
 // alone: the ratio is the cost of the candidates, their order and the route list (and the rest of
 // an empty Select).
+#include "support/ShownRoutes.h"
 #include "support/BenchMain.h"
 #include "support/RecordingGLHost.h"
 #include "support/MapViewBench.h"
@@ -119,9 +120,7 @@ void Ours(benchmark::State& state)
             } else {
                 const pz::shared_ptr<IView> real = view.Swap(pz::make_shared<EmptyView>());
                 for (const TLine& line : lines) {
-                    qorImpl::CRoutesCollection::TRoute entry;
-                    entry.m_route = pz::make_shared<qorImpl::CRoute>(pz::make_shared<LineRoute>(&line));
-                    view.RoutesCollection()->Add(entry);
+                    qortest::ShowRoute(*view.RoutesCollection(), pz::make_shared<LineRoute>(&line));
                 }
                 view.SetCursorScreenPosition({400, 300});
                 int selected = 0;

@@ -2,6 +2,7 @@
 // 10 marker collections hold 1,000 line markers each through the pick area, and the view shows 10
 // routes within reach of the cursor; microseconds per Select. Beside it the floor of that work: std::sort of 11,000 items by
 // their squared distance from the cursor, then a linear scan over them.
+#include "support/ShownRoutes.h"
 #include "support/BenchMain.h"
 #include "support/RecordingGLHost.h"
 #include "support/MapViewBench.h"
@@ -139,9 +140,7 @@ void Ours(benchmark::State& state)
                                                           qorImpl::CMapViewMarkerCollections::DefaultRenderSettings());
                 }
                 for (int r = 0; r < kRoutes; ++r) {
-                    qorImpl::CRoutesCollection::TRoute entry;
-                    entry.m_route = pz::make_shared<qorImpl::CRoute>(pz::make_shared<NearRoute>(10 * r));
-                    view.RoutesCollection()->Add(entry);
+                    qortest::ShowRoute(*view.RoutesCollection(), pz::make_shared<NearRoute>(10 * r));
                 }
                 view.SetCursorScreenPosition({400, 300});
                 size_t markers = 0;

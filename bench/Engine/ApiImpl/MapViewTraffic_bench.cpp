@@ -1,6 +1,7 @@
 // 10^6 traffic-on-route queries (IsTrafficRouteLink and IsTrafficRouteTile) over three routes shown
 // in the current map view, whose route providers hold 10^4 sorted link ids each, against
 // boost::container::flat_set over the same ids (contains for a link, lower_bound for a tile).
+#include "support/ShownRoutes.h"
 #include "support/BenchMain.h"
 #include "support/MapViewBench.h"
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -80,7 +81,7 @@ struct Workload {
             peers.emplace_back(boost::container::ordered_unique_range, links.begin(), links.end());
             routes.push_back(pz::make_shared<ShownRoute>());
             routes.back()->provider.reset(new SortedLinksProvider(routes.back(), std::move(links)));
-            view.RoutesCollection()->Add({pz::make_shared<qorImpl::CRoute>(routes.back()), pz::StringW(), nullptr, nullptr});
+            qortest::ShowRoute(*view.RoutesCollection(), routes.back());
         }
         for (int q = 0; q < kQueries; ++q) {
             if (q % 2 == 0) {

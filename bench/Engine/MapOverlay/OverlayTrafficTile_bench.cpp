@@ -18,6 +18,7 @@
 #include <Sphere/CSphere.h>
 #include <Sphere/SphereViewState.h>
 
+#include "support/ShownRoutes.h"
 #include "support/BenchMain.h"
 #include "support/DataProviderTestSupport.h"
 #include "support/FakeSdkServices.h"
@@ -152,9 +153,7 @@ struct World {
     {
         controller = dp::CDataProviderController::Produce();
         qorImpl::SDK::SetCurrentMapView(view.get(), false);
-        qorImpl::CRoutesCollection::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(pz::shared_ptr<CRouteSys>(route));
-        view->RoutesCollection()->Add(entry);
+        qortest::ShowRoute(*view->RoutesCollection(), pz::shared_ptr<CRouteSys>(route));
         for (int t = 0; t < kTiles; ++t) {
             const uint32 grid = Grid(t);
             pz::shared_ptr<COverlayTrafficTile> tile = pz::make_shared<COverlayTrafficTile>(uint64(grid));

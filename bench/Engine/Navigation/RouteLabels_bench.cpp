@@ -2,6 +2,7 @@
 // route's provider takes the other two as siblings and labels its own stretch (ours), beside
 // GEOS computing each route's difference with the other two lines, merging the pieces into
 // stretches and interpolating a half, a quarter and three quarters of each (the peer).
+#include "support/ShownRoutes.h"
 #include "support/BenchMain.h"
 #include "support/FakeRouteSys.h"
 #include "support/FakeSdkServices.h"
@@ -57,10 +58,7 @@ void MakeOurs()
             const uint64 id = k < kShared ? k + 1 : uint64(r + 1) << 32 | k;
             route->m_links.emplace_back(id, kMetres, Vertex(r, k), Vertex(r, k + 1));
         }
-        qorImpl::CRoutesCollection::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-        entry.m_labelText = pz::StringW(u"label");
-        g_ours->view->RoutesCollection()->Add(entry);
+        qortest::ShowRoute(*g_ours->view->RoutesCollection(), route, u"label");
         g_ours->routes.push_back(route);
         g_ours->providers.push_back(pz::make_shared<CRouteLabelDataProvider>(route));
     }

@@ -81,6 +81,7 @@ public:
     {
         m_journal.push_back(m_name + " hide " + std::to_string(index));
     }
+    void AddToMapView(qorImpl::CMapView*, unsigned) override {}
     const dp::CDataProvider* GetWaypointsDataProvider() const override { return nullptr; }
     bool IsTrafficRouteLink(unsigned, unsigned) const override { return false; }
     bool IsTrafficRouteTile(unsigned) const override { return false; }

@@ -1,6 +1,7 @@
 // The map view's custom layers and style application over a scene view that records what it is
 // asked, with recording style setters, overlay service, overlay collection, traffic and content
 // store in place of the services that are not here yet.
+#include "support/ShownRoutes.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/MapViewFixture.h"
@@ -633,7 +634,7 @@ TEST_F(MapViewLayers, TrafficRouteQueriesStopAtTheFirstShownRouteThatHasTheLink)
         routes.push_back(pz::make_shared<ShownRoute>());
         if (i > 0)
             routes.back()->provider.reset(new RouteLinks(routes.back(), links[i], &m_journal, names[i]));
-        m_view->RoutesCollection()->Add({pz::make_shared<qorImpl::CRoute>(routes.back()), pz::StringW(), nullptr, nullptr});
+        ASSERT_EQ(qortest::ShowRoute(*m_view->RoutesCollection(), routes.back()), 0);
     }
     qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
     const struct {

@@ -1,3 +1,4 @@
+#include "support/ShownRoutes.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
@@ -138,6 +139,7 @@ public:
     void ShowTurnArrow(unsigned, qorImpl::CMapView*, pz::Vec2<int>&, double&) override {}
     void HideTurnArrow(unsigned, qorImpl::CMapView*) override {}
     void RemoveFromMapView(qorImpl::CMapView* view) override { m_journal.push_back(m_name + " off view" + (view ? "" : " (null)")); }
+    void AddToMapView(qorImpl::CMapView*, unsigned) override {}
     const dp::CDataProvider* GetWaypointsDataProvider() const override { return nullptr; }
     bool IsTrafficRouteLink(unsigned, unsigned) const override { return false; }
     bool IsTrafficRouteTile(unsigned) const override { return false; }
@@ -469,19 +471,12 @@ TEST_F(MapViewObjectTest, DestructionTellsEveryServiceInOrderAndCancelsItsSingle
     auto* view = new OverlaysView(&manager, {});
     ASSERT_TRUE(view->Init());
     view->LandmarkStores()->AddAllStoreCategories(userStore);
-    // Routes: with a presentation, without one, and an entry whose route object is gone.
+    // Routes: with a presentation and without one.
     ForgettingPresentation first("route a", m_journal), second("route b", m_journal);
     qorImpl::CRoutesCollection& routes = *view->RoutesCollection();
-    const auto entry = [](pz::shared_ptr<qorImpl::CRoute> route) {
-        qorImpl::CRoutesCollection::TRoute made;
-        made.m_route = std::move(route);
-        return made;
-    };
     for (IRouteDataProvider* presentation : {static_cast<IRouteDataProvider*>(&first), static_cast<IRouteDataProvider*>(nullptr),
                                              static_cast<IRouteDataProvider*>(&second)})
-        routes.Add(entry(pz::make_shared<qorImpl::CRoute>(pz::make_shared<PresentedRoute>(presentation))));
-    routes.Add(entry(pz::make_shared<qorImpl::CRoute>()));
-    routes.Add(entry(pz::shared_ptr<qorImpl::CRoute>()));
+        ASSERT_EQ(qortest::ShowRoute(routes, pz::make_shared<PresentedRoute>(presentation)), 0);
     HeldOverlays* overlays = view->UseHeldOverlays();
     overlays->Hold(pz::make_shared<LeavingOverlayManager>("overlay 1", m_journal));
     overlays->Hold(pz::shared_ptr<COverlayManager>());

@@ -1,5 +1,6 @@
 // The walks over the live map views through the rendering core's screens, the process-wide
 // notices sent along them, and a second view over the camera of a first.
+#include "support/ShownRoutes.h"
 #include "support/FakeSdkServices.h"
 #include "support/LentLandmarkStore.h"
 #include "support/MapViewFixture.h"
@@ -212,16 +213,22 @@ TEST_F(MapViewRegistry, MapUpdatesRedrawAndAReplacedWorldMapDropsTheRoutes)
     using Kind = DBReader::IUpdateListener::TUpdType;
     const struct {
         unsigned kind;
-        bool redraw;
         size_t routesLeft;
-    } cases[] = {{0, false, 2}, {1, false, 2}, {2, false, 2}, {3, true, 0}, {4, true, 2}, {5, true, 2}};
+        Heard heard;
+    } cases[] = {{0, 2, {}},
+                 {1, 2, {}},
+                 {2, 2, {}},
+                 // The emptied list's notice, then the update's own redraw.
+                 {3, 0, {"v:update", "v:update"}},
+                 {4, 2, {"v:update"}},
+                 {5, 2, {"v:update"}}};
     for (const auto& c : cases) {
         view.RoutesCollection()->RemoveAll();
-        view.RoutesCollection()->Add({});
-        view.RoutesCollection()->Add({});
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(qortest::ShowRoute(*view.RoutesCollection(), pz::make_shared<CRouteSys>()), 0);
         m_heard.clear();
         view.MapUpdated(Kind(c.kind));
-        EXPECT_EQ(m_heard, c.redraw ? Heard{"v:update"} : Heard{}) << "kind " << c.kind;
+        EXPECT_EQ(m_heard, c.heard) << "kind " << c.kind;
         EXPECT_EQ(view.RoutesCollection()->GetRoutes().size(), c.routesLeft) << "kind " << c.kind;
     }
 }

@@ -2,6 +2,7 @@
 // own scale with its distances, times and elevation, the route match as a selected landmark, the
 // closest address and city, the opposite carriageway of the navigation match, and distance and
 // bearing.
+#include "support/ShownRoutes.h"
 #include "support/InfoToolLabelsFixture.h"
 #include "support/LegacyRouteBuilder.h"
 #include "support/LinkProviderTestSupport.h"
@@ -190,9 +191,7 @@ protected:
             ranges.AppendItem(600);
             route->GetPreferences().SetRouteRanges(ranges, 100);
         }
-        qorImpl::CRoutesCollection::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-        m_tool->RoutesCollection()->Add(entry);
+        EXPECT_EQ(qortest::ShowRoute(*m_tool->RoutesCollection(), route), 0);
         return route;
     }
     struct TAnswers {
@@ -354,9 +353,7 @@ TEST_F(RouteQueries, ClosestRouteMeasuredByTheRouteItself)
         "L 1 class=5 t=11,0,0 d=111,0,0 p=0,-0.001 p=0,0\n"
         "L 2 class=5 t=11,0,0 d=111,0,0 p=0,0 p=0,0.001\n"
         "L 3 class=5 t=11,0,0 d=111,0,0 p=0,0.001 p=0,0.002\n");
-    qorImpl::CRoutesCollection::TRoute entry;
-    entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-    m_tool->RoutesCollection()->Add(entry);
+    ASSERT_EQ(qortest::ShowRoute(*m_tool->RoutesCollection(), route), 0);
     TAnswers a;
     ASSERT_TRUE(Closest(a, qorImpl::CCoordinates(0.0, 0.0005, 0.0)));
     EXPECT_NEAR(a.toDestination, 111 + 111 - 55.6, 1.0);
@@ -426,6 +423,7 @@ TEST_F(RouteQueries, RouteMatchTakesTheLastOfEqualRoutesAndNeedsARoute)
     const qorImpl::CCoordinates point(0.0, 0.0, 0.0);
     EXPECT_FALSE(m_tool->RouteMatch(point, landmark)) << "no route";
     Show(50, 1);
+    m_heard.clear(); // the redraw of the route added
     EXPECT_FALSE(m_tool->RouteMatch(point, landmark)) << "only a range";
     EXPECT_EQ(ApiName(landmark), "kept");
     EXPECT_TRUE(m_heard.empty());

@@ -53,9 +53,7 @@ public:
     void ShowRouteAcross(uint32 grid)
     {
         m_pRoute->m_Presentation.m_Tiles.insert(grid);
-        qorImpl::CRoutesCollection::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(pz::shared_ptr<CRouteSys>(m_pRoute));
-        Routes().Add(entry);
+        ASSERT_EQ(qortest::ShowRoute(Routes(), pz::shared_ptr<CRouteSys>(m_pRoute)), 0);
     }
     // Lines: one off the route, one cut into two pieces, one wholly on the route.
     static pz::shared_ptr<COverlayTrafficTile> Tile(uint64 id)

@@ -85,8 +85,9 @@ TEST_F(RouteLabelThreadsTest, TwoReadersOfOneLabelWhileItsTextChanges)
     provider->CheckSiblingsConfig(true);
     ASSERT_EQ(provider->GetLabels().size(), 3u);
     const pz::shared_ptr<CRouteLabelDataProvider::CLabel> label = provider->GetLabels()[0];
-    auto icons = pz::make_shared<qorImpl::CRoutesCollection::TIcons>(
-        qorImpl::CRoutesCollection::TIcons{pz::make_shared<icon::CProtofileIcon>()});
+    const pz::shared_ptr<icon::CProtofileIcon> shown = pz::make_shared<icon::CProtofileIcon>();
+    qorImpl::CRoutesCollection::TIconList icons;
+    qortest::FillIcons(icons, {shown});
 
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0};
@@ -99,16 +100,13 @@ TEST_F(RouteLabelThreadsTest, TwoReadersOfOneLabelWhileItsTextChanges)
                 if (copy != u"12 min" && copy != u"a much longer label text, 11 min")
                     ++bad;
                 const icon::CProtofileIcon* icon = label->GetIcon();
-                if (icon && icon != icons->front().get())
+                if (icon && icon != shown.get())
                     ++bad;
             }
         });
     for (int round = 0; round < 2000; ++round) {
-        qorImpl::CRoutesCollection::TRoute entry =
-            Entry(route, round % 2 ? u"12 min" : u"a much longer label text, 11 min");
-        if (round % 2)
-            entry.m_labelIcons = icons;
-        Routes().Add(entry);
+        qortest::ShowRoute(Routes(), route, round % 2 ? u"12 min" : u"a much longer label text, 11 min",
+                           round % 2 ? &icons : nullptr);
     }
     stop = true;
     for (std::thread& t : readers)

@@ -152,32 +152,30 @@ TEST_F(RouteLabelTest, RoutesThatAreNoSiblingsShareNothing)
 {
     const struct {
         const char* name;
-        void (*spoil)(FakeRouteSys& route, TRoutes::TRoute& entry);
+        const char16_t* text;
+        bool emptyIconList;
+        void (*spoil)(FakeRouteSys& route);
     } cases[] = {
-        {"no text, no icons", [](FakeRouteSys&, TRoutes::TRoute& e) { e.m_labelText = pz::StringW(); }},
-        {"no text, an empty icon list",
-         [](FakeRouteSys&, TRoutes::TRoute& e) {
-             e.m_labelText = pz::StringW();
-             e.m_labelIcons = pz::make_shared<TRoutes::TIcons>();
-         }},
-        {"not ready", [](FakeRouteSys& r, TRoutes::TRoute&) { r.SetReady(false); }},
-        {"a range",
-         [](FakeRouteSys& r, TRoutes::TRoute&) {
+        {"no text, no icons", nullptr, false, [](FakeRouteSys&) {}},
+        {"no text, an empty icon list", nullptr, true, [](FakeRouteSys&) {}},
+        {"not ready", u"other", false, [](FakeRouteSys& r) { r.SetReady(false); }},
+        {"a range", u"other", false,
+         [](FakeRouteSys& r) {
              qorImpl::CListImpl<int, int> ranges;
              ranges.AppendItem(600);
              r.GetPreferences().SetRouteRanges(ranges, 100);
          }},
-        {"a draft",
-         [](FakeRouteSys& r, TRoutes::TRoute&) { r.GetPreferences().SetResultDetails(qor::ERouteResultDetails_Draft); }},
+        {"a draft", u"other", false,
+         [](FakeRouteSys& r) { r.GetPreferences().SetResultDetails(qor::ERouteResultDetails_Draft); }},
     };
     for (const auto& c : cases) {
         Routes().RemoveAll();
         auto own = FakeRouteSys::Make({{1, 400}, {2, 400}});
         auto other = FakeRouteSys::Make({{1, 400}, {2, 400}});
         Show(own);
-        TRoutes::TRoute entry = Entry(other, u"other");
-        c.spoil(*other, entry);
-        Routes().Add(entry);
+        c.spoil(*other);
+        TRoutes::TIconList none;
+        ASSERT_EQ(qortest::ShowRoute(Routes(), other, c.text, c.emptyIconList ? &none : nullptr), 0) << c.name;
         auto provider = Provider(own);
         EXPECT_TRUE(provider->GetSiblings().empty()) << c.name;
         EXPECT_EQ(Xs(*provider), (std::vector<int>{400, 200, 600})) << c.name;
@@ -187,9 +185,9 @@ TEST_F(RouteLabelTest, RoutesThatAreNoSiblingsShareNothing)
     auto own = FakeRouteSys::Make({{1, 400}});
     auto other = FakeRouteSys::Make({{1, 400}});
     Show(own);
-    TRoutes::TRoute entry = Entry(other, u"");
-    entry.m_labelIcons = pz::make_shared<TRoutes::TIcons>(TRoutes::TIcons{pz::make_shared<icon::CProtofileIcon>()});
-    Routes().Add(entry);
+    TRoutes::TIconList icons;
+    qortest::FillIcons(icons, {pz::make_shared<icon::CProtofileIcon>()});
+    ASSERT_EQ(qortest::ShowRoute(Routes(), other, nullptr, &icons), 0);
     EXPECT_EQ(Provider(own)->GetSiblings().size(), 1u);
 }
 
@@ -213,11 +211,11 @@ TEST_F(RouteLabelTest, UnforcedCheckRebuildsOnlyForAChangedSet)
     EXPECT_EQ(provider->GetSiblings().size(), 2u);
     EXPECT_EQ(Xs(*provider), (std::vector<int>{600, 500, 700}));
 
-    Routes().Remove(b.get()); // one fewer: the count differs
+    qortest::HideRoute(Routes(), b); // one fewer: the count differs
     provider->CheckSiblingsConfig(false);
     EXPECT_EQ(Xs(*provider), (std::vector<int>{400, 200, 600}));
 
-    Routes().Remove(c.get()); // same count, another member
+    qortest::HideRoute(Routes(), c); // same count, another member
     Show(b);
     provider->CheckSiblingsConfig(false);
     ASSERT_EQ(provider->GetSiblings().size(), 1u);
@@ -251,7 +249,7 @@ TEST_F(RouteLabelTest, AGoneSiblingSharesNothing)
     Show(b);
     auto provider = Provider(own);
     ASSERT_EQ(Xs(*provider), (std::vector<int>{600, 500, 700}));
-    Routes().Remove(b.get());
+    qortest::HideRoute(Routes(), b);
     b.reset();
     qorImpl::SDK::SetCurrentMapView(nullptr, false);
     provider->CheckSiblingsConfig(false);
@@ -266,7 +264,7 @@ TEST_F(RouteLabelTest, AProviderWhoseRouteIsGoneHasNoLabels)
     auto provider = Provider(own);
     ASSERT_EQ(provider->GetLabels().size(), 3u);
     auto label = provider->GetLabels()[0];
-    Routes().Remove(own.get());
+    qortest::HideRoute(Routes(), own);
     own.reset();
     provider->BuildQtree();
     EXPECT_TRUE(provider->GetLabels().empty());
@@ -388,13 +386,13 @@ TEST_F(RouteLabelTest, ItemsReadTheCurrentViewAtEachCall)
 
     auto first = pz::make_shared<icon::CProtofileIcon>();
     auto second = pz::make_shared<icon::CProtofileIcon>();
-    TRoutes::TRoute entry = Entry(route, u"11 min");
-    entry.m_labelIcons = pz::make_shared<TRoutes::TIcons>(TRoutes::TIcons{first, second});
-    Routes().Add(entry);
+    TRoutes::TIconList icons;
+    qortest::FillIcons(icons, {first, second});
+    ASSERT_EQ(qortest::ShowRoute(Routes(), route, u"11 min", &icons), 0);
     EXPECT_EQ(std::u16string(label->GetText()), u"11 min") << "no rebuild needed";
     EXPECT_EQ(label->GetIcon(), first.get());
     ASSERT_EQ(label->GetIcons().size(), 2u);
-    EXPECT_EQ(label->GetIcons()[1].get(), second.get());
+    EXPECT_EQ(icon::IIconBase::GetProtofileIcon(label->GetIcons()[1].get()), second.get()) << "shared, not copied";
 
     qorImpl::SDK::SetCurrentMapView(nullptr, false);
     EXPECT_EQ(std::u16string(label->GetText()), u"");
@@ -415,17 +413,19 @@ TEST_F(RouteLabelTest, StyleNameByTransportModeAndMainRoute)
         {4, "route_label_pt_primary", "route_label_pt_secondary"},
     };
     auto route = FakeRouteSys::Make({{1, 400}});
+    auto other = FakeRouteSys::Make({{2, 400}});
     Show(route);
+    Show(other);
     auto provider = Provider(route);
     EXPECT_EQ(provider->GetDataType(), 7);
     EXPECT_EQ(provider->GetReduceLevel(), 0);
     EXPECT_EQ(provider->GetDataProvider().get(), provider.get());
     for (const auto& c : cases) {
         route->GetPreferences().SetTransportMode(qor::ERouteTransportMode(c.mode));
-        Routes().SetMainRoute(route);
+        ASSERT_EQ(Routes().SetMainRoute(Routes().GetIndex(qorImpl::CRoute(route))), 0);
         EXPECT_TRUE(provider->IsMainRoute());
         EXPECT_EQ(std::string(provider->GetType().GetPtr()), c.primary);
-        Routes().SetMainRoute(pz::shared_ptr<CRouteSys>());
+        ASSERT_EQ(Routes().SetMainRoute(Routes().GetIndex(qorImpl::CRoute(other))), 0);
         EXPECT_EQ(std::string(provider->GetType().GetPtr()), c.secondary);
     }
 }
@@ -444,19 +444,24 @@ TEST_F(RouteLabelTest, RenderSettingsOverrideTheStyleWhenSet)
     provider->UpdateProperties(*label, 10, style);
     EXPECT_EQ(style.m_textSize, 11) << "no render settings: the style stays";
 
+    const auto colour = [](uint32 v) { return qor::Rgba(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)); };
     const struct {
-        TRoutes::TRenderSettings settings;
+        uint32 inner, text;
+        double textSizeMM, imageSizeMM;
         double textSize, iconSize;
         uint32 textColor, fillColor;
     } cases[] = {
-        {{0x11223344, 0x55667788, 3.0, 5.0}, 160 * 3.0 / 25.399999618530273, 160 * 5.0 / 25.399999618530273,
+        {0x11223344, 0x55667788, 3.0, 5.0, 160 * 3.0 / 25.399999618530273, 160 * 5.0 / 25.399999618530273,
          0x55667788u, 0x11223344u},
-        {{0, 0, 0, -1.0}, 11, 22, 0x33u, 0x44u},
+        {0, 0, 0, -1.0, 11, 22, 0x33u, 0x44u},
     };
     for (const auto& c : cases) {
-        TRoutes::TRoute entry = Entry(route, u"label");
-        entry.m_renderSettings = pz::make_shared<TRoutes::TRenderSettings>(c.settings);
-        Routes().Add(entry);
+        qor::RouteRenderSettings settings;
+        settings.innerColor = colour(c.inner);
+        settings.textColor = colour(c.text);
+        settings.textSizeMM = c.textSizeMM;
+        settings.imageSizeMM = c.imageSizeMM;
+        ASSERT_EQ(qortest::ShowRoute(Routes(), route, u"label", nullptr, settings), 0);
         TSymbolProperties out = style;
         provider->UpdateProperties(*label, 10, out);
         EXPECT_EQ(out.m_textSize, c.textSize);

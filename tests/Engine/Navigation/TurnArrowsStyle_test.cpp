@@ -3,6 +3,7 @@
 // attached to a recorded screen whose scene view gives a fixed screen-to-world factor.
 #include "support/FakeRouteSys.h"
 #include "support/MapViewFixture.h"
+#include "support/ShownRoutes.h"
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
 #include <Engine/Navigation/TurnArrowsDataProvider.h>
@@ -17,7 +18,9 @@ namespace {
 namespace TurnArrowsStyle_test {
 
 using qortest::FakeRouteSys;
-using TSettings = qorImpl::CRoutesCollection::TRenderSettings;
+using TSettings = qor::RouteRenderSettings;
+
+qor::Rgba Colour(uint32 v) { return qor::Rgba(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)); }
 
 // A scene view whose screen-to-world factor is 0.4.
 class FactorView : public SceneView {
@@ -65,10 +68,7 @@ protected:
     }
     void Settings(const TSettings& settings)
     {
-        qorImpl::CRoutesCollection::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(m_route);
-        entry.m_renderSettings = pz::make_shared<TSettings>(settings);
-        m_view->RoutesCollection()->Add(entry);
+        ASSERT_EQ(qortest::ShowRoute(*m_view->RoutesCollection(), m_route, nullptr, nullptr, settings), 0);
     }
     // The style as read for "turn_arrow": widths 4 and 8, colours 0xAA and 0xBB, zoom-scaled.
     static TLineProperties Style()
@@ -112,8 +112,8 @@ TEST_F(TurnArrowsStyle, WidthsAndColoursOfTheRenderSettings)
         TSettings settings;
         settings.turnArrowInnerSizeMM = c.inner;
         settings.turnArrowOuterSizeMM = c.outer;
-        settings.turnArrowInnerColor = c.innerColor;
-        settings.turnArrowOuterColor = c.outerColor;
+        settings.turnArrowInnerColor = Colour(uint32(c.innerColor));
+        settings.turnArrowOuterColor = Colour(uint32(c.outerColor));
         Settings(settings);
         TLineProperties style = Style();
         m_provider->UpdateProperties(12, style);

@@ -129,11 +129,10 @@ CMapView::~CMapView()
     DetachRenderingArea();
     m_renderState.reset();
     // Each route's provider forgets the view; a route whose object is gone has nothing to forget.
-    for (const CRoutesCollection::TRoute& entry : m_routes.GetRoutes())
+    for (const CRoutesCollection::TShown& entry : m_routes.GetRoutes())
         if (entry.m_route)
-            if (pz::shared_ptr<CRouteSys> route = entry.m_route->GetRoutePtr())
-                if (IRouteDataProvider* provider = route->GetDataProvider())
-                    provider->RemoveFromMapView(this);
+            if (IRouteDataProvider* provider = entry.m_route->GetDataProvider())
+                provider->RemoveFromMapView(this);
     for (int i = 0; i < m_markerCollections.GetCount(); ++i)
         m_markerCollections.GetCollection(i)->RemoveFromMapView(this);
     // The sketch collections go with their lists, but their cores may outlive them in the

@@ -42,11 +42,8 @@ template <class Ask> bool AnyCurrentRoute(Ask ask)
     CMapView* view = SDK::GetCurrentMapView();
     if (view == nullptr)
         return false;
-    return view->RoutesCollection()->AnyRoute([&ask](const CRoutesCollection::TRoute& entry) {
-        if (!entry.m_route)
-            return false;
-        const pz::shared_ptr<CRouteSys> route = entry.m_route->GetRoutePtr();
-        const IRouteDataProvider* provider = route ? route->GetDataProvider() : nullptr;
+    return view->RoutesCollection()->AnyRoute([&ask](const CRouteSys& route) {
+        const IRouteDataProvider* provider = route.GetDataProvider();
         return provider != nullptr && ask(*provider);
     });
 }

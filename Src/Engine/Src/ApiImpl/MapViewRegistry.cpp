@@ -99,8 +99,8 @@ void CMapView::ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* rout
     if (m_renderState && m_renderState->m_infoTool) {
         if (route == nullptr)
             m_renderState->m_infoTool->RemoveRouteFromSelection(nullptr);
-        else if (*route && (*route)->m_route)
-            m_renderState->m_infoTool->RemoveRouteFromSelection((*route)->m_route.get());
+        else if (*route)
+            m_renderState->m_infoTool->RemoveRouteFromSelection(&(*route)->m_route);
     }
     m_view->SetForceUpdateFlag();
 }

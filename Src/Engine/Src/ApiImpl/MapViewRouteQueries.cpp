@@ -66,10 +66,9 @@ TClosestRoute ClosestShownRoute(const CRoutesCollection& routes, const pz::Vec2<
 {
     TClosestRoute closest;
     int best = INT_MAX;
-    const pz::vector<CRoutesCollection::TRoute> entries = routes.GetRoutes();
+    const pz::vector<CRoutesCollection::TShown> entries = routes.GetRoutes();
     for (size_t i = entries.size(); i-- > 0;) {
-        const pz::shared_ptr<CRouteSys> route =
-            entries[i].m_route ? entries[i].m_route->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
+        const pz::shared_ptr<CRouteSys>& route = entries[i].m_route;
         if (!route || route->GetResultType() != 0)
             continue;
         int instruction = -1;

@@ -19,9 +19,9 @@ constexpr double kFirstStretchMinShare = 0.1;
 
 // The live route of an entry that may stand against this provider's route: ready, a route result
 // (not a range), not a draft, and labelled. Empty otherwise.
-pz::shared_ptr<CRouteSys> QualifyingRoute(const qorImpl::CRoutesCollection::TRoute& entry, const CRouteSys* own)
+pz::shared_ptr<CRouteSys> QualifyingRoute(const qorImpl::CRoutesCollection::TShown& entry, const CRouteSys* own)
 {
-    pz::shared_ptr<CRouteSys> route = entry.m_route ? entry.m_route->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
+    pz::shared_ptr<CRouteSys> route = entry.m_route;
     if (!route || route.get() == own)
         return pz::shared_ptr<CRouteSys>();
     const CRoutingEngine* engine = route->GetRoutingEngine();
@@ -194,13 +194,13 @@ void CRouteLabelDataProvider::CheckSiblingsConfig(bool force)
         return;
     }
     const pz::shared_ptr<CRouteSys> own = m_route.lock();
-    const pz::vector<qorImpl::CRoutesCollection::TRoute> entries = routes->GetRoutes();
+    const pz::vector<qorImpl::CRoutesCollection::TShown> entries = routes->GetRoutes();
     if (!force) {
         pz::ReadWriteThreadSafe::PRWSync hold;
         hold.LockForRead(m_lock);
         size_t found = 0;
         bool missing = false;
-        for (const qorImpl::CRoutesCollection::TRoute& entry : entries) {
+        for (const qorImpl::CRoutesCollection::TShown& entry : entries) {
             const pz::shared_ptr<CRouteSys> sibling = QualifyingRoute(entry, own.get());
             if (!sibling)
                 continue;
@@ -216,7 +216,7 @@ void CRouteLabelDataProvider::CheckSiblingsConfig(bool force)
     pz::ReadWriteThreadSafe::PRWSync hold;
     hold.LockForWrite(m_lock);
     m_siblings.clear();
-    for (const qorImpl::CRoutesCollection::TRoute& entry : entries)
+    for (const qorImpl::CRoutesCollection::TShown& entry : entries)
         if (const pz::shared_ptr<CRouteSys> sibling = QualifyingRoute(entry, own.get()))
             m_siblings.insert(pz::weak_ptr<const CRouteSys>(sibling));
     Rebuild();
@@ -293,7 +293,7 @@ void CRouteLabelDataProvider::UpdateProperties(const dp::ITileObject& item, unsi
     const pz::shared_ptr<CRouteSys> route = m_route.lock();
     if (!view || !symbol || !route)
         return;
-    const pz::shared_ptr<const qorImpl::CRoutesCollection::TRenderSettings> settings =
+    const pz::shared_ptr<const qor::RouteRenderSettings> settings =
         view->RoutesCollection()->GetRenderSettings(route.get());
     if (!settings)
         return;
@@ -304,10 +304,10 @@ void CRouteLabelDataProvider::UpdateProperties(const dp::ITileObject& item, unsi
         symbol->m_textSize = dpi * settings->textSizeMM / mmPerInch;
     if (settings->imageSizeMM > 0)
         symbol->m_iconSize = dpi * settings->imageSizeMM / mmPerInch;
-    if (settings->textColor != 0)
-        symbol->m_textColor = uint32(settings->textColor);
-    if (settings->innerColor != 0)
-        symbol->m_iconColor = uint32(settings->innerColor);
+    if (settings->textColor.Value() != 0)
+        symbol->m_textColor = settings->textColor.Value();
+    if (settings->innerColor.Value() != 0)
+        symbol->m_iconColor = settings->innerColor.Value();
 }
 
 pz::StringA CRouteLabelDataProvider::GetType() const

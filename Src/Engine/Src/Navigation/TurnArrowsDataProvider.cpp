@@ -285,7 +285,7 @@ void CTurnArrowsDataProvider::UpdateProperties(unsigned zoom, TProperties& prope
     const pz::shared_ptr<CRouteSys> route = m_route.lock();
     if (!line || !view || !route)
         return;
-    const pz::shared_ptr<const qorImpl::CRoutesCollection::TRenderSettings> settings =
+    const pz::shared_ptr<const qor::RouteRenderSettings> settings =
         view->RoutesCollection()->GetRenderSettings(route.get());
     if (!settings)
         return;
@@ -298,10 +298,10 @@ void CTurnArrowsDataProvider::UpdateProperties(unsigned zoom, TProperties& prope
         // The widths are the view's own now: the layer must not scale them with the zoom.
         line->m_zoomScaledWidths = 0;
     }
-    if (settings->turnArrowInnerColor != 0)
-        line->m_color = uint32(settings->turnArrowInnerColor);
-    if (settings->turnArrowOuterColor != 0)
-        line->m_borderColor = uint32(settings->turnArrowOuterColor);
+    if (settings->turnArrowInnerColor.Value() != 0)
+        line->m_color = settings->turnArrowInnerColor.Value();
+    if (settings->turnArrowOuterColor.Value() != 0)
+        line->m_borderColor = settings->turnArrowOuterColor.Value();
 }
 
 void CTurnArrowsDataProvider::UpdateProperties(const dp::ITileObject& item, unsigned zoom, TProperties& properties) const

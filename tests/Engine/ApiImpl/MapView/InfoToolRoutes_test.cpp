@@ -1,5 +1,6 @@
 // The info tool's route selection: the reach and tie tolerance from the view's density and
 // world-to-screen factor, the order of the candidates, route labels and removals.
+#include "support/ShownRoutes.h"
 #include "support/InfoToolLabelsFixture.h"
 #include "support/PlatformFixture.h"
 
@@ -32,9 +33,7 @@ protected:
     pz::shared_ptr<MeasuredRoute> Show(int distance)
     {
         const auto route = pz::make_shared<MeasuredRoute>(distance);
-        qorImpl::CRoutesCollection::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-        m_tool->RoutesCollection()->Add(entry);
+        EXPECT_EQ(qortest::ShowRoute(*m_tool->RoutesCollection(), route), 0);
         return route;
     }
     // The selected routes by their distances, in order.
@@ -88,9 +87,7 @@ TEST_F(InfoToolRoutes, RoutesNearerThanTheReachAreSelectedNearestFirst)
     Show(-1);
     Show(0);
     Show(400);
-    qorImpl::CRoutesCollection::TRoute empty;
-    empty.m_route = pz::make_shared<qorImpl::CRoute>();
-    m_tool->RoutesCollection()->Add(empty);
+    EXPECT_EQ(m_tool->RoutesCollection()->AddRoute(qorImpl::CRoute(), {}, nullptr, nullptr), -15) << "no route data";
     Select();
     EXPECT_EQ(Selected(), (std::vector<int>{0, 400, 863}));
     EXPECT_EQ(m_heard, (Heard{"selection", "routes 3"}));
@@ -226,7 +223,7 @@ TEST_F(InfoToolRoutes, RemovalTakesTheFirstEqualEntryOnly)
     EXPECT_EQ(Selected(), (std::vector<int>{20, 10}));
     // The view removes a route that leaves its collection.
     const pz::shared_ptr<qorImpl::CRoutesCollection::TRoute> entry = pz::make_shared<qorImpl::CRoutesCollection::TRoute>();
-    entry->m_route = pz::make_shared<qorImpl::CRoute>(far);
+    ASSERT_EQ(entry->m_route.Assign(qorImpl::CRoute(far)), 0);
     m_tool->ItemRemoved(&entry);
     EXPECT_EQ(Selected(), (std::vector<int>{10}));
     m_tool->ItemRemoved(static_cast<const pz::shared_ptr<qorImpl::CRoutesCollection::TRoute>*>(nullptr));

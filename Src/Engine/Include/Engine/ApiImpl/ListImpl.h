@@ -5,6 +5,7 @@
 #include <API/List.h>
 #include <Platform/Alloc/MemMgr.h>
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -142,6 +143,16 @@ public:
     T* AddItem(int index) override { return Insert(ListInsertPosition(index, m_items.size()), T()); }
     std::vector<T>& ToStd() override { return m_items; }
     const std::vector<T>& ToStd() const override { return m_items; }
+    // Moves the item at index to the end, keeping the order of the others; the observer hears
+    // nothing, since no item came or went. False for an index not below the count.
+    bool MoveToBack(unsigned index)
+    {
+        if (index >= m_items.size())
+            return false;
+        std::rotate(m_items.begin() + static_cast<std::ptrdiff_t>(index),
+                    m_items.begin() + static_cast<std::ptrdiff_t>(index) + 1, m_items.end());
+        return true;
+    }
 
 private:
     T* Insert(size_t at, T&& item)

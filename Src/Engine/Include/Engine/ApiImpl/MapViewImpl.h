@@ -113,6 +113,7 @@ class CMapView : public CCanvas,
                  public qor::ILandmarkStoreListener,
                  public DBReader::IUpdateListener,
                  public CMapViewMarkerCollections::IMapViewMarkerCollectionsListener,
+                 public CRoutesCollection::TRoutes::IListImplObserver,
                  public pz::EmulTimer::CancellableSingleShot<CMapView>,
                  public pzAlloc {
 public:
@@ -328,8 +329,8 @@ public:
         pz::deque<qor::OverlayRenderSettings> m_settings;
     };
     // Notices of the view's sources; nothing on a view not valid unless said.
-    void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
-    void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route) override;
+    void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route) override;
     // A category of the landmark stores collection: a user store (type 1) joins the view, the
     // map's points of interest (type 3) become visible through every visibility callback.
     void ItemAdded(const CLandmarkCategory* category);
@@ -990,7 +991,7 @@ protected:
     std::unique_ptr<CCameraTrackingListener> m_cameraTrackingListener{new CCameraTrackingListener(*this)};
     // Before the routes: it goes after them.
     CLandmarkStoresCollection m_landmarkStores;
-    CRoutesCollection m_routes;
+    CRoutesCollection m_routes{this};
 
 private:
     // The debug drawings' start: the debug paths taken away when clearPrevious is set; the

@@ -33,6 +33,9 @@ public:
     virtual void RemoveFromMapView(qorImpl::CMapView* view) { (void)view; }
     // The tiled provider that draws the route's waypoints; null while there is none.
     virtual const dp::CDataProvider* GetWaypointsDataProvider() const = 0;
+    // Brings the route's layers on view up to date after a change of the view's route collection:
+    // flags 0 its membership or order, 2 the labels, 3 the render settings.
+    virtual void AddToMapView(qorImpl::CMapView* view, unsigned flags) = 0;
     // Whether the route has traffic on the link (tile << 32 | link), or on some link of the tile;
     // false without route data.
     virtual bool IsTrafficRouteLink(unsigned tile, unsigned link) const = 0;

@@ -184,6 +184,8 @@ public:
     bool IsTrafficRouteLink(unsigned tile, unsigned link) const override { return (void)tile, (void)link, false; }
     bool IsTrafficRouteTile(unsigned tile) const override { return (void)tile, false; }
     const dp::CDataProvider* GetWaypointsDataProvider() const override { return nullptr; }
+    // Nothing yet: the route's layers per view come with its map data.
+    void AddToMapView(qorImpl::CMapView* view, unsigned flags) override { (void)view, (void)flags; }
 
 private:
     pz::weak_ptr<CRouteSys> m_route;

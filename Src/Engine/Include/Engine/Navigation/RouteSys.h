@@ -439,7 +439,8 @@ public:
     bool HasTransportModeRestrictions() const;
     // Whether this range result ranks below other: same request, and less time (fastest) or
     // length (other route types).
-    bool IsRangeLower(const CRouteSys& other) const;
+    // Virtual, so that the map view's route collection reaches it without linking this library.
+    virtual bool IsRangeLower(const CRouteSys& other) const;
     pz::shared_ptr<esm::newdp::TRouteObject> GetEventSourceRoute() const;
     // The route exported into buffer: 0, -14 when the export fails, -15 when not ready or
     // without a computed route.

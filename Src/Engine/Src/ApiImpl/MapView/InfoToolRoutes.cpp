@@ -86,9 +86,9 @@ bool CInfoTool::UpdateRoutesSelection(const CRouteSys* named)
         const TRouteReach reach = RouteReach(m_mapView->GetPixelsPerMM(), wts.valid, wts.value);
         tolerance = reach.tolerance;
         const pz::Vec2<int> cursor = m_mapView->GetCursorWorldPosition();
-        for (const CRoutesCollection::TRoute& entry : m_mapView->RoutesCollection()->GetRoutes()) {
+        for (const CRoutesCollection::TShown& entry : m_mapView->RoutesCollection()->GetRoutes()) {
             TSelRoute candidate;
-            candidate.route = entry.m_route ? entry.m_route->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
+            candidate.route = entry.m_route;
             if (!candidate.route)
                 continue;
             // The detail is the closest link's instruction; a negative distance: no link near.
