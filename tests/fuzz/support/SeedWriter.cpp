@@ -4805,7 +4805,7 @@ void RouteAnswerSeeds()
         {"empty", R"({"record": "routeanswer"})"},
         {"state", R"({"record": "routeanswer", "state": 5, "routes": {"error": 11}})"},
         {"links", R"({"record": "routeanswer", "state": 2, "waypoints": {"waypoints": [{"name": "A"}, {"name": "B"}]},)"
-                  R"( "routes": {"timestamp": 7, "error": 0, "routes": [{"description": {"segments": [{"elements": [{)"
+                  R"( "routes": {"timestamp": 7, "error": 0, "routes": [{"description": {"segments": [{"departure": 0, "destination": 1, "elements": [{)"
                   R"("guidance": {"attributes": {"names": [{"name": "Rue", "kind": 0}]}, "signpost": {"items": [{"text": "P"}]}},)"
                   R"( "links": [{"packed": {"next": [10, 100], "uuid": 5, "bits": [20, 2, 21], "class": 3, "speed": 10, "limit": 13.5,)"
                   R"( "surface": 4, "names": [{"name": "Main", "kind": 1}], "td": [12, 150], "points": [[10, 20, 5], [1, -1, 2]]}},)"

@@ -7,7 +7,7 @@ bool CRouteSerializer::TSerializer::MapLinkAttributes(pz::StructDecoder& d, CRDR
     // A record without names must not keep an earlier link's.
     link.m_names.clear();
     TSerializer* self = this;
-    return d.add_struct_array<pz::vector<DBReader::TLinkName>>(
+    return MapLinkAttributeFields(d, link) && d.add_struct_array<pz::vector<DBReader::TLinkName>>(
         18, link.m_names, [self](pz::StructDecoder& n, TNameIterator name) { return self->MapLinkName(n, name); },
         [self](TNameIterator name) { return self->EndLinkName(name); },
         [self](TNameIterator name, bool& skip) { return self->BeginLinkName(name, skip); });
