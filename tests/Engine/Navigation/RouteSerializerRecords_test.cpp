@@ -3,16 +3,23 @@
 // and distance, the terrain profile, segments with their waypoints, the guidance point's parts and
 // the public-transport records.
 #include "support/CaptureLog.h"
+#include "support/DescribedRouteSys.h"
 #include "support/LinkRouteTestSupport.h"
 #include "support/RouteAnswerTest.h"
+#include "support/SdkObjectTest.h"
 #include <DBTools/DBTools.h>
 #include <Engine/ApiImpl/PTRoute.h>
+#include <Engine/ApiImpl/RouteImpl.h>
+#include <Engine/ApiImpl/TimeImpl.h>
+#include <Routing/Module/LegacyLayer.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RouteWaypointData.h>
 #include <Routing/TerrainProfile.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,18 +224,25 @@ TEST_F(RouteRecords, EnvelopesAndTimesLandWhereTheyBelong)
 
 // ---- The terrain profile ----
 
+// A map whose elevation samples lie 20 m apart, as the state's map.
+std::unique_ptr<qortest::LinkRouteMap> AttachElevationMap(TRouteStateVector& state)
+{
+    qortest::TRouteMapOptions options;
+    options.speedsAndExtraInfo = true;
+    options.elevationStep = 20;
+    std::unique_ptr<qortest::LinkRouteMap> map(new qortest::LinkRouteMap(options));
+    EXPECT_TRUE(map->IsValid());
+    state.m_pDBTools = CDBTools::CreateInstance(DBReader::eDBAccessDefault, map->Reader().shared_from_this());
+    EXPECT_TRUE(state.m_pDBTools);
+    return map;
+}
+
 class RouteTerrainRecords : public RouteRecords {
 protected:
     void SetUp() override
     {
         RouteRecords::SetUp();
-        qortest::TRouteMapOptions options;
-        options.speedsAndExtraInfo = true;
-        options.elevationStep = 20;
-        m_map.reset(new qortest::LinkRouteMap(options));
-        ASSERT_TRUE(m_map->IsValid());
-        m_state->m_pDBTools = CDBTools::CreateInstance(DBReader::eDBAccessDefault, m_map->Reader().shared_from_this());
-        ASSERT_TRUE(m_state->m_pDBTools);
+        m_map = AttachElevationMap(*m_state);
     }
     void TearDown() override
     {
@@ -481,6 +495,167 @@ TEST_F(RouteRecords, PublicTransportLegStopAndAlerts)
     EXPECT_TRUE(bare.GetAlerts().empty());
     EXPECT_EQ(bare.GetTransitType(), IRDPTInformation::eTransitUnknown);
     EXPECT_EQ(bare.GetArrivalTime().GetTime(), 0);
+}
+
+// ---- End to end: the answer through the route API ----
+
+// Three waypoints; a public-transport route whose ride leg ends at a stop, then a walk, with a
+// terrain profile and two ticket offers; a car route over a toll road straight to the end.
+std::string TwoRouteAnswer()
+{
+    const auto link = [](int uuid) {
+        return R"({"packed": {"uuid": )" + std::to_string(uuid) +
+               R"(, "bits": [20], "class": 3, "speed": 10, "limit": 13.5, "td": [12, 150], "points": [[10, 20], [5, 5]]}})";
+    };
+    const std::string transit =
+        R"({"ptValid": true, "ptFrequency": 12, "ptFare": "3 \u20ac", "ptRespectsAllConditions": true,)"
+        R"( "tickets": [{"url": "https://a.example", "parts": "00 01"}, {"url": "https://b.example", "parts": "02"}],)"
+        R"( "description": {"name": "transit", "td": {"time": 600, "distance": 4000}, "terrain": {"samples": [1000, 1500, 1200]},)"
+        R"( "segments": [{"departure": 0, "destination": 1, "type": 1, "td": {"time": 400, "distance": 3000},)"
+        R"( "leg": {"name": "RER B", "shortName": "B", "agencyName": "RATP", "arrival": 1700000600, "arrivalDelay": -30,)"
+        R"( "departure": 1700000000, "transitType": 3, "realtimeStatus": 0, "lineColor": 255,)"
+        R"( "alerts": [{"header": [{"text": "Works", "language": "en"}, {"text": "Travaux", "language": "fr"}]}]},)"
+        R"( "elements": [{"guidance": {"direction": 22}}, {"type": 1, "guidance": {"direction": 24,)"
+        R"( "stop": {"name": "Gare", "platform": "2", "arrival": 1700000600, "wheelchair": true}}, "links": [)" +
+        link(1) + ", " + link(2) +
+        R"(]}]}, {"departure": 1, "destination": 2, "type": 0, "td": {"time": 200, "distance": 1000},)"
+        R"( "elements": [{"guidance": {"direction": 23}}, {"guidance": {"direction": 25}, "links": [)" +
+        link(3) + "]}]}]}}";
+    const std::string car =
+        R"({"uniqueLink": 4, "description": {"name": "car", "td": {"time": 500, "beginTime": 20, "distance": 3500},)"
+        R"( "segments": [{"departure": 0, "destination": 2, "elements": [{"guidance": {"direction": 22}},)"
+        R"( {"guidance": {"direction": 25, "attributes": {"tollway": true}}, "links": [)" +
+        link(4) + "]}]}]}}";
+    return RouteAnswer(R"({"record": "routeanswer", "state": 4, "waypoints": {"timestamp": 5, "waypoints": [)"
+                       R"({"name": "Start", "type": 0}, {"name": "Gare", "type": 2}, {"name": "Fin", "type": 3}]},)"
+                       R"( "routes": {"timestamp": 9, "error": 0, "routes": [)" +
+                       transit + ", " + car + "]}}");
+}
+
+std::string Text(const qor::IString& text) { return text.ConvertToString(0, text.GetLength()); }
+std::string Text(const qorImpl::CString& text) { return Text(static_cast<const qor::IString&>(text)); }
+
+// A live route over one decoded route, its legacy arrays made from the description.
+class DecodedRouteSys : public qortest::DescribedRouteSys {
+public:
+    explicit DecodedRouteSys(const pz::shared_ptr<IBaseRoute>& route)
+    {
+        m_baseRoute = route;
+        EXPECT_TRUE(CLegacyLayer::CreateLegacyContainers(route.get(), m_pathSegments, m_pathLinks, nullptr));
+    }
+};
+
+class RouteAnswerReadBack : public qortest::RouteAnswerTestOver<qortest::SdkObjectTest> {
+protected:
+    void SetUp() override
+    {
+        RouteAnswerTestOver::SetUp();
+        m_map = AttachElevationMap(*m_state);
+    }
+    void TearDown() override
+    {
+        m_serializer.reset();
+        m_state.reset();
+        m_map.reset();
+        CRouteSys::ReleaseStaticData();
+        RouteAnswerTestOver::TearDown();
+    }
+    void ReadBack(const std::string& what)
+    {
+        ASSERT_EQ(Collection().GetRoutes().size(), 2u) << what;
+        const pz::shared_ptr<CRouteSys> transitSys = pz::make_shared<DecodedRouteSys>(Collection().GetRoutes()[0]);
+        const pz::shared_ptr<CRouteSys> carSys = pz::make_shared<DecodedRouteSys>(Collection().GetRoutes()[1]);
+        const qorImpl::CRoute transit(transitSys), car(carSys);
+
+        const qor::TimeDistance td = transit.GetTimeDistance(false);
+        EXPECT_EQ(td.unrestrictedTime, 600u) << what;
+        EXPECT_EQ(td.unrestrictedDistance, 4000u) << what;
+        EXPECT_EQ(car.GetTimeDistance(false).restrictedTime, 20u) << what;
+        EXPECT_EQ(car.GetTimeDistance(false).unrestrictedDistance, 3500u) << what;
+
+        const qor::IPTInformationRoute* summary = transit.GetPTInformationRoute();
+        ASSERT_NE(summary, nullptr) << what;
+        EXPECT_EQ(Text(summary->GetPTFare()), "3 \xe2\x82\xac") << what;
+        EXPECT_EQ(summary->GetPTFrequency(), 12) << what;
+        EXPECT_TRUE(summary->GetPTRespectsAllConditions()) << what;
+        ASSERT_EQ(summary->GetCountBuyTicketInformation(), 2) << what;
+        EXPECT_EQ(Text(summary->GetBuyTicketInformation(1)->GetBuyTicketURL()), "https://b.example") << what;
+        EXPECT_EQ(summary->GetBuyTicketInformation(0)->GetSolutionPartIndexes().ToStd(), (std::vector<int>{0, 1})) << what;
+        EXPECT_EQ(car.GetPTInformationRoute(), nullptr) << what;
+
+        const qor::IRouteTerrainProfile* profile = nullptr;
+        ASSERT_EQ(transit.GetTerrainProfile(profile), 0) << what;
+        EXPECT_FLOAT_EQ(profile->GetMinElevation(), 10.0f) << what;
+        EXPECT_FLOAT_EQ(profile->GetMaxElevation(), 15.0f) << what;
+        EXPECT_EQ(car.GetTerrainProfile(profile), -11) << what;
+
+        // The ride leg from its first instruction, the stop at the second.
+        qorImpl::CString name, shortName, routeUrl, agency, phone, agencyUrl, fareUrl, from, towards, platform;
+        qorImpl::CTime arrival, departure;
+        int arrivalDelay = 0, departureDelay = 0, block = 0;
+        bool wheelchair = false, bicycle = false, stay = false;
+        qor::Rgba line, lineText;
+        qor::ETransitType type = qor::ETT_Unknown;
+        qor::ERealtimeStatus realtime = qor::ERS_NotAvailable;
+        qorImpl::CPTAlertList alerts;
+        ASSERT_TRUE(transitSys->GetPTInformation(0, name, shortName, routeUrl, agency, phone, agencyUrl, fareUrl, from,
+                                                 towards, arrival, arrivalDelay, departure, departureDelay, wheelchair,
+                                                 bicycle, stay, block, line, lineText, type, realtime, alerts))
+            << what;
+        EXPECT_EQ(Text(name), "RER B") << what;
+        EXPECT_EQ(Text(shortName), "B") << what;
+        EXPECT_EQ(Text(agency), "RATP") << what;
+        EXPECT_EQ(arrival.GetTime().GetTime(), 1700000600000000) << what;
+        EXPECT_EQ(departure.GetTime().GetTime(), 1700000000000000) << what;
+        EXPECT_EQ(arrivalDelay, -30) << what;
+        EXPECT_EQ(type, qor::ETT_Railway) << what;
+        EXPECT_EQ(realtime, qor::ERS_Delay) << what;
+        ASSERT_EQ(alerts.GetCount(), 1) << what;
+        ASSERT_EQ(alerts.GetItem(0)->GetCountHeaderTextTranslations(), 2) << what;
+        EXPECT_EQ(Text(alerts.GetItem(0)->GetHeaderTextTranslation(1)->GetText()), "Travaux") << what;
+        EXPECT_EQ(alerts.GetItem(0)->GetCountUrlTranslations(), 0) << what;
+        ASSERT_TRUE(transitSys->GetPTInformationBase(1, name, platform, arrival, departure, wheelchair)) << what;
+        EXPECT_EQ(Text(name), "Gare") << what;
+        EXPECT_EQ(Text(platform), "2") << what;
+        EXPECT_EQ(arrival.GetTime().GetTime(), 1700000600000000) << what;
+        EXPECT_EQ(departure.GetTime().GetTime(), 0) << what;
+        EXPECT_TRUE(wheelchair) << what;
+
+        // The legs run between the answer's waypoints.
+        const IRouteDescription& legs = *Collection().GetRoutes()[0]->GetDescription();
+        ASSERT_EQ(legs.GetSegments().size(), 2u) << what;
+        EXPECT_STREQ(legs.GetSegments()[0]->GetDeparture()->GetName().GetString(), "Start") << what;
+        EXPECT_STREQ(legs.GetSegments()[1]->GetDeparture()->GetName().GetString(), "Gare") << what;
+        EXPECT_STREQ(legs.GetSegments()[1]->GetDestination()->GetName().GetString(), "Fin") << what;
+        EXPECT_EQ(legs.GetRouteLinksCount(), 3u) << what;
+        EXPECT_EQ(Collection().GetRoutes()[1]->GetLinkUniqueUUID(), 4u) << what;
+    }
+
+    std::unique_ptr<qortest::LinkRouteMap> m_map;
+};
+
+TEST_F(RouteAnswerReadBack, TwoRoutesInRandomChunksReadBackThroughTheRouteApi)
+{
+    const std::string body = TwoRouteAnswer();
+    std::mt19937 random(334);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<size_t> cuts;
+        for (size_t at = 0;;) {
+            at += 1 + random() % 48;
+            if (at >= body.size())
+                break;
+            cuts.push_back(at);
+        }
+        if (round) {
+            Reset();
+            m_map = AttachElevationMap(*m_state);
+        }
+        for (bool ok : Feed(body, cuts))
+            ASSERT_TRUE(ok) << "round " << round;
+        ASSERT_TRUE(m_serializer->EndDeserialize());
+        EXPECT_EQ(m_state->GetError(), 0);
+        ReadBack("round " + std::to_string(round));
+    }
 }
 
 } // namespace RouteSerializerRecords_test
