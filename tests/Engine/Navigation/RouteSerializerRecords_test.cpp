@@ -269,8 +269,10 @@ protected:
 TEST_F(RouteTerrainRecords, OnlyTheDescriptionWithTheRecordGetsAProfile)
 {
     Preferences().m_buildTerrainProfileMinVariation = 2.5f;
-    // 1.5, 1.2, 3.0 m; field 15 of the same shape is accepted and nothing of it is kept.
-    ASSERT_TRUE(Whole(TwoRoutes(R"("terrain": {"samples": [150, 120, 300]}, "terrainIgnored": {"bytes": "01 02"}, )")));
+    // 1.5, 1.2, 3.0 m (AC 02 | 3B | E8 02) in two occurrences of field 1, which append; field 15
+    // of the same shape is accepted and nothing of it is kept.
+    ASSERT_TRUE(Whole(TwoRoutes(R"("terrain": {"samples": [150, 120], "raw": "0a 02 e8 02"},)"
+                                R"( "terrainIgnored": {"bytes": "01 02"}, )")));
     EXPECT_EQ(Description(0).GetTerrainProfile(), nullptr);
     const CTerrainProfile* profile = Description(1).GetTerrainProfile();
     ASSERT_NE(profile, nullptr);

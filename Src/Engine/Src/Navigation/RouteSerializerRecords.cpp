@@ -76,6 +76,25 @@ uint32 ElevationSpacing(const TRouteStateVector* state)
 
 using TSerializer = CRouteSerializer::TSerializer;
 
+// Terrain-profile field 1: every occurrence's bytes go behind those before, so that a profile
+// sent in pieces reads whole. A piece the buffer cannot take fails the description's end.
+class TTerrainPieceDecoder : public pz::_CBFieldDecoder<pz::BinMem> {
+public:
+    explicit TTerrainPieceDecoder(TSerializer& mapper) : _CBFieldDecoder(mapper.m_terrainPiece), m_pMapper(&mapper) {}
+    void finished() override
+    {
+        pz::BinMem& piece = m_pMapper->m_terrainPiece;
+        pz::BinMem& whole = m_pMapper->m_terrainBuffer;
+        const unsigned long n = static_cast<unsigned long>(piece.GetSize());
+        if (n && (!whole.SeekEnd() || whole.Write(piece.GetBuffer(), n) != n))
+            m_pMapper->m_terrainFailed = true;
+        piece.SetSize(0);
+    }
+
+private:
+    TSerializer* m_pMapper;
+};
+
 // The twelve attribute flags in field order (fields 4 to 15).
 enum : uint32 { kFirstFlagField = 4, kFlagCount = 12 };
 
@@ -214,7 +233,8 @@ bool CRouteSerializer::TSerializer::EndTimeDistance(CRDTimeDistance& td)
 bool CRouteSerializer::TSerializer::MapTerrainProfile(StructDecoder& d, TSerializer& mapper)
 {
     mapper.m_terrainBuffer.SetSize(0);
-    return d.add<pz::BinMem>(1, mapper.m_terrainBuffer);
+    mapper.m_terrainFailed = false;
+    return d.add_decoder<TTerrainPieceDecoder>(1, mapper);
 }
 
 // A time-and-distance or envelope record in place.
@@ -239,6 +259,7 @@ bool CRouteSerializer::TSerializer::MapRouteFields(StructDecoder& d, CBaseRoute&
 bool CRouteSerializer::TSerializer::MapDescriptionFields(StructDecoder& d, CRouteDescription& description)
 {
     m_terrainBuffer.SetSize(0);
+    m_terrainFailed = false;
     // Field 15 has the terrain record's shape and nothing of it is kept: a record registering nothing.
     bool (*const skipAll)(StructDecoder&, TSerializer&) = nullptr;
     return d.add<pz::StringA>(1, description.m_name) && d.add<uint8>(2, LowByte(description.m_mapProvider)) &&
@@ -250,6 +271,8 @@ bool CRouteSerializer::TSerializer::MapDescriptionFields(StructDecoder& d, CRout
 
 bool CRouteSerializer::TSerializer::EndRouteDescription(CRouteDescription& description)
 {
+    if (m_terrainFailed)
+        return false;
     if (m_terrainBuffer.GetSize() == 0)
         return true;
     m_terrainBuffer.SeekStart();

@@ -200,7 +200,7 @@ public:
         // Fields top, left, bottom, right.
         static bool MapEnvelope(pz::StructDecoder& decoder, pz::Envelope<int>& envelope);
         static bool EndEnvelope(pz::Envelope<int>& envelope);
-        // The profile's bytes into the terrain buffer, emptied when the record begins.
+        // The profile's bytes appended to the terrain buffer, emptied when the record begins.
         static bool MapTerrainProfile(pz::StructDecoder& decoder, TSerializer& mapper);
         // Reset when it begins, valid at its end.
         static bool BeginTimeDistance(CRDTimeDistance& td, bool& skip);
@@ -272,8 +272,11 @@ public:
 
         // Waypoints field 1, moved by EndWaypoints.
         int64 m_waypointsTimestamp = 0;
-        // Terrain-profile field 1, read by EndRouteDescription.
+        // Terrain-profile field 1, each occurrence appended, read by EndRouteDescription; the
+        // occurrence being decoded; set when one could not be appended.
         pz::BinMem m_terrainBuffer;
+        pz::BinMem m_terrainPiece;
+        bool m_terrainFailed = false;
         // Segment fields 11 and 12, resolved by EndSegment.
         uint32 m_unWPIndexDeparture = 0xFFFFFFFFu;
         uint32 m_unWPIndexDestination = 0xFFFFFFFFu;
