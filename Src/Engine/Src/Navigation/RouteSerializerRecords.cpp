@@ -1,8 +1,9 @@
 // The records of an online route answer around the route chain: preferences, waypoints, the
 // route's own fields, coordinates, envelopes, time and distance, the terrain profile, the guidance
-// point's parts (attributes, signpost, junction model) and the public-transport records. Every
-// record is decoded straight into its target object; only values whose form differs on the wire
-// (timestamps, waypoint indexes, attribute bit fields, seconds) pass through the mapper's scratch.
+// point's parts (signpost, junction model; its attributes are LinkNameRecords.cpp's) and the
+// public-transport records. Every record is decoded straight into its target object; only values
+// whose form differs on the wire (timestamps, waypoint indexes, attribute bit fields, seconds)
+// pass through the mapper's scratch.
 #include <Engine/Navigation/RouteSerializer.h>
 
 #include <DBReader/MapDBReader.h>
@@ -52,14 +53,6 @@ namespace {
 using TAccess = CRouteAnswerAccess;
 using pz::StructDecoder;
 
-// A field that fills only the lowest byte of a 32-bit member: its other bits keep their value.
-// The engine runs little-endian only, so that byte comes first.
-template <class T> uint8& LowByte(T& member)
-{
-    static_assert(sizeof(T) == 4, "a low-byte field fills a 32-bit member");
-    return reinterpret_cast<uint8*>(&member)[0];
-}
-
 template <class From, class To> StructDecoder::PCastVal<From, To> As(To& target)
 {
     return StructDecoder::PCastVal<From, To>(target);
@@ -94,9 +87,6 @@ public:
 private:
     TSerializer* m_pMapper;
 };
-
-// The twelve attribute flags in field order (fields 4 to 15).
-enum : uint32 { kFirstFlagField = 4, kFlagCount = 12 };
 
 } // namespace
 
@@ -333,7 +323,7 @@ bool CRouteSerializer::TSerializer::MapElementFields(StructDecoder& d, CRDRouteE
 #undef QOR_ADD_TD
 #undef QOR_ADD_ENVELOPE
 
-// ---- The guidance point ----
+// ---- The guidance point (its attributes beside their names, LinkNameRecords.cpp) ----
 
 bool CRouteSerializer::TSerializer::MapGuidanceFields(StructDecoder& d, CRDGuidance& g)
 {
@@ -347,39 +337,6 @@ bool CRouteSerializer::TSerializer::MapGuidanceFields(StructDecoder& d, CRDGuida
            d.add_struct(17, g.m_abstractGeometry, &TSerializer::MapAg, &TSerializer::EndAg) &&
            d.add_struct<CRDPTInformationBase>(18, g.m_ptInformation, m_fnMapPTInformationBase,
                                               m_fnEndPTInformationBase, m_fnBeginPTInformationBase);
-}
-
-bool CRouteSerializer::TSerializer::MapLinkAttributeFields(StructDecoder& d, CRDRouteLinkAttributes& a)
-{
-    for (bool& flag : m_attributeFlags)
-        flag = false;
-    // The plain limit as it stands, so that a record without field 17 keeps it.
-    m_attributeSpeedLimit = a.GetSpeedLimitMS(pz::Time::PDateTime());
-    bool ok = d.add<uint8>(1, LowByte(a.m_eClass)) && d.add<pz::TextA<4>>(2, a.m_region) &&
-              d.add<uint8>(3, LowByte(a.m_eDriveSide));
-    for (uint32 i = 0; ok && i < kFlagCount; ++i)
-        ok = d.add<bool>(kFirstFlagField + i, m_attributeFlags[i]);
-    return ok && d.add<double>(16, a.m_dSpeedMS) && d.add<double>(17, m_attributeSpeedLimit) &&
-           d.add<uint16>(19, a.m_nRestrictedAccess);
-}
-
-bool CRouteSerializer::TSerializer::EndLinkAttributes(CRDRouteLinkAttributes& a)
-{
-    const bool* f = m_attributeFlags;
-    a.m_bMultiply = f[0];
-    a.m_bMultiLane = f[1];
-    a.m_bRamp = f[2];
-    a.m_bTunnel = f[3];
-    a.m_bBridge = f[4];
-    a.m_bTollway = f[5];
-    a.m_bOneWay = f[6];
-    a.m_bCircular = f[7];
-    a.m_bJoinedLink = f[8];
-    a.m_bPartOfIntersection = f[9];
-    a.m_bRestrictedAccess = f[10];
-    a.m_bNoUturn = f[11];
-    a.SetSpeedLimitMS(m_attributeSpeedLimit, nullptr, 0);
-    return true;
 }
 
 bool CRouteSerializer::TSerializer::MapSigns(StructDecoder& d, CRDSigns& s)

@@ -167,6 +167,14 @@ public:
         using TAlertIterator = pz::vector<pz::shared_ptr<IRDPTAlert>>::iterator;
         using TTranslationIterator = pz::vector<pz::shared_ptr<IRDPTTranslation>>::iterator;
 
+        // A field that fills only the lowest byte of a 32-bit member: its other bits keep their
+        // value. The engine runs little-endian only, so that byte comes first.
+        template <class T> static uint8& LowByte(T& member)
+        {
+            static_assert(sizeof(T) == 4, "a low-byte field fills a 32-bit member");
+            return reinterpret_cast<uint8*>(&member)[0];
+        }
+
         // The callables of the records that keep scratch values here; part of Bind.
         void BindRecords();
         // Top-level fields 2 and 3 into the state's preferences and waypoints; a state without
@@ -180,7 +188,8 @@ public:
         bool MapSegmentFields(pz::StructDecoder& decoder, CRDSegment& segment);
         bool MapElementFields(pz::StructDecoder& decoder, CRDRouteElement& element);
         bool MapGuidanceFields(pz::StructDecoder& decoder, CRDGuidance& guidance);
-        // Clears the twelve flags, which EndLinkAttributes moves into the attributes at once.
+        // Clears the twelve flags, which EndLinkAttributes moves into the attributes at once
+        // (LinkNameRecords.cpp, beside the names).
         bool MapLinkAttributeFields(pz::StructDecoder& decoder, CRDRouteLinkAttributes& link);
 
         // Absent fields keep the preferences' values; the optimal-route flag ends up true.
