@@ -1,38 +1,40 @@
-// Decoding an online route answer of 10,000 route links (100 per route element, 5 points each,
-// names and region mostly repeated from the link before) into a pipeline state, fed in chunks
-// of 1 B, 1 KiB and 64 KiB, beside libprotobuf's UnknownFieldSet parsing the same body (frame
-// stripped) from one buffer, nested records parsed down to the route link records whose packed
-// field it keeps as bytes. Counters: MB/s of body, heap requests per link (the platform heap and
-// the global operator new together). The closing table gives the ratios (target at most 2 at
-// 64 KiB).
+// Decoding an online route answer of 10,000 route links with full descriptions into a pipeline
+// state: three waypoints, two segments (the first a public-transport leg with an alert), 1,000
+// route elements of 10 links each, every element with its guidance point (coordinate, attributes
+// with two names, a signpost of three items, a junction model of four arms), 5 points per link,
+// names and region mostly repeated from the link before; a terrain profile and two ticket offers.
+// Fed in chunks of 1 B, 1 KiB and 64 KiB, beside libprotobuf parsing the same body (frame
+// stripped, the packed link kept as bytes) from one buffer into the classes protoc generates from
+// bench/Engine/Navigation/RouteAnswer.proto, which mirrors the answer's record tables. Counters:
+// records per second and heap requests per record (the platform heap and the global operator new
+// together). The closing table gives the ratios (target at most 2 at 64 KiB).
 //
-// One core of a shared machine, medians of three runs: protobuf 2.34 ms; ours 59.6, 4.03 and
-// 3.86 ms (ratios 24.7, 1.72, 1.65), 0.006 heap requests per link against 5.1: the answer's
-// objects (the link, its points, point list, names and texts: some ten a link) are slots of the
-// serializer's block heap, which takes a 64 KiB block of kept free blocks every ~60 links. Before
-// the block heap: 7.33 ms (ratio 3.14), half of it malloc, glibc consolidating the previous run's
-// freed chunks and the heap's counters. What remains at 64 KiB is the decoding itself: the packed
-// link's reads, the struct decoder's record callbacks, and the names' UTF-8 texts made UTF-16.
-// 1-byte chunks measure the cost of a call: each resumes the decoder through the six record
-// levels for one byte (about 70 ns a call), a cost the peer, parsing one buffer, never pays.
+// One core of a shared machine, medians of three runs, 29,025 records: protobuf 3.8 ms (7.6 M
+// records/s, 2.3 heap requests per record); ours 91.1, 10.9 and 10.6 ms (ratios 24, 2.9 and 2.8;
+// 2.7 M records/s at 64 KiB, 4.4 requests per record). Under callgrind half of our instructions
+// are the packed route links, whose description model makes each point a heap coordinate of its
+// own, with its point list, its name list and each name's text; a third is the heap itself. The
+// records of the guidance point, signposts and junction models take under a tenth. The 1 B chunks pay the
+// decoder's step per byte, which protobuf, parsing one buffer, never takes.
 #include "support/BenchMain.h"
 
 #include <Engine/Navigation/RouteSerializer.h>
-#include <PayloadWriter/PayloadBytes.h>
-#include <PayloadWriter/RouteAnswerWriter.h>
+#include <PayloadWriter/PayloadDescription.h>
 #include <Platform/Alloc/BlockHeap.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Routing/Module/RouteStateVector.h>
 #include <DBTools/DBTools.h>
 
+#include "RouteAnswer.pb.h"
+
 #include <benchmark/benchmark.h>
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/unknown_field_set.h>
 
 #include <atomic>
+#include <cstdio>
 #include <malloc.h>
 #include <cstdlib>
 #include <new>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -40,47 +42,106 @@ namespace {
 std::atomic<unsigned long long> g_globalNews{0};
 
 constexpr uint32 kLinks = 10000;
-constexpr uint32 kLinksPerElement = 100;
+constexpr uint32 kLinksPerElement = 10;
 
-std::string Nested(uint32 field, const std::string& body)
+// The answer with its 03 ... 04 frame, and the number of records in it (route links included).
+struct TAnswer {
+    std::string bytes;
+    unsigned long long records = 0;
+};
+
+std::string Number(double v)
 {
-    std::string out;
-    payloadwriter::PutNested(out, field, body);
-    return out;
+    std::ostringstream o;
+    o.precision(17);
+    o << v;
+    return o.str();
 }
 
-// The answer with its 03 ... 04 frame.
-const std::string& Answer()
+// One element's guidance point, its records counted.
+std::string Guidance(uint32 e, unsigned long long& records)
 {
-    static const std::string answer = [] {
-        std::string elements;
-        std::string links;
-        for (uint32 n = 0; n < kLinks; ++n) {
-            payloadwriter::PackedLink l;
-            l.next = {uint32_t(10 + n % 50), uint32_t(100 + n % 500)};
-            l.uuid = 0x0000000300000000ull + n;
-            l.turnCost = n % 3;
-            l.flags = (1u << 20) | (1u << 3) | (n % 10 ? (1u << 6) | (1u << 7) : 0);
-            l.roadClass = n % 8;
-            l.speed = 13.9f;
-            l.limit = 13.9f;
-            l.names = {{"Main Street", "", 0, 1}, {"B 27", "", 3, 2}};
-            l.link = {uint32_t(5 + n % 9), uint32_t(60 + n % 90)};
-            l.top = int32_t(n * 10);
-            l.left = int32_t(n * 25);
-            l.width = 100;
-            l.height = 40;
-            for (int k = 0; k < 5; ++k)
-                l.points.push_back({25, 10, 0});
-            links += Nested(13, payloadwriter::WriteRouteLinkRecord(l));
-            if ((n + 1) % kLinksPerElement == 0) {
-                elements += Nested(13, links);
-                links.clear();
+    records += 1 + 1 + 1 + 2 + 1 + 3 + 1 + 4; // guidance, coordinate, attributes, names, signpost, items, model, arms
+    return R"("guidance": {"coordinate": {"latitude": )" + Number(48.0 + e * 1e-4) + R"(, "longitude": )" +
+           Number(11.0 + e * 1e-4) +
+           R"(, "flags": 3}, "heading": 92.5, "direction": )" + std::to_string(e % 22) +
+           R"(, "extension": 3, "motorwayAccess": 1,)"
+           R"( "attributes": {"class": 3, "region": "DEU", "driveSide": 0, "oneWay": true, "speed": 13.9, "limit": 13.9,)"
+           R"( "names": [{"name": "Main Street", "order": 1}, {"name": "B 27", "kind": 3, "order": 2}]},)"
+           R"( "signpost": {"icon": 5, "description": "Berlin", "items": [{"text": "Berlin", "type": 1, "row": 1},)"
+           R"( {"text": "A 9", "type": 2, "shield": 1, "column": 1}, {"text": "Flughafen", "type": 6, "pictogram": 3}]},)"
+           R"( "junction": {"anchor": 1, "driveSide": 1, "items": [{"shapeType": 1, "beginSlot": 0, "endSlot": 4, "slotAllocation": 8},)"
+           R"( {"shapeType": 1, "beginSlot": 4, "endSlot": -1}, {"arrowType": 2, "beginSlot": 2, "endSlot": 6, "beginSlot2": 3},)"
+           R"( {"restrictionType": 1, "beginSlot": 6, "endSlot": 0, "endSlot2": 7}]}})";
+}
+
+std::string Link(uint32 n)
+{
+    // Names and region from the link before on nine links in ten.
+    const uint64 flags = (1u << 20) | (1u << 3) | (n % 10 ? (1u << 6) | (1u << 7) : 0);
+    std::string points;
+    for (int k = 0; k < 5; ++k)
+        points += std::string(k ? ", " : "") + "[25, 10]";
+    return R"({"packed": {"next": [)" + std::to_string(10 + n % 50) + ", " + std::to_string(100 + n % 500) +
+           R"(], "uuid": )" + std::to_string(0x0000000300000000ull + n) + R"(, "turnCost": )" + std::to_string(n % 3) +
+           R"(, "flags": )" + std::to_string(flags) + R"(, "class": )" + std::to_string(n % 8) +
+           R"(, "speed": 13.9, "limit": 13.9, "names": [{"name": "Main Street", "order": 1}, {"name": "B 27", "kind": 3, "order": 2}],)"
+           R"( "td": [)" + std::to_string(5 + n % 9) + ", " + std::to_string(60 + n % 90) + R"(], "box": [)" +
+           std::to_string(n * 10) + ", " + std::to_string(n * 25) + R"(, 100, 40], "points": [)" + points + "]}}";
+}
+
+const TAnswer& Answer()
+{
+    static const TAnswer answer = [] {
+        TAnswer a;
+        // Waypoints (with their coordinates), the collection, the route, its description with box
+        // and totals, the terrain profile and the two offers.
+        a.records = 1 + 3 * 2 + 1 + 1 + 1 + 2 + 1 + 2;
+        std::string terrain;
+        for (int k = 0; k < 200; ++k)
+            terrain += std::string(k ? ", " : "") + std::to_string(10000 + (k % 40) * 25);
+        std::string segments;
+        uint32 n = 0;
+        for (uint32 s = 0; s < 2; ++s) {
+            // The segment, its totals and box; the first has its leg, an alert and two translations.
+            a.records += 3 + (s == 0 ? 4 : 0);
+            std::string elements;
+            for (uint32 e = 0; e < kLinks / kLinksPerElement / 2; ++e) {
+                a.records += 1 + 1 + 3; // element, box, three time-and-distance records
+                std::string links;
+                for (uint32 k = 0; k < kLinksPerElement; ++k, ++n)
+                    links += (k ? ", " : "") + Link(n);
+                a.records += kLinksPerElement;
+                elements += std::string(e ? ", " : "") + R"({"envelope": {"top": 1, "left": 2, "bottom": 3, "right": 4},)" +
+                            R"( "td": {"time": 50, "distance": 700}, "nextDestination": {"time": 900, "distance": 9000},)" +
+                            R"( "finalDestination": {"time": 1800, "distance": 18000}, "type": 0, )" +
+                            Guidance(s * 1000 + e, a.records) + R"(, "links": [)" + links + "]}";
             }
+            const std::string leg = s == 0 ? R"("leg": {"name": "S 8", "agencyName": "MVV", "arrival": 1700000600, "arrivalDelay": -30,)"
+                                             R"( "transitType": 3, "alerts": [{"header": [{"text": "Works", "language": "en"},)"
+                                             R"( {"text": "Bauarbeiten", "language": "de"}]}]}, )"
+                                           : "";
+            segments += std::string(s ? ", " : "") + R"({"td": {"time": 9000, "distance": 90000}, "type": )" +
+                        std::to_string(s == 0 ? 1 : 0) + ", " + leg +
+                        R"("envelope": {"top": 1, "left": 2, "bottom": 3, "right": 4}, "departure": )" + std::to_string(s) +
+                        R"(, "destination": )" + std::to_string(s + 1) + R"(, "elements": [)" + elements + "]}";
         }
-        const std::string routes = Nested(3, Nested(9, Nested(13, elements)));
-        std::string collection = Nested(4, routes);
-        return std::string(1, '\x03') + collection + '\x04';
+        const std::string json =
+            R"({"record": "routeanswer", "state": 4, "waypoints": {"timestamp": 5, "waypoints": [)"
+            R"({"name": "A", "position": {"latitude": 48.1, "longitude": 11.5, "flags": 3}, "type": 0},)"
+            R"( {"name": "B", "position": {"latitude": 48.2, "longitude": 11.6, "flags": 3}, "type": 2},)"
+            R"( {"name": "C", "position": {"latitude": 48.3, "longitude": 11.7, "flags": 3}, "type": 3}]},)"
+            R"( "routes": {"timestamp": 9, "error": 0, "routes": [{"ptValid": true, "ptFare": "3,90 EUR",)"
+            R"( "tickets": [{"url": "https://tickets.example/1", "parts": "00 01"}, {"url": "https://tickets.example/2", "parts": "01"}],)"
+            R"( "description": {"name": "route", "envelope": {"top": 1, "left": 2, "bottom": 3, "right": 4},)"
+            R"( "td": {"time": 18000, "distance": 180000}, "terrain": {"samples": [)" +
+            terrain + R"(]}, "segments": [)" + segments + "]}}]}}";
+        std::string error;
+        if (!payloadwriter::WritePayload(json, a.bytes, error)) {
+            std::fprintf(stderr, "the answer could not be written: %s\n", error.c_str());
+            std::abort();
+        }
+        return a;
     }();
     return answer;
 }
@@ -109,9 +170,17 @@ void StartFromAQuietHeap()
     malloc_trim(0);
 }
 
+void Count(benchmark::State& state, unsigned long long requests)
+{
+    const double records = double(Answer().records);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Answer().bytes.size()));
+    state.counters["records/s"] = benchmark::Counter(records * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["allocations/record"] = double(requests) / records;
+}
+
 void RunOurs(benchmark::State& state, size_t chunk)
 {
-    const std::string& body = Answer();
+    const std::string& body = Answer().bytes;
     StartFromAQuietHeap();
     const pz::shared_ptr<CDBTools> tools =
         CDBTools::CreateInstance(DBReader::eDBAccessDefault, pz::shared_ptr<DBReader::CDBReader>());
@@ -135,48 +204,27 @@ void RunOurs(benchmark::State& state, size_t chunk)
         serializer.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
-    state.counters["allocations/link"] = double(requests) / kLinks;
-}
-
-// The records on the way to the route links, parsed as messages of their own; the packed link
-// bytes are counted.
-bool ParseTree(const std::string& bytes, int depth, unsigned long long& leaves)
-{
-    static const int kPath[] = {4, 3, 9, 13, 13, 13};
-    google::protobuf::UnknownFieldSet set;
-    if (!set.ParseFromArray(bytes.data(), int(bytes.size())))
-        return false;
-    for (int i = 0; i < set.field_count(); ++i) {
-        const google::protobuf::UnknownField& field = set.field(i);
-        if (field.type() != google::protobuf::UnknownField::TYPE_LENGTH_DELIMITED)
-            continue;
-        if (depth == 6) {
-            leaves += field.length_delimited().size();
-            continue;
-        }
-        if (field.number() == kPath[depth] && !ParseTree(field.length_delimited(), depth + 1, leaves))
-            return false;
-    }
-    return true;
+    Count(state, requests);
 }
 
 void RunPeer(benchmark::State& state)
 {
-    const std::string& framed = Answer();
+    const std::string& framed = Answer().bytes;
     const std::string body = framed.substr(1, framed.size() - 2);
     unsigned long long requests = 0;
     StartFromAQuietHeap();
     for (auto _ : state) {
         Requests counting;
-        unsigned long long leaves = 0;
-        if (!ParseTree(body, 0, leaves))
+        qorbench::routeanswer::Answer message;
+        if (!message.ParseFromArray(body.data(), int(body.size())) || message.routes().routes_size() != 1)
             state.SkipWithError("the answer did not parse");
-        benchmark::DoNotOptimize(leaves);
+        benchmark::DoNotOptimize(message);
         requests = counting.Count();
+        state.PauseTiming();
+        message.Clear();
+        state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
-    state.counters["allocations/link"] = double(requests) / kLinks;
+    Count(state, requests);
 }
 
 } // namespace

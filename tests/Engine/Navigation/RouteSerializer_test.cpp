@@ -1,6 +1,7 @@
 #include "support/CaptureLog.h"
 #include "support/LinkRouteTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/RouteAnswerTest.h"
 #include "support/RouteStateSupport.h"
 #include <Engine/Navigation/RouteSerializer.h>
 #include <PayloadWriter/PayloadBytes.h>
@@ -34,71 +35,19 @@ std::string Hex(const std::string& text)
     return out;
 }
 
-std::string Answer(const std::string& json)
-{
-    std::string bytes, error;
-    EXPECT_TRUE(payloadwriter::WritePayload(json, bytes, error)) << error;
-    return bytes;
-}
+using qortest::RouteAnswer;
 
 // A route answer of one route, one element, whose links are the given route link records.
 std::string OneRoute(const std::string& linksJson, const std::string& extra = "")
 {
-    return Answer(R"({"record": "routeanswer", "state": 2, "routes": {"error": 0, "routes": [{"description": {)"
-                  R"("segments": [{"elements": [{"links": [)" +
+    return RouteAnswer(R"({"record": "routeanswer", "state": 2, "waypoints": {"waypoints": [{}, {}]},)"
+                       R"( "routes": {"error": 0, "routes": [{"description": {)"
+                       R"("segments": [{"departure": 0, "destination": 1, "elements": [{"links": [)" +
                   linksJson + "]}]}]}}" + extra + "]}}");
 }
 
-class RouteSerializerTest : public PlatformTest {
+class RouteSerializerTest : public qortest::RouteAnswerTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        Reset();
-    }
-    // A fresh state and serializer.
-    void Reset()
-    {
-        m_serializer.reset();
-        m_state = TRouteStateVector::Produce(qortest::UnboundTools(), nullptr);
-        ASSERT_TRUE(m_state);
-        m_serializer = CRouteSerializer::Produce(IRouteSerializer::eProtocolVersion4);
-        ASSERT_TRUE(m_serializer);
-    }
-    void TearDown() override
-    {
-        m_serializer.reset();
-        m_state.reset();
-        PlatformTest::TearDown();
-    }
-    CRouteSerializer& Serializer() { return static_cast<CRouteSerializer&>(*m_serializer); }
-    // Each piece through BeginDeserialize and Deserialize, as the route object feeds them; the
-    // results in order.
-    std::vector<bool> Feed(const std::string& bytes, const std::vector<size_t>& cuts)
-    {
-        std::vector<bool> results;
-        size_t at = 0;
-        std::vector<size_t> ends = cuts;
-        ends.push_back(bytes.size());
-        for (size_t end : ends) {
-            EXPECT_TRUE(m_serializer->BeginDeserialize(m_state));
-            std::string piece = bytes.substr(at, end - at);
-            results.push_back(m_serializer->Deserialize(reinterpret_cast<const uint8*>(piece.data()), uint32(piece.size())));
-            at = end;
-        }
-        return results;
-    }
-    // The whole body at once; the answer of Deserialize.
-    bool Whole(const std::string& bytes)
-    {
-        const std::vector<bool> r = Feed(bytes, {});
-        return r.back();
-    }
-    CRouteCollectionData& Collection() { return *m_state->GetRouteCollection(); }
-    const CRouteDescription& Description(size_t route)
-    {
-        return *static_cast<const CRouteDescription*>(Collection().GetRoutes()[route]->GetDescription());
-    }
     // Route links in answer order over every route, segment and element.
     std::vector<const CRDRouteLink*> Links()
     {
@@ -162,8 +111,6 @@ protected:
         return o.str();
     }
 
-    pz::shared_ptr<TRouteStateVector> m_state;
-    pz::shared_ptr<IRouteSerializer> m_serializer;
 };
 
 // ---- The frame and the top-level message ----
@@ -285,7 +232,7 @@ TEST_F(RouteSerializerTest, CutBodyEndsWithTheUnfinishedError)
 
 TEST_F(RouteSerializerTest, ServiceCancellationReadsAsOnlineCancellationAfterEveryChunk)
 {
-    const std::string body = Answer(R"({"record": "routeanswer", "routes": {"error": 11, "timestamp": 1234}})");
+    const std::string body = RouteAnswer(R"({"record": "routeanswer", "routes": {"error": 11, "timestamp": 1234}})");
     for (size_t i = 0; i < body.size(); ++i) {
         EXPECT_TRUE(Feed(body.substr(i, 1), {}).back());
         EXPECT_NE(m_state->GetError(), 11) << i;
@@ -296,7 +243,7 @@ TEST_F(RouteSerializerTest, ServiceCancellationReadsAsOnlineCancellationAfterEve
 
 TEST_F(RouteSerializerTest, CollectionWithoutErrorFieldKeepsErrorOne)
 {
-    EXPECT_TRUE(Whole(Answer(R"({"record": "routeanswer", "routes": {"timestamp": 5}})")));
+    EXPECT_TRUE(Whole(RouteAnswer(R"({"record": "routeanswer", "routes": {"timestamp": 5}})")));
     EXPECT_EQ(m_state->GetError(), 1);
 }
 
@@ -331,7 +278,7 @@ std::string RichAnswer()
                   link(200 + r, R"("bits": [20, 22, 6, 7], "conditional": [[0, 0, 1440, 90], [31, 420, 1140, 50]], "points": [[1, 1]])") +
                   "," + link(300, R"("bits": [20], "type": 1, "colors": [-1, 16711680], "points": [[2, 2]])") + "]}]}]}}";
     }
-    return Answer(R"({"record": "routeanswer", "state": 3, "preferences": {"routeType": 1, "optimalRoute": false},)"
+    return RouteAnswer(R"({"record": "routeanswer", "state": 3, "preferences": {"routeType": 1, "optimalRoute": false},)"
                   R"( "waypoints": {"timestamp": 99, "waypoints": [{"name": "A", "position": {"latitude": 1.5, "longitude": 2.5, "flags": 3}},)"
                   R"( {"name": "B", "type": 3}]}, "routes": {"timestamp": 12345, "error": 0, "routes": [)" +
                   routes + "]}}");
@@ -460,7 +407,7 @@ TEST_F(RouteSerializerTest, FlagWordSetsEachAttribute)
 
 TEST_F(RouteSerializerTest, PointsRunOnAcrossLinksAndRoutes)
 {
-    const std::string second = R"(, {"description": {"segments": [{"elements": [{"links": [)"
+    const std::string second = R"(, {"description": {"segments": [{"departure": 0, "destination": 1, "elements": [{"links": [)"
                                R"({"packed": {"uuid": 2, "bits": [20], "points": [[5, -5]]}},)"
                                R"({"packed": {"uuid": 3, "count": 2}}]}]}]}})";
     ASSERT_TRUE(Whole(OneRoute(R"({"packed": {"uuid": 1, "bits": [20], "points": [[10, 20]]}})", second)));

@@ -60,8 +60,9 @@ protected:
     {
         std::string bytes, why;
         EXPECT_TRUE(payloadwriter::WritePayload(
-            R"({"record": "routeanswer", "state": 4, "routes": {"timestamp": 9, "error": 0, "routes": )"
-            R"([{"description": {"segments": [{"elements": )" + elements + "}]}}]}}",
+            R"({"record": "routeanswer", "state": 4, "waypoints": {"waypoints": [{}, {}]},)"
+            R"( "routes": {"timestamp": 9, "error": 0, "routes": )"
+            R"([{"description": {"segments": [{"departure": 0, "destination": 1, "elements": )" + elements + "}]}}]}}",
             bytes, why))
             << why;
         return bytes;

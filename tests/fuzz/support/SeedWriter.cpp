@@ -4848,13 +4848,41 @@ void RouteAnswerSeeds()
         {"empty", R"({"record": "routeanswer"})"},
         {"state", R"({"record": "routeanswer", "state": 5, "routes": {"error": 11}})"},
         {"links", R"({"record": "routeanswer", "state": 2, "waypoints": {"waypoints": [{"name": "A"}, {"name": "B"}]},)"
-                  R"( "routes": {"timestamp": 7, "error": 0, "routes": [{"description": {"segments": [{"elements": [{)"
+                  R"( "routes": {"timestamp": 7, "error": 0, "routes": [{"description": {"segments": [{"departure": 0, "destination": 1, "elements": [{)"
                   R"("guidance": {"attributes": {"names": [{"name": "Rue", "kind": 0}]}, "signpost": {"items": [{"text": "P"}]}},)"
                   R"( "links": [{"packed": {"next": [10, 100], "uuid": 5, "bits": [20, 2, 21], "class": 3, "speed": 10, "limit": 13.5,)"
                   R"( "surface": 4, "names": [{"name": "Main", "kind": 1}], "td": [12, 150], "points": [[10, 20, 5], [1, -1, 2]]}},)"
                   R"( {"packed": {"uuid": 5, "bits": [9, 4]}},)"
                   R"( {"packed": {"uuid": 6, "bits": [22, 6, 7], "conditional": [[0, 0, 1440, 90], [1, 60, 600, 50]], "count": 2}},)"
                   R"( {"packed": {"uuid": 7, "type": 1, "colors": [-1, 5], "bits": [20], "points": [[3, 3]]}}]}]}]}}]}})"},
+        // Preferences, positioned waypoints, a public-transport route (leg with alerts, stop, ticket
+        // offers, terrain samples, the ignored terrain record) and a car route with a junction model.
+        {"transit",
+         R"({"record": "routeanswer", "state": 4, "preferences": {"calculationType": 300, "routeType": 1, "optimalRoute": false},)"
+         R"( "waypoints": {"timestamp": 5, "waypoints": [{"name": "S", "position": {"latitude": 48.5, "longitude": 2.25, "flags": 3},)"
+         R"( "positionOnLink": {"latitude": 48.5, "altitude": 30, "flags": 7}, "type": 0, "linkUUID": 9, "linkHeading": 90.5},)"
+         R"( {"name": "G", "type": 2}, {"name": "F", "type": 3}]}, "routes": {"timestamp": 9, "error": 0, "routes": [)"
+         R"({"ptValid": true, "ptFrequency": 12, "ptFare": "3 E", "tickets": [{"url": "https://a", "parts": "00 02 05"}, {}],)"
+         R"( "maxCostDiff": 60, "description": {"name": "t", "envelope": {"top": 10, "left": 20, "bottom": 30, "right": 40},)"
+         R"( "td": {"time": 600, "beginTime": 10, "distance": 4000}, "terrain": {"samples": [1000, 1500, 1200]},)"
+         R"( "terrainIgnored": {"bytes": "01 02"}, "segments": [{"departure": 0, "destination": 1, "type": 1,)"
+         R"( "leg": {"name": "RER B", "arrival": 1700000600, "arrivalDelay": -30, "transitType": 3, "lineColor": -1,)"
+         R"( "alerts": [{"url": [{"text": "u"}], "header": [{"text": "Works", "language": "en"}, {"text": "Travaux"}]}]},)"
+         R"( "elements": [{"guidance": {"direction": 22}}, {"type": 1, "td": {"time": 5}, "nextDestination": {"time": 9},)"
+         R"( "guidance": {"direction": 24, "stop": {"name": "Gare", "platform": "2", "arrival": 1700000600}},)"
+         R"( "links": [{"packed": {"uuid": 1, "bits": [20], "points": [[10, 20], [5, 5]]}}]}]},)"
+         R"( {"departure": 1, "destination": 2, "elements": [{"guidance": {"direction": 25}, "links": [{"packed": {"uuid": 1, "bits": [9]}}]}]}]}},)"
+         R"( {"uniqueLink": 4, "description": {"td": {"distance": 3500}, "segments": [{"departure": 0, "destination": 2, "elements": [)"
+         R"({"guidance": {"coordinate": {"latitude": 1, "longitude": 2, "flags": 3}, "heading": 12.5, "direction": 10, "roundaboutExit": -2,)"
+         R"( "attributes": {"class": 3, "region": "FRA", "tunnel": true, "tollway": true, "limit": 13.9, "restrictedModes": 6},)"
+         R"( "signpost": {"icon": -3, "description": "P", "items": [{"text": "Paris", "row": 1}, {"text": "Lyon", "column": 2}]},)"
+         R"( "junction": {"anchor": 1, "removed": true, "items": [{"shapeForm": 2, "beginSlot": -1, "endSlot2": 4}, {"endSlot": 5}]}},)"
+         R"( "links": [{"packed": {"uuid": 2, "bits": [20, 2], "points": [[1, 1, 40]]}}]}]}]}}]}})"},
+        // A segment without its departure waypoint, and a terrain profile cut inside its value.
+        {"segment-without-departure",
+         R"({"record": "routeanswer", "waypoints": {"waypoints": [{}, {}]}, "routes": {"routes": [{"description": {"segments": [{"destination": 1}]}}]}})"},
+        {"terrain-cut",
+         R"({"record": "routeanswer", "routes": {"routes": [{"description": {"td": {"distance": 40}, "terrain": {"bytes": "ac"}}}]}})"},
     };
     for (const auto& a : answers) {
         std::string bytes, error;

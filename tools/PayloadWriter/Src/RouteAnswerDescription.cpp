@@ -24,6 +24,7 @@ enum class Kind {
     Record,   // nested record
     List,     // one nested record per element
     Packed,   // a packed route link from its description
+    Samples,  // a terrain profile's bytes from its elevations in centimetres
 };
 
 struct Schema;
@@ -215,7 +216,9 @@ const Schema kSegment{"segment",
                        {"departure", 11, Kind::Unsigned, nullptr},
                        {"destination", 12, Kind::Unsigned, nullptr},
                        {"elements", 13, Kind::List, &kElement}}};
-const Schema kTerrain{"terrain", {{"bytes", 1, Kind::Hex, nullptr}}};
+// "samples" writes the profile's stream form: the zig-zag of the first centimetre value, then of
+// each difference to the one before, LEB128 each.
+const Schema kTerrain{"terrain", {{"bytes", 1, Kind::Hex, nullptr}, {"samples", 1, Kind::Samples, nullptr}}};
 const Schema kDescription{"description",
                           {{"name", 1, Kind::Text, nullptr},
                            {"mapProvider", 2, Kind::Unsigned, nullptr},
@@ -457,6 +460,21 @@ bool Value(const QJsonValue& v, const Key& key, const Schema& schema, std::strin
             PutNested(out, key.field, body);
         }
         return true;
+    case Kind::Samples: {
+        if (!v.isArray())
+            return Fail(error, "\"" + where + "\" is not an array");
+        std::string bytes;
+        int64_t previous = 0;
+        for (const QJsonValue& sample : v.toArray()) {
+            if (!Integer(sample, -2147483648.0, 2147483647.0, d))
+                return Fail(error, "a sample of \"" + where + "\" is not a 32-bit integer");
+            const int64_t step = int64_t(d) - previous;
+            previous = int64_t(d);
+            PutVarInt(bytes, (uint64_t(step) << 1) ^ uint64_t(step >> 63));
+        }
+        PutBytes(out, key.field, bytes);
+        return true;
+    }
     case Kind::Packed: {
         PackedLink link;
         if (!v.isObject())

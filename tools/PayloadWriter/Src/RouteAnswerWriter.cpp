@@ -119,14 +119,28 @@ std::string WriteOneElementAnswer(const std::vector<std::string>& linkRecords)
     std::string record;
     for (const std::string& link : linkRecords)
         PutNested(record, 13, link);
-    // element in segment, segment in description, description in route, route in the
+    // The element in its segment, which runs from waypoint 0 to waypoint 1.
+    std::string segment;
+    PutKey(segment, 11, 0);
+    PutVarInt(segment, 0);
+    PutKey(segment, 12, 0);
+    PutVarInt(segment, 1);
+    PutNested(segment, 13, record);
+    record = segment;
+    // The segment in the description, the description in the route, the route in the
     // collection, the collection in the answer.
-    for (const uint32_t field : {13u, 13u, 9u, 3u, 4u}) {
+    for (const uint32_t field : {13u, 9u, 3u, 4u}) {
         std::string outer;
         PutNested(outer, field, record);
         record = outer;
     }
-    return std::string(1, kRecordStart) + record + kRecordEnd;
+    // Two waypoints without fields ahead of the collection.
+    std::string waypoints;
+    PutNested(waypoints, 2, std::string());
+    PutNested(waypoints, 2, std::string());
+    std::string answer;
+    PutNested(answer, 3, waypoints);
+    return std::string(1, kRecordStart) + answer + record + kRecordEnd;
 }
 
 } // namespace payloadwriter

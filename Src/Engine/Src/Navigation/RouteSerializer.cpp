@@ -144,6 +144,7 @@ void CRouteSerializer::TSerializer::Bind()
         return self->MapLinkAttributes(d, a);
     };
     m_fnEndLinkAttributes = [self](CRDRouteLinkAttributes& a) { return self->EndLinkAttributes(a); };
+    BindRecords();
 }
 
 bool CRouteSerializer::TSerializer::MapRoutes(pz::StructDecoder& d, CRouteCollectionData& routes)
@@ -177,7 +178,8 @@ bool CRouteSerializer::TSerializer::MapRoute(pz::StructDecoder& d, TRouteIterato
 {
     CBaseRoute* base = static_cast<CBaseRoute*>(route->get());
     CRouteDescription& description = *static_cast<CRouteDescription*>(base->GetDescription());
-    return d.add<uint64>(5, base->m_linkUniqueUUID) && d.add<bool>(6, base->m_linkUniqueUUIDIsInverse) &&
+    return MapRouteFields(d, *base) && d.add<uint64>(5, base->m_linkUniqueUUID) &&
+           d.add<bool>(6, base->m_linkUniqueUUIDIsInverse) &&
            d.add_struct<CRouteDescription>(9, description, m_fnMapRouteDescription, m_fnEndRouteDescription);
 }
 
@@ -185,11 +187,10 @@ bool CRouteSerializer::TSerializer::EndRoute(TRouteIterator) { return true; }
 
 bool CRouteSerializer::TSerializer::MapRouteDescription(pz::StructDecoder& d, CRouteDescription& description)
 {
-    return d.add_struct_array<pz::deque<pz::shared_ptr<IRDSegment>>>(13, description.m_segments, m_fnMapSegment,
+    return MapDescriptionFields(d, description) &&
+           d.add_struct_array<pz::deque<pz::shared_ptr<IRDSegment>>>(13, description.m_segments, m_fnMapSegment,
                                                                      m_fnEndSegment, m_fnBeginSegment);
 }
-
-bool CRouteSerializer::TSerializer::EndRouteDescription(CRouteDescription&) { return true; }
 
 bool CRouteSerializer::TSerializer::BeginSegment(TSegmentIterator segment, bool&)
 {
@@ -200,11 +201,10 @@ bool CRouteSerializer::TSerializer::BeginSegment(TSegmentIterator segment, bool&
 bool CRouteSerializer::TSerializer::MapSegment(pz::StructDecoder& d, TSegmentIterator segment)
 {
     CRDSegment& s = *static_cast<CRDSegment*>(segment->get());
-    return d.add_struct_array<pz::deque<pz::shared_ptr<IRDRouteElement>>>(13, s.m_routeElements, m_fnMapRouteElement,
+    return MapSegmentFields(d, s) &&
+           d.add_struct_array<pz::deque<pz::shared_ptr<IRDRouteElement>>>(13, s.m_routeElements, m_fnMapRouteElement,
                                                                           m_fnEndRouteElement, m_fnBeginRouteElement);
 }
-
-bool CRouteSerializer::TSerializer::EndSegment(TSegmentIterator) { return true; }
 
 bool CRouteSerializer::TSerializer::BeginRouteElement(TElementIterator element, bool&)
 {
@@ -215,7 +215,7 @@ bool CRouteSerializer::TSerializer::BeginRouteElement(TElementIterator element, 
 bool CRouteSerializer::TSerializer::MapRouteElement(pz::StructDecoder& d, TElementIterator element)
 {
     CRDRouteElement& e = *static_cast<CRDRouteElement*>(element->get());
-    return d.add_struct<CRDGuidance>(12, e.m_guidance, m_fnMapGuidance, m_fnEndGuidance) &&
+    return MapElementFields(d, e) && d.add_struct<CRDGuidance>(12, e.m_guidance, m_fnMapGuidance, m_fnEndGuidance) &&
            d.add_struct_array<pz::deque<pz::shared_ptr<IRDRouteLink>>>(13, e.m_routeLinks, m_fnMapRouteLink,
                                                                        m_fnEndRouteLink, m_fnBeginRouteLink);
 }
@@ -224,13 +224,12 @@ bool CRouteSerializer::TSerializer::EndRouteElement(TElementIterator) { return t
 
 bool CRouteSerializer::TSerializer::MapGuidance(pz::StructDecoder& d, CRDGuidance& guidance)
 {
-    return d.add_struct<CRDRouteLinkAttributes>(15, guidance.m_attributes, m_fnMapLinkAttributes,
+    return MapGuidanceFields(d, guidance) &&
+           d.add_struct<CRDRouteLinkAttributes>(15, guidance.m_attributes, m_fnMapLinkAttributes,
                                                 m_fnEndLinkAttributes);
 }
 
 bool CRouteSerializer::TSerializer::EndGuidance(CRDGuidance&) { return true; }
-
-bool CRouteSerializer::TSerializer::EndLinkAttributes(CRDRouteLinkAttributes&) { return true; }
 
 bool CRouteSerializer::TSerializer::BeginRouteLink(TLinkIterator link, bool&)
 {
@@ -327,7 +326,7 @@ bool CRouteSerializer::map(pz::StructDecoder& d)
 {
     m_pState->m_state = 0;
     CRouteCollectionData* routes = m_pState->GetRouteCollection();
-    if (!d.add<uint32>(1, m_pState->m_state))
+    if (!d.add<uint32>(1, m_pState->m_state) || !m_serializer.MapStateRecords(d))
         return false;
     // Without a collection to fill, field 4 is passed over like any unknown record.
     return !routes || d.add_struct<CRouteCollectionData>(4, *routes, m_serializer.m_fnMapRoutes,

@@ -6,6 +6,8 @@
 #include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteStateVector.h>
+#include <Routing/Module/RouteWaypointData.h>
+#include <Routing/TerrainProfile.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,18 +28,36 @@ struct TOutcome {
     std::string links;
 };
 
-// Counts and the UUIDs and point counts of every route link.
+// Counts of the records' lists, the waypoints' names and types, the UUIDs and point counts of
+// every route link.
 std::string Render(const TRouteStateVector& state)
 {
     std::string text = std::to_string(state.GetState()) + ":";
+    const IRouteWaypointData* waypoints = state.m_pWaypoints.get();
+    if (waypoints)
+        for (const auto& w : waypoints->GetWaypoints())
+            text += std::string(w->GetName().GetString()) + "/" + std::to_string(w->GetType()) + ",";
     const CRouteCollectionData* routes = state.GetRouteCollection();
     if (!routes)
         return text;
-    for (const auto& route : routes->GetRoutes())
-        for (const auto& segment : route->GetDescription()->GetSegments())
-            for (const auto& element : segment->GetRouteElements())
+    for (const auto& route : routes->GetRoutes()) {
+        const IRouteDescription& description = *route->GetDescription();
+        text += "r" + std::to_string(route->GetPTRoute().GetBuyTicketDataList().size()) + "/" +
+                std::to_string(description.GetTerrainProfile() ? description.GetTerrainProfile()->GetElevations().size() : 0) +
+                "/" + std::to_string(description.GetTimeDistance().GetTimeS(IRDTimeDistance::ETDTAll)) + ";";
+        for (const auto& segment : description.GetSegments()) {
+            text += "s" + std::to_string(segment->GetPTInformation().GetAlerts().size()) + "/" +
+                    std::to_string(segment->GetPTInformation().GetArrivalTime().GetTime()) + ";";
+            for (const auto& element : segment->GetRouteElements()) {
+                const IRDGuidance& g = element->GetGuidance();
+                text += "e" + std::to_string(g.GetSigns().GetSigns().size()) + "/" +
+                        std::to_string(g.GetAttributes().GetNames().size()) + "/" +
+                        std::to_string(g.GetAttributes().GetTunnel()) + "/" + g.GetPTInformationBase().GetName().GetString() + ";";
                 for (const auto& link : element->GetRouteLinks())
                     text += std::to_string(link->GetUUID()) + "/" + std::to_string(link->GetGeometryRaw().size()) + ";";
+            }
+        }
+    }
     return text;
 }
 

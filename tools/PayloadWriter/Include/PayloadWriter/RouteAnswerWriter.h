@@ -73,8 +73,9 @@ struct PackedLink {
 std::string WritePackedLink(const PackedLink& link);
 // A route link record carrying link as field 25.
 std::string WriteRouteLinkRecord(const PackedLink& link);
-// A framed answer of one route whose one element holds the route link records given (record
-// bodies, in order), nothing else.
+// A framed answer of two bare waypoints and one route whose one segment runs from the first to
+// the second and whose one element holds the route link records given (record bodies, in order),
+// nothing else.
 std::string WriteOneElementAnswer(const std::vector<std::string>& linkRecords);
 
 } // namespace payloadwriter

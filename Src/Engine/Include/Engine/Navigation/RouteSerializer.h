@@ -24,14 +24,35 @@
 #include <Routing/Module/RouteSerializer.h>
 
 class CBaseRoute;
+class CCoordinate;
+class CPTBuyTicketData;
+class CRDAbstractGeometry;
 class CRDGuidance;
+class CRDPTAlert;
+class CRDPTInformation;
+class CRDPTInformationBase;
+class CRDRouteElement;
 class CRDRouteLink;
+class CRDSegment;
+class CRDSigns;
+class CRDTimeDistance;
 class CRouteCollectionData;
 class CRouteDescription;
+class CRoutePreferencesData;
+class CRouteWaypointData;
 class IBaseRoute;
+class IPTBuyTicketData;
+class IRDAbstractGeometryItem;
+class IRDPTAlert;
+class IRDPTTranslation;
 class IRDRouteElement;
 class IRDRouteLink;
 class IRDSegment;
+class IRDSign;
+class IRouteWaypoint;
+namespace pz {
+template <class T> class Envelope;
+}
 namespace pz {
 class StructDecoder;
 }
@@ -139,6 +160,90 @@ public:
         // The packed link of the link buffer into link (the steps of EndRouteLink).
         bool ReadPackedLink(CRDRouteLink& link);
 
+        // ---- The records around the route chain (RouteSerializerRecords.cpp) ----
+        using TWaypointIterator = pz::vector<pz::shared_ptr<IRouteWaypoint>>::iterator;
+        using TTicketIterator = pz::vector<pz::shared_ptr<IPTBuyTicketData>>::iterator;
+        using TSignIterator = pz::vector<IRDSign*>::iterator;
+        using TAgItemIterator = pz::vector<IRDAbstractGeometryItem*>::iterator;
+        using TAlertIterator = pz::vector<pz::shared_ptr<IRDPTAlert>>::iterator;
+        using TTranslationIterator = pz::vector<pz::shared_ptr<IRDPTTranslation>>::iterator;
+
+        // A field that fills only the lowest byte of a 32-bit member: its other bits keep their
+        // value. The engine runs little-endian only, so that byte comes first.
+        template <class T> static uint8& LowByte(T& member)
+        {
+            static_assert(sizeof(T) == 4, "a low-byte field fills a 32-bit member");
+            return reinterpret_cast<uint8*>(&member)[0];
+        }
+
+        // The callables of the records that keep scratch values here; part of Bind.
+        void BindRecords();
+        // Top-level fields 2 and 3 into the state's preferences and waypoints; a state without
+        // one passes its field over.
+        bool MapStateRecords(pz::StructDecoder& decoder);
+        // The fields of the records the route chain above registers besides its lists.
+        bool MapRouteFields(pz::StructDecoder& decoder, CBaseRoute& route);
+        // Empties the terrain buffer: a description without field 14 gets no profile.
+        bool MapDescriptionFields(pz::StructDecoder& decoder, CRouteDescription& description);
+        // Both waypoint indexes start absent (0xFFFFFFFF).
+        bool MapSegmentFields(pz::StructDecoder& decoder, CRDSegment& segment);
+        bool MapElementFields(pz::StructDecoder& decoder, CRDRouteElement& element);
+        bool MapGuidanceFields(pz::StructDecoder& decoder, CRDGuidance& guidance);
+        // Clears the twelve flags, which EndLinkAttributes moves into the attributes at once
+        // (LinkNameRecords.cpp, beside the names).
+        bool MapLinkAttributeFields(pz::StructDecoder& decoder, CRDRouteLinkAttributes& link);
+
+        // Absent fields keep the preferences' values; the optimal-route flag ends up true.
+        static bool MapPreferences(pz::StructDecoder& decoder, CRoutePreferencesData& preferences);
+        static bool EndPreferences(CRoutePreferencesData& preferences);
+        // The list is emptied and the timestamp 0 when the record begins.
+        bool MapWaypoints(pz::StructDecoder& decoder, CRouteWaypointData& waypoints);
+        bool EndWaypoints(CRouteWaypointData& waypoints);
+        // A new waypoint of route id 0 with every default; false when the heap refuses it.
+        static bool BeginWaypoint(TWaypointIterator waypoint, bool& skip);
+        static bool MapWaypoint(pz::StructDecoder& decoder, TWaypointIterator waypoint);
+        static bool EndWaypoint(TWaypointIterator waypoint);
+        // Invalid, without altitude (-32640), until fields come; the flags are taken as sent.
+        static bool BeginCoordinate(CCoordinate& coordinate, bool& skip);
+        static bool MapCoordinate(pz::StructDecoder& decoder, CCoordinate& coordinate);
+        static bool EndCoordinate(CCoordinate& coordinate);
+        // Fields top, left, bottom, right.
+        static bool MapEnvelope(pz::StructDecoder& decoder, pz::Envelope<int>& envelope);
+        static bool EndEnvelope(pz::Envelope<int>& envelope);
+        // The profile's bytes appended to the terrain buffer, emptied when the record begins.
+        static bool MapTerrainProfile(pz::StructDecoder& decoder, TSerializer& mapper);
+        // Reset when it begins, valid at its end.
+        static bool BeginTimeDistance(CRDTimeDistance& td, bool& skip);
+        static bool MapTimeDistance(pz::StructDecoder& decoder, CRDTimeDistance& td);
+        static bool EndTimeDistance(CRDTimeDistance& td);
+        static bool MapSigns(pz::StructDecoder& decoder, CRDSigns& signs);
+        static bool EndSigns(CRDSigns& signs);
+        static bool BeginSign(TSignIterator sign, bool& skip);
+        static bool MapSign(pz::StructDecoder& decoder, TSignIterator sign);
+        static bool EndSign(TSignIterator sign);
+        static bool MapAg(pz::StructDecoder& decoder, CRDAbstractGeometry& model);
+        static bool EndAg(CRDAbstractGeometry& model);
+        // Both second slots 255 until sent.
+        static bool BeginAgItem(TAgItemIterator item, bool& skip);
+        static bool MapAgItem(pz::StructDecoder& decoder, TAgItemIterator item);
+        static bool EndAgItem(TAgItemIterator item);
+        // Times: seconds since 1970 into the scratch, the instant 0 when absent.
+        bool BeginPTInformationBase(CRDPTInformationBase& stop, bool& skip);
+        bool MapPTInformationBase(pz::StructDecoder& decoder, CRDPTInformationBase& stop);
+        bool EndPTInformationBase(CRDPTInformationBase& stop);
+        bool BeginPTInformation(CRDPTInformation& leg, bool& skip);
+        bool MapPTInformation(pz::StructDecoder& decoder, CRDPTInformation& leg);
+        bool EndPTInformation(CRDPTInformation& leg);
+        static bool BeginPTAlert(TAlertIterator alert, bool& skip);
+        static bool MapPTAlert(pz::StructDecoder& decoder, TAlertIterator alert);
+        static bool EndPTAlert(TAlertIterator alert);
+        static bool BeginPTTranslation(TTranslationIterator translation, bool& skip);
+        static bool MapPTTranslation(pz::StructDecoder& decoder, TTranslationIterator translation);
+        static bool EndPTTranslation(TTranslationIterator translation);
+        static bool BeginBuyTicketData(TTicketIterator ticket, bool& skip);
+        static bool MapBuyTicketData(pz::StructDecoder& decoder, TTicketIterator ticket);
+        static bool EndBuyTicketData(TTicketIterator ticket);
+
         TRouteStateVector* m_pStateVector = nullptr;
         TDecodingContext* m_pContext = nullptr;
 
@@ -165,6 +270,32 @@ public:
 
         // Collection field 1, moved by EndRoutes.
         int64 m_routesTimestamp = 0;
+
+        pz::function<bool, pz::StructDecoder&, CRouteWaypointData&> m_fnMapWaypoints;
+        pz::function<bool, CRouteWaypointData&> m_fnEndWaypoints;
+        pz::function<bool, pz::StructDecoder&, CRDPTInformationBase&> m_fnMapPTInformationBase;
+        pz::function<bool, CRDPTInformationBase&> m_fnEndPTInformationBase;
+        pz::function<bool, CRDPTInformationBase&, bool&> m_fnBeginPTInformationBase;
+        pz::function<bool, pz::StructDecoder&, CRDPTInformation&> m_fnMapPTInformation;
+        pz::function<bool, CRDPTInformation&> m_fnEndPTInformation;
+        pz::function<bool, CRDPTInformation&, bool&> m_fnBeginPTInformation;
+
+        // Waypoints field 1, moved by EndWaypoints.
+        int64 m_waypointsTimestamp = 0;
+        // Terrain-profile field 1, each occurrence appended, read by EndRouteDescription; the
+        // occurrence being decoded; set when one could not be appended.
+        pz::BinMem m_terrainBuffer;
+        pz::BinMem m_terrainPiece;
+        bool m_terrainFailed = false;
+        // Segment fields 11 and 12, resolved by EndSegment.
+        uint32 m_unWPIndexDeparture = 0xFFFFFFFFu;
+        uint32 m_unWPIndexDestination = 0xFFFFFFFFu;
+        // Link-attributes fields 4 to 15 in field order, and field 17.
+        bool m_attributeFlags[12] = {};
+        double m_attributeSpeedLimit = -1.0;
+        // Seconds since 1970 of the stop and of the leg being decoded.
+        int32 m_stopArrival = 0, m_stopDeparture = 0;
+        int32 m_legArrival = 0, m_legDeparture = 0;
     };
 
     static pz::shared_ptr<IRouteSerializer> Produce(EProtocolVersion version);

@@ -92,6 +92,9 @@ public:
     bool m_linkUniqueUUIDIsInverse = false;
 
 private:
+    // The online answer's decoder fills what a local calculation gives at construction.
+    friend class CRouteAnswerAccess;
+
     mutable CRCData* m_pRCData = nullptr;
     // Built in place by the description module through the const route the pipeline hands on.
     mutable CRouteDescription m_description;

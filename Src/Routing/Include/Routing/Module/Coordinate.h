@@ -89,6 +89,9 @@ public:
     void AssignOnSegment(const ICoordinate& a, const ICoordinate& b, double d, double length);
 
 private:
+    // The online answer's decoder writes the flags as the service sent them.
+    friend class CRouteAnswerAccess;
+
     enum : uint8 { kLatitudeSet = 0x1, kLongitudeSet = 0x2, kAltitudeSet = 0x4 };
 
     double m_latitude = 0.0;

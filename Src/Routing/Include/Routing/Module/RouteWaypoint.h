@@ -138,6 +138,9 @@ public:
     void SetAsLinkDest(const IRCLink& link, const ICoordinate& c);
 
 private:
+    // The online answer's decoder fills the members that have no setter.
+    friend class CRouteAnswerAccess;
+
     uint32 m_routeId;
     CCoordinate m_coordinate;
     CCoordinate m_coordinateOnLink;
