@@ -230,6 +230,23 @@ TEST_F(DominantRoads, AlternativesOfOneCalculationPreferRoadsOfTheirOwn)
     EXPECT_EQ(qorImpl::CRoute().GetDominantRoads(), nullptr);
 }
 
+TEST_F(DominantRoads, RoutesOfNoCalculationAreLabelledAlone)
+{
+    // Id 0 is no calculation yet: the lower route does not give way to the higher one.
+    const std::vector<Road> roads = {{{{u"Little"}}, 10000}, {{{u"Common"}}, 85000}, {{{u"Tiny"}}, 5000}};
+    const pz::shared_ptr<LabelledRoute> lower = Route(roads, 0);
+    const pz::shared_ptr<LabelledRoute> higher = Route(roads, 0);
+    EXPECT_EQ(lower->Read(), Labels{u"Common"});
+    EXPECT_EQ(higher->Read(), Labels{u"Common"});
+    // Nor does a route missing from the live routes.
+    const pz::shared_ptr<LabelledRoute> unlisted = pz::make_shared<LabelledRoute>();
+    unlisted->Drive(roads);
+    unlisted->SetSolutionId(9);
+    unlisted->AssignOrderId();
+    const pz::shared_ptr<LabelledRoute> listed = Route(roads, 9);
+    EXPECT_EQ(unlisted->Read(), Labels{u"Common"});
+}
+
 TEST_F(DominantRoads, AnEmptyResultIsComputedAgain)
 {
     const std::vector<Road> roads = {{{kMain}, 100000}};
