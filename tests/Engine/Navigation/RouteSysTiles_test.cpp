@@ -1,17 +1,19 @@
 // The map tiles under a live route: of a path, its links' tiles from the route's last link back,
 // a tile repeated only after another; of a range, the level-12 tiles its outline covers by more
-// than a border or a corner.
+// than a border or a corner. And the download of the tiles ahead of a followed route.
 #include "support/DescribedRouteSys.h"
 #include "support/PlatformFixture.h"
 
 #include <Engine/ApiImpl/ListImpl.h>
 #include <QTreeTools/QTreeDef.h>
+#include <Routing/RoutingParams.h>
 #include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/Coordinate.h>
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +34,21 @@ public:
             m_pathLinks.push_back(link);
         }
     }
+    // Path links of these tiles and lengths (metres), in driving order.
+    void DrivenOver(const std::vector<std::pair<uint32, int32>>& driving)
+    {
+        m_pathLinks.clear();
+        for (auto link = driving.rbegin(); link != driving.rend(); ++link) {
+            TLinkPathData data;
+            data.m_linkIdHigh = int32(link->first);
+            data.m_length = link->second;
+            data.m_length2 = link->second;
+            m_pathLinks.push_back(data);
+        }
+    }
+    // The alarms' look-ahead in metres.
+    void AlarmsReach(uint32 metres) { m_lookAhead.m_distance = metres; }
+    CRouteAlarms* GetAlarms() const override { return &m_lookAhead; }
     // A range result whose outline is ring (engine units, closed), as the range description holds
     // it: one route link in the leg's second element.
     void RangeOf(const std::vector<pz::Vec2<int>>& ring)
@@ -60,6 +77,13 @@ public:
         description.m_envelope = outline->m_envelope;
         m_baseRoute = computed;
     }
+
+private:
+    struct LookAhead : CRouteAlarms {
+        uint32 GetMaxAlarmDistance() const override { return m_distance; }
+        uint32 m_distance = 0;
+    };
+    mutable LookAhead m_lookAhead;
 };
 
 const qttools::CQTDef& Grid() { return qttools::CQTOps::m_QTDefs; }
@@ -157,6 +181,85 @@ TEST_F(RouteTiles, RangeListsTheTilesItsOutlineCovers)
     pz::vector<uint32> tiles;
     none->GetTilesList(tiles);
     EXPECT_TRUE(tiles.empty());
+}
+
+// The map service's state and the downloads asked for, through the route's tile hooks.
+class LookAheadTiles : public RouteTiles {
+protected:
+    void SetUp() override
+    {
+        RouteTiles::SetUp();
+        m_params = CRoutingParams::Instance();
+        ASSERT_TRUE(m_params);
+        m_oldAhead = m_params->GetDownloadDataAheadDistance();
+        CRouteSys::TWaypointsTilesHook& hook = CRouteSys::WaypointsTilesHook();
+        hook.m_mapServiceOnline = [this] { return m_online; };
+        hook.m_download = [this](const pz::vector<uint64>& tiles, const pz::procedure<void>&,
+                                 const pz::procedure<void>&, const pz::shared_ptr<int32>&) {
+            m_asked.emplace_back(tiles.begin(), tiles.end());
+        };
+    }
+    void TearDown() override
+    {
+        CRouteSys::WaypointsTilesHook() = CRouteSys::TWaypointsTilesHook();
+        m_params->SetDownloadDataAheadDistance(m_oldAhead);
+        m_params.reset();
+        RouteTiles::TearDown();
+    }
+
+    bool m_online = true;
+    std::vector<std::vector<uint64>> m_asked;
+    pz::shared_ptr<CRoutingParams> m_params;
+    uint32 m_oldAhead = 0;
+};
+
+TEST_F(LookAheadTiles, AsksForTheTilesAheadAsFarAsTheLookAheadReaches)
+{
+    const uint32 a = 0x80010002u, b = 0x80010003u, c = 0x80020003u, d = 0x80020004u;
+    // Driving order; path-link index 5 is the first link, 0 the last.
+    const std::vector<std::pair<uint32, int32>> route = {{a, 100}, {a, 100}, {b, 300}, {c, 500}, {c, 200}, {d, 100}};
+    using Ids = std::vector<uint64>;
+    const struct {
+        const char* name;
+        uint32 alarms, ahead, index;
+        Ids expected;
+    } cases[] = {
+        // 100 + 100 leave 50 m, which the 300 m link reaches.
+        {"past the end starts at the first link", 250, 0, 99, {a, b}},
+        {"the last index", 250, 0, 5, {a, b}},
+        {"the larger is the download distance", 100, 600, 99, {a, b, c}},
+        {"the larger is the alarm distance", 600, 100, 99, {a, b, c}},
+        {"from a link further on", 0, 450, 3, {b, c}},
+        {"the current link longer than the look-ahead", 0, 400, 2, {c}},
+        // A link exactly as long as what is left is the last one.
+        {"a link just reaching it", 0, 200, 5, {a}},
+        {"to the destination, a tile once per stretch", 0, 100000, 5, {a, b, c, d}},
+        {"nothing ahead", 0, 0, 5, {}},
+    };
+    for (const auto& k : cases) {
+        const pz::shared_ptr<TilesRoute> live = pz::make_shared<TilesRoute>();
+        live->DrivenOver(route);
+        live->AlarmsReach(k.alarms);
+        m_params->SetDownloadDataAheadDistance(k.ahead);
+        m_asked.clear();
+        EXPECT_TRUE(live->DownloadAheadRouteTiles(k.index)) << k.name;
+        // Asked also with an empty list.
+        ASSERT_EQ(m_asked.size(), 1u) << k.name;
+        EXPECT_EQ(m_asked[0], k.expected) << k.name;
+    }
+}
+
+TEST_F(LookAheadTiles, NothingIsAskedOfflineOrWithoutLinks)
+{
+    m_params->SetDownloadDataAheadDistance(1000);
+    const pz::shared_ptr<TilesRoute> live = pz::make_shared<TilesRoute>();
+    live->DrivenOver({{0x80010002u, 100}});
+    m_online = false;
+    EXPECT_FALSE(live->DownloadAheadRouteTiles(0));
+    m_online = true;
+    const pz::shared_ptr<TilesRoute> empty = pz::make_shared<TilesRoute>();
+    EXPECT_FALSE(empty->DownloadAheadRouteTiles(0));
+    EXPECT_TRUE(m_asked.empty());
 }
 
 } // namespace RouteSysTiles_test

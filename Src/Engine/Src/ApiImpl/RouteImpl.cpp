@@ -243,6 +243,11 @@ const qor::IRoutePreferences* CRoute::GetPreferences() const
     return m_route ? &Object()->GetPreferences() : nullptr;
 }
 
+const qor::IList<qor::IString>* CRoute::GetDominantRoads() const
+{
+    return m_route ? &Object()->GetDominantRoads() : nullptr;
+}
+
 int CRoute::Dump(qor::IDataBuffer& out) const { return m_route ? Object()->Dump(out) : -15; }
 
 int CRoute::GetRouteTrack(qor::IPath*& out) const { return m_route ? Object()->GetTrack(out) : -15; }

@@ -84,15 +84,7 @@ void CheckAndDownloadWaypointsTiles(pz::weak_ptr<CRouteSys> weak)
     const pz::shared_ptr<CRouteSys> route = weak.lock();
     if (!route)
         return;
-    const CRouteSys::TWaypointsTilesHook& hook = CRouteSys::WaypointsTilesHook();
-    bool online = false;
-    if (hook.m_mapServiceOnline) {
-        online = hook.m_mapServiceOnline();
-    } else {
-        const COnlineServicesController* services = qorImpl::SDK::GetOnlineServices();
-        online = services && services->IsOnline(pz::TServicesIDs(kMapService), nullptr);
-    }
-    if (!online)
+    if (!CRouteSys::MapServiceOnline())
         return;
     pz::vector<uint64> tiles;
     const CWaypointsList& waypoints = *route->Waypoints();
@@ -108,13 +100,29 @@ void CheckAndDownloadWaypointsTiles(pz::weak_ptr<CRouteSys> weak)
     const pz::shared_ptr<int32> result = pz::make_shared<int32>(0);
     const pz::procedure<void> success([weak]() { WaypointsTilesDownload_Success(weak); });
     const pz::procedure<void> failure([weak, result]() { WaypointsTilesDownload_Error(weak, result); });
+    CRouteSys::DownloadMissingTiles(tiles, success, failure, result);
+}
+
+} // namespace
+
+bool CRouteSys::MapServiceOnline()
+{
+    const TWaypointsTilesHook& hook = WaypointsTilesHook();
+    if (hook.m_mapServiceOnline)
+        return hook.m_mapServiceOnline();
+    const COnlineServicesController* services = qorImpl::SDK::GetOnlineServices();
+    return services && services->IsOnline(pz::TServicesIDs(kMapService), nullptr);
+}
+
+void CRouteSys::DownloadMissingTiles(const pz::vector<uint64>& tiles, const pz::procedure<void>& success,
+                                     const pz::procedure<void>& failure, const pz::shared_ptr<int32>& result)
+{
+    const TWaypointsTilesHook& hook = WaypointsTilesHook();
     if (hook.m_download)
         hook.m_download(tiles, success, failure, result);
     else
         CWorldMapDB::DownloadMissingTiles(tiles, CSDKHttpEngine::TOperationObserver(success, failure, result));
 }
-
-} // namespace
 
 CRouteSys::TWaypointsTilesHook& CRouteSys::WaypointsTilesHook()
 {

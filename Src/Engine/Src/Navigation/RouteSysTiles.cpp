@@ -1,10 +1,14 @@
-// The map tiles under a route, which the public route turns into its tile-collection area.
+// The map tiles under a route, which the public route turns into its tile-collection area, and
+// the look-ahead download of the tiles ahead of a followed route.
 #include <Engine/Navigation/RouteSys.h>
 
 #include <Platform/Math/Geometry2D.h>
 #include <QTreeTools/QTreeDef.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/Coordinate.h>
+#include <Routing/RoutingParams.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,4 +66,36 @@ void CRouteSys::GetTilesList(pz::vector<uint32>& tiles) const
                                              true, true) > kTouchingPoints)
             tiles.push_back(id);
     });
+}
+
+bool CRouteSys::DownloadAheadRouteTiles(unsigned int index) const
+{
+    if (!MapServiceOnline() || m_pathLinks.empty())
+        return false;
+    uint32 ahead = 0;
+    if (const CRouteAlarms* alarms = GetAlarms())
+        ahead = alarms->GetMaxAlarmDistance();
+    const pz::shared_ptr<CRoutingParams> parameters = m_routingParams ? m_routingParams : CRoutingParams::Instance();
+    if (parameters)
+        ahead = std::max(ahead, parameters->GetDownloadDataAheadDistance());
+
+    // Path links run from the destination back: lower indexes lie ahead.
+    const size_t start = index < m_pathLinks.size() ? size_t(index) : m_pathLinks.size() - 1;
+    pz::vector<uint64> tiles;
+    if (ahead > 0) {
+        for (size_t i = start + 1; i-- > 0;) {
+            const TLinkPathData& link = m_pathLinks[i];
+            const uint64 tile = uint32(link.m_linkIdHigh);
+            if (tiles.empty() || tiles.back() != tile)
+                tiles.push_back(tile);
+            // The link the vehicle is on counts whole: where it is on it is not known here.
+            const uint32 length = link.m_length > 0 ? uint32(link.m_length) : 0;
+            if (length >= ahead)
+                break;
+            ahead -= length;
+        }
+    }
+    // Nobody waits for the download: the tiles are there when the map next reads them.
+    DownloadMissingTiles(tiles, pz::procedure<void>(), pz::procedure<void>(), pz::shared_ptr<int32>());
+    return true;
 }

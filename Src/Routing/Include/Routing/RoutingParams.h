@@ -76,6 +76,8 @@ public:
     // thread reads the value.
     void SetAlongRouteRadius(uint32 metres);
     void SetTrackParams(const TTrackParams& params);
+    void SetDominantRoadMinLengthPercent(uint32 percent);
+    void SetDownloadDataAheadDistance(uint32 metres);
 
 private:
     // Set once a store exists: Instance() makes the record before it hands out a store.

@@ -643,6 +643,20 @@ void CRoutingParams::SetTrackParams(const TTrackParams& params)
         record->m_track = params;
 }
 
+void CRoutingParams::SetDominantRoadMinLengthPercent(uint32 percent)
+{
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (TRoutingParamsData* record = TrafficAndRoutingParams::_RoutingParams)
+        record->m_nav.m_DominantRoadMinLengthPercent = percent;
+}
+
+void CRoutingParams::SetDownloadDataAheadDistance(uint32 metres)
+{
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (TRoutingParamsData* record = TrafficAndRoutingParams::_RoutingParams)
+        record->m_nav.m_DownloadDataAheadDistance = metres;
+}
+
 // Last in this file: its assertion reports this file and line 1222, which logs are matched
 // against; the line directive keeps that number whatever this file grows by above it.
 uint32 CRoutingParams::GetPenaltyForEnteringRestrictedLinks(bool shortest, TRestriction kind) const

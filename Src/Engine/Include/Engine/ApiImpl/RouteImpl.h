@@ -77,6 +77,8 @@ public:
     int GetTimeDistanceCoordinates(int from, int to, int step, bool byDistance,
                                    qor::IList<qor::TimeDistanceCoordinate>*& out) const override;
     const qor::IRoutePreferences* GetPreferences() const override;
+    // The live route's labels; null without a live route.
+    const qor::IList<qor::IString>* GetDominantRoads() const override;
     int Dump(qor::IDataBuffer& out) const override;
     int GetRouteTrack(qor::IPath*& out) const override;
     // As GetWaypoints, via inserted next to the leg it lies on. Where the live route cannot place

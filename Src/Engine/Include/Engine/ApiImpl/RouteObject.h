@@ -28,6 +28,7 @@ class IPath;
 class IRouteSegment;
 class IRouteTerrainProfile;
 class IRouteTrafficEvent;
+class IString;
 struct TimeDistanceCoordinate;
 template <class T> class IList;
 }
@@ -99,6 +100,8 @@ public:
     // Appends the grid ids of the map tiles the route crosses (of a range: the level-12 tiles its
     // area covers).
     virtual void GetTilesList(pz::vector<uint32>& tiles) const = 0;
+    // The labels of the route's dominant roads, owned by the route; empty when it has none.
+    virtual const qor::IList<qor::IString>& GetDominantRoads() const = 0;
 
     // What the SDK's shut-down calls to free the route objects' process-wide data: set by the
     // library of the route objects when its first route is made, null before (nothing to free).

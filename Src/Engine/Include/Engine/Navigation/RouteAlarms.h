@@ -22,7 +22,7 @@ public:
         return 0xFFFFFFFF;
     }
     // The largest alarm distance in metres.
-    uint32 GetMaxAlarmDistance() const { return m_maxAlarmDistance; }
+    virtual uint32 GetMaxAlarmDistance() const { return m_maxAlarmDistance; }
 
 protected:
     uint32 m_maxAlarmDistance = 0;

@@ -43,6 +43,7 @@
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_set.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Threads/ThreadsPool.h>
@@ -252,7 +253,8 @@ public:
     // answer as RouteRequest's.
     static std::function<int(const pz::shared_ptr<pz::BinMem>&)>& RequestSeam();
 
-    // What the waypoint tiles check after an online result reaches; each member left empty takes
+    // What the map tile downloads of a route reach (the waypoint tiles check after an online result,
+    // the look-ahead along a followed route); each member left empty takes
     // the engine's own (the map service state, the world map's download, the waypoints' redraw).
     struct TWaypointsTilesHook {
         std::function<bool()> m_mapServiceOnline;
@@ -263,6 +265,11 @@ public:
         std::function<void()> m_updateDrawing;
     };
     static TWaypointsTilesHook& WaypointsTilesHook();
+    // The map service (id 1) state and the world map's download of missing tiles, or the hook's
+    // stand-ins; the waypoint tiles and the look-ahead download both go through them.
+    static bool MapServiceOnline();
+    static void DownloadMissingTiles(const pz::vector<uint64>& tiles, const pz::procedure<void>& success,
+                                     const pz::procedure<void>& failure, const pz::shared_ptr<int32>& result);
     static void CheckAndDownloadWaypointsTilesForTest(pz::weak_ptr<CRouteSys> route);
 
     // Time and length of a route: unrestricted and restricted parts, and the restricted share at
@@ -436,6 +443,8 @@ public:
     void AssignOrderId();
     int32 GetOrderId() const { return m_orderId; }
     int32 GetSolutionId() const { return m_solutionId; }
+    // Routes of one calculation share the id; 0 means none given yet.
+    void SetSolutionId(int32 id) { m_solutionId = id; }
     bool HasTransportModeRestrictions() const;
     // Whether this range result ranks below other: same request, and less time (fastest) or
     // length (other route types).
@@ -519,6 +528,23 @@ public:
     // another; of a range, the level-12 tiles its outline covers by more than a corner
     // (RouteSysTiles.cpp). The vector is not cleared first.
     void GetTilesList(pz::vector<uint32>& tiles) const override;
+    // Asks the map storage for the missing tiles of the road ahead of path link index (past the
+    // end: the route's first link), as far as the larger of the alarm look-ahead and the
+    // download-ahead distance; false when the map service is offline or the route has no links.
+    bool DownloadAheadRouteTiles(unsigned int index) const;
+
+    // Dominant roads (RouteSysDominantRoads.cpp). The names that earlier routes of a calculation
+    // put into their labels, in code-unit order.
+    struct TNameLess {
+        bool operator()(const pz::StringW& a, const pz::StringW& b) const { return a.Compare(b.GetPtr()) < 0; }
+    };
+    typedef pz::set<pz::StringW, TNameLess> TUsedNames;
+    // The labels of the roads that carry most of the route, computed for every route of its
+    // calculation while empty; a range result has one label with its range value.
+    const qor::IList<qor::IString>& GetDominantRoads() const override;
+    // Fills this route's labels, preferring roads whose names are not in used (may be null), and
+    // adds the names it used there.
+    void PrepareDominantRoads(TUsedNames* used) const;
 
 
 protected:
@@ -586,7 +612,7 @@ private:
     pz::shared_ptr<TRoutingEVSession> m_routingEVSession;
     int32 m_lastApiStatus = 0;
     pz::shared_ptr<TRoutesListSingleton> m_routesListHolder;
-    qorImpl::CObjListImpl<qor::IString, qorImpl::CString, qor::String> m_dominantRoads;
+    mutable qorImpl::CObjListImpl<qor::IString, qorImpl::CString, qor::String> m_dominantRoads;
     // Whether m_dominantRoads holds the names of the current result.
     bool m_dominantRoadsValid = false;
     pz::shared_ptr<CExecutionController> m_executionController;
