@@ -9,13 +9,14 @@
 // records per second and heap requests per record (the platform heap and the global operator new
 // together). The closing table gives the ratios (target at most 2 at 64 KiB).
 //
-// One core of a shared machine, medians of three runs, 29,025 records: protobuf 3.8 ms (7.6 M
-// records/s, 2.3 heap requests per record); ours 91.1, 10.9 and 10.6 ms (ratios 24, 2.9 and 2.8;
-// 2.7 M records/s at 64 KiB, 4.4 requests per record). Under callgrind half of our instructions
-// are the packed route links, whose description model makes each point a heap coordinate of its
-// own, with its point list, its name list and each name's text; a third is the heap itself. The
-// records of the guidance point, signposts and junction models take under a tenth. The 1 B chunks pay the
-// decoder's step per byte, which protobuf, parsing one buffer, never takes.
+// One core of a loaded machine, 29,025 records, CPU time: protobuf 3.8 ms (7.7 M records/s, 2.3
+// heap requests per record); ours 82, 7.5 and 7.3 ms (ratios 22, 1.9 and 1.9; 4.0 M records/s at
+// 64 KiB), 0.002 requests per record: the answer's objects are slots of the serializer's block
+// heap (before it: 10.6 ms at 64 KiB, 4.4 requests per record, a third of the time the heap).
+// Half of what remains is the packed route links, whose description model makes each point an
+// object of its own with its point list, name list and texts; the guidance point, signpost and
+// junction records take under a tenth. The 1 B chunks pay the decoder's step per byte, which
+// protobuf, parsing one buffer, never takes.
 #include "support/BenchMain.h"
 
 #include <Engine/Navigation/RouteSerializer.h>
