@@ -156,9 +156,14 @@ private:
     uint32 CountActive(uint32 type) const;
     // Destroys retired engines whose threads are not the caller's; call without the main lock.
     void ReapRetired();
+    // With the main lock held: while the only engines of host are past their transfer and telling
+    // their observers, waits a moment for one to come free rather than let a new engine open a
+    // second connection. Never waits on a transfer thread: callbacks must not wait on each other.
+    void AwaitHandOff(const StringA& host);
 
     mutable ThreadSync m_Sync; // main lock
     TEngines m_engines;        // idle ones before busy ones
+    WaitCondition m_EngineFree; // an engine came through ConnectionFinished
     ThreadSync m_TypeSync;
     set<uint32> m_Types;
     list<TCachedRequest> m_Waiting; // oldest first
