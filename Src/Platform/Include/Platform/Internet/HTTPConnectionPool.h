@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide HTTP request pool: a few pooled engines, each an HTTP engine with its own
 // transfer thread, shared by every online request. A request is admitted by type (at most a set
-// number of one type run at once), put on the idle engine that last served its host, or parked in
-// a bounded first-in first-out list drained as engines finish. Callbacks come on the engine's
+// number of one type run at once), put on the idle engine that last served its host (waiting a
+// moment for it when it is only telling its observer the result), or parked in a bounded
+// first-in first-out list drained as engines finish. Callbacks come on the engine's
 // transfer thread and never under the pool's main lock.
 //
 // Lock order: main lock, then type lock; main lock, then an engine's lock.
