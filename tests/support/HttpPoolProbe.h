@@ -20,6 +20,8 @@ public:
         ThreadSyncLock lock(p.m_Sync);
         return p.m_Waiting.empty() ? HTTPConnectionPool::TCachedRequest() : p.m_Waiting.back();
     }
+    // Requests waiting for an engine of their host to come out of its completion.
+    static int32 HandOffWaiters(HTTPConnectionPool& p) { return p.m_EngineFree.GetWaitersCount(); }
     static size_t Engines(HTTPConnectionPool& p)
     {
         ThreadSyncLock lock(p.m_Sync);

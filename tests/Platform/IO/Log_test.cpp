@@ -270,9 +270,11 @@ TEST_P(LogHookLevel, FiltersBothSinks)
     const int hookLevel = GetParam();
     Capture cap(hookLevel);
     EXPECT_EQ(TheLog()->isLogSilent(), hookLevel == Log::kSilent);
-    std::vector<int> delivered, toQt;
+    std::vector<int> delivered, toQt, wanted;
     for (int level = 0; level <= 5; ++level) {
         size_t lines = cap.lines.size(), qt = cap.Qt().size();
+        if (TheLog()->IsWanted(static_cast<Log::LogLevel>(level)))
+            wanted.push_back(level);
         TheLog()->LogA(static_cast<Log::LogLevel>(level), "f.cpp", 1, "E", "msg %d", level);
         if (cap.lines.size() > lines)
             delivered.push_back(level);
@@ -284,6 +286,8 @@ TEST_P(LogHookLevel, FiltersBothSinks)
         expected.push_back(level);
     EXPECT_EQ(delivered, expected);
     EXPECT_EQ(toQt, expected);
+    EXPECT_EQ(wanted, expected) << "callers skip exactly the lines the log drops";
+    EXPECT_FALSE(TheLog()->IsWanted(static_cast<Log::LogLevel>(6)));
 }
 
 INSTANTIATE_TEST_SUITE_P(HookLevels, LogHookLevel, ::testing::Values(0, 3, 5, 6));
@@ -292,6 +296,7 @@ TEST_F(LogLines, WithoutHookEverythingGoesToQtUnprefixed)
 {
     qortest::ScopedQtMessages qt;
     EXPECT_FALSE(TheLog()->isLogSilent());
+    EXPECT_TRUE(TheLog()->IsWanted(Log::eVerbose));
     pz::LogHelper(Log::eVerbose, "Src/Platform/Src/Utils/PlatformP", 12, "E").LogA_("<%s><%s> hi", "Platform", "f");
     ASSERT_EQ(qt.messages().size(), 1u);
     EXPECT_EQ(qt.messages()[0].text, "<Platform><f> hi [ PlatformP:12 ]");

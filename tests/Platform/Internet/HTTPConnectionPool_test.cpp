@@ -10,6 +10,7 @@
 #include <Platform/Utils/Platform.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -450,6 +451,43 @@ TEST_F(HttpPool, HostsReturnToTheirEngines)
     ASSERT_TRUE(qortest::Eventually([&] { return d1.Done() == 1; }));
     EXPECT_TRUE(pthread_equal(d1.Thread(), c1.Thread())) << "at the limit: the front idle engine";
     EXPECT_EQ(HTTPConnectionPoolProbe::Engines(pool), 3u);
+}
+
+// A request made while the only engine of its host is still telling its observer the result
+// takes that engine, and its warm connection, once it is free, rather than opening a second one;
+// an observer that keeps its engine for long holds the request back for a moment only.
+TEST_F(HttpPool, RequestDuringACompletionWaitsForThatEngineBriefly)
+{
+    struct Case {
+        int holdMs; // how long the first completion goes on once the second request waits
+        size_t engines;
+        bool sameThread;
+    } cases[] = {{0, 1u, true}, {400, 2u, false}};
+    for (const Case& c : cases) {
+        HTTPConnectionPool& pool = MakePool(5, kNoLimit, kNoLimit);
+        Probe& first = NewProbe();
+        Probe& second = NewProbe();
+        std::atomic<bool> inCompletion{false};
+        first.m_OnComplete = [&](int32) {
+            inCompletion = true;
+            // Until the second request waits for this engine (a pool that does not wait: 1 s).
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (HTTPConnectionPoolProbe::HandOffWaiters(pool) == 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+        };
+        ASSERT_TRUE(Get(first, "/fast"));
+        ASSERT_TRUE(qortest::Eventually([&] { return inCompletion.load(); }));
+        ASSERT_TRUE(Get(second, "/fast")) << c.holdMs;
+        ASSERT_TRUE(qortest::Eventually([&] { return second.Done() == 1; })) << c.holdMs;
+        if (c.holdMs)
+            EXPECT_EQ(first.Done(), 0) << "served while the long completion still ran";
+        ASSERT_TRUE(qortest::Eventually([&] { return first.Done() == 1; }));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(first.Result() | second.Result(), 0);
+        EXPECT_EQ(HTTPConnectionPoolProbe::Engines(pool), c.engines) << c.holdMs;
+        EXPECT_EQ(pthread_equal(first.Thread(), second.Thread()) != 0, c.sameThread) << c.holdMs;
+    }
 }
 
 // A parked request whose type is at its limit is passed over for a later one of another type,

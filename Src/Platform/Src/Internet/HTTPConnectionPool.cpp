@@ -3,6 +3,7 @@
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
+#include <chrono>
 #include <cstring>
 #include <sched.h>
 #include <utility>
@@ -13,6 +14,16 @@ namespace http_pool_detail {
 // Monitor calls this thread is making: a monitor removed from inside one of its own calls does
 // not wait for that call.
 thread_local int32 t_nMonitorCalls = 0;
+
+// How long a request waits for an engine of its host that is only telling its observer the
+// result: it is free microseconds after the observer returns, and a second engine would open a
+// second connection, cold at both ends. An observer that takes longer costs a request this once.
+constexpr uint32 kHandOffWaitMs = 2;
+
+bool SameHost(const StringA& engineHost, const StringA& host)
+{
+    return engineHost.IsEmpty() || engineHost.Compare(host.GetString()) == 0;
+}
 
 // Tells an observer that its request is over; an owned observer that no live weak reference
 // holds is deleted through its plain pointer, once.
@@ -107,6 +118,7 @@ HTTPConnectionPool::~HTTPConnectionPool()
     m_Sync.StartSync();
     m_bClosing = true;
     m_Sync.StopSync();
+    m_EngineFree.SignalAll(); // a request waiting for an engine gives up at once
     Cancel(0, true, 0, true, true);
     m_Sync.StartSync();
     m_Waiting.clear();
@@ -275,6 +287,9 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, TPostStreamData postData,
     const StringA host = GetHostName(url.GetString(), false, 0);
     if (requestType != 0 && !IsRegistered(requestType))
         return false;
+    AwaitHandOff(host);
+    if (m_bClosing)
+        return false;
     auto park = [&] {
         return Park(url, postData, multiPostData, observer, requestType, requestTag, ownObserver, transfer,
                     operationTimeout, rangeStart, strictTimeout);
@@ -292,11 +307,9 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, TPostStreamData postData,
             create = true;
         } else {
             TEngines::iterator it = m_engines.begin();
-            for (; it != m_engines.end() && !(*it)->IsBusy(); ++it) {
-                const StringA& h = (*it)->GetHost();
-                if (h.IsEmpty() || h.Compare(host.GetString()) == 0)
+            for (; it != m_engines.end() && !(*it)->IsBusy(); ++it)
+                if (http_pool_detail::SameHost((*it)->GetHost(), host))
                     break;
-            }
             if (it != m_engines.end() && !(*it)->IsBusy()) {
                 engine = *it;
                 m_engines.move_to_back(it);
@@ -363,9 +376,49 @@ bool HTTPConnectionPool::Park(const StringA& url, TPostStreamData postData,
     return true;
 }
 
+void HTTPConnectionPool::AwaitHandOff(const StringA& host)
+{
+    using clock = std::chrono::steady_clock;
+    const pthread_t self = pthread_self();
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(http_pool_detail::kHandOffWaitMs);
+    while (!m_bClosing && m_engines.size() < m_nConnections) {
+        bool handingOff = false;
+        for (HTTPConnectionPoolEngine* e : m_engines) {
+            if (pthread_equal(e->m_TransferThread.load(), self))
+                return;
+            if (!http_pool_detail::SameHost(e->GetHost(), host))
+                continue;
+            if (!e->m_bInFlight)
+                return; // free for this host now
+            e->m_Sync.StartSync();
+            const pthread_t completing = e->m_CompletionThread;
+            e->m_Sync.StopSync();
+            if (completing && pthread_equal(completing, self))
+                return;
+            handingOff = handingOff || completing != 0;
+        }
+        const clock::time_point now = clock::now();
+        if (!handingOff || now >= deadline)
+            return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        m_EngineFree.WaitTimeout(m_Sync, static_cast<uint32>(left) + 1);
+    }
+}
+
 void HTTPConnectionPool::ConnectionFinished(HTTPConnectionPoolEngine* engine)
 {
+    // After the lock is released, so that a woken waiter does not block on it at once; before
+    // the notices, which may take long.
+    struct TWake {
+        WaitCondition& m_Cond;
+        ~TWake()
+        {
+            if (m_Cond.GetWaitersCount() > 0)
+                m_Cond.SignalAll();
+        }
+    };
     CNotifyHttpRequestCompletedWhenDone notices; // delivered after the lock is released
+    TWake wake{m_EngineFree};
     ThreadSyncLock lock(m_Sync);
     // Another thread gave it a new request already (registered with its HTTP engine).
     if (engine->IsBusy() || engine->GetHttpEngine().IsBusy())

@@ -9,6 +9,7 @@ struct WaitCondition::Waiter {
     Waiter* m_pPrev = nullptr;
     Waiter* m_pNext = nullptr;
     bool m_bQueued = false; // cleared by the signal that takes it off the queue
+    Waiter* m_pPostNext = nullptr; // the signaller's list of waiters to post, once off the queue
 };
 
 namespace {
@@ -49,30 +50,41 @@ void WaitCondition::Unlink(Waiter& waiter)
     m_nWaiters.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-bool WaitCondition::ReleaseOldest()
+WaitCondition::Waiter* WaitCondition::TakeOldest()
 {
     Waiter* oldest = m_pHead;
-    if (!oldest)
-        return false;
-    Unlink(*oldest);
-    // Posted under m_QueueSync: the waiter leaves through that lock, so its semaphore outlives
-    // this post.
-    oldest->m_Sem.Signal();
-    return true;
+    if (oldest)
+        Unlink(*oldest);
+    return oldest;
+}
+
+// Posted after m_QueueSync is released, so that a woken waiter does not block on it at once. A
+// waiter taken off the queue leaves only with its post (Leave waits for it), so its semaphore
+// outlives the post; the next one is read before, as the post may end its wait.
+void WaitCondition::Post(Waiter* list)
+{
+    while (list) {
+        Waiter* next = list->m_pPostNext;
+        list->m_Sem.Signal();
+        list = next;
+    }
 }
 
 bool WaitCondition::Leave(Waiter& waiter, bool posted)
 {
-    QueueHold hold(m_QueueSync);
-    if (waiter.m_bQueued) {
-        Unlink(waiter);
-        return false;
+    {
+        QueueHold hold(m_QueueSync);
+        if (waiter.m_bQueued) {
+            Unlink(waiter);
+            return false;
+        }
     }
-    // A signal took this waiter off the queue, perhaps as its time ran out; that post was made
-    // under this lock, so it is there to take. Such a wait counts as woken, not timed out: the
-    // signal was spent on this waiter, and a caller that gave up on a timeout would drop it.
+    // A signal took this waiter off the queue, perhaps as its time ran out; its post is made
+    // after the signaller lets go of this lock, so it is waited for: the semaphore must live
+    // until then. Such a wait counts as woken, not timed out: the signal was spent on this
+    // waiter, and a caller that gave up on a timeout would drop it.
     if (!posted)
-        waiter.m_Sem.Wait(true);
+        waiter.m_Sem.Wait(false);
     return true;
 }
 
@@ -112,17 +124,31 @@ bool WaitCondition::WaitTimeout(ThreadSync& lock, uint32 ms)
 
 void WaitCondition::Signal()
 {
-    QueueHold hold(m_QueueSync);
-    ReleaseOldest();
+    Waiter* oldest;
+    {
+        QueueHold hold(m_QueueSync);
+        oldest = TakeOldest();
+        if (oldest)
+            oldest->m_pPostNext = nullptr;
+    }
+    Post(oldest);
 }
 
 // One hold for the whole queue: a thread registering meanwhile waits for the lock and is not
 // reached.
 void WaitCondition::SignalAll()
 {
-    QueueHold hold(m_QueueSync);
-    while (ReleaseOldest()) {
+    Waiter* list = nullptr;
+    Waiter** tail = &list;
+    {
+        QueueHold hold(m_QueueSync);
+        while (Waiter* w = TakeOldest()) {
+            w->m_pPostNext = nullptr;
+            *tail = w;
+            tail = &w->m_pPostNext;
+        }
     }
+    Post(list);
 }
 
 } // namespace pz

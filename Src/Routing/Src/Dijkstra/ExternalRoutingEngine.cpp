@@ -250,9 +250,17 @@ void ExternalRouteDownloader::HttpRequestCompleted(int32 code)
 
 void ExternalRouteDownloader::SetCompleted()
 {
-    pz::ThreadSyncLock lock(m_sync);
-    m_completed = true;
-    m_completedCond.SignalAll();
+    // Signalled after the lock is released, so that the woken caller does not block on it at
+    // once; the pool's hold on this listener keeps it alive until then.
+    const pz::shared_ptr<ExternalRouteDownloader> keep = m_self.lock();
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        m_completed = true;
+        if (!keep)
+            m_completedCond.SignalAll();
+    }
+    if (keep)
+        m_completedCond.SignalAll();
 }
 
 // ---------------------------------------------------------------------------------------------

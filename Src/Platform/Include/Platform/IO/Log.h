@@ -39,6 +39,8 @@ public:
     // Hands the installed hook the footer, then deletes it.
     void ResetLogHookInterface();
     bool isLogSilent();
+    // Whether a line of level would be written: callers skip building costly arguments when not.
+    bool IsWanted(LogLevel level);
 
     void LogVAA(LogLevel level, const char* file, int line, const char* tag, const char* format, va_list args);
     void LogA(LogLevel level, const char* file, int line, const char* tag, const char* format, ...)

@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide HTTP request pool: a few pooled engines, each an HTTP engine with its own
 // transfer thread, shared by every online request. A request is admitted by type (at most a set
-// number of one type run at once), put on the idle engine that last served its host, or parked in
-// a bounded first-in first-out list drained as engines finish. Callbacks come on the engine's
+// number of one type run at once), put on the idle engine that last served its host (waiting a
+// moment for it when it is only telling its observer the result), or parked in a bounded
+// first-in first-out list drained as engines finish. Callbacks come on the engine's
 // transfer thread and never under the pool's main lock.
 //
 // Lock order: main lock, then type lock; main lock, then an engine's lock.
@@ -156,9 +157,14 @@ private:
     uint32 CountActive(uint32 type) const;
     // Destroys retired engines whose threads are not the caller's; call without the main lock.
     void ReapRetired();
+    // With the main lock held: while the only engines of host are past their transfer and telling
+    // their observers, waits a moment for one to come free rather than let a new engine open a
+    // second connection. Never waits on a transfer thread: callbacks must not wait on each other.
+    void AwaitHandOff(const StringA& host);
 
     mutable ThreadSync m_Sync; // main lock
     TEngines m_engines;        // idle ones before busy ones
+    WaitCondition m_EngineFree; // an engine came through ConnectionFinished
     ThreadSync m_TypeSync;
     set<uint32> m_Types;
     list<TCachedRequest> m_Waiting; // oldest first

@@ -40,7 +40,10 @@ private:
     // The queue's own: called with m_QueueSync held.
     void Enqueue(Waiter& waiter);
     void Unlink(Waiter& waiter);
-    bool ReleaseOldest();
+    // The oldest waiter, off the queue; null when none.
+    Waiter* TakeOldest();
+    // Posts each waiter of a list taken off the queue; call without m_QueueSync.
+    static void Post(Waiter* list);
     // Ends a wait, blocked or not; true when a signal released the waiter.
     bool Leave(Waiter& waiter, bool posted);
 

@@ -156,6 +156,14 @@ bool Log::isLogSilent()
     return m_pHook && m_pHook->GetLogLevel() == kSilent;
 }
 
+bool Log::IsWanted(LogLevel level)
+{
+    if (static_cast<uint32>(level) > eFatal)
+        return false;
+    ThreadSyncLock lock(m_Sync);
+    return !m_pHook || level >= m_pHook->GetLogLevel();
+}
+
 void Log::LogA(LogLevel level, const char* file, int line, const char* tag, const char* format, ...)
 {
     va_list args;

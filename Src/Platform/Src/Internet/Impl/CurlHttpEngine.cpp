@@ -64,8 +64,19 @@ private:
 };
 PReleasedEngines g_ReleasedEngines;
 
-// Log lines of the engine, with the caller's source position.
-#define CURL_LOG(level, ...) LogHelper(Log::level, __FILE__, __LINE__, "CurlHttp").LogA_(__VA_ARGS__)
+bool LogWanted(Log::LogLevel level)
+{
+    Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+    return data && data->m_pLog && data->m_pLog->IsWanted(level);
+}
+
+// Log lines of the engine, with the caller's source position. The arguments (redacted URLs,
+// header lookups) are built only for a line the log takes: most requests log none.
+#define CURL_LOG(level, ...)                                                                         \
+    do {                                                                                             \
+        if (curlhttp_detail::LogWanted(Log::level))                                                  \
+            LogHelper(Log::level, __FILE__, __LINE__, "CurlHttp").LogA_(__VA_ARGS__);               \
+    } while (0)
 
 int32 ResultOfCurlCode(CURLcode code)
 {
@@ -442,7 +453,7 @@ void HttpEnginePrivate::ReleaseObserver()
 
 void HttpEnginePrivate::Signal()
 {
-    m_RequestStart.SetLocalTime();
+    m_RequestStart.SetUniversalTime();
     m_RequestSignal.Signal();
 }
 
@@ -529,10 +540,12 @@ void HttpEnginePrivate::NewSession()
     CURL_LOG(eInfo, "<Platform><CurlHttp> Curl init new session done");
 }
 
+// Time-outs measure elapsed time, so universal time: no zone change or clock-hour step moves it,
+// and it needs no zone lookup on every callback.
 void HttpEnginePrivate::Touch()
 {
     if (m_nOperationTimeout.load() != 0)
-        m_LastActivity.SetLocalTime();
+        m_LastActivity.SetUniversalTime();
 }
 
 int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
@@ -700,7 +713,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     m_LastActivity.SetTime(0);
     if (op != 0 && connectTimeout != 0) {
         // The idle clock starts after the connection time-out has been granted.
-        m_LastActivity.SetLocalTime();
+        m_LastActivity.SetUniversalTime();
         m_LastActivity.SetTime(m_LastActivity.GetTime() + int64(op + connectTimeout) * 1000000);
     }
 
@@ -866,7 +879,7 @@ int HttpEnginePrivate::ProgressCallback(void* engine, curl_off_t, curl_off_t, cu
         return 1;
     const int32 op = self->m_nOperationTimeout.load();
     Time now;
-    now.SetLocalTime();
+    now.SetUniversalTime();
     const int64 last = self->m_LastActivity.GetTime();
     bool timedOut = op != 0 && last != 0 && (now.GetTime() - last) / 1000000 > op;
     if (!timedOut && self->m_bStrictTimeout.load())
