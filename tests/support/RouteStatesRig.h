@@ -213,12 +213,19 @@ public:
         }
         return m_calculates;
     }
+    bool GetBetterRouteCRC(uint64 linkId, bool inverse, uint32& count, uint32& distance, uint32& crc) const override
+    {
+        StatesJournal().push_back("crc " + std::to_string(linkId) + (inverse ? " inverse" : ""));
+        count = 4, distance = 900, crc = 0xABCD;
+        return m_candidate;
+    }
     void Reset()
     {
         m_navigation = StatesNavigation();
         m_listenerAlive = true;
         m_accepts = true;
         m_calculates = 0;
+        m_candidate = true;
         m_ended.clear();
         m_better = nullptr;
         m_firstLatitude = 0.0;
@@ -228,6 +235,7 @@ public:
     bool m_listenerAlive = true;
     bool m_accepts = true;
     int m_calculates = 0;
+    bool m_candidate = true;
     std::vector<const CRouteSys*> m_ended;
     const CRouteSys* m_better = nullptr;
     double m_firstLatitude = 0.0;
@@ -235,6 +243,7 @@ public:
 
 class StatesTrafficManager : public CTrafficManager {
 public:
+    void DownloadRoutingData(CRouteSys&) override { StatesJournal().push_back("download routing"); }
     bool DownloadAlongRoutesData() override
     {
         StatesJournal().push_back("download along routes");

@@ -52,11 +52,11 @@ public:
     // Creates and opens reader over the tree (the world map first among the files).
     bool Open(DBReader::CDBReader& reader)
     {
-        const std::u16string world = QDir(QString::fromStdString(DataFolder()))
-                                         .filePath(QString::fromStdString(m_Tree.files.front().first))
-                                         .toStdU16String();
+        const std::u16string world = WorldMapPath();
         return reader.Create(world.c_str(), nullptr) && reader.Open(m_Root.ZoneFolder().c_str());
     }
+    // Keeps a reader the caller opens over the written tree (WorldMapPath, ZoneFolder).
+    void Adopt(const pz::shared_ptr<DBReader::CDBReader>& reader) { m_pReader = reader; }
     // Writes the description and opens a plain reader over it.
     bool Open(const std::string& name)
     {
@@ -86,6 +86,14 @@ public:
     const pz::shared_ptr<DBReader::CDBReader>& Reader() const { return m_pReader; }
     const mapwriter::TRoutingTree& Tree() const { return m_Tree; }
     const std::string& Error() const { return m_Error; }
+
+    std::u16string ZoneFolder() const { return m_Root.ZoneFolder(); }
+    std::u16string WorldMapPath() const
+    {
+        return QDir(QString::fromStdString(DataFolder()))
+            .filePath(QString::fromStdString(m_Tree.files.front().first))
+            .toStdU16String();
+    }
 
 private:
     // The description's paths are under the data folder: the world map, "Data/Maps/<region>".

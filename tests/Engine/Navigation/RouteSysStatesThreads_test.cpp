@@ -1,11 +1,15 @@
 // The routing worker's thread against the API thread: a restart waits for the job it replaces,
 // and the jobs of all routes queue on the one worker.
 #include "support/RoadNetWaypoints.h"
+#include "support/RoutingMapReader.h"
 #include "support/RouteStatesRig.h"
 
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Module/Coordinate.h>
+
+#include <Routing/RoutingParams.h>
+#include <Routing/Module/RoutePreferencesModule.h>
 
 #include <gtest/gtest.h>
 
@@ -85,8 +89,8 @@ TEST_F(RouteSysStatesThreads, JobsOfAllRoutesRunInTurnOnTheOneWorkerThread)
     EXPECT_NE(thread, static_cast<unsigned long>(pthread_self())) << "never on the API thread";
 }
 
-// Requests on a street grid written as a map: the map reader says whether the waypoints' tiles
-// are on board.
+// Requests on a street grid written as a map and opened with the engine's map reader: it says
+// whether the waypoints' tiles are on board, and the whole pipeline calculates on the worker.
 class RouteSysStatesTown : public RouteStatesTest {
 protected:
     void SetUp() override
@@ -99,7 +103,7 @@ protected:
         std::string error;
         const std::string json = roadnet::RoutingDescription(m_grid->Network(), error);
         ASSERT_FALSE(json.empty()) << error;
-        ASSERT_TRUE(m_map.OpenJson(json)) << m_map.Error();
+        ASSERT_TRUE(qortest::OpenWithMapReader(m_map, json)) << m_map.Error();
     }
     void TearDown() override
     {
@@ -123,17 +127,21 @@ public:
         m_jobThread = static_cast<unsigned long>(pthread_self());
         CRouteSys::Execute();
     }
+    using CRoutingEngine::m_prefModule;
     using CRoutingEngine::m_waypoints;
     std::atomic<unsigned long> m_jobThread{0};
 };
 
-TEST_F(RouteSysStatesTown, WaypointsOnTheInstalledMapCalculateOnTheWorkerOneOutsideGoesOnline)
+TEST_F(RouteSysStatesTown, WaypointsOnTheInstalledMapAreRoutedOnTheWorkerOneOutsideGoesOnline)
 {
     for (const bool outside : {false, true}) {
         SCOPED_TRACE(outside ? "the destination outside the map" : "both on the map");
         qortest::StatesProgress progress;
         pz::shared_ptr<TownRoute> route = pz::make_shared<TownRoute>(qor::Listener<qor::IProgressListener>(&progress));
         ASSERT_TRUE(route->Init(m_map.Reader().get(), nullptr));
+        // The parameters the calculation reads are the store the route keeps alive, not one freed
+        // when the route's constructor returned.
+        EXPECT_EQ(route->m_prefModule->data().GetRoutingParameters(), CRoutingParams::Instance().get());
         const uint32_t links = uint32_t(m_grid->Network().links.size());
         for (int i = 0; i < 2; ++i) {
             route->m_waypoints.Add(TWayPoint());
@@ -159,7 +167,10 @@ TEST_F(RouteSysStatesTown, WaypointsOnTheInstalledMapCalculateOnTheWorkerOneOuts
         }
         EXPECT_NE(route->GetState(), CRoutingEngine::Calculating);
         EXPECT_EQ(route->m_jobThread.load(), worker->GetWorkerThreadId()) << "the job ran on the worker";
-        EXPECT_EQ(progress.m_events.front(), "start");
+        EXPECT_EQ(route->GetError(), 0);
+        EXPECT_EQ(route->GetState(), CRoutingEngine::Ready);
+        EXPECT_EQ(progress.m_events, (std::vector<std::string>{"start", "status 1", "status 3", "complete 0"}));
+        EXPECT_GT(route->GetPathLinkObj()->size(), 0u);
     }
 }
 

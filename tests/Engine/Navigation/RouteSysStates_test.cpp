@@ -1,6 +1,7 @@
 // The route's state machine: where a request is calculated, what each tick does by state and
 // error, cancellation, the reports of status and completion, and the traffic and better-route work
 // after the tick of a ready route.
+#include "support/BetterRouteParent.h"
 #include "support/CaptureLog.h"
 #include "support/RouteStatesRig.h"
 
@@ -648,6 +649,115 @@ TEST_F(RouteSysStates, ReadyTailSearchesABetterRouteOrDownloadsTraffic)
             EXPECT_EQ(StatesJournal(), download) << "the next search waits its interval";
         }
         m_service.m_navigation.m_route.reset();
+    }
+}
+
+// ---- The start of a calculation ----
+
+TEST_F(RouteSysStates, CalculateResetsTheRerouteStartOfAnOrdinaryRouteAndDownloadsTrafficForCars)
+{
+    const struct {
+        const char* what;
+        qor::ERouteTransportMode mode;
+        int kind;
+        bool manager;
+        int downloads;
+    } cases[] = {
+        {"car", qor::ERouteTransportMode_Car, 0, true, 1},
+        {"truck", qor::ERouteTransportMode_Truck, 0, true, 1},
+        {"on foot", qor::ERouteTransportMode_Pedestrian, 0, true, 0},
+        {"car without a traffic manager", qor::ERouteTransportMode_Car, 0, false, 0},
+        {"a recalculation keeps its start", qor::ERouteTransportMode_Car, 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_traffic.m_manager = c.manager ? pz::make_shared<qortest::StatesTrafficManager>() : nullptr;
+        qorImpl::CRoutePreferences preferences;
+        preferences.SetTransportMode(c.mode);
+        pz::shared_ptr<StateRoute> route = Route(preferences);
+        route->m_routingInfo.m_updateMode = c.kind;
+        // Twice: each calculation of an ordinary route starts afresh.
+        for (int run = 0; run < 2; ++run) {
+            StatesJournal().clear();
+            TRoutingInfo& info = route->m_routingInfo;
+            info.m_startLinkSkipCount = 3;
+            info.m_startLink = 77;
+            info.nfMatchPositionOnLinkStart = 0.5f;
+            info.m_endHeading = 9.0f;
+            info.m_departureDirection = 1;
+            route->GetLinkDelays().push_back(CRouteSys::TLinkDelay());
+            route->Calculate();
+            EXPECT_TRUE(route->GetLinkDelays().empty());
+            const bool reset = c.kind == 0;
+            EXPECT_EQ(info.m_startLinkSkipCount, reset ? -1 : 3);
+            EXPECT_EQ(info.m_startLink, reset ? -1 : 77);
+            EXPECT_EQ(info.nfMatchPositionOnLinkStart, reset ? PZ_FLOAT_ERR : 0.5f);
+            EXPECT_EQ(info.m_departureDirection, reset ? 0 : 1);
+            EXPECT_EQ(info.m_updateMode, c.kind) << "the kind itself stays";
+            if (reset)
+                EXPECT_EQ(info.m_endHeading, PZ_FLOAT_ERR);
+            Events expected;
+            for (int i = 0; i < c.downloads; ++i)
+                expected.push_back("download routing");
+            expected.insert(expected.end(), {"start", "status 1"});
+            const Events& journal = StatesJournal();
+            EXPECT_EQ(Events(journal.begin(), journal.begin() + std::min(journal.size(), expected.size())), expected)
+                << "the download, then the start, then the calculation's status";
+            route->TickUntilTheJobIsTaken();
+        }
+    }
+}
+
+TEST_F(RouteSysStates, ABetterRouteSearchBeginsOnItsParentsLinkWithItsFiltersAndHeaderLinks)
+{
+    for (const bool candidate : {true, false}) {
+        SCOPED_TRACE(candidate ? "with a candidate" : "the candidate's query fails");
+        const pz::shared_ptr<qortest::DescribedRouteSys> parent = qortest::BetterRouteParent();
+        parent->SetBetterRouteStartLink(1);
+        m_service.m_navigation.m_link = 2;
+        m_service.m_candidate = candidate;
+        const qor::TimeDistance remaining = parent->GetTimeDistanceToDestination(1);
+        ASSERT_GT(remaining.unrestrictedTime, 0u);
+
+        pz::shared_ptr<StateRoute> route = Route(qorImpl::CRoutePreferences(), 2, parent);
+        route->m_hold = true;
+        StatesJournal().clear();
+        route->Calculate();
+        const IRoutePreferencesData& data = route->m_prefModule->data();
+        EXPECT_EQ(data.GetStartLinkIdFilter(), 0x1234u);
+        EXPECT_EQ(data.GetStartTileIdFilter(), 5u);
+        EXPECT_EQ(data.GetStartDirFilter(), 2) << "passed against its digitising direction";
+        EXPECT_EQ(StatesJournal().front(), "crc 21474841140 inverse");
+        EXPECT_EQ(data.GetRouteTravelTimeFilter(), remaining.unrestrictedTime + remaining.restrictedTime);
+        EXPECT_EQ(data.GetRouteDelayFilter(), 0u);
+        EXPECT_EQ(data.GetLinkCountFilter(), candidate ? 4u : 0u);
+        EXPECT_EQ(data.GetDistanceFilter(), candidate ? 900u : 0u);
+        EXPECT_EQ(data.GetCRCFilter(), candidate ? 0xABCDu : 0u);
+        // From the vehicle's link (path link 2, the first) up to the start link.
+        ASSERT_TRUE(data.GetHeaderLinksStream() && data.GetHeaderLinks());
+        const pz::BinMem& stream = *data.GetHeaderLinksStream();
+        EXPECT_EQ(std::vector<unsigned char>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize()),
+                  (std::vector<unsigned char>{0x82, 0x80, 0x80, 0x80, 0x10, 0x00}));
+        ASSERT_EQ(data.GetHeaderLinks()->size(), 1u);
+        EXPECT_EQ((*data.GetHeaderLinks())[0].first, (uint64(1) << 32) | 2u);
+        EXPECT_FALSE(data.GetRouteRangesRawPolygonReturn());
+        route->m_hold = false;
+        route->TickUntilTheJobIsTaken();
+    }
+}
+
+TEST_F(RouteSysStates, ARangeRequestWithoutParentAsksForRawPolygons)
+{
+    qorImpl::CListImpl<int, int> ranges;
+    ranges.AppendItem(600);
+    for (const bool range : {true, false}) {
+        qorImpl::CRoutePreferences preferences;
+        if (range)
+            preferences.SetRouteRanges(ranges, 100);
+        pz::shared_ptr<StateRoute> route = Route(preferences);
+        route->Calculate();
+        EXPECT_EQ(route->m_prefModule->data().GetRouteRangesRawPolygonReturn(), range);
+        route->TickUntilTheJobIsTaken();
     }
 }
 

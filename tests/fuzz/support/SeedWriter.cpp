@@ -4942,6 +4942,79 @@ void EVPlugsSeeds()
     Seed("EVPlugs", "nopair", "plugs");
 }
 
+// ---- Route records: settings and links ----
+
+#include <Engine/Navigation/RouteSys.h>
+#include <Platform/Compression/ZUncompressor.h>
+#include <Routing/Module/RoutePreferencesModule.h>
+
+// A route whose preferences module takes a track, for the route's own track encoder.
+class SeedTrackRoute : public CRouteSys {
+public:
+    SeedTrackRoute() : CRouteSys(qor::Listener<qor::IProgressListener>(), qorImpl::CRoutePreferences(), pz::shared_ptr<CRouteSys>()) {}
+    using CRoutingEngine::m_prefModule;
+    using CRoutingEngine::m_routingInfo;
+};
+
+std::string Inflated(const pz::BinMem& deflated)
+{
+    pz::BinMem plain;
+    pz::ZUncompressor inflater;
+    if (!inflater.Init(false) || !inflater.Uncompress(deflated.GetBuffer(), uint32(deflated.GetSize()), plain))
+        Fail("route record inflate");
+    return Bytes(plain);
+}
+
+void RouteRecordsSeeds()
+{
+    qortest::ScopedFakeSdk sdk;
+    qorImpl::CRoutePreferences preferences;
+    qorImpl::CListImpl<int, int> ids;
+    for (int id : {4, -1, 70000})
+        ids.AppendItem(id);
+    preferences.SetRouteGroupIdsEarlierLater(ids);
+    preferences.SetUseWheelchair(true);
+    pz::BinMem pt;
+    if (!CRoutingEngine::CPreferencesSerializer::SavePTSettings(preferences, pt))
+        Fail("public-transport settings");
+    Seed("RouteRecords", "pt-settings", Bytes(pt));
+
+    pz::shared_ptr<SeedTrackRoute> route = pz::make_shared<SeedTrackRoute>();
+    if (!route || !route->m_prefModule) {
+        Fail("track route");
+        return;
+    }
+    route->m_routingInfo.m_startLink = 0x500001234;
+    route->m_routingInfo.m_endLink = 0x700000010;
+    pz::BinMem info;
+    if (!route->EncodeRoutingInfo(info))
+        Fail("routing info");
+    Seed("RouteRecords", "routing-info", Bytes(info));
+
+    for (const bool altitudes : {false, true}) {
+        TRouteTrackPoints points;
+        TRouteIndexList controls;
+        TRouteElevations elevations;
+        for (int i = 0; i < 6; ++i) {
+            points.push_back(pz::Vec2<int>(153600000 + i * 320, 36800000 - i * 96));
+            elevations.push_back(520.0f - float(i) * 1.25f);
+        }
+        controls.push_back(0);
+        controls.push_back(5);
+        route->m_prefModule->SetTrackData(&points, &controls, altitudes ? &elevations : nullptr, false);
+        pz::BinMem track;
+        if (!route->EncodeRouteTrack(track))
+            Fail("route track");
+        const std::string name = altitudes ? "track-altitudes" : "track";
+        Seed("RouteRecords", name + "-deflated", Bytes(track));
+        Seed("RouteRecords", name, Inflated(track));
+    }
+    // Header links and original route links, as varints: (5 << 32) | 0x2469 with cost 300; a link
+    // that opens tile 7, and one with bit 28 of its low word set.
+    Seed("RouteRecords", "header-links", std::string("\xE9\xC8\x80\x80\x50\xAC\x02\x02\x00", 9));
+    Seed("RouteRecords", "route-links", std::string("\x8E\x02\x0E\x9D\x02", 5));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -5081,6 +5154,7 @@ int main(int argc, char** argv)
     ShapeFileSeeds();
     OsmTownSeeds();
     RouteAnswerSeeds();
+    RouteRecordsSeeds();
     EVPlugsSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

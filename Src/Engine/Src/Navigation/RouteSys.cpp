@@ -198,8 +198,10 @@ CRouteSys::CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::
     const pz::Time departure = m_preferences.GetRawTimestamp().GetTime();
     const qorImpl::CSdkSettings* settings = qorImpl::SDK::GetSettings();
     const int unitSystem = settings ? int(settings->GetUnitSystem()) : 0;
-    const pz::shared_ptr<CRoutingParams> parameters = CRoutingParams::Instance();
-    SetPreferences(&m_preferences, parameters.get(), unitSystem, departure);
+    // Held by the route: the preferences module keeps only a pointer to the parameters, and the
+    // store lives no longer than its last holder.
+    m_routingParams = CRoutingParams::Instance();
+    SetPreferences(&m_preferences, m_routingParams.get(), unitSystem, departure);
 }
 
 pz::shared_ptr<CRouteSys> CRouteSys::Create(qor::Listener<qor::IProgressListener> listener,
@@ -242,7 +244,9 @@ bool CRouteSys::Init(DBReader::CDBReader* reader, const qor::IPath* track)
             return false;
         }
     }
-    m_routingParams = CRoutingParams::Instance();
+    // The store the preferences module points to stays the one held.
+    if (!m_routingParams)
+        m_routingParams = CRoutingParams::Instance();
     if (track) {
         if (m_track != track) {
             const_cast<qor::IPath*>(track)->AddRef();

@@ -34,6 +34,8 @@ namespace route_states {
 constexpr uint32 kTickPeriodMs = 50;
 // The routing service of the online services controller.
 constexpr uint32 kRoutingService = 7;
+constexpr int kCar = 0;
+constexpr int kTruck = 1;
 constexpr int kPublicTransport = 4;
 constexpr int kResultRanges = 1;
 constexpr int kPathAlgorithmOnline = 2;
@@ -107,11 +109,63 @@ void CRouteSys::CExecutionController::Release()
 
 // Entry points.
 
+void CRouteSys::ResetRerouteStart()
+{
+    m_routingInfo.m_startLinkSkipCount = -1;
+    m_routingInfo.m_startLink = -1;
+    m_routingInfo.m_endLink = -1;
+    m_routingInfo.nfMatchPositionOnLinkStart = PZ_FLOAT_ERR;
+    m_routingInfo.nfMatchHeadingOnLinkStart = PZ_FLOAT_ERR;
+    m_routingInfo.m_endPosition = PZ_FLOAT_ERR;
+    m_routingInfo.m_endHeading = PZ_FLOAT_ERR;
+    m_routingInfo.m_departureDirection = 0;
+    m_routingInfo.m_destinationDirection = 0;
+}
+
+void CRouteSys::SetBetterRouteFilters(const CRouteSys& parent)
+{
+    const int index = parent.m_betterRouteStartLink;
+    if (!m_prefModule || index < 0 || size_t(index) >= parent.m_pathLinks.size())
+        return;
+    const TLinkPathData& link = parent.m_pathLinks[size_t(index)];
+    const uint32 tile = uint32(link.m_linkIdHigh);
+    m_prefModule->SetStartLinkFilters(uint32(link.m_linkIdLow), tile, link.m_inverse ? 2 : 1);
+
+    const uint64 linkId = (tile == 0xFFFFFFFFu ? 0 : uint64(tile) << 32) | uint64(int64(link.m_linkIdLow));
+    uint32 count = 0, distance = 0, crc = 0;
+    qorImpl::CNavigationService* service = qorImpl::SDK::GetNavigationService();
+    if (!service || !service->GetBetterRouteCRC(linkId, link.m_inverse, count, distance, crc))
+        count = distance = crc = 0;
+    const uint32 delay = uint32(parent.GetTrafficDelayInAvoidArea(unsigned(index)));
+    const TTimeDistance remaining = parent.GetTimeDistanceToDestination(unsigned(index));
+    m_prefModule->SetRouteFilter(remaining.unrestrictedTime + remaining.restrictedTime, delay, count, distance, crc);
+
+    CNavigationSys* navigation = service ? service->GetNavigationSys() : nullptr;
+    const int current = navigation ? navigation->GetCurrentNavigationLinkId() : -1;
+    pz::BinMem header = parent.EncodeRouteHeaderLinks(unsigned(index), unsigned(current));
+    TRouteHeaderLinks pairs = CRoutingEngine::CPreferencesSerializer::DecodeRouteHeaderLinks(header);
+    m_prefModule->SetHeaderLinks(header, pairs);
+}
+
 void CRouteSys::Calculate()
 {
-    // A route that is not navigated starts from none of an earlier calculation's parameters.
+    // A route that is not navigated starts from none of an earlier calculation's links.
     if (m_routingInfo.m_updateMode == 0)
-        m_routingInfo = TRoutingInfo();
+        ResetRerouteStart();
+    // A parent makes this a better-route search, which starts where the parent said.
+    if (m_previousRoute)
+        SetBetterRouteFilters(*m_previousRoute);
+    else if (!m_previousRoute && m_prefModule && m_preferences.GetRouteResultType() == rs::kResultRanges)
+        m_prefModule->SetRouteRangesRawPolygonReturn(true);
+    InitUserRoadblocks();
+    const int mode = int(m_preferences.GetTransportMode());
+    if (mode == rs::kCar || mode == rs::kTruck) {
+        qorImpl::CTraffic* traffic = qorImpl::SDK::GetTraffic();
+        const pz::shared_ptr<CTrafficManager> overlay =
+            traffic ? traffic->GetTrafficOverlay() : pz::shared_ptr<CTrafficManager>();
+        if (overlay)
+            overlay->DownloadRoutingData(*this);
+    }
     m_linkDelays.clear();
     m_progressListener.NotifyStart(false, false);
     DoTransition(CRoutingEngine::Start);

@@ -7,6 +7,7 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
@@ -43,6 +44,7 @@ class IPublicTransit;
 }
 namespace qor {
 class IRoutePreferences;
+enum EUnitSystem : int;
 }
 
 // One route link of the legacy path links.
@@ -130,20 +132,30 @@ public:
         eSignpost = 3,
     };
 
-    // The compact records a request's settings travel in to and from the online routing service.
+    // The compact records of a request's settings and of an earlier route's links. Each reader
+    // answers false at the first value it cannot read, keeping what it filled before.
     class CPreferencesSerializer {
     public:
-        // Decodes the original route links that a server-side reroute carries.
-        static bool DecodeRouteLinks(TOrigRouteData* route, pz::BinMem* links);
+        // Sets the preferences and units from a navigation settings word (shifted: every bit
+        // from 10 up one place higher); always true.
+        static bool LoadNavigationSettings(qor::IRoutePreferences& preferences, unsigned long word, bool shifted,
+                                           qor::EUnitSystem& units);
         // The public-transport settings, little-endian, no keys:
         //
         //   u64 flags (bit 0 arrival-time algorithm, bits 1-2 sorting, 3 wheelchair, 4 bikes)
         //   i64 departure slot, always -1 | u32 min transfer min | u32 max transfer min
         //   u32 max walk | i32 transit kinds | u8 n | n x i32 route group ids
         //
-        // The count is one byte: beyond 255 ids only the first 255 are written, so that the
-        // record still reads back whole. False at the first failed write.
+        // False at the first failed write, or for more group ids than the one-byte count holds.
         static bool SavePTSettings(const qor::IRoutePreferences& preferences, pz::Stream& stream);
+        static bool LoadPTSettings(qor::IRoutePreferences& preferences, pz::Stream& stream, pz::Time& departure);
+        static bool DecodeRoutingInfo(TRoutingInfo& info, pz::Stream& stream);
+        // The (link value, turn cost) pairs; empty when a pair is cut inside its cost.
+        static pz::vector<pz::pair<uint64, uint32>> DecodeRouteHeaderLinks(pz::BinMem& stream);
+        // Clears the module's track first; an empty stream is no track and true.
+        static bool DecodeRouteTrack(IRoutePreferencesModule& module, pz::BinMem& stream);
+        // An empty stream keeps the route's links and answers true.
+        static bool DecodeRouteLinks(TOrigRouteData& route, pz::BinMem& stream);
     };
 
     explicit CRoutingEngine(IListener* listener);

@@ -384,7 +384,7 @@ bool CRoutingEngine::Execute_DoUpdatePath()
         original.m_pRoute = m_baseRoute.get();
     } else if (!(state->m_pPreferences && state->m_pPreferences->GetFullRecalculation())) {
         pz::BinMem* links = state->m_pPreferences ? state->m_pPreferences->GetOrigRouteLinks() : nullptr;
-        if (!links || links->GetSize() == 0 || !CPreferencesSerializer::DecodeRouteLinks(&original, links)) {
+        if (!links || links->GetSize() == 0 || !CPreferencesSerializer::DecodeRouteLinks(original, *links)) {
             pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, kComponent)
                 .LogA_("<%s><%s> Failed to decode original route links!", kComponent, PZ_FUNC_NAME);
             SetRouteCalculationError(kErrOrigRouteLinks);
@@ -401,7 +401,6 @@ bool CRoutingEngine::Execute_DoUpdatePath()
     return true;
 }
 
-bool CRoutingEngine::CPreferencesSerializer::DecodeRouteLinks(TOrigRouteData*, pz::BinMem*) { return false; }
 
 bool CRoutingEngine::PublishCalculationResults()
 {

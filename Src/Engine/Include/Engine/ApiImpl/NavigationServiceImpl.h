@@ -38,6 +38,12 @@ public:
     // Whether route is a better-route candidate of the current navigation; none until navigation
     // lands here.
     virtual bool IsBetterRouteCandidate(const CRouteSys* route) const { return (void)route, false; }
+    // The link count, length (metres) and CRC of the existing better-route candidate from the
+    // link; false while there is none, and until the better-route comparison lands here.
+    virtual bool GetBetterRouteCRC(uint64 linkId, bool inverse, uint32& count, uint32& distance, uint32& crc) const
+    {
+        return (void)linkId, (void)inverse, (void)count, (void)distance, (void)crc, false;
+    }
     // The transport mode of the SDK's default route preferences: a car.
     virtual int GetDefaultRouteTransportMode() const { return 0; }
     // The application's navigation listener; empty until navigation lands here.

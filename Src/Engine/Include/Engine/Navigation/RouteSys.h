@@ -247,6 +247,9 @@ public:
     int SendRouteRequest();
     bool EncodeRoutingInfo(pz::Stream& stream) const;
     bool EncodeRouteLinks(pz::BinMem& stream) const;
+    // The header links of the path links from start (included) to end (excluded); empty when
+    // start is not before end or either lies beyond the path.
+    pz::BinMem EncodeRouteHeaderLinks(unsigned int end, unsigned int start) const;
     bool EncodeRouteTrack(pz::BinMem& stream) const;
     void CancelRouteRequest();
     // Where a built request goes instead of the HTTP engine when set (tests): the body, and its
@@ -504,6 +507,7 @@ public:
     qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
     const qor::IPath* GetTrack() const { return m_track; }
     const pz::shared_ptr<CRouteSys>& GetPreviousRoute() const { return m_previousRoute; }
+    pz::deque<TLinkDelay>& GetLinkDelays() { return m_linkDelays; }
     // Whether the traffic of the area a search avoided changed since this route's search started.
     bool GetAvoidAreaChanged() const { return m_betterRouteTrafficFlag; }
     void SetAvoidAreaChanged(bool changed) { m_betterRouteTrafficFlag = changed; }
@@ -635,6 +639,10 @@ private:
     bool OnlineRoutingAvailable(bool& notExpired) const;
     bool StopRunningWork();
     void ClearRequestFilters();
+    // The reroute start record of a route that is not navigated: no links, no directions.
+    void ResetRerouteStart();
+    // A better-route search's start link, route filters and header links from its parent.
+    void SetBetterRouteFilters(const CRouteSys& parent);
     void Fail(int error);
     // These return false when the route was released while they reported.
     bool GoOnline();

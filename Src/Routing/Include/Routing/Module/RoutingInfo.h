@@ -28,4 +28,6 @@ struct TRoutingInfo {
     // The restricted-transport values of the route's final destination and first departure.
     uint8 m_destinationRestriction = 0;
     uint8 m_departureRestriction = 0;
+    // The format version of the record it was read from (top 4 bits of its header).
+    uint8 m_version = 0;
 };
