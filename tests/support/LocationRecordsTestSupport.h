@@ -60,6 +60,11 @@ public:
         }
         // The map's longest node extra information, the high half of the nodes' fourth parameter.
         values.dataTypes[3].params = {{4, uint32_t(maxExtraInfo) << 16}};
+        // The longest location record (form 1 street records are read in one such piece) and the
+        // most address points and ranges of one street.
+        values.searchValueC = 4096;
+        values.addrMatchA = values.wideAddrMatch ? 16 : 65535;
+        values.addrMatchB = values.wideAddrMatch ? 4 : 65535;
         m_Values = values;
         std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
         std::shared_ptr<FakeDBStorage::TControls> controls = std::make_shared<FakeDBStorage::TControls>();
