@@ -383,5 +383,75 @@ TEST_F(StreetRecords, DamagedCountsAndChunksFailWithOne)
     }
 }
 
+// Links decoded from the node tile's link records: a master of three points, named by nameOffset
+// when given, with two address points when addressed.
+mapwriter::TDetailedLinkDesc Link(uint32 nameOffset = 0xFFFFFFFFu, bool addressed = false)
+{
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 2;
+    d.points = {{10, 10}, {20, 12}, {30, 15}};
+    if (nameOffset != 0xFFFFFFFFu) {
+        d.route.attrByte = 0x20;
+        d.nameField = nameOffset << 1;
+    }
+    if (addressed) {
+        d.route.attrByte |= 0x10;
+        d.addressPoints.points = {{3, -2, 12u << 1}, {-1, 4, 14u << 1}};
+    }
+    return d;
+}
+
+// Form 1: the first link names the street and its bit 0 or its address data tells of house
+// numbers; a plain read stops after it, an address search with flag 0x04 reads on until a link
+// carries address data, and crossings decode every link.
+TEST_F(StreetRecords, FormOneLinks)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
+    const uint32 name = map.AddName(u"Hauptstrasse");
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    const std::vector<uint32> at = map.SetLinks({Link(name), Link(), Link(0xFFFFFFFFu, true), Link()});
+    struct Case {
+        const char* name;
+        bool houseBit;
+        uint8 options;
+        bool addressSearch;
+        size_t links;
+        bool hasHouseNumbers;
+    } cases[] = {
+        {"names, first link only", false, kNames, false, 1, false},
+        {"bit 0 of the first link", true, kNames, false, 1, true},
+        {"address search: on to the addressed link", false, kNames, true, 3, true},
+        {"address search with house numbers already: stops", true, 0, true, 1, true},
+        {"crossings: every link, later address data not counted", false, 0x40, false, 4, false},
+        {"match: every link", false, kMatch, false, 4, false},
+    };
+    std::vector<uint32> records;
+    for (const Case& c : cases) {
+        mapwriter::TStreetRecordDesc d;
+        d.form = 1;
+        d.houseNumbers = c.houseBit;
+        for (uint32 offset : at)
+            d.links.push_back({offset, tile});
+        records.push_back(Add(d));
+    }
+    Open();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        m_pEngine->m_searchKind = c.addressSearch ? 2 : 1;
+        m_pInfo->m_input.m_uiFlags = c.addressSearch ? 0x04 : 0;
+        TRead r = Read(records[i], c.options);
+        ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+        EXPECT_TRUE(r.linksRead);
+        EXPECT_EQ(r.hasHouseNumbers, c.hasHouseNumbers);
+        ASSERT_EQ(r.data.m_contourIds.size(), c.links);
+        for (size_t k = 0; k < c.links; ++k)
+            EXPECT_EQ(r.data.m_contourIds[k], uint64(at[k]) << 32 | tile);
+        if (c.options & kNames)
+            EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), u"Hauptstrasse");
+    }
+}
+
 } // namespace SStreetRecords_test
 } // namespace

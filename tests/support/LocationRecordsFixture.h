@@ -35,9 +35,9 @@ protected:
         m_pMap.reset();
         PlatformTest::TearDown();
     }
-    qortest::LocationRecordsMap& Map(qortest::ELocRecordForm form, uint16_t maxExtraInfo = 0)
+    qortest::LocationRecordsMap& Map(qortest::ELocRecordForm form, uint16_t maxExtraInfo = 0, bool withLinks = false)
     {
-        m_pMap.reset(new qortest::LocationRecordsMap(form, maxExtraInfo));
+        m_pMap.reset(new qortest::LocationRecordsMap(form, maxExtraInfo, withLinks));
         EXPECT_TRUE(m_pMap->IsValid());
         return *m_pMap;
     }
