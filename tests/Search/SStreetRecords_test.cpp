@@ -384,11 +384,13 @@ TEST_F(StreetRecords, DamagedCountsAndChunksFailWithOne)
 }
 
 // Links decoded from the node tile's link records: a master of three points, named by nameOffset
-// when given, with two address points when addressed.
-mapwriter::TDetailedLinkDesc Link(uint32 nameOffset = 0xFFFFFFFFu, bool addressed = false)
+// when given, with two address points when addressed. The compact forms' maps carry elevation,
+// which ends a link's routing block.
+mapwriter::TDetailedLinkDesc Link(uint32 nameOffset = 0xFFFFFFFFu, bool addressed = false, bool compact = false)
 {
     mapwriter::TDetailedLinkDesc d;
     d.route = qortest::PlainRoute();
+    d.route.hasTerrain = compact;
     d.route.kind = 2;
     d.points = {{10, 10}, {20, 12}, {30, 15}};
     if (nameOffset != 0xFFFFFFFFu) {
@@ -451,6 +453,64 @@ TEST_F(StreetRecords, FormOneLinks)
         if (c.options & kNames)
             EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), u"Hauptstrasse");
     }
+}
+
+// Form 2 decodes its first link for the names; without crossings the further links are only
+// listed, so that one that could not be decoded is listed too, and with crossings it fails the
+// record with 12.
+TEST_F(StreetRecords, FormTwoListsFurtherLinks)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
+    const uint32 name = map.AddName(u"Hauptstrasse");
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    const std::vector<uint32> at = map.SetLinks({Link(name, false, true), Link(0xFFFFFFFFu, false, true)});
+    mapwriter::TStreetRecordDesc d;
+    d.flags = 0x0C;
+    d.links = {{at[0], tile}, {at[1], tile}, {at[1] + 200, tile}};
+    const uint32 record = Add(d);
+    Open();
+    TRead r = Read(record, kNames);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_TRUE(r.linksRead);
+    EXPECT_FALSE(r.hasHouseNumbers);
+    EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), u"Hauptstrasse");
+    EXPECT_EQ(r.data.m_linkCount, 1u);
+    EXPECT_EQ(std::vector<uint64>(r.data.m_contourIds.begin(), r.data.m_contourIds.end()),
+              (std::vector<uint64>{uint64(at[0]) << 32 | tile, uint64(at[1]) << 32 | tile,
+                                   uint64(at[1] + 200) << 32 | tile}));
+
+    qortest::ScopedCaptureLog log;
+    r = Read(record, 0x40);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(m_pEngine->m_error, 12);
+    EXPECT_EQ(r.data.m_contourIds.size(), 2u) << "what was listed stays";
+}
+
+// With links and no matching option the address section is passed over: points and ranges set
+// hasHouseNumbers, and no node record is read, so that a point whose tile is missing does not
+// fail the record; with the match state the same point fails it with 12.
+TEST_F(StreetRecords, FormTwoSkipsTheAddressSection)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    const std::vector<uint32> at = map.SetLinks({Link(0xFFFFFFFFu, false, true)});
+    mapwriter::TStreetRecordDesc d;
+    d.links = {{at[0], tile}};
+    d.points = {{1, 12345}, {7, 12346}};
+    d.ranges = {RangeOf(9, 0x1, {{1, 1}, {2, 2}})};
+    const uint32 withPoints = Add(d);
+    d.points.clear();
+    const uint32 rangesOnly = Add(d);
+    Open();
+    for (uint32 record : {withPoints, rangesOnly}) {
+        TRead r = Read(record, 0);
+        ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+        EXPECT_TRUE(r.hasHouseNumbers);
+        EXPECT_EQ(m_pMatch->m_addressData.m_uiRangesCount, 0u);
+    }
+    TRead r = Read(withPoints, kMatch);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(m_pEngine->m_error, 12);
 }
 
 } // namespace SStreetRecords_test
