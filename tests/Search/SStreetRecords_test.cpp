@@ -450,8 +450,9 @@ TEST_F(StreetRecords, FormOneLinks)
         ASSERT_EQ(r.data.m_contourIds.size(), c.links);
         for (size_t k = 0; k < c.links; ++k)
             EXPECT_EQ(r.data.m_contourIds[k], uint64(at[k]) << 32 | tile);
-        if (c.options & kNames)
+        if (c.options & kNames) {
             EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), u"Hauptstrasse");
+        }
     }
 }
 

@@ -312,6 +312,9 @@ private:
                            uint32 extraName, uint32 streetName, uint32 areaTile, uint8 options, const Candidate& cand,
                            bool skip,
                            bool& hasHouseNumbers);
+    // Names of a street from its decoded first link of tile; areaRef (0: the link's) names its area.
+    bool FillStreetLinkNames(const DBReader::TLinkAllData& link, uint32 tile, uint32 extraName, uint32 areaRef,
+                             uint32 areaTile, uint8 options, TLocationData& data, const Candidate& cand);
     // The link (offset, tile) decoded into LinkData(); false (logged, m_error 12) when it cannot be.
     bool DecodeStreetLink(uint32 tile, uint32 offset, uint16 mask, TAddressMatchInfo* matchInfo, bool chunked);
 

@@ -181,6 +181,26 @@ bool CSSearchMaps::DecodeStreetLink(uint32 tile, uint32 offset, uint16 mask, TAd
     return false;
 }
 
+bool CSSearchMaps::FillStreetLinkNames(const DBReader::TLinkAllData& link, uint32 tile, uint32 extraName,
+                                       uint32 areaRef, uint32 areaTile, uint8 options, TLocationData& data,
+                                       const Candidate& cand)
+{
+    const uint32 stringTile = m_pController->m_pTools->GetReader()->GetResourceTileId(tile, kTileStrings);
+    uint32 offsets[3] = {link.m_uiCountryRef, link.m_uiNameOffset, extraName};
+    uint32 tiles[3] = {stringTile, link.m_uiNameOffset != kNone ? stringTile : 0, kNone};
+    if (areaRef != 0) {
+        offsets[0] = areaRef;
+        tiles[0] = areaTile;
+    }
+    uint8 h = extraName ? 2 : 1;
+    // Crossings name the street alone.
+    if (options & kOptionCrossings) {
+        offsets[0] = kNone;
+        h = 1;
+    }
+    return FillLocationNames_LangMatch(data, offsets, tiles, h, 1, cand, true);
+}
+
 bool CSSearchMaps::ReadLocationStreet(uint64 offset, TLocationData& data, TAddressMatchInfo* matchInfo, uint8 header,
                                       uint8 options, const Candidate& cand, bool& hasHouseNumbers, bool& linksRead)
 {
@@ -269,19 +289,8 @@ bool CSSearchMaps::ReadLocationStreet_1(uint8*& cursor, const uint8* end, TLocat
     data.m_contourIds.push_back(LinkId(offset, tile));
     if (link->m_uiHasAddrPoints)
         hasHouseNumbers = true;
-    DBReader::CDBReader& reader = *m_pController->m_pTools->GetReader();
-    if (options & kOptionNames) {
-        const uint32 stringTile = reader.GetResourceTileId(tile, kTileStrings);
-        uint32 offsets[3] = {link->m_uiCountryRef, link->m_uiNameOffset, extraName};
-        uint32 tiles[3] = {stringTile, link->m_uiNameOffset != kNone ? stringTile : 0, kNone};
-        uint8 h = extraName ? 2 : 1;
-        if (options & kOptionCrossings) {
-            offsets[0] = kNone;
-            h = 1;
-        }
-        if (!FillLocationNames_LangMatch(data, offsets, tiles, h, 1, cand, true))
-            return false;
-    }
+    if ((options & kOptionNames) && !FillStreetLinkNames(*link, tile, extraName, 0, 0, options, data, cand))
+        return false;
     if ((options & kOptionCrossings) && !CheckLinkCrossings(*link, offset, tile, data.m_Name))
         return false;
     pz::StringW name = data.m_Name;
@@ -403,22 +412,12 @@ bool CSSearchMaps::ReadLocationStreet_2(uint64 offset, TLocationData& data, TAdd
         if (!DecodeStreetLink(tile, linkOffset, mask, nullptr, true))
             return false;
         data.m_contourIds.push_back(LinkId(linkOffset, tile));
-        if (options & kOptionNames) {
-            const uint32 stringTile = reader.GetResourceTileId(tile, kTileStrings);
-            uint32 offsets[3] = {link->m_uiCountryRef, link->m_uiNameOffset, extraName};
-            uint32 tiles[3] = {stringTile, link->m_uiNameOffset != kNone ? stringTile : 0, kNone};
-            if (data.m_areaRef != 0 && !cand.m_ignoreAreaRef) {
-                offsets[0] = data.m_areaRef;
-                tiles[0] = data.m_areaTile;
-            }
-            uint8 h = extraName ? 2 : 1;
-            if (options & kOptionCrossings) {
-                offsets[0] = kNone;
-                h = 1;
-            }
-            if (!FillLocationNames_LangMatch(data, offsets, tiles, h, 1, cand, true))
-                return false;
-        }
+        // The record's own area names the street unless the candidate ignores it.
+        const bool ownArea = data.m_areaRef != 0 && !cand.m_ignoreAreaRef;
+        if ((options & kOptionNames) &&
+            !FillStreetLinkNames(*link, tile, extraName, ownArea ? data.m_areaRef : 0, data.m_areaTile, options, data,
+                                 cand))
+            return false;
         if ((options & kOptionCrossings) && !CheckLinkCrossings(*link, linkOffset, tile, data.m_Name))
             return false;
         for (uint32 i = 1; i < n; ++i) {
