@@ -258,15 +258,18 @@ TEST_F(StreetRecords, RangesOfAStreetWithoutLinks)
 }
 
 // More ranges than the match state holds read into a scratch range: the record reads on and
-// the kept ones stay as they were.
+// the kept ones stay as they were. A street with neither links nor points is named from its
+// first range, whose area the record's own area (2S - 1, capability 7) replaces.
 TEST_F(StreetRecords, RangesBeyondTheCapacityReadIntoScratch)
 {
-    Map(ELocRecordForm::eCompactArea); // room for four ranges
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompactArea); // room for four ranges
     mapwriter::TStreetRecordDesc d;
     d.hasArea = true;
-    d.points = {};
+    d.area = 4;
+    d.areaTile = 77;
+    d.streetName = map.AddLocationString(u"Ringweg");
     for (int i = 0; i < 6; ++i) {
-        mapwriter::TStreetRangeDesc r = RangeOf(9, 0x4, {{i, i}}, uint32(i));
+        mapwriter::TStreetRangeDesc r = RangeOf(9, 0x4, {{i, i}}, uint32(i + 1));
         r.intervals[2] = mapwriter::StreetInterval(uint32(i + 1), uint32(i + 5));
         d.ranges.push_back(r);
     }
@@ -274,11 +277,21 @@ TEST_F(StreetRecords, RangesBeyondTheCapacityReadIntoScratch)
     Open();
     TRead r = Read(at, kMatch);
     ASSERT_TRUE(r.ok) << m_pEngine->m_error;
-    ASSERT_EQ(m_pMatch->m_addressData.m_uiRangesCount, 4u);
+    const DBReader::TLinkAddressPoints& kept = m_pMatch->m_addressData;
+    ASSERT_EQ(kept.m_uiRangesCount, 4u);
     for (uint32 i = 0; i < 4; ++i) {
-        EXPECT_EQ(m_pMatch->m_addressData.m_pRanges[i].m_Numbers[2].m_uiFirst, i + 1);
-        EXPECT_EQ(m_pMatch->m_addressData.m_pRanges[i].m_vecPoints[0], pz::Vec2<int>(int(i), int(i)));
+        EXPECT_EQ(kept.m_pRanges[i].m_Numbers[2].m_uiFirst, i + 1);
+        EXPECT_EQ(kept.m_pRanges[i].m_vecPoints[0], pz::Vec2<int>(int(i), int(i)));
+        EXPECT_EQ(kept.m_pRanges[i].m_uiAreaRef, 2 * (i + 1) + 1) << "without names every range keeps its own";
     }
+
+    r = Read(at, kNames | kMatch);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_EQ(std::u16string(r.data.m_Name.GetString()).substr(0, 7), u"Ringweg");
+    EXPECT_EQ(r.data.m_areaRef, 7u);
+    EXPECT_EQ(kept.m_pRanges[0].m_uiAreaRef, 7u);
+    EXPECT_EQ(kept.m_pRanges[0].m_uiAreaTile, m_pMap->Reader().GetResourceTileId(77, DBReader::TMapDataTypes(11)));
+    EXPECT_EQ(kept.m_pRanges[1].m_uiAreaRef, 5u);
 }
 
 // A street without links takes its area from its first address point's node record, which is
