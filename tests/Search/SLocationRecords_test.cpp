@@ -1,5 +1,6 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
+#include "support/LocationRecordsFixture.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/PlatformFixture.h"
 
@@ -28,90 +29,7 @@ std::u16string Text(const pz::StringW& s)
     return std::u16string(s.GetString());
 }
 
-// A region of the form, an engine over it with the query's words as main tokens, and the map
-// list loaded.
-class LocationRecords : public qortest::PlatformTest {
-protected:
-    void TearDown() override
-    {
-        CSSearchMaps::StreetReader() = nullptr;
-        CSSearchResults::Hooks() = nullptr;
-        m_pMaps.reset();
-        m_pTokens.reset();
-        m_pResults.reset();
-        m_pEngine.reset();
-        m_pInfo.reset();
-        m_pMap.reset();
-        PlatformTest::TearDown();
-    }
-    LocationRecordsMap& Map(ELocRecordForm form, uint16_t maxExtraInfo = 0)
-    {
-        m_pMap.reset(new LocationRecordsMap(form, maxExtraInfo));
-        EXPECT_TRUE(m_pMap->IsValid());
-        return *m_pMap;
-    }
-    // Publishes the map and makes the run over it; words become main tokens, bit i each.
-    CSSearchMaps& Open(const std::vector<std::u16string>& words = {})
-    {
-        EXPECT_TRUE(m_pMap->Publish());
-        m_pInfo.reset(new TLocationSearchInfo);
-        m_pEngine.reset(new CSSearchEngine(&m_pMap->Tools(), m_pInfo.get(), nullptr, nullptr));
-        m_pEngine->m_countryId = LocationRecordsMap::kCountryId;
-        m_pTokens.reset(new CSKeywordTokens(m_pEngine.get()));
-        for (size_t i = 0; i < words.size(); ++i) {
-            CSKeywordTokens::Token t;
-            t.m_text.SetString(words[i].c_str());
-            t.m_mask = 1ull << i;
-            m_pTokens->m_tokens.push_back(t);
-        }
-        m_pEngine->m_pTokens = m_pTokens.get();
-        m_pResults.reset(new CSSearchResults(m_pEngine.get()));
-        m_pEngine->m_pSearchResults = m_pResults.get();
-        m_pMaps.reset(new CSSearchMaps(m_pEngine.get()));
-        m_pEngine->m_pMaps = m_pMaps.get();
-        EXPECT_TRUE(m_pMaps->CollectFiles(pz::Vec2<int>(0, 0)));
-        EXPECT_TRUE(m_pMaps->Load(0));
-        return *m_pMaps;
-    }
-    static Candidate At(uint32 offset)
-    {
-        Candidate c;
-        c.m_lsdOffset = offset;
-        return c;
-    }
-    // A place node of the node tile at (x, y) from the tile's left and bottom edges.
-    mapwriter::TNodeRecordDesc Place(uint8_t type, uint32 x, uint32 y, const std::vector<uint32_t>& names) const
-    {
-        mapwriter::TNodeRecordDesc n;
-        n.type = type;
-        n.x = x;
-        n.y = y;
-        n.names = mapwriter::NameFields(names);
-        n.admin = type == 11 || type == 12 ? 6 : 3; // an odd value gives a point of interest an extent
-        const bool search = m_pMap->Form() != ELocRecordForm::ePlain;
-        n.hasWiki = search && (type < 7 || type == 11 || type == 12 || type == 18);
-        n.hasExtra = n.hasWiki && m_pMap->Form() == ELocRecordForm::eCompactArea;
-        n.hasImportance = n.hasContour = search;
-        return n;
-    }
-    mapwriter::TNodeLocationDesc NodeRecord(uint8_t kind, uint32 nodeOffset) const
-    {
-        mapwriter::TNodeLocationDesc r;
-        r.kind = kind;
-        r.nodeOffset = nodeOffset;
-        r.tile = LocationRecordsMap::NodeTile();
-        r.compact = m_pMap->Form() != ELocRecordForm::ePlain;
-        r.hasArea = m_pMap->Form() == ELocRecordForm::eCompactArea;
-        return r;
-    }
-
-    std::unique_ptr<LocationRecordsMap> m_pMap;
-    std::unique_ptr<TLocationSearchInfo> m_pInfo;
-    std::unique_ptr<CSSearchEngine> m_pEngine;
-    std::unique_ptr<CSKeywordTokens> m_pTokens;
-    std::unique_ptr<CSSearchResults> m_pResults;
-    std::unique_ptr<CSSearchMaps> m_pMaps;
-};
+using LocationRecords = qortest::LocationRecordsTest;
 
 TEST_F(LocationRecords, NodeBodyFieldsByMapForm)
 {

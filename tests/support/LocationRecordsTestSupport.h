@@ -17,6 +17,8 @@
 #include <MapWriter/WorldMapWriter.h>
 
 #include "support/AppMapsRoot.h"
+#include "support/DetailedLinksTestSupport.h"
+#include "support/LinkRouteTestSupport.h"
 #include "support/NodeReaderTestSupport.h"
 #include "support/StringReaderTestSupport.h"
 
@@ -47,7 +49,10 @@ public:
     static constexpr uint32 kCountryId = 1;
     static uint32 NodeTile() { return qttools::TTileIdOps::BuildID(100, 200, 12); }
 
-    explicit LocationRecordsMap(ELocRecordForm form, uint16_t maxExtraInfo = 0) : m_Dictionary(mapwriter::TrivialOtmDictionary())
+    // withLinks: the node tile also holds bit-coded link records (SetLinks) for the street readers;
+    // they decode through ReadLinkDraw (the chunked read does not take them yet).
+    explicit LocationRecordsMap(ELocRecordForm form, uint16_t maxExtraInfo = 0, bool withLinks = false)
+        : m_Dictionary(mapwriter::TrivialOtmDictionary())
     {
         m_Form = form;
         m_Utils.m_MapLanguage = RawLanguageCode("deu", "DEU", "Latn");
@@ -60,6 +65,18 @@ public:
         }
         // The map's longest node extra information, the high half of the nodes' fourth parameter.
         values.dataTypes[3].params = {{4, uint32_t(maxExtraInfo) << 16}};
+        // The longest location record (form 1 street records are read in one such piece) and the
+        // most address points and ranges of one street.
+        values.searchValueC = 4096;
+        values.addrMatchA = values.wideAddrMatch ? 16 : 65535;
+        values.addrMatchB = values.wideAddrMatch ? 4 : 65535;
+        if (withLinks) {
+            // The links' data type and the unified one after it, as a route map has them.
+            values.dataTypes[1].params = {{4, 0}};
+            values.dataTypes[2].params = {{0, 2u << 2}};
+            values.linkMaxShapePoints = 100;
+            values.linkMaxPoints = 500;
+        }
         m_Values = values;
         std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
         std::shared_ptr<FakeDBStorage::TControls> controls = std::make_shared<FakeDBStorage::TControls>();
@@ -76,6 +93,8 @@ public:
         map.Section(1, mapwriter::EncodeLanguagesSection(TestLanguagesSection()));
         map.Section(2, mapwriter::EncodeCountries({{"DEU", 1, uint16_t(kCountryId), {}}}));
         map.Section(3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary));
+        if (withLinks)
+            map.Section(4, mapwriter::EncodeLinksDecoderParams(m_Params.p, m_Params.c, m_Params.len0, m_Params.len1, 5));
         // "st" abbreviates "street".
         map.Section(13, mapwriter::EncodeAbbreviations({{1, "st", "street"}}, false, {}));
         m_bValid = m_bValid && m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr);
@@ -118,6 +137,22 @@ public:
             t.nodes = {0};
         return Append(t.nodes, bytes);
     }
+    // The node tile's link records (one z-level group); their offsets.
+    std::vector<uint32> SetLinks(const std::vector<mapwriter::TDetailedLinkDesc>& links)
+    {
+        std::vector<std::vector<uint8_t>> records;
+        std::vector<uint32> offsets;
+        uint32 at = 0;
+        for (const mapwriter::TDetailedLinkDesc& d : links) {
+            records.push_back(mapwriter::EncodeDetailedLink(d, &m_Params));
+            offsets.push_back(at);
+            at += uint32(records.back().size());
+        }
+        TTile& t = m_Tiles[NodeTile()];
+        t.links = DetailedLinksSection({{uint32(records.size()), false}}, records);
+        t.linksStart = uint8_t(t.links.size() - at);
+        return offsets;
+    }
     // An administrative record of the node tile; its offset in the tile's administrative data.
     uint32 AddAdmin(const std::vector<uint8_t>& bytes) { return Append(m_Tiles[NodeTile()].admin, bytes); }
     // A location record; its offset in block 8.
@@ -131,7 +166,10 @@ public:
         for (const auto& tile : m_Tiles) {
             mapwriter::TTileRecordDesc d;
             d.id = tile.first;
-            d.sectionFlags = 0x01 | (tile.second.nodes.empty() ? 0 : 0x08) | (tile.second.admin.empty() ? 0 : 0x20);
+            d.sectionFlags = 0x01 | (tile.second.nodes.empty() ? 0 : 0x08) | (tile.second.admin.empty() ? 0 : 0x20) |
+                             (tile.second.links.empty() ? 0 : 0x40);
+            d.recordsOffset = tile.second.linksStart;
+            d.sections[6] = tile.second.links;
             d.sections[0] = tile.second.names;
             d.sections[3] = tile.second.nodes;
             d.sections[5] = tile.second.admin;
@@ -174,7 +212,8 @@ public:
 
 private:
     struct TTile {
-        std::vector<uint8_t> names, nodes, admin;
+        std::vector<uint8_t> names, nodes, admin, links;
+        uint8_t linksStart = 0;
     };
     static uint32 Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes)
     {
@@ -184,6 +223,7 @@ private:
     }
 
     ELocRecordForm m_Form;
+    mapwriter::TLinkCodeParams m_Params = RouteCodeParams();
     mapwriter::TBaseValuesDesc m_Values;
     bool m_bValid = false;
     mapwriter::TOtmDictionaryDesc m_Dictionary;

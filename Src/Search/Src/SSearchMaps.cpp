@@ -1,5 +1,7 @@
 #include <Search/SSearchMaps.h>
 
+#include <DBReader/LinkDataHolders.h>
+
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/DBTools.h>
@@ -85,6 +87,8 @@ void CSSearchMaps::CleanUp()
 {
     delete m_pAddressMatch;
     m_pAddressMatch = nullptr;
+    delete m_pLinkData;
+    m_pLinkData = nullptr;
     m_adminNames.clear();
 }
 

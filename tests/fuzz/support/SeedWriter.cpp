@@ -52,6 +52,7 @@
 #include <MapWriter/IndexTextWriter.h>
 #include <MapWriter/LocationIndexWriter.h>
 #include <MapWriter/LocationRecordWriter.h>
+#include <MapWriter/StreetRecordWriter.h>
 #include "DBTools/CoordPathFuzzInput.h"
 #include "DBTools/LocationIndexFuzzInput.h"
 #include "DBTools/FuzzyIndexFuzzInput.h"
@@ -4497,6 +4498,56 @@ void LocationRecordSeeds()
     write("street-count", 2, {mapwriter::EncodeStreetLocation(street)});
 }
 
+// Street records: the form byte (form = value mod 3, bit 7 an address search), then the record as
+// the street record writer writes it, its header byte first: form 1 with a 12-bit count, form 2
+// with links, points and ranges, a street without links, and counts a damaged map could state.
+void StreetRecordSeeds()
+{
+    auto write = [](const char* name, uint8_t head, const mapwriter::TStreetRecordDesc& record) {
+        const std::vector<uint8_t> bytes = mapwriter::EncodeStreetRecord(record);
+        std::string out(1, char(head));
+        out.append(bytes.begin(), bytes.end());
+        Seed("StreetRecord", name, out);
+    };
+    const uint32_t tile = qttools::TTileIdOps::BuildID(100, 200, 12);
+    mapwriter::TStreetRecordDesc one;
+    one.form = 1;
+    one.x = -5;
+    one.y = 9;
+    one.houseNumbers = true;
+    for (uint32_t i = 0; i < 20; ++i)
+        one.links.push_back({100 + i, tile + (i & 1)});
+    write("form1-count", 0x80, one);
+    one.flags = 0x0C;
+    write("form1-byte-steps", 0, one);
+
+    mapwriter::TStreetRecordDesc two;
+    two.x = 50;
+    two.y = -60;
+    two.links = {{100, tile}, {130, tile + 1}};
+    two.points = {{1, tile}, {3, tile}};
+    mapwriter::TStreetRangeDesc range;
+    range.tile = tile;
+    range.kinds = 0x7;
+    range.intervals[0] = mapwriter::StreetInterval(1, 9);
+    range.intervals[1] = mapwriter::StreetInterval(2, 10);
+    range.intervals[2] = mapwriter::StreetInterval(11, 21);
+    range.points = {{51, -61}, {60, -61}};
+    two.ranges = {mapwriter::TStreetRangeDesc(), range};
+    write("form2-links", 1, two);
+    mapwriter::TStreetRecordDesc bare = two;
+    bare.links.clear();
+    bare.streetName = 1;
+    write("form2-no-links", 1, bare);
+    bare.points.clear();
+    bare.hasArea = true;
+    bare.area = 2;
+    bare.areaTile = tile;
+    write("form2-ranges-only", 2, bare);
+    two.statedLinks = 0xFFFFFFF;
+    write("form2-link-count", 1, two);
+}
+
 // Entry lists of the index searcher: the flags byte (bit 0 plain, 1 CJ, 2 positions kept, bits
 // 3 to 5 the index type), the end of kind 6, the lengths of a new and an old list, then the new
 // list, the old list and a place list, each as the entry-list writer writes it.
@@ -5091,6 +5142,7 @@ int main(int argc, char** argv)
     SearchQuerySeeds();
     LocIndexSeeds();
     LocationRecordSeeds();
+    StreetRecordSeeds();
     EntryListsSeeds();
     TokensSeeds();
     TrafficAndRoutingParametersSeeds();

@@ -41,6 +41,10 @@ struct TLinkAddressPoints {
         uint32 m_uiNumPoints = 0;              // 2
         // By side: 0 (not written by the reader), 1, 2.
         TNumbers m_Numbers[3];
+        // The range's administrative area as a street record states it (0 none); the link
+        // reader leaves both alone.
+        uint32 m_uiAreaRef = 0;
+        uint32 m_uiAreaTile = 0;
 
         // The side whose range holds number and the position there, 0 at its first number and 1
         // at its last. Only ranges whose first number has the number's parity are tried, unless

@@ -1,7 +1,7 @@
 #pragma once
-// The address-match state of one street read: the kind of the house-number matches found and up
-// to ten of them. This holds what the record readers take from it; the address data and the
-// matching that fill it come with the address matching.
+// The address-match state of one street read: the street's address points and ranges, the kind of
+// the house-number matches found and up to ten of them.
+#include <DBReader/LinkAddressPoints.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Strings/DString.h>
@@ -25,10 +25,17 @@ class TAddressMatchInfo : public pzAlloc {
 public:
     static constexpr uint32 kMaxMatches = 10;
 
-    explicit TAddressMatchInfo(DBReader::CDBReader* reader) { (void)reader; }
+    // Point and range arrays as large as the map's largest per-link counts; capacity 0 for a map
+    // that states none or for arrays that cannot be had.
+    explicit TAddressMatchInfo(DBReader::CDBReader* reader);
+    ~TAddressMatchInfo();
+    TAddressMatchInfo(const TAddressMatchInfo&) = delete;
+    TAddressMatchInfo& operator=(const TAddressMatchInfo&) = delete;
     // Counters, the matches' texts and the state words back to none.
     void Reset()
     {
+        m_addressData.m_uiPointsCount = 0;
+        m_addressData.m_uiRangesCount = 0;
         m_matchLevel = 0;
         m_matchCount = 0;
         for (TAddressMatch& m : m_matches) {
@@ -37,6 +44,7 @@ public:
         }
     }
 
+    DBReader::TLinkAddressPoints m_addressData;
     int32 m_matchLevel = 0; // 0 none .. 6 piece-by-piece text match
     TAddressMatch m_matches[kMaxMatches];
     uint32 m_matchCount = 0;

@@ -14,6 +14,10 @@
 #include <functional>
 
 class CDBTools;
+namespace DBReader {
+struct TLinkAllData;
+struct TLinkAllDataEx;
+} // namespace DBReader
 class CSSearchEngine;
 class TAddressMatchInfo;
 struct TLocationData;
@@ -174,19 +178,51 @@ public:
     bool ReadLocationNode_DistanceSearch(const uint8*& cursor, const uint8* end, TLocationData& data);
     bool ReadLocationStreet_DistanceSearch(const uint8*& cursor, const uint8* end, TLocationData& data, uint8 header);
 
-    // ---- Street records (their own reader fills these in) ----
+    // ---- Street records ----
+    // The street record whose body starts at offset (just after its header byte), in the map's
+    // record form. options: 0x02 names, 0x04 house-number match, 0x20 house-number list, 0x40
+    // crossings, exactly 0x10 the position only. matchInfo is ignored without 0x04 and 0x20.
+    // False on a read failure (m_error 1 record bytes, 12 link or address point), a cancelled
+    // request or a refusal of the names, crossings or address matching; the record keeps what
+    // it received so far.
     bool ReadLocationStreet(uint64 offset, TLocationData& data, TAddressMatchInfo* matchInfo, uint8 header,
                             uint8 options, const Candidate& cand, bool& hasHouseNumbers, bool& linksRead);
+    // Form 1 from the bytes between cursor and end; cursor advances over the fields read.
+    bool ReadLocationStreet_1(uint8*& cursor, const uint8* end, TLocationData& data, TAddressMatchInfo* matchInfo,
+                              uint8 header, uint8 options, const Candidate& cand, bool& hasHouseNumbers,
+                              bool& linksRead);
+    // Form 2 in chunks of the location data from offset.
+    bool ReadLocationStreet_2(uint64 offset, TLocationData& data, TAddressMatchInfo* matchInfo, uint8 header,
+                              uint8 options, const Candidate& cand, bool& hasHouseNumbers, bool& linksRead);
+    // Names of a street without links: its area from its first address point's node record
+    // (nodeRecord up to end), or from its first range.
+    bool FillLocationNames_FromAddressPoint(uint8* nodeRecord, const uint8* end, uint32 stringTile,
+                                            uint32 streetNameOffset, uint32 extraName,
+                                            const pz::Envelope<int>& tileEnvelope, TLocationData& data,
+                                            const Candidate& cand);
+    bool FillLocationNames_FromAddressRange(uint32 tile, uint32 areaOffset, uint32 streetNameOffset, uint32 extraName,
+                                            TLocationData& data, const Candidate& cand);
     // Reduces a name that begins with a list of numbers; flag: the list was stripped unmatched.
     bool ProcessStreetName(pz::StringWBase& name, const uint8& ignoredKey, const uint8& minScore, bool& flag);
     // Whether houseNumber stands as a whole word in the street name (streetName caches it).
     bool IsHouseNumberPresentInStreetName(TLocationData& data, pz::StringW& streetName, const char16_t* houseNumber);
-    // Stands in for the street record reader until it lands: called by ReadLocationStreet with its
-    // arguments; without one a street reads as nameless with no links and no house numbers.
+    // Stands in for the street record reader's callers' tests until address matching lands: when
+    // set, ReadLocationStreet hands the street to it instead of reading the record.
     using TStreetReader = std::function<bool(CSSearchMaps& maps, uint64 offset, TLocationData& data,
                                              TAddressMatchInfo* matchInfo, uint8 header, uint8 options,
                                              const Candidate& cand, bool& hasHouseNumbers, bool& linksRead)>;
     static TStreetReader& StreetReader();
+
+    // ---- Address matching and crossings of a street's links ----
+    // The crossing streets of the decoded link (offset, tile) for the street named streetName.
+    bool CheckLinkCrossings(DBReader::TLinkAllData& link, uint32 offset, uint32 tile, const pz::StringW& streetName);
+    // Matches the requested house number against the address data of matchInfo.
+    bool CheckLinkAddress(TAddressMatchInfo* matchInfo, uint8 options, int iso, uint8 addressKey, TLocationData& data);
+    // Adds the address point of the node record between record and end to matchInfo.
+    bool ReadAddressPoint(TAddressMatchInfo* matchInfo, const uint8* record, const uint8* end,
+                          const pz::Envelope<int>& tileEnvelope, uint32 stringTile, int32 language);
+    // Estimates the house position from the address data; false when it cannot.
+    bool InterpolateAddressPoint(TAddressMatchInfo* matchInfo, TLocationData& data, uint32 extraMask);
 
     // ---- Location names ----
     // The name of a node or street in the language variant whose texts hold the query's words.
@@ -268,6 +304,19 @@ private:
     void ApplyPass(TLocationData& data, uint32 pass, int32 language);
     void AppendCategorySuffix(TLocationData& data);
     bool Cancelled();
+    // The street readers' link holder, bound to the toolbox's reader; null when it cannot be had.
+    DBReader::TLinkAllDataEx* LinkData();
+    // Form 2's address points and ranges; skip passes over them without reading a node record.
+    class StreetChunks;
+    bool ReadStreetAddress(StreetChunks& chunks, TLocationData& data, TAddressMatchInfo* matchInfo, uint32 links,
+                           uint32 extraName, uint32 streetName, uint32 areaTile, uint8 options, const Candidate& cand,
+                           bool skip,
+                           bool& hasHouseNumbers);
+    // Names of a street from its decoded first link of tile; areaRef (0: the link's) names its area.
+    bool FillStreetLinkNames(const DBReader::TLinkAllData& link, uint32 tile, uint32 extraName, uint32 areaRef,
+                             uint32 areaTile, uint8 options, TLocationData& data, const Candidate& cand);
+    // The link (offset, tile) decoded into LinkData(); false (logged, m_error 12) when it cannot be.
+    bool DecodeStreetLink(uint32 tile, uint32 offset, uint16 mask, TAddressMatchInfo* matchInfo, bool chunked);
 
     CSSearchEngine* m_pController;
     pz::vector<TMapFile> m_mapFiles;
@@ -275,4 +324,5 @@ private:
     uint32 m_kindBounds[kKindBounds] = {};
     uint32 m_lsdHashCount = 0;
     pz::vector<AdminName> m_adminNames;
+    DBReader::TLinkAllDataEx* m_pLinkData = nullptr;
 };

@@ -1,0 +1,531 @@
+#include "support/CaptureLog.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/LocationRecordsFixture.h"
+#include "support/LocationRecordsTestSupport.h"
+
+#include <DBReader/MapDBReader.h>
+#include <MapWriter/StreetRecordWriter.h>
+#include <Search/SAddressMatch.h>
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace SStreetRecords_test {
+
+using qortest::ELocRecordForm;
+using qortest::LocationRecordsMap;
+using Range = DBReader::TLinkAddressPoints::TRange;
+
+constexpr uint8 kMatch = 0x04;
+constexpr uint8 kNames = 0x02;
+
+// Street records read straight through ReadLocationStreet, the match state the test's own.
+class StreetRecords : public qortest::LocationRecordsTest {
+protected:
+    void TearDown() override
+    {
+        m_pMatch.reset();
+        LocationRecordsTest::TearDown();
+    }
+    struct TRead {
+        bool ok = false;
+        bool hasHouseNumbers = false;
+        bool linksRead = false;
+        TLocationData data;
+    };
+    // The record at offset (its header byte first) read with options.
+    TRead Read(uint32 at, uint8 options, const Candidate& cand = Candidate())
+    {
+        if (!m_pMatch)
+            m_pMatch.reset(new TAddressMatchInfo(&m_pMap->Reader()));
+        m_pMatch->Reset();
+        TRead r;
+        const uint8 header = m_Headers[at];
+        r.ok = m_pMaps->ReadLocationStreet(at + 1, r.data, m_pMatch.get(), header, options, cand, r.hasHouseNumbers,
+                                           r.linksRead);
+        return r;
+    }
+    uint32 Add(const mapwriter::TStreetRecordDesc& d)
+    {
+        const std::vector<uint8_t> bytes = mapwriter::EncodeStreetRecord(d);
+        const uint32 at = m_pMap->AddRecord(bytes);
+        m_Headers[at] = bytes[0];
+        return at;
+    }
+    uint32 AddBytes(const std::vector<uint8_t>& bytes)
+    {
+        const uint32 at = m_pMap->AddRecord(bytes);
+        m_Headers[at] = bytes[0];
+        return at;
+    }
+    static mapwriter::TStreetRangeDesc RangeOf(uint32 tile, uint32 kinds, std::vector<std::pair<int32_t, int32_t>> points,
+                                               uint32 area = 0)
+    {
+        mapwriter::TStreetRangeDesc r;
+        r.tile = tile;
+        r.kinds = kinds;
+        r.points = std::move(points);
+        r.area = area;
+        return r;
+    }
+
+    std::unique_ptr<TAddressMatchInfo> m_pMatch;
+    std::map<uint32, uint8> m_Headers;
+};
+
+// Exactly 0x10 reads the position (and the area of capability 7) and nothing of the links, which
+// here could not be decoded.
+TEST_F(StreetRecords, PositionOnlyInBothForms)
+{
+    struct Case {
+        ELocRecordForm form;
+        int recordForm;
+    } cases[] = {{ELocRecordForm::ePlain, 1}, {ELocRecordForm::eCompact, 2}, {ELocRecordForm::eCompactArea, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordForm);
+        m_Headers.clear();
+        m_pMatch.reset();
+        Map(c.form);
+        mapwriter::TStreetRecordDesc d;
+        d.form = c.recordForm;
+        d.x = -1234;
+        d.y = 99;
+        d.hasArea = c.form == ELocRecordForm::eCompactArea;
+        d.area = 3;
+        d.areaTile = 77;
+        d.links = {{5, 9}, {6, 9}};
+        const uint32 at = Add(d);
+        Open();
+        TRead r = Read(at, 0x10);
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.linksRead);
+        EXPECT_EQ(r.data.m_Pos, pz::Vec2<int>(-1234, 99));
+        EXPECT_TRUE(r.data.m_contourIds.empty());
+        if (d.hasArea) {
+            EXPECT_EQ(r.data.m_areaRef, 5u) << "2S - 1";
+            EXPECT_EQ(r.data.m_areaTile, m_pMap->Reader().GetResourceTileId(77, DBReader::TMapDataTypes(5)));
+        } else {
+            EXPECT_EQ(r.data.m_areaRef, 0u);
+        }
+        EXPECT_EQ(m_pEngine->m_error, 0);
+        r = Read(at, 0x10 | kNames);
+        EXPECT_FALSE(r.ok) << "any other option reads the links";
+        EXPECT_TRUE(r.linksRead);
+        EXPECT_EQ(m_pEngine->m_error, 12);
+    }
+}
+
+// Form 1's header: the count in the high nibble, or with 0x02 a 12-bit count whose low byte
+// follows; the cursor passes exactly the fields read.
+TEST_F(StreetRecords, FormOneHeaderAndCount)
+{
+    struct Case {
+        uint8 header;
+        std::vector<uint8> body;
+        uint8 options;
+        bool ok, linksRead;
+        size_t consumed;
+    } cases[] = {
+        {0x32, {0x05, 0x00, 0x04, 0x05}, 0x10, true, false, 4},        // 773 links, position only
+        {0x32, {0x05, 0x00, 0x04, 0x05, 0x0E, 0x09}, 0, false, true, 6}, // 773 links: the first one is read
+        {0x02, {0x00, 0x00, 0x04, 0x05}, 0, true, false, 4},           // (0 x 256) + 0: no links
+        {0x00, {0x00, 0x04, 0x05}, 0, true, false, 3},                 // count 0 in the nibble
+        {0x10, {0x00, 0x04, 0x05, 0x0E, 0x09}, 0, false, true, 5},     // one link, unreadable
+        {0x32, {0x05, 0x00, 0x04}, 0x10, false, false, 3},             // y missing
+    };
+    Map(ELocRecordForm::ePlain);
+    CSSearchMaps& maps = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.header));
+        m_pEngine->m_error = 0;
+        std::vector<uint8> body = c.body;
+        uint8* cursor = body.data();
+        TLocationData data;
+        bool hasHouseNumbers = true, linksRead = true;
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(maps.ReadLocationStreet_1(cursor, body.data() + body.size(), data, nullptr, c.header, c.options,
+                                            Candidate(), hasHouseNumbers, linksRead),
+                  c.ok);
+        EXPECT_EQ(linksRead, c.linksRead);
+        EXPECT_EQ(size_t(cursor - body.data()), c.consumed);
+        if (c.consumed >= (c.header & 0x02 ? 4u : 3u)) {
+            EXPECT_EQ(data.m_Pos, pz::Vec2<int>(2, -3));
+        }
+        if (c.linksRead) {
+            EXPECT_EQ(m_pEngine->m_error, 12);
+            EXPECT_EQ(qortest::ComponentErrors(log, "Search"),
+                      std::vector<std::string>{"Route record at index 7 and tile 9 could not be read !"});
+        } else if (!c.ok) {
+            EXPECT_EQ(m_pEngine->m_error, 1);
+        }
+    }
+}
+
+// A link that cannot be decoded fails the record with 12 and each form's message; a record that
+// cannot be read fails with 1.
+TEST_F(StreetRecords, LinkAndRecordFailures)
+{
+    struct Case {
+        ELocRecordForm form;
+        int recordForm;
+        const char* message;
+    } cases[] = {{ELocRecordForm::ePlain, 1, "Route record at index 5 and tile 9 could not be read !"},
+                 {ELocRecordForm::eCompact, 2, "Route record at index 5 and tile 9 could not be read!"}}; // the log trims
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordForm);
+        m_Headers.clear();
+        m_pMatch.reset();
+        Map(c.form);
+        mapwriter::TStreetRecordDesc d;
+        d.form = c.recordForm;
+        d.links = {{5, 9}};
+        const uint32 at = Add(d);
+        Open();
+        qortest::ScopedCaptureLog log;
+        TRead r = Read(at, kNames);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(m_pEngine->m_error, 12);
+        EXPECT_EQ(qortest::ComponentErrors(log, "Search"), std::vector<std::string>{c.message});
+
+        m_pEngine->m_error = 0;
+        bool hasHouseNumbers = false, linksRead = false;
+        TLocationData data;
+        EXPECT_FALSE(m_pMaps->ReadLocationStreet(100000, data, nullptr, 0, kNames, Candidate(), hasHouseNumbers,
+                                                 linksRead));
+        EXPECT_EQ(m_pEngine->m_error, 1) << "past the location data";
+    }
+}
+
+// Ranges as the bytes state them: an empty entry (tile 0) is one varint, A = 21 and B = -20 give
+// (10, 20), absent intervals stay (0, 0), points follow the record's position and then each
+// other, and a street without links and points gives each range its area 2Z + 1 in the range
+// tile's area data.
+TEST_F(StreetRecords, RangesOfAStreetWithoutLinks)
+{
+    const std::vector<uint8_t> golden = {
+        0x00,                   // header
+        0x00, 0x00, 0x14, 0x28, // N 0, no further name, x 10, y 20
+        0x07,                   // street name
+        0x00,                   // P
+        0x02,                   // R
+        0x00,                   // an empty entry
+        0x09, 0x02,             // U 9, kinds: left
+        0x15, 0x27, 0x00,       // A 21, B -20, spare
+        0x02, 0x02, 0x03, 0x04, 0x00, // V 2: (+1, -2), (+2, 0)
+        0x03,                   // Z 3
+    };
+    mapwriter::TStreetRecordDesc d;
+    d.x = 10;
+    d.y = 20;
+    d.streetName = 7;
+    mapwriter::TStreetRangeDesc empty;
+    mapwriter::TStreetRangeDesc left = RangeOf(9, 0x2, {{11, 18}, {13, 18}}, 3);
+    left.intervals[1] = {21, -20, 0};
+    d.ranges = {empty, left};
+    EXPECT_EQ(mapwriter::EncodeStreetRecord(d), golden);
+    EXPECT_EQ(mapwriter::StreetInterval(10, 20).a, 20u);
+
+    Map(ELocRecordForm::eCompact);
+    const uint32 at = AddBytes(golden);
+    Open();
+    TRead r = Read(at, kMatch);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_FALSE(r.linksRead);
+    EXPECT_FALSE(r.hasHouseNumbers);
+    EXPECT_EQ(r.data.m_linkCount, 1u);
+    EXPECT_TRUE(r.data.m_Name.IsEmpty());
+    ASSERT_EQ(m_pMatch->m_addressData.m_uiRangesCount, 1u) << "the empty entry takes no slot";
+    const Range& range = m_pMatch->m_addressData.m_pRanges[0];
+    EXPECT_EQ(range.m_Numbers[1].m_uiFirst, 10u);
+    EXPECT_EQ(range.m_Numbers[1].m_uiLast, 20u);
+    EXPECT_EQ(range.m_Numbers[0].m_uiFirst + range.m_Numbers[0].m_uiLast + range.m_Numbers[2].m_uiFirst +
+                  range.m_Numbers[2].m_uiLast,
+              0u);
+    ASSERT_EQ(range.m_uiNumPoints, 2u);
+    EXPECT_EQ(range.m_vecPoints[0], pz::Vec2<int>(11, 18));
+    EXPECT_EQ(range.m_vecPoints[1], pz::Vec2<int>(13, 18));
+    EXPECT_EQ(range.m_uiAreaRef, 7u);
+    EXPECT_EQ(range.m_uiAreaTile, m_pMap->Reader().GetResourceTileId(9, DBReader::TMapDataTypes(11)));
+
+    // Without the match state nothing is kept, and the record still reads.
+    r = Read(at, 0);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(m_pMatch->m_addressData.m_uiRangesCount, 0u);
+}
+
+// More ranges than the match state holds read into a scratch range: the record reads on and
+// the kept ones stay as they were. A street with neither links nor points is named from its
+// first range, whose area the record's own area (2S - 1, capability 7) replaces.
+TEST_F(StreetRecords, RangesBeyondTheCapacityReadIntoScratch)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompactArea); // room for four ranges
+    mapwriter::TStreetRecordDesc d;
+    d.hasArea = true;
+    d.area = 4;
+    d.areaTile = 77;
+    d.streetName = map.AddLocationString(u"Ringweg");
+    for (int i = 0; i < 6; ++i) {
+        mapwriter::TStreetRangeDesc r = RangeOf(9, 0x4, {{i, i}}, uint32(i + 1));
+        r.intervals[2] = mapwriter::StreetInterval(uint32(i + 1), uint32(i + 5));
+        d.ranges.push_back(r);
+    }
+    const uint32 at = Add(d);
+    Open();
+    TRead r = Read(at, kMatch);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    const DBReader::TLinkAddressPoints& kept = m_pMatch->m_addressData;
+    ASSERT_EQ(kept.m_uiRangesCount, 4u);
+    for (uint32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(kept.m_pRanges[i].m_Numbers[2].m_uiFirst, i + 1);
+        EXPECT_EQ(kept.m_pRanges[i].m_vecPoints[0], pz::Vec2<int>(int(i), int(i)));
+        EXPECT_EQ(kept.m_pRanges[i].m_uiAreaRef, 2 * (i + 1) + 1) << "without names every range keeps its own";
+    }
+
+    r = Read(at, kNames | kMatch);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_EQ(std::u16string(r.data.m_Name.GetString()).substr(0, 7), u"Ringweg");
+    EXPECT_EQ(r.data.m_areaRef, 7u);
+    EXPECT_EQ(kept.m_pRanges[0].m_uiAreaRef, 7u);
+    EXPECT_EQ(kept.m_pRanges[0].m_uiAreaTile, m_pMap->Reader().GetResourceTileId(77, DBReader::TMapDataTypes(11)));
+    EXPECT_EQ(kept.m_pRanges[1].m_uiAreaRef, 5u);
+}
+
+// A street without links takes its area from its first address point's node record, which is
+// read with the whole node length and kept as a point of the match state; its own name is the
+// street name of the location strings.
+TEST_F(StreetRecords, StreetWithoutLinksNamedFromItsFirstPoint)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+    const uint32 street = map.AddLocationString(u"Hauptstrasse");
+    mapwriter::TAdminRecordDesc admin;
+    admin.countryId = LocationRecordsMap::kCountryId;
+    admin.present[3] = true;
+    admin.offsets[3] = map.AddName(u"Ulm");
+    mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {});
+    node.admin = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
+    const uint32 first = map.AddNode(node);
+    node.x = 41;
+    const uint32 second = map.AddNode(node);
+    mapwriter::TStreetRecordDesc d;
+    d.streetName = street;
+    d.points = {{first, LocationRecordsMap::NodeTile()}, {second, LocationRecordsMap::NodeTile()}};
+    d.ranges = {RangeOf(9, 0, {})};
+    const uint32 at = Add(d);
+    mapwriter::TStreetRecordDesc unreadable = d;
+    unreadable.points = {{first, 12345}};
+    const uint32 broken = Add(unreadable);
+    Open();
+    TRead r = Read(at, kNames | kMatch);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_TRUE(r.hasHouseNumbers);
+    EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), u"Hauptstrasse [Ulm;;;;Deutschland;DEU]");
+    const pz::Envelope<int> tile = map.NodeEnvelope();
+    ASSERT_EQ(m_pMatch->m_addressData.m_uiPointsCount, 2u);
+    EXPECT_EQ(m_pMatch->m_addressData.m_pPoints[0].m_pt, pz::Vec2<int>(tile.left + 40, tile.bottom - 60));
+    EXPECT_EQ(m_pMatch->m_addressData.m_pPoints[1].m_pt, pz::Vec2<int>(tile.left + 41, tile.bottom - 60));
+    EXPECT_EQ(m_pMatch->m_addressData.m_uiRangesCount, 1u);
+
+    // A point whose tile cannot be read fails the record with 12.
+    qortest::ScopedCaptureLog log;
+    r = Read(broken, kNames);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(m_pEngine->m_error, 12);
+    EXPECT_EQ(qortest::ComponentErrors(log, "Search"), std::vector<std::string>{"Address point could not be read!"});
+}
+
+// Counts from a damaged map: one whose smallest encoding cannot fit the location data left fails
+// the record with 1 before anything is reserved or read for it; a chunk's fields running past
+// the bytes read (a range head of three intervals at their widest) fail it the same way.
+TEST_F(StreetRecords, DamagedCountsAndChunksFailWithOne)
+{
+    struct Case {
+        const char* name;
+        mapwriter::TStreetRecordDesc record;
+        size_t reads; // of the region's bytes for the record
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"links", {}, 1};
+        c.record.links = {{5, 9}};
+        c.record.statedLinks = 0xFFFFFFF0u;
+        cases.push_back(c);
+    }
+    {
+        Case c{"points", {}, 2};
+        c.record.points = {{1, 1}};
+        c.record.statedPoints = 0x7FFFFFFF;
+        cases.push_back(c);
+    }
+    {
+        Case c{"ranges", {}, 3};
+        c.record.statedRanges = 0xFFFFFFFFu;
+        cases.push_back(c);
+    }
+    {
+        Case c{"polyline", {}, 4};
+        mapwriter::TStreetRangeDesc r = RangeOf(9, 0, {{1, 1}});
+        r.statedPoints = 0xFFFF;
+        c.record.ranges = {r};
+        cases.push_back(c);
+    }
+    {
+        Case c{"widest range head", {}, 4};
+        mapwriter::TStreetRangeDesc r = RangeOf(0xFFFFFFFFu, 0xF0000007u, {}); // kinds keep their low 16 bits
+        for (mapwriter::TStreetInterval& i : r.intervals)
+            i = {0xFFFFFFFFu, -0x7FFFFFFF - 1, 0xFFFFFFFFu};
+        c.record.ranges = {r};
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Headers.clear();
+        m_pMatch.reset();
+        LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+        const uint32 at = Add(c.record);
+        map.AddRecord(std::vector<uint8_t>(64, 0x00)); // bytes behind the record: reads are not cut short
+        Open();
+        const size_t before = map.RegionReads();
+        TRead r = Read(at, kMatch);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(m_pEngine->m_error, 1);
+        EXPECT_EQ(map.RegionReads() - before, c.reads);
+    }
+}
+
+// Links decoded from the node tile's link records: a master of three points, named by nameOffset
+// when given, with two address points when addressed. The compact forms' maps carry elevation,
+// which ends a link's routing block.
+mapwriter::TDetailedLinkDesc Link(uint32 nameOffset = 0xFFFFFFFFu, bool addressed = false, bool compact = false)
+{
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.hasTerrain = compact;
+    d.route.kind = 2;
+    d.points = {{10, 10}, {20, 12}, {30, 15}};
+    if (nameOffset != 0xFFFFFFFFu) {
+        d.route.attrByte = 0x20;
+        d.nameField = nameOffset << 1;
+    }
+    if (addressed) {
+        d.route.attrByte |= 0x10;
+        d.addressPoints.points = {{3, -2, 12u << 1}, {-1, 4, 14u << 1}};
+    }
+    return d;
+}
+
+// Form 1: the first link names the street and its bit 0 or its address data tells of house
+// numbers; a plain read stops after it, an address search with flag 0x04 reads on until a link
+// carries address data, and crossings decode every link.
+TEST_F(StreetRecords, FormOneLinks)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
+    const uint32 name = map.AddName(u"Hauptstrasse");
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    const std::vector<uint32> at = map.SetLinks({Link(name), Link(), Link(0xFFFFFFFFu, true), Link()});
+    struct Case {
+        const char* name;
+        bool houseBit;
+        uint8 options;
+        bool addressSearch;
+        size_t links;
+        bool hasHouseNumbers;
+    } cases[] = {
+        {"names, first link only", false, kNames, false, 1, false},
+        {"bit 0 of the first link", true, kNames, false, 1, true},
+        {"address search: on to the addressed link", false, kNames, true, 3, true},
+        {"address search with house numbers already: stops", true, 0, true, 1, true},
+        {"crossings: every link, later address data not counted", false, 0x40, false, 4, false},
+        {"match: every link", false, kMatch, false, 4, false},
+    };
+    std::vector<uint32> records;
+    for (const Case& c : cases) {
+        mapwriter::TStreetRecordDesc d;
+        d.form = 1;
+        d.houseNumbers = c.houseBit;
+        for (uint32 offset : at)
+            d.links.push_back({offset, tile});
+        records.push_back(Add(d));
+    }
+    Open();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        m_pEngine->m_searchKind = c.addressSearch ? 2 : 1;
+        m_pInfo->m_input.m_uiFlags = c.addressSearch ? 0x04 : 0;
+        TRead r = Read(records[i], c.options);
+        ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+        EXPECT_TRUE(r.linksRead);
+        EXPECT_EQ(r.hasHouseNumbers, c.hasHouseNumbers);
+        ASSERT_EQ(r.data.m_contourIds.size(), c.links);
+        for (size_t k = 0; k < c.links; ++k)
+            EXPECT_EQ(r.data.m_contourIds[k], uint64(at[k]) << 32 | tile);
+        if (c.options & kNames) {
+            EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), u"Hauptstrasse");
+        }
+    }
+}
+
+// Form 2 decodes its first link for the names; without crossings the further links are only
+// listed, so that one that could not be decoded is listed too, and with crossings it fails the
+// record with 12.
+TEST_F(StreetRecords, FormTwoListsFurtherLinks)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
+    const uint32 name = map.AddName(u"Hauptstrasse");
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    const std::vector<uint32> at = map.SetLinks({Link(name, false, true), Link(0xFFFFFFFFu, false, true)});
+    mapwriter::TStreetRecordDesc d;
+    d.flags = 0x0C;
+    d.links = {{at[0], tile}, {at[1], tile}, {at[1] + 200, tile}};
+    const uint32 record = Add(d);
+    Open();
+    TRead r = Read(record, kNames);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_TRUE(r.linksRead);
+    EXPECT_FALSE(r.hasHouseNumbers);
+    EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), u"Hauptstrasse");
+    EXPECT_EQ(r.data.m_linkCount, 1u);
+    EXPECT_EQ(std::vector<uint64>(r.data.m_contourIds.begin(), r.data.m_contourIds.end()),
+              (std::vector<uint64>{uint64(at[0]) << 32 | tile, uint64(at[1]) << 32 | tile,
+                                   uint64(at[1] + 200) << 32 | tile}));
+
+    qortest::ScopedCaptureLog log;
+    r = Read(record, 0x40);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(m_pEngine->m_error, 12);
+    EXPECT_EQ(r.data.m_contourIds.size(), 2u) << "what was listed stays";
+}
+
+// With links and no matching option the address section is passed over: points and ranges set
+// hasHouseNumbers, and no node record is read, so that a point whose tile is missing does not
+// fail the record; with the match state the same point fails it with 12.
+TEST_F(StreetRecords, FormTwoSkipsTheAddressSection)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    const std::vector<uint32> at = map.SetLinks({Link(0xFFFFFFFFu, false, true)});
+    mapwriter::TStreetRecordDesc d;
+    d.links = {{at[0], tile}};
+    d.points = {{1, 12345}, {7, 12346}};
+    d.ranges = {RangeOf(9, 0x1, {{1, 1}, {2, 2}})};
+    const uint32 withPoints = Add(d);
+    d.points.clear();
+    const uint32 rangesOnly = Add(d);
+    Open();
+    for (uint32 record : {withPoints, rangesOnly}) {
+        TRead r = Read(record, 0);
+        ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+        EXPECT_TRUE(r.hasHouseNumbers);
+        EXPECT_EQ(m_pMatch->m_addressData.m_uiRangesCount, 0u);
+    }
+    TRead r = Read(withPoints, kMatch);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(m_pEngine->m_error, 12);
+}
+
+} // namespace SStreetRecords_test
+} // namespace
