@@ -227,6 +227,66 @@ TEST_F(RouteSysEVTest, FailuresAnswerTheirCodeAndDeliverOnlyWhereTheDataStands)
     }
 }
 
+TEST_F(RouteSysEVTest, RefusedMemoryAnswersMinus14WithNothingOrDeliversWholeStations)
+{
+    // Each heap request of the call refused in turn: the first is the route points' reservation.
+    // The corridor, the tile index and the station list must not lose or repeat a tile or a
+    // station, nor hand one out without its plugs, under a 0. The JSON parser's own refusals
+    // still skip an item or zero one of its numbers, so the plug's count is not compared.
+    const int xs[] = {0, 8000, 16000};
+    for (qortest::RefusalSweep sweep; sweep.Next();) {
+        SCOPED_TRACE(sweep.Step());
+        geometry.clear();
+        owned.clear();
+        links->clear();
+        accessor = FakeAccessor();
+        for (int x : xs) {
+            Link(x, 0);
+            accessor.Add(At(x, 10), kOnePlug);
+        }
+        FakeWeather weather(EAnswer::AtOnce);
+        sources.weather = &weather;
+        // Copied into plain memory: a copy of the station's plug list would be refused too.
+        struct TSeen {
+            pz::Vec2<int> at;
+            int32 link, distance;
+            size_t plugs;
+            uint32 connector;
+        };
+        std::vector<TSeen> seen;
+        const IEVHelper::TCollector collector([&seen](const TStation& s) {
+            seen.push_back({s.coordinates, s.linkIndex, s.distance, size_t(s.plugs.size()),
+                            s.plugs.empty() ? 0u : s.plugs[0].connector});
+        });
+        int32 result = 0;
+        {
+            auto refusing = sweep.Refusing();
+            result = TSession::Collect(sources, *links, 2000, 0, collector, progress);
+        }
+        sources.weather = nullptr;
+        if (sweep.Step() == 1) {
+            EXPECT_EQ(result, -14);
+            EXPECT_TRUE(accessor.prepared.empty());
+        }
+        if (result == -14) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        EXPECT_LE(accessor.read.size(), 1u);
+        ASSERT_LE(seen.size(), 3u);
+        int32 previous = -1;
+        for (const TSeen& s : seen) {
+            ASSERT_GT(s.link, previous);
+            previous = s.link;
+            EXPECT_EQ(s.at, At(xs[s.link], 10));
+            EXPECT_EQ(s.distance, 5);
+            EXPECT_EQ(s.plugs, 1u);
+            EXPECT_EQ(s.connector, 256u);
+        }
+    }
+}
+
 TEST_F(RouteSysEVTest, ForecastTimesAreTheRunningLinkTimesRoundedPlusTheOffset)
 {
     FakeWeather weather(EAnswer::AtOnce);

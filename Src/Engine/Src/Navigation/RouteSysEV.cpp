@@ -68,7 +68,13 @@ public:
     {
         m_ready = m_parser.AddParentPair(nullptr, "plugs", [this](pz::JsonParser::TPairBase* pair, pz::JsonParser& p) {
             // A deque keeps the earlier entries where their bindings point.
+            const size_t before = m_entries.size();
             m_entries.push_back(TPlugEntry());
+            if (m_entries.size() == before) {
+                // Binding to another entry, or to none, would mix stations' plugs up.
+                m_outOfMemory = true;
+                return false;
+            }
             TPlugEntry& e = m_entries.back();
             return p.AddValuePair(pair, "connection", e.connection) && p.AddValuePair(pair, "count", e.count) &&
                    p.AddValuePair(pair, "power", e.power) && p.AddValuePair(pair, "status", e.status);
@@ -78,7 +84,11 @@ public:
     bool Read(const pz::StringW& text, pz::vector<TPlug>& plugs)
     {
         plugs.clear();
-        if (!m_ready || text.IsEmpty())
+        if (!m_ready) {
+            m_outOfMemory = true;
+            return false;
+        }
+        if (text.IsEmpty())
             return false;
         m_entries.clear();
         const pz::StringA utf8(text);
@@ -101,13 +111,20 @@ public:
             plug.power = e.power;
             plugs.push_back(plug);
         }
-        return !plugs.empty() && !plugs.is_alloc_failed();
+        if (plugs.is_alloc_failed()) {
+            m_outOfMemory = true;
+            return false;
+        }
+        return !plugs.empty();
     }
+    // Whether a read failed for memory rather than for its text.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
 private:
     pz::JsonParser m_parser;
     pz::deque<TPlugEntry> m_entries;
     bool m_ready = false;
+    bool m_outOfMemory = false;
 };
 
 struct TRoutePoint {
@@ -287,27 +304,39 @@ int32 CRouteSys::TRoutingEVSession::Collect(const TSources& sources, const pz::d
     const qttools::CQTDef& grid = qttools::CQTOps::m_QTDefs;
     pz::vector<TSearchTile> tiles;
     pz::map<uint32, uint32> tileIndex;
+    bool outOfMemory = false;
     for (uint32 i = 0; i < points.size(); ++i) {
         const pz::Vec2<int>& c = points[i].position;
         pz::Envelope<int> square(c.x - r, c.y - r, c.x + r, c.y + r, true);
         pz::Envelope<int> area;
         utils.TransformPixelToWGS84(square, area);
         grid.CollectQtreeTiles(area, level, [&](uint32 id, uint32) {
+            if (outOfMemory)
+                return;
             auto found = tileIndex.find(id);
             uint32 at;
             if (found == tileIndex.end()) {
                 at = uint32(tiles.size());
                 tiles.push_back(TSearchTile());
+                // A tile missing from the index would be listed, prepared and read twice.
+                if (tiles.size() == at || !tileIndex.insert(pz::make_pair(id, at)).second) {
+                    outOfMemory = true;
+                    return;
+                }
                 tiles.back().id = id;
-                tileIndex[id] = at;
             } else {
                 at = found->second;
             }
-            tiles[at].points.push_back(i);
-            tiles[at].positions.push_back(c);
+            TSearchTile& tile = tiles[at];
+            const size_t listed = tile.points.size();
+            tile.points.push_back(i);
+            tile.positions.push_back(c);
+            // The two lists are read side by side.
+            if (tile.points.size() != listed + 1 || tile.positions.size() != listed + 1)
+                outOfMemory = true;
         });
     }
-    if (tiles.is_alloc_failed())
+    if (outOfMemory)
         return -14;
     for (TSearchTile& tile : tiles)
         tile.SortByX();
@@ -316,6 +345,8 @@ int32 CRouteSys::TRoutingEVSession::Collect(const TSources& sources, const pz::d
     ids.reserve(tiles.size());
     for (const TSearchTile& tile : tiles)
         ids.push_back(tile.id);
+    if (ids.size() != tiles.size())
+        return -14;
     std::sort(ids.begin(), ids.end());
     const IRouteProgressData* watched = &progress;
     const int32 result =
@@ -366,11 +397,18 @@ int32 CRouteSys::TRoutingEVSession::Collect(const TSources& sources, const pz::d
             s.temperature = kUnknownTemperature;
             s.segment = points[nearest].leg;
             s.plugs = plugs;
-            stations.push_back(s);
+            const size_t found = stations.size();
+            if (s.plugs.size() == plugs.size())
+                stations.push_back(std::move(s)); // moved: a copy of the plugs could be refused
+            if (stations.size() == found)
+                outOfMemory = true;
             return false;
         });
         if (progress.IsAbortOperation())
             return -3;
+        // A station lost for memory must not pass for one that is not there.
+        if (outOfMemory || reader.OutOfMemory())
+            return -14;
     }
 
     if (sources.weather &&
