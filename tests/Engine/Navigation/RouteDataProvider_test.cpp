@@ -5,6 +5,7 @@
 #include "support/CaptureLog.h"
 #include "support/FakeRouteSys.h"
 #include "support/FakeSdkServices.h"
+#include "support/FlushCounter.h"
 #include "support/LayerRecordingMapView.h"
 #include "support/LegacyRouteBuilder.h"
 #include "support/PlatformFixture.h"
@@ -53,16 +54,7 @@ public:
     Navigation m_navigation;
 };
 
-// Counts the flushes of a provider (the framework tells its listeners to clean their data).
-class FlushCounter : public dp::CDataProvider::IListener {
-public:
-    void OnNewTileData(dp::TTileId, bool, bool) override {}
-    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
-    void OnDatasetReady(bool) override {}
-    void CheckDataValidity() override {}
-    void CleanAllDataset() override { ++flushes; }
-    int flushes = 0;
-};
+using qortest::FlushCounter;
 
 // A car route whose whole length has a restricted stretch.
 class RestrictedRoute : public FakeRouteSys {
@@ -217,7 +209,7 @@ TEST_F(RouteDataProviderTest, LayersAreMadeInOrderOncePerView)
     EXPECT_EQ(m_view->m_created.size(), 5u);
     EXPECT_TRUE(m_view->m_removed.empty());
     char expected[64];
-    std::snprintf(expected, sizeof(expected), "<SDK><StateOf> Add to map service %p", static_cast<void*>(m_view.get()));
+    std::snprintf(expected, sizeof(expected), "<SDK><AddToMapView> Add to map service %p", static_cast<void*>(m_view.get()));
     EXPECT_EQ(log.Matching(expected).size(), 1u);
 
     // The navigated route gets its travelled layer after the ahead one; a second view its own
@@ -417,6 +409,19 @@ TEST_F(RouteDataProviderTest, RemovalPerViewAndFromAll)
     provider.GetTrafficProvider()->RemoveListener(&traffic);
 }
 
+TEST_F(RouteDataProviderTest, LabelSymbolGivesItsRoute)
+{
+    CRouteDataProvider& provider = Make();
+    Show(*m_view, m_route);
+    provider.AddToMapView(m_view.get(), 0);
+    const pz::shared_ptr<CRouteLabelDataProvider> labels = provider.GetState(m_view.get())->m_labelProvider;
+    ASSERT_TRUE(labels);
+    const CRouteLabelDataProvider::CLabel label(pz::Vec2<int>(1, 2), labels.get());
+    EXPECT_EQ(IRouteDataProvider::GetRouteFromSymbol(&label), m_route.get());
+    const dp::ITileObject other;
+    EXPECT_EQ(IRouteDataProvider::GetRouteFromSymbol(&other), nullptr);
+}
+
 TEST_F(RouteDataProviderTest, DestructionRemovesNoLayer)
 {
     Make();
@@ -454,7 +459,7 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     }
     // Both views answer the same ids.
     const std::string travelled = std::to_string(m_view->m_created.back().id);
-    EXPECT_EQ(log.Matching("<SDK><CreateTravelledLayers> Create " + travelled + " traveled geometry layer").size(), 2u);
+    EXPECT_EQ(log.Matching("<SDK><RegisterToNavigationEvents> Create " + travelled + " traveled geometry layer").size(), 2u);
     // Registered again: no second travelled layer.
     provider.RegisterToNavigationEvents();
     EXPECT_EQ(m_view->m_created.size(), 6u);
@@ -468,6 +473,7 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
 
     // The presentation makes them without dropping tiles.
     EXPECT_EQ(provider.SetNavigationPresentation(), 0);
+    EXPECT_EQ(log.Matching("<SDK><SetNavigationPresentation> Create ").size(), 2u);
     EXPECT_EQ(m_view->m_created.back().type, "route_geometry_traveled");
     EXPECT_EQ(provider.GetGeometryProvider()->GetNavigationLink(), 1);
     EXPECT_EQ(flushes.flushes, 4);
@@ -566,6 +572,15 @@ TEST_F(RouteDataProviderTest, RangeColoursAndMarkerSettings)
                                                                                CRouteDataProvider::kRangeResultColors + 6, before) -
                                                                      CRouteDataProvider::kRangeResultColors + 1) % 6]);
     }
+
+    // A recomputation takes the old polygon off the view; the next update shows the new one.
+    ASSERT_TRUE(provider.Init());
+    EXPECT_EQ(collections.GetCount(), index);
+    m_view->m_valid = true;
+    provider.AddToMapView(m_view.get(), 0);
+    m_view->m_valid = false;
+    EXPECT_EQ(collections.IndexOf(*provider.GetRangeCollection()), index);
+    EXPECT_EQ(collections.GetCount(), index + 1);
 
     provider.RemoveFromMapView(m_view.get());
     EXPECT_LT(collections.IndexOf(*provider.GetRangeCollection()), 0);

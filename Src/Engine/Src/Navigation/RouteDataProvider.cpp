@@ -170,6 +170,15 @@ bool CRouteDataProvider::InitRange(const pz::shared_ptr<CRouteSys>& route)
     qorImpl::CMarkerCollection* collection = qorImpl::CMarkerCollection::Produce(qor::MT_Polygon, &named);
     if (!collection)
         return false;
+    // The views hold the old polygon by its core: it leaves them with the collection it replaces,
+    // and the next AddToMapView shows the new one.
+    if (m_rangeCollection)
+        for (auto& entry : m_states) {
+            qorImpl::CMapViewMarkerCollections& shown = entry.first->MarkerCollections();
+            const int index = shown.IndexOf(*m_rangeCollection);
+            if (index >= 0)
+                shown.RemoveCollection(index);
+        }
     delete m_rangeCollection;
     m_rangeCollection = collection;
 
@@ -231,7 +240,7 @@ CRouteDataProvider::TRouteState& CRouteDataProvider::StateOf(qorImpl::CMapView* 
     auto found = m_states.find(view);
     if (found != m_states.end())
         return found->second;
-    ROUTE_PROVIDER_LOG.LogA("<%s><%s> Add to map service %p", "SDK", __func__, static_cast<void*>(view));
+    ROUTE_PROVIDER_LOG.LogA("<%s><%s> Add to map service %p", "SDK", "AddToMapView", static_cast<void*>(view));
     return m_states.insert(pz::make_pair(view, TRouteState())).first->second;
 }
 
@@ -404,7 +413,7 @@ void CRouteDataProvider::RemoveFromAllMapViews()
 // ---------------------------------------------------------------------------------------------
 // Navigation
 
-void CRouteDataProvider::CreateTravelledLayers(bool flush)
+void CRouteDataProvider::CreateTravelledLayers(const char* function, bool flush)
 {
     const pz::shared_ptr<CRouteSys> route = m_route.lock();
     for (auto& entry : m_states) {
@@ -415,7 +424,7 @@ void CRouteDataProvider::CreateTravelledLayers(bool flush)
             entry.first->RoutesCollection()->GetRenderSettings(route.get());
         const bool highlights = held ? held->Has(qor::RouteRenderSettings::ShowHighlights) : true;
         state.m_travelled = CreateLayer(entry.first, m_geometry->ChooseCustomization(highlights, true));
-        ROUTE_PROVIDER_LOG.LogA("<%s><%s> Create %llu traveled geometry layer", "SDK", __func__,
+        ROUTE_PROVIDER_LOG.LogA("<%s><%s> Create %llu traveled geometry layer", "SDK", function,
                                 (unsigned long long)state.m_travelled);
         if (flush)
             m_geometry->FlushData();
@@ -437,7 +446,7 @@ void CRouteDataProvider::RegisterToNavigationEvents()
                 traffic->NavigationEventsListener(event, value);
             });
     }
-    CreateTravelledLayers(true);
+    CreateTravelledLayers(__func__, true);
 }
 
 void CRouteDataProvider::UnregisterFromNavigationEvents()
@@ -465,7 +474,7 @@ int CRouteDataProvider::SetNavigationPresentation()
 {
     if (!m_geometry)
         return -15;
-    CreateTravelledLayers(false);
+    CreateTravelledLayers(__func__, false);
     return m_geometry->SetNavigationPresentation();
 }
 

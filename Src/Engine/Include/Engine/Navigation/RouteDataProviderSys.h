@@ -236,8 +236,8 @@ private:
     static void KeepLayer(qorImpl::CMapView* view, uint64& id, bool wanted, const ILayerCustomization& customization);
     static uint64 CreateLayer(qorImpl::CMapView* view, const ILayerCustomization& customization);
     static void RemoveLayer(qorImpl::CMapView* view, uint64& id);
-    // The travelled layers every view lacks; tiles dropped when flush.
-    void CreateTravelledLayers(bool flush);
+    // The travelled layers every view lacks, logged as made by function; tiles dropped when flush.
+    void CreateTravelledLayers(const char* function, bool flush);
     bool IsRange() const;
 
     pz::map<qorImpl::CMapView*, TRouteState> m_states;
