@@ -2,7 +2,8 @@
 // A detached map view that records the layers asked of it: CreateLayer answers ids from 100 up
 // (or -1 for the calls told to fail) and logs the layer's type and the id asked for; RemoveLayer
 // logs the id. Each creation keeps the customisation it was given, so that a test can tell
-// layers of equal type apart; the view's marker collections are its own. Its zoom level is the one last requested, so grouping tests can set it.
+// layers of equal type apart. Its zoom level is the one last requested, so grouping tests can
+// set it; made valid, it shows marker collections at once.
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Sphere/Layers/LayerCustomization.h>
 

@@ -63,7 +63,8 @@ void MakeWorld()
     for (int v = 0; v < kViews; ++v)
         w.views.emplace_back(new CountingView());
     for (int r = 0; r < kRoutes; ++r) {
-        pz::shared_ptr<qortest::FakeRouteSys> route = qortest::FakeRouteSys::Make({{uint64(r) * 2 + 1, 100}, {uint64(r) * 2 + 2, 100}});
+        pz::shared_ptr<qortest::FakeRouteSys> route =
+            qortest::FakeRouteSys::Make({{uint64(r) * 2 + 1, 100}, {uint64(r) * 2 + 2, 100}});
         qortest::LegacyRouteBuilder(*route).Links(qortest::LegacyRouteBuilder::Straight({100, 100}, 1));
         for (auto& view : w.views)
             qortest::ShowRoute(*view->RoutesCollection(), route, nullptr, nullptr, w.on, false);

@@ -41,7 +41,10 @@ using Settings = qor::RouteRenderSettings;
 class Navigation : public CNavigationSys {
 public:
     pz::shared_ptr<CRouteSys> GetRoutePtr() override { return m_route; }
-    void AddNavigationEventsListener(void* key, const TEventsListener& listener) override { m_listeners[key] = listener; }
+    void AddNavigationEventsListener(void* key, const TEventsListener& listener) override
+    {
+        m_listeners[key] = listener;
+    }
     void RemoveNavigationEventsListener(void* key) override { m_listeners.erase(key); }
     using CNavigationSys::AddNavigationEventsListener;
     pz::shared_ptr<CRouteSys> m_route;
@@ -209,7 +212,8 @@ TEST_F(RouteDataProviderTest, LayersAreMadeInOrderOncePerView)
     EXPECT_EQ(m_view->m_created.size(), 5u);
     EXPECT_TRUE(m_view->m_removed.empty());
     char expected[64];
-    std::snprintf(expected, sizeof(expected), "<SDK><AddToMapView> Add to map service %p", static_cast<void*>(m_view.get()));
+    std::snprintf(expected, sizeof(expected), "<SDK><AddToMapView> Add to map service %p",
+                  static_cast<void*>(m_view.get()));
     EXPECT_EQ(log.Matching(expected).size(), 1u);
 
     // The navigated route gets its travelled layer after the ahead one; a second view its own
@@ -218,8 +222,9 @@ TEST_F(RouteDataProviderTest, LayersAreMadeInOrderOncePerView)
     Show(*m_other, m_route);
     m_other->m_created.clear();
     provider.AddToMapView(m_other.get(), 0);
-    const std::vector<std::string> navigated = {"route_geometry", "route_geometry_traveled", "route_traffic",
-                                                "route_waypoints", "turn_arrow", "route_label_car_primary"};
+    const std::vector<std::string> navigated = {"route_geometry", "route_geometry_traveled",
+                                                "route_traffic",  "route_waypoints",
+                                                "turn_arrow",     "route_label_car_primary"};
     EXPECT_EQ(Types(*m_other), navigated);
     EXPECT_NE(provider.GetState(m_other.get()), state);
     EXPECT_NE(provider.GetState(m_other.get())->m_labelProvider, state->m_labelProvider);
@@ -280,7 +285,9 @@ TEST_F(RouteDataProviderTest, CustomisationByHighlightsAndDrawingMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ahead) + (c.highlights ? " highlights" : ""));
-        m_route = Computed(c.mode == 2 ? pz::shared_ptr<FakeRouteSys>(new RestrictedRoute(), [](FakeRouteSys* route) { delete route; }) : FakeRouteSys::New());
+        m_route = Computed(
+            c.mode == 2 ? pz::shared_ptr<FakeRouteSys>(new RestrictedRoute(), [](FakeRouteSys* route) { delete route; })
+                        : FakeRouteSys::New());
         if (c.mode == 1)
             m_route->GetPreferences().SetTransportMode(qor::ERouteTransportMode_PublicTransport);
         m_service.m_navigation.m_route = m_route;
@@ -459,7 +466,8 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     }
     // Both views answer the same ids.
     const std::string travelled = std::to_string(m_view->m_created.back().id);
-    EXPECT_EQ(log.Matching("<SDK><RegisterToNavigationEvents> Create " + travelled + " traveled geometry layer").size(), 2u);
+    EXPECT_EQ(log.Matching("<SDK><RegisterToNavigationEvents> Create " + travelled + " traveled geometry layer").size(),
+              2u);
     // Registered again: no second travelled layer.
     provider.RegisterToNavigationEvents();
     EXPECT_EQ(m_view->m_created.size(), 6u);
@@ -468,7 +476,9 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     EXPECT_TRUE(listeners.empty());
     EXPECT_EQ(m_view->m_removed, std::vector<long>{m_view->m_created.back().id});
     EXPECT_EQ(provider.GetState(m_view.get())->m_travelled, 0u);
-    EXPECT_EQ(log.Matching("<SDK><UnregisterFromNavigationEvents> Remove " + travelled + " traveled geometry layer").size(), 2u);
+    EXPECT_EQ(
+        log.Matching("<SDK><UnregisterFromNavigationEvents> Remove " + travelled + " traveled geometry layer").size(),
+        2u);
     EXPECT_EQ(flushes.flushes, 4);
 
     // The presentation makes them without dropping tiles.
@@ -501,7 +511,8 @@ TEST_F(RouteDataProviderTest, RangeResultIsAPolygonCollection)
     qorImpl::CPath::TCoordinateList vertices;
     ASSERT_EQ(const_cast<qorImpl::CMarkerCollection*>(collection)->GetMarker(0)->GetCoordinates(vertices, 0), 0);
     ASSERT_EQ(vertices.GetCount(), 2);
-    EXPECT_NEAR(vertices.GetItem(1)->GetLongitude(), qorImpl::CCoordinates(pz::Vec2<int>(100, 0), 0).GetLongitude(), 1e-12);
+    EXPECT_NEAR(vertices.GetItem(1)->GetLongitude(), qorImpl::CCoordinates(pz::Vec2<int>(100, 0), 0).GetLongitude(),
+                1e-12);
 
     // A recomputation replaces it.
     EXPECT_TRUE(provider.Init());
@@ -532,9 +543,11 @@ TEST_F(RouteDataProviderTest, RangeColoursAndMarkerSettings)
     ASSERT_GE(index, 0);
     const qor::MarkerCollectionRenderSettings* settings = collections.GetRenderSettings(index);
     ASSERT_NE(settings, nullptr);
-    const uint32 next = CRouteDataProvider::kRangeResultColors[(std::find(CRouteDataProvider::kRangeResultColors,
-                                                                          CRouteDataProvider::kRangeResultColors + 6, first) -
-                                                                CRouteDataProvider::kRangeResultColors + 1) % 6];
+    const uint32 next =
+        CRouteDataProvider::kRangeResultColors[(std::find(CRouteDataProvider::kRangeResultColors,
+                                                          CRouteDataProvider::kRangeResultColors + 6, first) -
+                                                CRouteDataProvider::kRangeResultColors + 1) %
+                                               6];
     EXPECT_EQ(settings->polygonFillColor.Value(), next);
     EXPECT_EQ(settings->polylineInnerColor.Value(), next);
     EXPECT_EQ(settings->polylineOuterColor.Value(), given.outerColor.Value());
@@ -548,16 +561,19 @@ TEST_F(RouteDataProviderTest, RangeColoursAndMarkerSettings)
     provider.AddToMapView(m_view.get(), 3);
     EXPECT_EQ(collections.IndexOf(*provider.GetRangeCollection()), index);
     EXPECT_EQ(collections.GetCount(), index + 1);
-    const uint32 after = CRouteDataProvider::kRangeResultColors[(std::find(CRouteDataProvider::kRangeResultColors,
-                                                                           CRouteDataProvider::kRangeResultColors + 6, next) -
-                                                                 CRouteDataProvider::kRangeResultColors + 1) % 6];
+    const uint32 after =
+        CRouteDataProvider::kRangeResultColors[(std::find(CRouteDataProvider::kRangeResultColors,
+                                                          CRouteDataProvider::kRangeResultColors + 6, next) -
+                                                CRouteDataProvider::kRangeResultColors + 1) %
+                                               6];
     EXPECT_EQ(collections.GetRenderSettings(index)->polygonFillColor.Value(), after);
 
     // An inner colour gives the fill with alpha 0x50; a fill colour is taken as it is.
     struct Case {
         qor::Rgba fill, inner;
         uint32 expected;
-    } cases[] = {{qor::Rgba(), qor::Rgba(10, 20, 30, 0xFF), 0x501e140a}, {qor::Rgba(1, 2, 3, 4), qor::Rgba(10, 20, 30, 0xFF), 0x04030201}};
+    } cases[] = {{qor::Rgba(), qor::Rgba(10, 20, 30, 0xFF), 0x501e140a},
+                 {qor::Rgba(1, 2, 3, 4), qor::Rgba(10, 20, 30, 0xFF), 0x04030201}};
     for (const Case& c : cases) {
         given.fillColor = c.fill;
         given.innerColor = c.inner;
@@ -568,9 +584,12 @@ TEST_F(RouteDataProviderTest, RangeColoursAndMarkerSettings)
         EXPECT_EQ(collections.GetRenderSettings(index)->polylineInnerColor.Value(), c.inner.Value());
         // No table colour was taken.
         const uint32 following = CRouteDataProvider::NextRangeResultColor();
-        EXPECT_EQ(following, CRouteDataProvider::kRangeResultColors[(std::find(CRouteDataProvider::kRangeResultColors,
-                                                                               CRouteDataProvider::kRangeResultColors + 6, before) -
-                                                                     CRouteDataProvider::kRangeResultColors + 1) % 6]);
+        EXPECT_EQ(
+            following,
+            CRouteDataProvider::kRangeResultColors[(std::find(CRouteDataProvider::kRangeResultColors,
+                                                              CRouteDataProvider::kRangeResultColors + 6, before) -
+                                                    CRouteDataProvider::kRangeResultColors + 1) %
+                                                   6]);
     }
 
     // A recomputation takes the old polygon off the view; the next update shows the new one.
@@ -599,7 +618,8 @@ TEST_F(RouteDataProviderKeys, TileSearchOverUnsignedKeys)
     struct Case {
         unsigned tile;
         bool found;
-    } cases[] = {{5, true}, {6, false}, {7, true}, {0x80000001u, true}, {0x80000000u, false}, {0xFFFFFFFFu, false}, {0, false}};
+    } cases[] = {{5, true}, {6, false}, {7, true}, {0x80000001u, true}, {0x80000000u, false}, {0xFFFFFFFFu, false},
+                 {0, false}};
     for (const Case& c : cases)
         EXPECT_EQ(CRouteDataProvider::HasTileKey(keys, c.tile), c.found) << std::hex << c.tile;
     EXPECT_FALSE(CRouteDataProvider::HasTileKey(pz::vector<uint64>(), 5));

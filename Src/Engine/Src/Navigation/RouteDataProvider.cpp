@@ -40,7 +40,7 @@ CNavigationSys* RouteProviderNavigation()
 } // namespace
 
 const uint32 CRouteDataProvider::kRangeResultColors[6] = {0x501ee6b4, 0x50d2aaff, 0x50e6aa00,
-                                                           0x5080ffff, 0x50ffaaaa, 0x5078a0ff};
+                                                          0x5080ffff, 0x50ffaaaa, 0x5078a0ff};
 
 uint32 CRouteDataProvider::NextRangeResultColor()
 {
@@ -185,7 +185,8 @@ bool CRouteDataProvider::InitRange(const pz::shared_ptr<CRouteSys>& route)
     qorImpl::CPath::TCoordinateList coordinates;
     bool filled = true;
     for (const ICoordinate* vertex : first->GetGeometryRaw())
-        filled = filled && coordinates.AppendItem(qorImpl::CCoordinates(vertex->GetLatitude(), vertex->GetLongitude(), -32640.0)) >= 0;
+        filled = filled && coordinates.AppendItem(
+                               qorImpl::CCoordinates(vertex->GetLatitude(), vertex->GetLongitude(), -32640.0)) >= 0;
     qorImpl::CMarker marker;
     if (!filled || marker.SetCoordinates(coordinates, 0) != 0 || m_rangeCollection->AddMarker(marker, -1) < 0) {
         delete m_rangeCollection;
@@ -258,7 +259,8 @@ void CRouteDataProvider::RemoveLayer(qorImpl::CMapView* view, uint64& id)
     id = 0;
 }
 
-void CRouteDataProvider::KeepLayer(qorImpl::CMapView* view, uint64& id, bool wanted, const ILayerCustomization& customization)
+void CRouteDataProvider::KeepLayer(qorImpl::CMapView* view, uint64& id, bool wanted,
+                                   const ILayerCustomization& customization)
 {
     if (wanted && id == 0)
         id = CreateLayer(view, customization);
@@ -348,7 +350,8 @@ void CRouteDataProvider::AddPath(qorImpl::CMapView* view, TRouteState& state, un
 void CRouteDataProvider::AddRange(qorImpl::CMapView* view, TRouteState& state)
 {
     const pz::shared_ptr<CRouteSys> route = m_route.lock();
-    const pz::shared_ptr<const qor::RouteRenderSettings> held = view->RoutesCollection()->GetRenderSettings(route.get());
+    const pz::shared_ptr<const qor::RouteRenderSettings> held =
+        view->RoutesCollection()->GetRenderSettings(route.get());
     const qor::RouteRenderSettings settings = held ? *held : qor::RouteRenderSettings();
     uint32 color = settings.fillColor.Value();
     if (color == 0 && settings.innerColor.Value() != 0)
@@ -437,14 +440,19 @@ void CRouteDataProvider::RegisterToNavigationEvents()
         return;
     m_geometry->ResetNavigationPosition();
     if (CNavigationSys* navigation = RouteProviderNavigation()) {
-        const pz::shared_ptr<CRouteGeometryDataProvider> geometry = m_geometry;
-        navigation->AddNavigationEventsListener(geometry.get(), [geometry](int event, int value) {
-            geometry->NavigationEventsListener(event, value);
+        // Held weakly: a listener the navigation keeps must not keep a provider of a route gone.
+        const pz::weak_ptr<CRouteGeometryDataProvider> geometry = m_geometry;
+        navigation->AddNavigationEventsListener(m_geometry.get(), [geometry](int event, int value) {
+            if (const pz::shared_ptr<CRouteGeometryDataProvider> held = geometry.lock())
+                held->NavigationEventsListener(event, value);
         });
-        if (const pz::shared_ptr<CRouteTrafficGeometryDataProvider> traffic = m_traffic)
-            navigation->AddNavigationEventsListener(traffic.get(), [traffic](int event, int value) {
-                traffic->NavigationEventsListener(event, value);
+        if (m_traffic) {
+            const pz::weak_ptr<CRouteTrafficGeometryDataProvider> traffic = m_traffic;
+            navigation->AddNavigationEventsListener(m_traffic.get(), [traffic](int event, int value) {
+                if (const pz::shared_ptr<CRouteTrafficGeometryDataProvider> held = traffic.lock())
+                    held->NavigationEventsListener(event, value);
             });
+        }
     }
     CreateTravelledLayers(__func__, true);
 }
@@ -465,7 +473,8 @@ void CRouteDataProvider::UnregisterFromNavigationEvents()
             continue;
         const uint64 id = state.m_travelled;
         RemoveLayer(entry.first, state.m_travelled);
-        ROUTE_PROVIDER_LOG.LogA("<%s><%s> Remove %llu traveled geometry layer", "SDK", __func__, (unsigned long long)id);
+        ROUTE_PROVIDER_LOG.LogA("<%s><%s> Remove %llu traveled geometry layer", "SDK", __func__,
+                                (unsigned long long)id);
         m_geometry->FlushData();
     }
 }

@@ -45,7 +45,8 @@ void CRouteGeometryDataProvider::NavigationEventsListener(int event, int value)
 int CRouteGeometryDataProvider::SetNavigationPresentation()
 {
     const pz::shared_ptr<CRouteSys> route = m_route.lock();
-    const pz::deque<TLinkPathData>* links = route && route->GetRoutingEngine() ? route->GetRoutingEngine()->GetPathLinkObj() : nullptr;
+    const pz::deque<TLinkPathData>* links =
+        route && route->GetRoutingEngine() ? route->GetRoutingEngine()->GetPathLinkObj() : nullptr;
     // Path links count from the destination: the middle one is the middle of the drive.
     m_navigationLink = links && !links->empty() ? int(links->size() / 2) : -1;
     return 0;
