@@ -3,6 +3,7 @@
 // its activity, and the extended data of its items from the loopback routing service.
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/FlushCounter.h"
 #include "support/HttpHostHooks.h"
 #include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
@@ -67,16 +68,7 @@ public:
     void Release() override {}
 };
 
-// Counts the provider's flushes.
-class FlushCounter : public dp::CDataProvider::IListener {
-public:
-    void OnNewTileData(dp::TTileId, bool, bool) override {}
-    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
-    void OnDatasetReady(bool) override {}
-    void CheckDataValidity() override {}
-    void CleanAllDataset() override { ++flushes; }
-    int flushes = 0;
-};
+using qortest::FlushCounter;
 
 // The visibility notice registered under an owner, read through the render parameters' own
 // member (no public reader: the map drawing calls the notices), empty when none.

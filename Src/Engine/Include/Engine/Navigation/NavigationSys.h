@@ -5,6 +5,8 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 
+#include <functional>
+
 class IRDTimeDistance;
 
 namespace qorImpl {
@@ -71,4 +73,8 @@ public:
     virtual void AddNavigationEventsListener(qorImpl::CMapView* view) { (void)view; }
     // Forgets the view as a listener; nothing when it is not one.
     virtual void RemoveNavigationEventsListener(void* listener) { (void)listener; }
+    // A route's tile provider hears the navigation's events (event, value) through listener, kept
+    // under key until RemoveNavigationEventsListener(key); a second listener of a key is ignored.
+    using TEventsListener = std::function<void(int event, int value)>;
+    virtual void AddNavigationEventsListener(void* key, const TEventsListener& listener) { (void)key, (void)listener; }
 };

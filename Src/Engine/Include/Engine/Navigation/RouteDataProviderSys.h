@@ -13,6 +13,9 @@
 #include <Engine/Navigation/RouteSys.h>
 
 #include <functional>
+#include <Engine/Navigation/RouteGeometryDataProvider.h>
+#include <Engine/Navigation/RouteTrafficGeometryDataProvider.h>
+#include <Engine/Navigation/RouteWaypointsDataProvider.h>
 #include <Engine/Navigation/TurnArrowsDataProvider.h>
 #include <Sphere/Layers/LayerCustomization.h>
 
@@ -26,6 +29,7 @@
 #include <Platform/Threads/ThreadSync.h>
 
 namespace qorImpl {
+class CMarkerCollection;
 class CRoutesCollection;
 }
 
@@ -142,52 +146,106 @@ private:
     pz::ThreadSync m_tileSync;
 };
 
-// Stand-in for the route presentation of one route until it lands here: so far the route's turn
-// arrows provider, made on the route's first data and shown and hidden per map view, and the
-// waypoints' provider the map view asks for to keep their icons inside the view. Its owner adds
-// the route's map data, labels and waypoints.
+// The map presentation of one live route on any number of map views. It owns the route's tiled
+// providers (geometry, traffic geometry, waypoints, turn arrows) and keeps, per view that shows
+// the route, the layers it made there from them and that view's label provider. A range result
+// is drawn as one polygon in a marker collection of its own instead. API side only: no lock.
 class CRouteDataProvider : public IRouteDataProvider {
 public:
+    // The layers and label of one view; a layer id 0 is no layer.
+    struct TRouteState {
+        uint64 m_ahead = 0;
+        uint64 m_travelled = 0;
+        uint64 m_traffic = 0;
+        uint64 m_waypoints = 0;
+        uint64 m_turnArrows = 0;
+        uint64 m_label = 0;
+        // The view's main-route state and highlights option when its layers were last made.
+        bool m_wasMainRoute = false;
+        bool m_highlights = true;
+        pz::shared_ptr<CRouteLabelDataProvider> m_labelProvider;
+    };
+
     // The route is held weakly, as its providers hold it.
     explicit CRouteDataProvider(const pz::shared_ptr<CRouteSys>& route) : m_route(route) {}
-    ~CRouteDataProvider() override = default;
+    // Deletes the range collection and releases the providers; removes no layer (the views let
+    // the route go first).
+    ~CRouteDataProvider() override;
 
-    // New route data: makes the turn arrows provider (data source 8, parameter 7) on first use,
-    // else flushes it and forgets its arrows. False when the route is gone.
+    // Makes or refreshes the providers for the route's computed result: false when it cannot be
+    // drawn (no path links, a range without links, another result type, no memory).
     virtual bool Init();
-    // The route's waypoints, or its geometry, changed: redrawn where shown. Nothing to redraw
-    // until the route's map data lands here.
-    virtual void UpdateWaypoints() {}
-    virtual void UpdateGeometry() {}
-    // The route's traffic changed: its traffic drawing is redrawn where shown. Nothing to redraw
-    // until the route's traffic drawing lands here.
-    virtual void UpdateTraffic() {}
-    virtual void RegisterToNavigationEvents() {}
-    virtual void UnregisterFromNavigationEvents() {}
-    // The route's drawing leaves every map view.
-    virtual void RemoveFromAllMapViews() {}
+    // The route's waypoints, geometry or traffic changed: the providers rebuild their tiles.
+    virtual void UpdateWaypoints();
+    virtual void UpdateGeometry();
+    virtual void UpdateTraffic();
+    // Navigation of this route starts or stops: the travelled layers come or go on every view.
+    virtual void RegisterToNavigationEvents();
+    virtual void UnregisterFromNavigationEvents();
+    // The route's layers leave every view still recorded.
+    virtual void RemoveFromAllMapViews();
+    // The route shown as if navigated to its middle; -15 without a geometry provider.
+    virtual int SetNavigationPresentation();
 
-    // The provider the route object owns, or null. Until the route presentation lands, a
-    // producer set on the seam makes it.
+    // The provider the route object owns, or null. A producer set on the seam makes it instead,
+    // for the route object's own tests.
     using TProducer = std::function<CRouteDataProvider*(const CRouteSys*)>;
     static TProducer& ProducerSeam()
     {
         static TProducer producer;
         return producer;
     }
+
+    // Flags 1: the geometry and arrow tiles of existing layers are made again, 2: the label's.
+    void AddToMapView(qorImpl::CMapView* view, unsigned flags) override;
+    void RemoveFromMapView(qorImpl::CMapView* view) override;
     // The arrow of instruction index in view, with its position and heading (see ShowArrow);
-    // nothing before Init.
+    // nothing without a turn arrows provider.
     void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading) override;
     void HideTurnArrow(unsigned index, qorImpl::CMapView* view) override;
-    // Empty before Init.
+    bool IsTrafficRouteLink(unsigned tile, unsigned link) const override;
+    bool IsTrafficRouteTile(unsigned tile) const override;
+    const dp::CDataProvider* GetWaypointsDataProvider() const override { return m_waypoints.get(); }
+
+    // Whether sorted keys (tile << 32 | link) hold one of tile.
+    static bool HasTileKey(const pz::vector<uint64>& keys, unsigned tile);
+    // The six colours range results without a colour of their own take in turn.
+    static const uint32 kRangeResultColors[6];
+    // The next of them, process-wide.
+    static uint32 NextRangeResultColor();
+
+    // Empty before Init (and for a range result).
     pz::shared_ptr<CTurnArrowsDataProvider> GetTurnArrowsProvider() const { return m_turnArrows; }
-    bool IsTrafficRouteLink(unsigned tile, unsigned link) const override { return (void)tile, (void)link, false; }
-    bool IsTrafficRouteTile(unsigned tile) const override { return (void)tile, false; }
-    const dp::CDataProvider* GetWaypointsDataProvider() const override { return nullptr; }
-    // Nothing yet: the route's layers per view come with its map data.
-    void AddToMapView(qorImpl::CMapView* view, unsigned flags) override { (void)view, (void)flags; }
+    pz::shared_ptr<CRouteGeometryDataProvider> GetGeometryProvider() const { return m_geometry; }
+    pz::shared_ptr<CRouteTrafficGeometryDataProvider> GetTrafficProvider() const { return m_traffic; }
+    // The range result's collection; null otherwise.
+    const qorImpl::CMarkerCollection* GetRangeCollection() const { return m_rangeCollection; }
+    // The record of view; null when the route is not shown there.
+    const TRouteState* GetState(const qorImpl::CMapView* view) const;
 
 private:
+    bool InitPath(const pz::shared_ptr<CRouteSys>& route);
+    bool InitRange(const pz::shared_ptr<CRouteSys>& route);
+    // Makes the waypoints provider, or rebuilds it; false when it cannot be made.
+    bool InitWaypoints(const pz::shared_ptr<CRouteSys>& route);
+    void AddPath(qorImpl::CMapView* view, TRouteState& state, unsigned flags);
+    void AddRange(qorImpl::CMapView* view, TRouteState& state);
+    // The record of view, made (and logged) when new.
+    TRouteState& StateOf(qorImpl::CMapView* view);
+    // Makes or removes a layer of customisation by wanted.
+    static void KeepLayer(qorImpl::CMapView* view, uint64& id, bool wanted, const ILayerCustomization& customization);
+    static uint64 CreateLayer(qorImpl::CMapView* view, const ILayerCustomization& customization);
+    static void RemoveLayer(qorImpl::CMapView* view, uint64& id);
+    // The travelled layers every view lacks, logged as made by function; tiles dropped when flush.
+    void CreateTravelledLayers(const char* function, bool flush);
+    bool IsRange() const;
+
+    pz::map<qorImpl::CMapView*, TRouteState> m_states;
     pz::weak_ptr<CRouteSys> m_route;
+    pz::shared_ptr<CRouteGeometryDataProvider> m_geometry;
+    pz::shared_ptr<CRouteTrafficGeometryDataProvider> m_traffic;
+    pz::shared_ptr<CRouteWaypointsDataProvider> m_waypoints;
     pz::shared_ptr<CTurnArrowsDataProvider> m_turnArrows;
+    // Owned.
+    qorImpl::CMarkerCollection* m_rangeCollection = nullptr;
 };
