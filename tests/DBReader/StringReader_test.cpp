@@ -785,11 +785,8 @@ TEST_F(StringReaderTest, ChunkedReadingAgreesWithThePointerForm)
             m_pMap->Storage().ClearReads();
             const std::u16string chunked =
                 Reader().ReadString_ChunkRead(at, StringTileReader::Tile(), kShared, 0, DBReader::eMapDataStrings);
-            // The first bit refilled: the record was read 8 bytes at a time.
-            bool chunks = false;
-            for (const qortest::FakeTileStorage::TRead& r : m_pMap->Storage().Reads())
-                chunks = chunks || r.size == 8;
-            EXPECT_TRUE(chunks);
+            // A short name costs the tile header and one read of its bytes, not one per refill.
+            EXPECT_EQ(m_pMap->Storage().Reads().size(), 2u);
             EXPECT_EQ(chunked, Read(at));
         }
     }
@@ -802,6 +799,84 @@ TEST_F(StringReaderTest, ChunkedReadingAgreesWithThePointerForm)
         Reader().MakeMapByteRefill(StringTileReader::Tile(), offset, accumulator, DBReader::eMapDataStrings, kShared);
     EXPECT_EQ(std::u16string(Reader().ReadString_ChunkRead(accumulator, refill, kShared, 3, DBReader::eMapDataStrings)),
               u"two-deu");
+}
+
+// The offset form reads the record in windows; whatever the record's place and length, it
+// gives the text and the errors of plain 8-byte refills.
+TEST_F(StringReaderTest, WindowedChunkReadsMatchPlainRefills)
+{
+    const std::vector<std::u16string> longTexts = {std::u16string(22, u'a'), std::u16string(22, u'b'),
+                                                   std::u16string(21, u'c')};
+    const TStringRecordDesc longRecord = TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 2}}, longTexts);
+    const Bytes longBytes = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), longRecord);
+    // Past one window of 128 bytes, and not ending on a chunk boundary.
+    ASSERT_GT(longBytes.size(), 136u);
+    ASSERT_NE(longBytes.size() % 8, 0u);
+    struct Case {
+        const char* name;
+        Bytes before; // the data ahead of the record in the section
+        Bytes record; // the last bytes of the section
+        bool cut;     // the last entry's decode runs past the data: the refill fails, logged
+    };
+    const Bytes shortBytes = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(),
+                                                          TestRecord({{eEng, 0}, {eFra, 1}}, {u"Ring", u"Anneau"}));
+    const Case cases[] = {
+        {"a short record at the data's start", {}, shortBytes, false},
+        {"a short record at an odd offset", Bytes(13, 0), shortBytes, false},
+        {"a record over two windows", Bytes(5, 0), longBytes, false},
+        {"a record cut inside the first window", {}, Bytes(longBytes.begin(), longBytes.begin() + 21), true},
+        {"a record cut inside the second window", Bytes(3, 0), Bytes(longBytes.begin(), longBytes.end() - 3), true},
+    };
+    for (const Case& c : cases) {
+        Make(TestLanguagesSection());
+        if (!c.before.empty())
+            m_pMap->Add(c.before);
+        const uint32 at = m_pMap->Add(c.record);
+        for (const bool last : {false, true}) {
+            SetMapLanguage(last ? RawLanguageCode("fra", "FRA", "Latn") : RawLanguageCode("eng", "GBR", "Latn"));
+            std::u16string plain;
+            std::vector<std::string> plainErrors;
+            {
+                qortest::ScopedCaptureLog plainLog;
+                auto lock = DBReader::GetStringsLocker();
+                ASSERT_TRUE(lock.IsHeld());
+                uint32 offset = at;
+                uint64 accumulator = 0;
+                pz::procedure<bool> refill = Reader().MakeMapByteRefill(StringTileReader::Tile(), offset, accumulator,
+                                                                        DBReader::eMapDataStrings, kShared);
+                plain = Reader().ReadString_ChunkRead(accumulator, refill, kShared, 0, DBReader::eMapDataStrings);
+                plainErrors = qortest::ReaderErrors(plainLog);
+            }
+            // One capture at a time: a second hook would replace the first's.
+            qortest::ScopedCaptureLog windowedLog;
+            const std::u16string windowed =
+                Reader().ReadString_ChunkRead(at, StringTileReader::Tile(), kShared, 0, DBReader::eMapDataStrings);
+            if (last)
+                EXPECT_EQ(plainErrors.empty(), !c.cut) << c.name;
+            EXPECT_EQ(windowed, plain) << c.name;
+            EXPECT_EQ(qortest::ReaderErrors(windowedLog), plainErrors) << c.name;
+        }
+    }
+    // The last entry of a record over two windows reads whole.
+    Make(TestLanguagesSection());
+    const uint32 at = m_pMap->Add(longBytes);
+    SetMapLanguage(RawLanguageCode("fra", "FRA", "Latn"));
+    EXPECT_EQ(std::u16string(Reader().ReadString_ChunkRead(at, StringTileReader::Tile(), kShared, 0, DBReader::eMapDataStrings)),
+              longTexts[2]);
+    // A window lasts one read: the tile's data replaced (a map update), the next read sees it.
+    Make(TestLanguagesSection());
+    SetMapLanguage(RawLanguageCode("fra", "FRA", "Latn"));
+    const uint32 first = m_pMap->Add(shortBytes);
+    EXPECT_EQ(std::u16string(Reader().ReadString_ChunkRead(first, StringTileReader::Tile(), kShared, 0, DBReader::eMapDataStrings)),
+              u"Anneau");
+    mapwriter::TTileRecordDesc tile;
+    tile.id = StringTileReader::Tile();
+    tile.sectionFlags = 0x01;
+    tile.sections[0] = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(),
+                                                    TestRecord({{eEng, 0}, {eFra, 1}}, {u"Road", u"Route"}));
+    m_pMap->Storage().Put(tile.id, mapwriter::EncodeTileRecord(tile, false));
+    EXPECT_EQ(std::u16string(Reader().ReadString_ChunkRead(first, StringTileReader::Tile(), kShared, 0, DBReader::eMapDataStrings)),
+              u"Route");
 }
 
 TEST_F(StringReaderTest, BuffersBySlotAndThread)

@@ -75,6 +75,36 @@ pz::StringW Folded(const char16_t* text)
     return folded.Trimmed();
 }
 
+// A refill of a chunked name read: the next 8 bytes at the source's offset, as ReadMapByte
+// gives them, from the window while it holds them, else from a new window read there. Only a
+// window cut short by the end of the data serves a short chunk; nothing read falls back to
+// ReadMapByte, which fails and logs as a plain refill would.
+bool RefillFromWindow(CDBReader& reader, TStringBuffs::TChunkSource& source)
+{
+    using TSource = TStringBuffs::TChunkSource;
+    // Unified and link data encode more than a byte count in the read size: read as they were.
+    if (source.m_Type == eMapDataUnified || source.m_Type == eMapDataLinks)
+        return reader.ReadMapByte(source.m_nTileId, source.m_Offset, source.m_Accumulator, source.m_Type,
+                                  source.m_Customization);
+    const uint32 at = source.m_Offset - source.m_WindowStart;
+    const bool held = source.m_Offset >= source.m_WindowStart && at < source.m_WindowBytes &&
+                      (at + 8 <= source.m_WindowBytes || source.m_WindowBytes < TSource::kWindowBytes);
+    if (!held) {
+        const int32 read = reader.ReadMapData(source.m_nTileId, source.m_Offset, source.m_Window, TSource::kWindowBytes,
+                                              source.m_Type, source.m_Customization, nullptr);
+        source.m_WindowStart = source.m_Offset;
+        source.m_WindowBytes = read > 0 ? uint32(read) : 0;
+        if (read <= 0)
+            return reader.ReadMapByte(source.m_nTileId, source.m_Offset, source.m_Accumulator, source.m_Type,
+                                      source.m_Customization);
+    }
+    const uint32 from = source.m_Offset - source.m_WindowStart;
+    const uint32 left = source.m_WindowBytes - from;
+    std::memcpy(&source.m_Accumulator, source.m_Window + from, left < 8 ? left : 8);
+    source.m_Offset += 8;
+    return true;
+}
+
 } // namespace
 
 CStringsLockHolder GetStringsLocker()
@@ -242,9 +272,7 @@ const char16_t* CDBReader::ReadString_ChunkRead(uint32 offset, uint32 tileId, co
     TStringBuffs::TChunkSource& source = m_pStringBuffs->m_Chunk;
     if (!source.m_Refill) {
         TStringBuffs::TChunkSource* from = &source;
-        source.m_Refill = pz::procedure<bool>([this, from]() {
-            return ReadMapByte(from->m_nTileId, from->m_Offset, from->m_Accumulator, from->m_Type, from->m_Customization);
-        });
+        source.m_Refill = pz::procedure<bool>([this, from]() { return RefillFromWindow(*this, *from); });
         if (!source.m_Refill)
             return buffer;
     }
@@ -253,6 +281,8 @@ const char16_t* CDBReader::ReadString_ChunkRead(uint32 offset, uint32 tileId, co
     source.m_Accumulator = 0;
     source.m_Type = type;
     source.m_Customization = customization;
+    source.m_WindowStart = 0;
+    source.m_WindowBytes = 0;
     return ReadString_ChunkRead(source.m_Accumulator, source.m_Refill, customization, language, type);
 }
 

@@ -162,12 +162,20 @@ struct TStringBuffs : public pzAlloc {
     // What a chunked name read reads from: its refill is made once and takes the tile, the
     // offset and the rest from here, so that a warm read takes no memory. Used under the lock.
     struct TChunkSource {
+        // Refills are served from one window read of the record's bytes: each map-data read
+        // costs a tile header and the storage lock, far more than the 8 bytes it would bring.
+        // A multiple of 8, so that a refill never straddles the end of a full window.
+        static constexpr uint32 kWindowBytes = 128;
         uint32 m_nTileId = 0;
         uint32 m_Offset = 0;
         uint64 m_Accumulator = 0;
         TMapDataTypes m_Type = eMapDataStrings;
         TReaderCustomization m_Customization = {};
         pz::procedure<bool> m_Refill;
+        // The data at m_WindowStart; valid for one name read only (the map may change between).
+        uint32 m_WindowStart = 0;
+        uint32 m_WindowBytes = 0;
+        uint8 m_Window[kWindowBytes];
     };
     TChunkSource m_Chunk;
 
