@@ -10,6 +10,7 @@ class IRDTimeDistance;
 namespace qorImpl {
 class CMapView;
 class CNavigationInstruction;
+class CPositionService;
 }
 
 // The navigation events a map view hears: 3 a turn arrow to show (the value is the instruction
@@ -71,4 +72,8 @@ public:
     virtual void AddNavigationEventsListener(qorImpl::CMapView* view) { (void)view; }
     // Forgets the view as a listener; nothing when it is not one.
     virtual void RemoveNavigationEventsListener(void* listener) { (void)listener; }
+    // Connects to the position service (not owned); false when navigation cannot run on it.
+    virtual bool Init(qorImpl::CPositionService* positions) { return (void)positions, true; }
+    // The route to follow; an empty one detaches the followed route.
+    virtual void SetRoutingObj(pz::shared_ptr<CRouteSys> route) { (void)route; }
 };

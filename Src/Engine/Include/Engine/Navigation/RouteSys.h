@@ -520,6 +520,13 @@ public:
     // (RouteSysTiles.cpp). The vector is not cleared first.
     void GetTilesList(pz::vector<uint32>& tiles) const override;
 
+    // The identity of the progress listener (the live weak target, else the raw pointer; null
+    // without one): two requests reporting to one listener answer the same.
+    const void* GetProgressListenerUid() const { return m_progressListener.GetListener().getUid(); }
+    // Re-arms the periodical better-route search of the route (immediately when now, after delay
+    // seconds otherwise). Stands in for the better-route search until it lands: nothing to arm.
+    virtual void CheckAndEnablePeriodicalBetterRouteSearch(bool now, int delay) { (void)now, (void)delay; }
+
 
 protected:
     // The publication of a finished calculation (the engine's own).
