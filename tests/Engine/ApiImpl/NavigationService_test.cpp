@@ -595,27 +595,34 @@ TEST_F(RoutesOrder, ACycleUnderTheThresholdStaysInsideTheList)
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// Sets of 50 routes whose times lie within a few thresholds of each other, where cycles abound.
+// The order comes out whole, no route stands right after one it comes before, and nothing is
+// read outside the list (AddressSanitizer).
 TEST_F(RoutesOrder, RandomRoutesUnderTheThresholdComeOutWhole)
 {
     ThresholdParams threshold(300);
-    std::mt19937 random(338);
-    std::uniform_int_distribution<uint32> time(0, 3000), length(0, 60000);
-    std::vector<Made> made;
-    for (int i = 0; i < 50; ++i)
-        made.push_back({std::to_string(i), time(random), length(random)});
-    qorImpl::CNavigationService::TRouteList routes = Routes(made, qor::ERouteTransportMode_Car);
-    const std::vector<pz::shared_ptr<CRouteSys>> before(routes.begin(), routes.end());
     qorImpl::CRoutePreferences request;
     request.SetAlternativeRoutesBalancedSorting(true);
-    qorImpl::CNavigationService::SortRoutes(routes, request);
-    std::vector<pz::shared_ptr<CRouteSys>> after(routes.begin(), routes.end());
-    auto byAddress = [](const pz::shared_ptr<CRouteSys>& a, const pz::shared_ptr<CRouteSys>& b) {
+    const auto byAddress = [](const pz::shared_ptr<CRouteSys>& a, const pz::shared_ptr<CRouteSys>& b) {
         return a.get() < b.get();
     };
-    std::vector<pz::shared_ptr<CRouteSys>> sortedBefore = before;
-    std::sort(sortedBefore.begin(), sortedBefore.end(), byAddress);
-    std::sort(after.begin(), after.end(), byAddress);
-    EXPECT_EQ(after, sortedBefore) << "every route once";
+    for (unsigned seed = 0; seed < 8; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<uint32> time(0, 900), length(0, 30000);
+        std::vector<Made> made;
+        for (int i = 0; i < 50; ++i)
+            made.push_back({std::to_string(i), time(random), length(random)});
+        m_routes.clear();
+        qorImpl::CNavigationService::TRouteList routes = Routes(made, qor::ERouteTransportMode_Car);
+        std::vector<pz::shared_ptr<CRouteSys>> before(routes.begin(), routes.end());
+        qorImpl::CNavigationService::SortRoutes(routes, request);
+        for (size_t i = 1; i < routes.size(); ++i)
+            EXPECT_FALSE(CRoutingEngine::RoutesSort(routes[i].get(), routes[i - 1].get(), 0, 0, 300)) << seed << " " << i;
+        std::vector<pz::shared_ptr<CRouteSys>> after(routes.begin(), routes.end());
+        std::sort(before.begin(), before.end(), byAddress);
+        std::sort(after.begin(), after.end(), byAddress);
+        EXPECT_EQ(after, before) << "every route once, seed " << seed;
+    }
 }
 
 } // namespace NavigationService_test
