@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,6 +92,50 @@ TEST_F(UserRoadblocks, SerializeCountsAllAndWritesActiveListsOfTheModeByIds)
     ASSERT_TRUE(roadblocks.Serialize(pedestrian, 2));
     ASSERT_EQ(pedestrian.GetSize(), 1 + 2 + 130 * 8);
     EXPECT_EQ(Hex(pedestrian).substr(0, 6), "058201") << "a link count past 127 takes two varint bytes";
+}
+
+TEST_F(UserRoadblocks, RemoveAllByKindTellsWhetherAnyWent)
+{
+    const struct {
+        CUserRoadblocks::TRemoveType kind;
+        bool filled, removed, left;
+    } cases[] = {
+        {CUserRoadblocks::eRemoveAll, true, true, false},
+        {CUserRoadblocks::eRemoveAllKinds, true, true, false},
+        {CUserRoadblocks::eRemoveUnscheduled, true, true, false},
+        {CUserRoadblocks::eRemoveScheduled, true, false, true},
+        {CUserRoadblocks::eRemoveAll, false, false, false},
+    };
+    for (const auto& c : cases) {
+        FiledRoadblocks roadblocks;
+        if (c.filled) {
+            ASSERT_TRUE(roadblocks.Add(1, 0, true, {10}));
+            ASSERT_TRUE(roadblocks.Add(2, 1, false, {20}));
+        }
+        EXPECT_EQ(roadblocks.RemoveAll(c.kind), c.removed) << int(c.kind);
+        EXPECT_EQ(roadblocks.HasRoadblocks(0) || roadblocks.HasRoadblocks(1), c.left) << int(c.kind);
+    }
+}
+
+// A route remembers the hash it was calculated under: any change of the roadblocks must show.
+TEST_F(UserRoadblocks, EventsHashChangesWithEveryPartOfARoadblock)
+{
+    const auto hash = [](std::vector<std::pair<uint32, std::vector<uint64>>> blocks, bool active = true,
+                         uint32 mode = 0) {
+        FiledRoadblocks roadblocks;
+        for (auto& b : blocks)
+            EXPECT_TRUE(roadblocks.Add(b.first, mode, active, b.second));
+        return roadblocks.GetEventsHashCode();
+    };
+    const unsigned long base = hash({{1, {10, 11}}});
+    EXPECT_EQ(hash({{1, {10, 11}}}), base) << "the same list, the same hash";
+    EXPECT_NE(hash({}), base);
+    EXPECT_NE(hash({{2, {10, 11}}}), base) << "id";
+    EXPECT_NE(hash({{1, {10, 12}}}), base) << "link";
+    EXPECT_NE(hash({{1, {10}}}), base) << "link count";
+    EXPECT_NE(hash({{1, {10, 11}}}, false), base) << "activity";
+    EXPECT_NE(hash({{1, {10, 11}}}, true, 1), base) << "mode";
+    EXPECT_NE(hash({{1, {10}}, {2, {11}}}), hash({{1, {10, 11}}})) << "the split between roadblocks";
 }
 
 } // namespace UserRoadblocks_test

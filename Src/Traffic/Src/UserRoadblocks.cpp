@@ -82,3 +82,34 @@ bool CUserRoadblocks::Serialize(pz::Stream& stream, uint32 transportMode) const
     }
     return true;
 }
+
+bool CUserRoadblocks::RemoveAll(TRemoveType kind)
+{
+    if (kind == eRemoveScheduled)
+        return false;
+    pz::ThreadSyncLock hold(m_sync);
+    const bool any = !m_roadblocks.empty();
+    m_roadblocks.clear();
+    return any;
+}
+
+unsigned long CUserRoadblocks::GetEventsHashCode() const
+{
+    // FNV-1a, 64 bits: cheap, and any change of the list changes it with overwhelming odds.
+    uint64 hash = 14695981039346656037ull;
+    const auto mix = [&hash](uint64 value) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= (value >> (8 * i)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    };
+    pz::ThreadSyncLock hold(m_sync);
+    for (const TRoadblock& roadblock : m_roadblocks) {
+        mix(roadblock.m_id);
+        mix(uint64(roadblock.m_transportMode) << 1 | (roadblock.m_active ? 1 : 0));
+        mix(roadblock.m_links.size());
+        for (uint64 link : roadblock.m_links)
+            mix(link);
+    }
+    return static_cast<unsigned long>(hash);
+}

@@ -31,6 +31,19 @@
 #include <limits>
 
 pz::weak_ptr<CRouteSys::TRoutesListSingleton> CRouteSys::TRoutesListSingleton::m_Ptr;
+
+// The routing service of the API layer reaches these through its table, never by linking here.
+static const bool s_liveRouteOpsFilled = [] {
+    qorImpl::CNavigationService::TLiveRouteOps& ops = qorImpl::CNavigationService::LiveRouteOps();
+    ops.m_iterate = &CRouteSys::IterateRouteList;
+    ops.m_cancelBetterRouteSearch = &CRouteSys::CancelBetterRouteSearch;
+    ops.m_apiRouteStatus = &CRouteSys::GetApiRouteStatus;
+    ops.m_trafficDelay = [](const CRouteSys& route, int startPathLink, unsigned int& delay) {
+        return route.GetTrafficDelay(startPathLink, delay);
+    };
+    ops.m_uniqueLinkUUID = [](const CRouteSys& route) { return route.GetRouteUniqueLinkUUID(); };
+    return true;
+}();
 int32 CRouteSys::TRoutesListSingleton::m_nCurrentSolutionId = 1;
 int32 CRouteSys::TRoutesListSingleton::m_nCurrentOrderId = 1;
 pz::shared_ptr<CRouteSys::CExecutionController> CRouteSys::CExecutionController::m_Ptr;

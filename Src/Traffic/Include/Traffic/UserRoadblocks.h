@@ -45,6 +45,22 @@ public:
     // write failed (the bytes before it stay).
     bool Serialize(pz::Stream& stream, uint32 transportMode) const;
 
+    // Which roadblocks RemoveAll removes: those without a validity window, those with one, or all
+    // (2 and 3).
+    enum TRemoveType : int { eRemoveUnscheduled = 0, eRemoveScheduled = 1, eRemoveAllKinds = 2, eRemoveAll = 3 };
+    // True when any roadblock was removed. None holds a validity window yet, so kind 1 removes
+    // nothing.
+    bool RemoveAll(TRemoveType kind);
+    // A hash of the roadblocks held (ids, modes, activity and links, in filing order): a route
+    // calculated under another hash saw other roadblocks.
+    unsigned long GetEventsHashCode() const;
+    // Stands in for the persistence of roadblocks until the roadblock service lands: loading the
+    // stored roadblocks (0, nothing stored yet), the online part, and reloading after a map
+    // update of the given kind.
+    virtual int Initialize() { return 0; }
+    virtual void InitOnlineMode() {}
+    virtual void MapUpdate(uint32 kind) { (void)kind; }
+
 protected:
     // The forms that place a roadblock on the road network file it here; false when the list
     // cannot grow or the id is taken.

@@ -1,37 +1,152 @@
 #pragma once
-// Stand-in for the routing-and-navigation service until navigation lands here: there are no
-// routes to search again or waypoints to draw. Its owner replaces the bodies in this file.
+// The routing-and-navigation service: the one object behind the routing and the navigation
+// interfaces. It owns the navigation system, the user roadblocks, the application's navigation
+// listener, the routes it started to compute and the better-route candidate; it starts, cancels
+// and orders route calculations. Navigation sessions, roadblocks and the better-route comparison
+// join it; until they do, their operations here are neutral stand-ins.
 #include <API/Listener.h>
 #include <API/NavigationListener.h>
 #include <API/NavigationService.h>
+#include <DBReader/UpdateListener.h>
 #include <Engine/ApiImpl/LandmarkFormat.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
+#include <Engine/ApiImpl/NavigationListenerBase.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
+#include <Traffic/UserRoadblocks.h>
 
+#include <Platform/DateTime/Time.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_vector.h>
 
 #include <functional>
 
-class CUserRoadblocks;
+class CRoutingParams;
 
 namespace qorImpl {
 
 class CPositionService;
 
-class CNavigationService : public qor::INavigationService, public qor::IRoutingService {
+class CNavigationService : public qor::IRoutingService,
+                           public qor::INavigationService,
+                           public DBReader::IUpdateListener,
+                           public TOffboardDataTransferStatistics {
 public:
-    ~CNavigationService() override = default;
-    // Connects to the position service; false on failure.
-    virtual bool Initialize(CPositionService* positions) { return (void)positions, true; }
-    // Better-route search of every listed route again, and the online part in online mode.
-    virtual void InitOnlineMode() {}
-    // The navigation system; null until navigation lands here.
-    virtual CNavigationSys* GetNavigationSys() { return nullptr; }
-    // The user's roadblocks the service owns; null until the service lands here.
-    virtual CUserRoadblocks* GetUserRoadblocks() { return nullptr; }
+    typedef NavigationListenerBase<qor::Listener<qor::INavigationListener>> TNavigationListener;
+    typedef pz::vector<pz::shared_ptr<CRouteSys>> TRouteList;
+
+    // No navigation system until Initialize.
+    CNavigationService();
+    // Detaches the navigated route first and deletes the navigation system last.
+    ~CNavigationService() override;
+    // A new navigation system connected to positions replaces the previous one, which goes only
+    // after the new one's Init: its result.
+    virtual bool Initialize(CPositionService* positions);
+    // Re-arms the periodical better-route search of every live route, then the roadblocks'
+    // online part. Runs whenever an online service changes state.
+    virtual void InitOnlineMode();
+    // Enabling loads the user roadblocks (their result); disabling removes all of them and
+    // answers 1.
+    int EnableUserRoadblocks(bool enable);
+    // Kind 3 invalidates computed routes and ends a running navigation with -13; the roadblocks
+    // reload after every kind.
+    void MapUpdated(TUpdType kind) override;
+
+    // The routing interface.
+    int CalculateRoute(qor::IList<qor::IRoute>& routes, const qor::IList<qor::ILandmark>& waypoints,
+                       const qor::IRoutePreferences& preferences, qor::Listener<qor::IProgressListener> listener) override
+    {
+        return CalculateRoute(routes, waypoints, preferences, listener, pz::shared_ptr<CRouteSys>());
+    }
+    void CancelRoute(qor::Listener<qor::IProgressListener> listener) override;
+    // The roadblock operations come with the roadblocks during navigation; until then no
+    // roadblock is placed (-4) and none is there to remove.
+    int SetRouteRoadBlock(const qor::IRouteInstruction& instruction) override { return (void)instruction, -4; }
+    void ResetRouteRoadBlocks() override {}
+    int GetRouteStatus(qor::Listener<qor::IProgressListener> listener) const override;
+    // The track forwarders: the route bookmarks' operations of the same names.
+    int SetWaypointTrackData(qor::ILandmark& waypoint, const qor::IPath& track) override;
+    int GetWaypointTrackData(const qor::ILandmark& waypoint, qor::IPath*& track) override;
+    bool WaypointHasTrackData(const qor::ILandmark& waypoint) override;
+    int ReverseWaypointTrackData(qor::ILandmark& waypoint) override;
+    int SetWaypointTrackDepartureAndDestination(qor::ILandmark& waypoint, const qor::ICoordinates& departure,
+                                                const qor::ICoordinates& destination) override;
+    void GetBaseUniqueName(const qor::IList<qor::ILandmark>& waypoints, qor::IString& out) override;
+    // This service's transfer counters (routing, class 7).
+    qor::ITransferStatistics* GetTransferStatistics() const override
+    {
+        return const_cast<CNavigationService*>(this);
+    }
+
+    // Starts the calculation of a live route that CalculateRoute or a recalculation created: 0,
+    // or 8 (nothing changed) for an empty route. The outcome comes through the route's progress
+    // listener; the route stays held until EndRouteComputing.
+    int StartRouteComputing(pz::shared_ptr<CRouteSys> route);
+    // Aborts the running better-route search, if any: at most one route. CancelRoute aborts
+    // every live route reporting to listener; GetRouteStatus is the public status of the first.
+    void CancelBetterRoute() const;
+    // Orders the alternatives of a finished calculation in place, first the one to show first,
+    // by the request's preferences: car and truck by time, distance and traffic (balanced with a
+    // threshold when asked), pedestrian and bike by time, public transport as calculated.
+    static void SortRoutes(TRouteList& routes, const qor::IRoutePreferences& preferences);
+
+    // The published parameters, appended to list: the result of the failing append, which
+    // stops the rest, or 0.
+    int GetNavigationParameters(qor::IList<qor::IParameter>& list) const;
+    int GetIntermediateWaypointDropParameters(qor::IList<qor::IParameter>& list) const;
+
+    // The ready live route nearest to position; empty, with the outputs untouched, when none is
+    // near. linkIndex := the nearest path link, nearestPoint := the nearest route point.
+    pz::shared_ptr<CRouteSys> GetClosestRoute(const pz::Vec2<int>& position, unsigned* linkIndex,
+                                              pz::Vec2<int>* nearestPoint) const;
+    // The routes whose calculation this service started and that have not ended.
+    const TRouteList& GetComputingRoutes() const { return m_computingRoutes; }
+
+    // Kept for interface compatibility; they do nothing.
+    pz::shared_ptr<CRouteSys> TestRerouting(pz::Vec2<int> position, unsigned link)
+    {
+        return (void)position, (void)link, pz::shared_ptr<CRouteSys>();
+    }
+    void ManyToManyPedestrianCalculation(const qor::ICoordinates& from, const qor::ICoordinates& to)
+    {
+        (void)from, (void)to;
+    }
+    void OneToOnePedestrianCalculation(const qor::ICoordinates& from, const qor::ICoordinates& to)
+    {
+        (void)from, (void)to;
+    }
+    void ReshapeTracks(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
+                       const qor::IString& tracks)
+    {
+        (void)listener, (void)preferences, (void)tracks;
+    }
+
+    // What the service asks of live routes beyond their virtual operations. The navigation
+    // library, which implements them, fills the table when it is linked (RouteSys.cpp), so that
+    // this layer links nothing above it; before any route exists the table may be empty, and
+    // then there is no live route to ask.
+    struct TLiveRouteOps {
+        // Visits the live routes in creation order, gone ones skipped, until visit answers false.
+        void (*m_iterate)(const std::function<bool(const pz::shared_ptr<CRouteSys>&)>& visit) = nullptr;
+        // Aborts the first running route that tries to better a previous one.
+        void (*m_cancelBetterRouteSearch)() = nullptr;
+        int (*m_apiRouteStatus)(int state) = nullptr;
+        int (*m_trafficDelay)(const CRouteSys& route, int startPathLink, unsigned int& delay) = nullptr;
+        uint64 (*m_uniqueLinkUUID)(const CRouteSys& route) = nullptr;
+    };
+    static TLiveRouteOps& LiveRouteOps()
+    {
+        static TLiveRouteOps ops;
+        return ops;
+    }
+
+    // The navigation system; null before Initialize.
+    virtual CNavigationSys* GetNavigationSys() { return m_navigationSys; }
+    // The user's roadblocks the service owns.
+    virtual CUserRoadblocks* GetUserRoadblocks() { return &m_userRoadblocks; }
     // mode := the transport mode of the preferences of the route being navigated; false while no
     // route is navigated.
     virtual bool GetNavigationRouteTransportMode(int& mode) const { return (void)mode, false; }
@@ -46,8 +161,8 @@ public:
     }
     // The transport mode of the SDK's default route preferences: a car.
     virtual int GetDefaultRouteTransportMode() const { return 0; }
-    // The application's navigation listener; empty until navigation lands here.
-    virtual qor::Listener<qor::INavigationListener> GetListener() const { return qor::Listener<qor::INavigationListener>(); }
+    // A copy of the application's navigation listener; empty while no session set one.
+    virtual qor::Listener<qor::INavigationListener> GetListener() const { return m_navigationListener.GetListener(); }
     // Takes a route whose computing ended with the API result; false when it refuses it. Until
     // navigation lands here every route is taken as it is.
     virtual bool EndRouteComputing(pz::shared_ptr<CRouteSys> route, int result)
@@ -97,8 +212,21 @@ public:
     }
 
 protected:
-    // The routes list is the service's.
-    virtual void RedrawRouteWaypoints() {}
+    // Refreshes the waypoint addresses of every live route.
+    virtual void RedrawRouteWaypoints();
+    // A new, unconnected navigation system; null when it cannot be made.
+    virtual CNavigationSys* NewNavigationSys();
+    // Ends a running navigation with result. Stands in for the navigation sessions until they
+    // land: there is no session to end.
+    virtual void StopNavigation(int result) { (void)result; }
+
+    CNavigationSys* m_navigationSys = nullptr;
+    TNavigationListener m_navigationListener;
+    CUserRoadblocks m_userRoadblocks;
+    TRouteList m_computingRoutes;
+    pz::shared_ptr<CRouteSys> m_betterRouteCandidate;
+    pz::Time m_betterRouteCheckTime;
+    pz::shared_ptr<CRoutingParams> m_routingParams;
 };
 
 } // namespace qorImpl

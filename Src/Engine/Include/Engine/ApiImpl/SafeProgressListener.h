@@ -39,6 +39,7 @@ public:
     // The listener's interval in milliseconds, 200 when no listener resolves.
     int GetNotifyProgressInterval() const;
     int32 GetState() const { return m_state; }
+    const TListener& GetListener() const { return m_listener; }
 
 private:
     // Calls report on the listener now (API thread, no alwaysPost) or posts it for the next tick.

@@ -12,6 +12,7 @@ class IRDTimeDistance;
 namespace qorImpl {
 class CMapView;
 class CNavigationInstruction;
+class CPositionService;
 }
 
 // The navigation events a map view hears: 3 a turn arrow to show (the value is the instruction
@@ -77,4 +78,8 @@ public:
     // under key until RemoveNavigationEventsListener(key); a second listener of a key is ignored.
     using TEventsListener = std::function<void(int event, int value)>;
     virtual void AddNavigationEventsListener(void* key, const TEventsListener& listener) { (void)key, (void)listener; }
+    // Connects to the position service (not owned); false when navigation cannot run on it.
+    virtual bool Init(qorImpl::CPositionService* positions) { return (void)positions, true; }
+    // The route to follow; an empty one detaches the followed route.
+    virtual void SetRoutingObj(pz::shared_ptr<CRouteSys> route) { (void)route; }
 };

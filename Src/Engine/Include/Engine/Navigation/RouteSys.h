@@ -550,6 +550,13 @@ public:
     // adds the names it used there.
     void PrepareDominantRoads(TUsedNames* used) const;
 
+    // The identity of the progress listener (the live weak target, else the raw pointer; null
+    // without one): two requests reporting to one listener answer the same.
+    const void* GetProgressListenerUid() const { return m_progressListener.GetListener().getUid(); }
+    // Re-arms the periodical better-route search of the route (immediately when now, after delay
+    // seconds otherwise). Stands in for the better-route search until it lands: nothing to arm.
+    virtual void CheckAndEnablePeriodicalBetterRouteSearch(bool now, int delay) { (void)now, (void)delay; }
+
 
 protected:
     // The publication of a finished calculation (the engine's own).

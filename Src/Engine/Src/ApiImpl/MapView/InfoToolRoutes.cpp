@@ -6,6 +6,7 @@
 
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
+#include <Platform/STL/InsertionSort.h>
 
 #include <algorithm>
 #include <climits>
@@ -50,16 +51,9 @@ bool RouteBefore(const TSelRoute& a, const TSelRoute& b, int tolerance)
 void OrderRoutes(pz::vector<TSelRoute>& candidates, int tolerance)
 {
     // The order is not a strict weak ordering (routes 0, T and 2T apart), on which std::sort may
-    // run past the ends; an insertion sort only ever compares neighbours inside the array.
-    for (size_t i = 1; i < candidates.size(); ++i) {
-        TSelRoute moving = std::move(candidates[i]);
-        size_t j = i;
-        while (j > 0 && RouteBefore(moving, candidates[j - 1], tolerance)) {
-            candidates[j] = std::move(candidates[j - 1]);
-            --j;
-        }
-        candidates[j] = std::move(moving);
-    }
+    // run past the ends.
+    pz::InsertionSort(candidates.begin(), candidates.end(),
+                      [tolerance](const TSelRoute& a, const TSelRoute& b) { return RouteBefore(a, b, tolerance); });
 }
 
 } // namespace infotool
