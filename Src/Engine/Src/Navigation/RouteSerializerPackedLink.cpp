@@ -55,12 +55,13 @@ enum : uint64 {
     kFConditional = 1ull << 22,
 };
 
-// Reads over the link buffer; every read fails once the bytes run out.
+// Reads over the link buffer; every read fails once the bytes run out. The short reads are
+// forced inline: called for every value of every point, the compiler would keep them as calls.
 class TPackedReader {
 public:
     TPackedReader(const uint8* data, unsigned long size) : m_p(data), m_end(data + size) {}
 
-    bool VarInt(uint64& v)
+    __attribute__((always_inline)) bool VarInt(uint64& v)
     {
         // Most values of a link take one byte: that case stays small enough to inline.
         if (m_p != m_end && !(*m_p & 0x80)) {
@@ -82,7 +83,7 @@ public:
         }
         return false;
     }
-    template <class T> bool Cut(T& v)
+    template <class T> __attribute__((always_inline)) bool Cut(T& v)
     {
         uint64 wide;
         if (!VarInt(wide))
@@ -90,7 +91,7 @@ public:
         v = T(wide);
         return true;
     }
-    bool ZigZag(int32& v)
+    __attribute__((always_inline)) bool ZigZag(int32& v)
     {
         uint32 n;
         if (!Cut(n))
