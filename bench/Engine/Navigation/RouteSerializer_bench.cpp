@@ -9,14 +9,16 @@
 // records per second and heap requests per record (the platform heap and the global operator new
 // together). The closing table gives the ratios (target at most 2 at 64 KiB).
 //
-// One core of a loaded machine, 29,025 records, CPU time: protobuf 3.8 ms (7.7 M records/s, 2.3
-// heap requests per record); ours 82, 7.5 and 7.3 ms (ratios 22, 1.9 and 1.9; 4.0 M records/s at
-// 64 KiB), 0.002 requests per record: the answer's objects are slots of the serializer's block
-// heap (before it: 10.6 ms at 64 KiB, 4.4 requests per record, a third of the time the heap).
-// Half of what remains is the packed route links, whose description model makes each point an
-// object of its own with its point list, name list and texts; the guidance point, signpost and
-// junction records take under a tenth. The 1 B chunks pay the decoder's step per byte, which
-// protobuf, parsing one buffer, never takes.
+// One core of a loaded machine, 29,025 records, real time, median of three runs of three:
+// protobuf 3.8 ms (7.7 M records/s, 2.3 heap requests per record); ours 82, 7.4 and 7.2 ms
+// (ratios 21.6, 1.95 and 1.89; 4.0 M records/s at 64 KiB), 0.002 requests per record: the
+// answer's objects are slots of the serializer's block heap (before it: 10.6 ms at 64 KiB, 4.4
+// requests per record, a third of the time the heap). Copying each link's names with their known
+// lengths and inlining the packed reads took 6 % of the instructions but only 1 to 2 % of the
+// time (7.3 ms before). Under half of what remains is the packed route links, whose description
+// model makes each point, each link and each name text an object of its own (ten blocks a link,
+// the degree conversion's two divisions a point); the rest is the struct decoder's field steps.
+// The 1 B chunks pay the decoder's step per byte, which protobuf, parsing one buffer, never takes.
 #include "support/BenchMain.h"
 
 #include <Engine/Navigation/RouteSerializer.h>

@@ -602,6 +602,34 @@ TEST_F(RouteSerializerTest, NamesOfTheLinkBeforeLeaveNothingBehind)
     EXPECT_EQ(std::u16string(last.m_names[1].m_strPhoneme.GetString()), u"zed");
 }
 
+// Names taken over from the link before carry their whole texts, whatever their UTF-8 byte count
+// against their UTF-16 length (two-byte, three-byte and four-byte forms, a surrogate pair).
+TEST_F(RouteSerializerTest, NamesOfTheLinkBeforeKeepTheirWholeTexts)
+{
+    const std::string links =
+        R"({"packed": {"uuid": 1, "names": [{"name": "Stra\u00dfe \u20ac", "second": "\u0161t\u0159", "kind": 2, "order": 3},)"
+        R"( {"name": "\ud835\udd38 9", "order": 1}, {"name": "", "second": "only spoken"}]}},)"
+        R"({"packed": {"uuid": 2, "bits": [6]}},)"
+        R"({"packed": {"uuid": 3, "bits": [6]}})";
+    ASSERT_TRUE(Whole(OneRoute(links)));
+    ASSERT_EQ(Links().size(), 3u);
+    for (const CRDRouteLink* link : Links()) {
+        const pz::vector<DBReader::TLinkName>& names = link->m_attributes.m_names;
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(std::u16string(names[0].m_strName.GetString()), u"Stra\u00dfe \u20ac");
+        EXPECT_EQ(std::u16string(names[0].m_strPhoneme.GetString()), u"\u0161t\u0159");
+        EXPECT_EQ(names[0].m_uiKind, 2u);
+        EXPECT_EQ(names[0].m_ucPriority, 3);
+        EXPECT_EQ(std::u16string(names[1].m_strName.GetString()), u"\U0001D538 9");
+        EXPECT_TRUE(names[1].m_strPhoneme.IsEmpty());
+        EXPECT_TRUE(names[2].m_strName.IsEmpty());
+        EXPECT_EQ(std::u16string(names[2].m_strPhoneme.GetString()), u"only spoken");
+    }
+    // Each link owns its texts.
+    EXPECT_NE(Links()[1]->m_attributes.m_names[0].m_strName.GetString(),
+              Links()[2]->m_attributes.m_names[0].m_strName.GetString());
+}
+
 // Many UUIDs, most of them alike in their low or high words: each is found with its first link
 // across the register's growth, a second link of a UUID does not replace it, and a cleared
 // register holds nothing.

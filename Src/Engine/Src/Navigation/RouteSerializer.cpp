@@ -25,6 +25,7 @@ void CRouteSerializer::TDecodingContext::Reset()
 {
     m_lastRegion.Empty();
     m_lastNames.clear();
+    m_lastNameLengths.clear();
     m_linkBuffer.SetSize(0);
     m_prevPoint = pz::Vec2<int>(0, 0);
     m_prevAltitude = 0;

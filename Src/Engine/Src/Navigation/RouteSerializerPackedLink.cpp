@@ -55,12 +55,22 @@ enum : uint64 {
     kFConditional = 1ull << 22,
 };
 
-// Reads over the link buffer; every read fails once the bytes run out.
+// Reads over the link buffer; every read fails once the bytes run out. The short reads are
+// forced inline: called for every value of every point, the compiler would keep them as calls.
 class TPackedReader {
 public:
     TPackedReader(const uint8* data, unsigned long size) : m_p(data), m_end(data + size) {}
 
-    bool VarInt(uint64& v)
+    __attribute__((always_inline)) bool VarInt(uint64& v)
+    {
+        // Most values of a link take one byte: that case stays small enough to inline.
+        if (m_p != m_end && !(*m_p & 0x80)) {
+            v = *m_p++;
+            return true;
+        }
+        return LongVarInt(v);
+    }
+    bool LongVarInt(uint64& v)
     {
         v = 0;
         for (uint32 shift = 0; shift < 64; shift += 7) {
@@ -73,7 +83,7 @@ public:
         }
         return false;
     }
-    template <class T> bool Cut(T& v)
+    template <class T> __attribute__((always_inline)) bool Cut(T& v)
     {
         uint64 wide;
         if (!VarInt(wide))
@@ -81,7 +91,7 @@ public:
         v = T(wide);
         return true;
     }
-    bool ZigZag(int32& v)
+    __attribute__((always_inline)) bool ZigZag(int32& v)
     {
         uint32 n;
         if (!Cut(n))
@@ -105,9 +115,10 @@ public:
         m_p += n;
         return true;
     }
-    // A 32-bit little-endian byte count, then UTF-8.
-    bool Text(pz::StringW& out)
+    // A 32-bit little-endian byte count, then UTF-8; length the UTF-16 units it gave.
+    bool Text(pz::StringW& out, uint32& length)
     {
+        length = 0;
         uint8 count[4];
         if (!Raw(reinterpret_cast<char*>(count), sizeof count))
             return false;
@@ -115,8 +126,10 @@ public:
         if (Left() < n)
             return false;
         out.Empty();
-        if (n)
+        if (n) {
             out.SetString(reinterpret_cast<const char*>(m_p), n);
+            length = out.GetLength();
+        }
         m_p += n;
         return true;
     }
@@ -126,6 +139,40 @@ private:
     const uint8* m_p;
     const uint8* m_end;
 };
+
+// A text of known length: SetString, even with the length, scans the text for its end again.
+bool CopyText(const pz::StringW& from, uint32 length, pz::StringW& to)
+{
+    if (!length) {
+        to.Empty();
+        return true;
+    }
+    if (!to.SetLength(length))
+        return false;
+    std::memcpy(to.GetPtr(), from.GetPtr(), length * sizeof(wchar));
+    return true;
+}
+
+// The names of the link before into to, which keeps the room its strings have. The lengths the
+// context holds spare each text its measuring; an absent spoken form (the usual case) takes no
+// block. False when the heap refuses a text: a link must not lose its names unnoticed.
+bool CopyLastNames(const CRouteSerializer::TDecodingContext& ctx, pz::vector<DBReader::TLinkName>& to)
+{
+    const pz::vector<DBReader::TLinkName>& from = ctx.m_lastNames;
+    to.resize(from.size());
+    if (to.size() != from.size())
+        return false;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const uint32 nameLength = ctx.m_lastNameLengths[2 * i], phonemeLength = ctx.m_lastNameLengths[2 * i + 1];
+        DBReader::TLinkName& name = to[i];
+        if (!CopyText(from[i].m_strName, nameLength, name.m_strName) ||
+            !CopyText(from[i].m_strPhoneme, phonemeLength, name.m_strPhoneme))
+            return false;
+        name.m_uiKind = from[i].m_uiKind;
+        name.m_ucPriority = from[i].m_ucPriority;
+    }
+    return true;
+}
 
 // A time-and-distance value: the unrestricted pair, flags, then the restricted pairs they name.
 bool ReadTimeDistance(TPackedReader& r, CRDTimeDistance& td)
@@ -281,16 +328,21 @@ bool CRouteSerializer::TSerializer::ReadPackedLink(CRDRouteLink& link)
             return false;
         // The names of the link before are overwritten in place: their strings keep their room.
         ctx.m_lastNames.resize(std::size_t(count));
-        if (ctx.m_lastNames.size() != count)
+        ctx.m_lastNameLengths.resize(std::size_t(count) * 2);
+        if (ctx.m_lastNames.size() != count || ctx.m_lastNameLengths.size() != count * 2)
             return false;
-        for (DBReader::TLinkName& name : ctx.m_lastNames) {
+        for (std::size_t i = 0; i < count; ++i) {
+            DBReader::TLinkName& name = ctx.m_lastNames[i];
             uint8 kind;
-            if (!r.Text(name.m_strName) || !r.Text(name.m_strPhoneme) || !r.Cut(kind) || !r.Cut(name.m_ucPriority))
+            if (!r.Text(name.m_strName, ctx.m_lastNameLengths[2 * i]) ||
+                !r.Text(name.m_strPhoneme, ctx.m_lastNameLengths[2 * i + 1]) || !r.Cut(kind) ||
+                !r.Cut(name.m_ucPriority))
                 return false;
             name.m_uiKind = kind;
         }
     }
-    a.m_names = ctx.m_lastNames;
+    if (!CopyLastNames(ctx, a.m_names))
+        return false;
 
     if (f & kFSurface) {
         uint32 surface;

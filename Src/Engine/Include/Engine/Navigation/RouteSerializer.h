@@ -66,6 +66,9 @@ public:
 
         pz::StringA m_lastRegion;
         pz::vector<DBReader::TLinkName> m_lastNames;
+        // The UTF-16 lengths of m_lastNames' texts, name and spoken form by turns: every link
+        // takes a copy of the names, and a copy that knows its lengths measures no text.
+        pz::vector<uint32> m_lastNameLengths;
         // The packed data of the route link record being decoded.
         pz::BinMem m_linkBuffer;
         // Engine units.
