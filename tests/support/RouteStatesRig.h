@@ -187,6 +187,10 @@ public:
 class StatesService : public qorImpl::CNavigationService {
 public:
     CNavigationSys* GetNavigationSys() override { return &m_navigation; }
+    CUserRoadblocks* GetUserRoadblocks() override
+    {
+        return m_roadblocks ? m_roadblocks : qorImpl::CNavigationService::GetUserRoadblocks();
+    }
     qor::Listener<qor::INavigationListener> GetListener() const override
     {
         return m_listenerAlive ? qor::Listener<qor::INavigationListener>(const_cast<StatesNavigationListener*>(&m_listener))
@@ -232,6 +236,8 @@ public:
     }
     StatesNavigation m_navigation;
     StatesNavigationListener m_listener;
+    // The test's roadblocks in place of the service's own, when set.
+    CUserRoadblocks* m_roadblocks = nullptr;
     bool m_listenerAlive = true;
     bool m_accepts = true;
     int m_calculates = 0;

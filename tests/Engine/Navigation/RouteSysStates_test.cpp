@@ -4,6 +4,7 @@
 #include "support/BetterRouteParent.h"
 #include "support/CaptureLog.h"
 #include "support/RouteStatesRig.h"
+#include "support/RoutingTrafficFixture.h"
 
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/ApiTranslations.h>
@@ -682,6 +683,7 @@ TEST_F(RouteSysStates, CalculateResetsTheRerouteStartOfAnOrdinaryRouteAndDownloa
             TRoutingInfo& info = route->m_routingInfo;
             info.m_startLinkSkipCount = 3;
             info.m_startLink = 77;
+            info.m_endLink = 88;
             info.nfMatchPositionOnLinkStart = 0.5f;
             info.m_endHeading = 9.0f;
             info.m_departureDirection = 1;
@@ -694,8 +696,11 @@ TEST_F(RouteSysStates, CalculateResetsTheRerouteStartOfAnOrdinaryRouteAndDownloa
             EXPECT_EQ(info.nfMatchPositionOnLinkStart, reset ? PZ_FLOAT_ERR : 0.5f);
             EXPECT_EQ(info.m_departureDirection, reset ? 0 : 1);
             EXPECT_EQ(info.m_updateMode, c.kind) << "the kind itself stays";
-            if (reset)
+            // A recalculation takes its stop from its old route instead.
+            if (reset) {
+                EXPECT_EQ(info.m_endLink, -1);
                 EXPECT_EQ(info.m_endHeading, PZ_FLOAT_ERR);
+            }
             Events expected;
             for (int i = 0; i < c.downloads; ++i)
                 expected.push_back("download routing");
@@ -706,6 +711,29 @@ TEST_F(RouteSysStates, CalculateResetsTheRerouteStartOfAnOrdinaryRouteAndDownloa
             route->TickUntilTheJobIsTaken();
         }
     }
+}
+
+TEST_F(RouteSysStates, CalculateMakesTheNextRoadblockQueryReadTheRoadblocksAgain)
+{
+    qortest::TestRoadblocks roadblocks;
+    m_service.m_roadblocks = &roadblocks;
+    pz::shared_ptr<StateRoute> route = Route();
+    IUserRoadblocks* session = route->GetRoutingUserRoadblocks();
+    ASSERT_NE(session, nullptr);
+    constexpr uint32 tile = 1234, link = 5;
+    // An earlier search found none; one filed since stays unseen until the session is re-armed.
+    EXPECT_FALSE(session->IsUserRoadblock(link, tile, true, 0));
+    ASSERT_TRUE(roadblocks.Add(77, 0, {COpenLR_RoutingSession::LinkKey(tile, link, true)}));
+    EXPECT_FALSE(session->IsUserRoadblock(link, tile, true, 0));
+    EXPECT_EQ(roadblocks.m_walks, 1);
+    route->m_hold = true;
+    route->Calculate();
+    EXPECT_TRUE(session->IsUserRoadblock(link, tile, true, 0));
+    EXPECT_EQ(roadblocks.m_walks, 2);
+    route->m_hold = false;
+    route->TickUntilTheJobIsTaken();
+    route.reset();
+    m_service.m_roadblocks = nullptr;
 }
 
 TEST_F(RouteSysStates, ABetterRouteSearchBeginsOnItsParentsLinkWithItsFiltersAndHeaderLinks)
