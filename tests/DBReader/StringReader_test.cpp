@@ -851,8 +851,9 @@ TEST_F(StringReaderTest, WindowedChunkReadsMatchPlainRefills)
             qortest::ScopedCaptureLog windowedLog;
             const std::u16string windowed =
                 Reader().ReadString_ChunkRead(at, StringTileReader::Tile(), kShared, 0, DBReader::eMapDataStrings);
-            if (last)
+            if (last) {
                 EXPECT_EQ(plainErrors.empty(), !c.cut) << c.name;
+            }
             EXPECT_EQ(windowed, plain) << c.name;
             EXPECT_EQ(qortest::ReaderErrors(windowedLog), plainErrors) << c.name;
         }

@@ -61,10 +61,12 @@ TEST_F(RoutesCollectionThreads, WorkersReadWholeCopiesWhileRoutesComeAndGo)
         EXPECT_EQ(Routes().SetLabelText(0, &text), 0);
         settings.innerSizeMM = settings.outerSizeMM = -round;
         EXPECT_EQ(Routes().SetRenderSettings(Routes().GetCount() - 1, settings), 0);
-        if (round % 5 == 4)
+        if (round % 5 == 4) {
             EXPECT_EQ(Routes().RemoveRoute(0), 0);
-        if (round % 7 == 6)
+        }
+        if (round % 7 == 6) {
             EXPECT_EQ(Routes().SetMainRoute(0), 0);
+        }
         if (round % 50 == 49)
             Routes().RemoveAll();
     }

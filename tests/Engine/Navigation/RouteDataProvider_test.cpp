@@ -117,8 +117,9 @@ protected:
     CRouteDataProvider& Make(bool init = true)
     {
         m_provider.reset(new CRouteDataProvider(m_route));
-        if (init)
+        if (init) {
             EXPECT_TRUE(m_provider->Init());
+        }
         return *m_provider;
     }
     void Show(LayerRecordingMapView& view, const pz::shared_ptr<FakeRouteSys>& route, Settings settings = Settings(),

@@ -285,8 +285,9 @@ TEST_F(RouteSysStates, OnlineTicksByAvailability)
         EXPECT_EQ(int(route->GetState()), c.state);
         EXPECT_EQ(route->GetError(), c.error);
         EXPECT_EQ(StatesJournal(), c.events);
-        if (c.replacing)
+        if (c.replacing) {
             EXPECT_EQ(route->GetPreviousRoute(), previous) << "kept until the next start";
+        }
         if (c.state == 2) {
             route->TimerEvent();
             EXPECT_EQ(route->GetState(), CRoutingEngine::WaitingForConnection) << "still waiting";
@@ -420,8 +421,9 @@ TEST_F(RouteSysStates, CancelFailsARunningRequestOnly)
             EXPECT_EQ(int(route->GetState()), c.state);
             EXPECT_EQ(m_progress.m_events, before);
         }
-        if (c.state == 3)
+        if (c.state == 3) {
             EXPECT_TRUE(route->m_jobAborted.load()) << "the job saw the abort and was waited for";
+        }
         route->m_hold = false;
     }
 }

@@ -480,8 +480,9 @@ TEST_F(HttpPool, RequestDuringACompletionWaitsForThatEngineBriefly)
         ASSERT_TRUE(qortest::Eventually([&] { return inCompletion.load(); }));
         ASSERT_TRUE(Get(second, "/fast")) << c.holdMs;
         ASSERT_TRUE(qortest::Eventually([&] { return second.Done() == 1; })) << c.holdMs;
-        if (c.holdMs)
+        if (c.holdMs) {
             EXPECT_EQ(first.Done(), 0) << "served while the long completion still ran";
+        }
         ASSERT_TRUE(qortest::Eventually([&] { return first.Done() == 1; }));
         ASSERT_TRUE(Settle());
         EXPECT_EQ(first.Result() | second.Result(), 0);
