@@ -6,6 +6,7 @@
 #include <Engine/ApiImpl/ListImpl.h>
 #include <xqmanager.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickView>
@@ -239,7 +240,14 @@ TEST_F(MapViewItemTest, NoFrameIsDrawnWhileTheGuiThreadHoldsTheLock)
     {
         Qorvane::ServicesManagerLocker locker;
         item->update();
-        ASSERT_TRUE(qortest::SpinUntil([&synchronised] { return synchronised.load(); }));
+        // One round of events at a time, stopping at the synchronisation: a later round could
+        // start a second one, which would wait for the render thread while this thread holds the
+        // lock the render thread waits for.
+        QElapsedTimer clock;
+        clock.start();
+        while (!synchronised.load() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+        ASSERT_TRUE(synchronised.load());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(m_record->renders, renders);
     }

@@ -22,6 +22,12 @@ public:
     }
     // Requests waiting for an engine of their host to come out of its completion.
     static int32 HandOffWaiters(HTTPConnectionPool& p) { return p.m_EngineFree.GetWaitersCount(); }
+    // Sets how long a request waits for an engine that is finishing its completion.
+    static void SetHandOffWait(HTTPConnectionPool& p, uint32 ms)
+    {
+        ThreadSyncLock lock(p.m_Sync);
+        p.m_nHandOffWaitMs = ms;
+    }
     static size_t Engines(HTTPConnectionPool& p)
     {
         ThreadSyncLock lock(p.m_Sync);

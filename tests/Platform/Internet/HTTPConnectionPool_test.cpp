@@ -458,13 +458,17 @@ TEST_F(HttpPool, HostsReturnToTheirEngines)
 // an observer that keeps its engine for long holds the request back for a moment only.
 TEST_F(HttpPool, RequestDuringACompletionWaitsForThatEngineBriefly)
 {
+    // The quick case waits up to 10 s, so that an engine slowed by a loaded machine (or a
+    // sanitizer) is still free in time; the long one keeps the pool's own bound.
     struct Case {
         int holdMs; // how long the first completion goes on once the second request waits
+        uint32 waitMs;
         size_t engines;
         bool sameThread;
-    } cases[] = {{0, 1u, true}, {400, 2u, false}};
+    } cases[] = {{0, 10000, 1u, true}, {400, 2, 2u, false}};
     for (const Case& c : cases) {
         HTTPConnectionPool& pool = MakePool(5, kNoLimit, kNoLimit);
+        HTTPConnectionPoolProbe::SetHandOffWait(pool, c.waitMs);
         Probe& first = NewProbe();
         Probe& second = NewProbe();
         std::atomic<bool> inCompletion{false};

@@ -15,11 +15,6 @@ namespace http_pool_detail {
 // not wait for that call.
 thread_local int32 t_nMonitorCalls = 0;
 
-// How long a request waits for an engine of its host that is only telling its observer the
-// result: it is free microseconds after the observer returns, and a second engine would open a
-// second connection, cold at both ends. An observer that takes longer costs a request this once.
-constexpr uint32 kHandOffWaitMs = 2;
-
 bool SameHost(const StringA& engineHost, const StringA& host)
 {
     return engineHost.IsEmpty() || engineHost.Compare(host.GetString()) == 0;
@@ -380,7 +375,7 @@ void HTTPConnectionPool::AwaitHandOff(const StringA& host)
 {
     using clock = std::chrono::steady_clock;
     const pthread_t self = pthread_self();
-    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(http_pool_detail::kHandOffWaitMs);
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(m_nHandOffWaitMs);
     while (!m_bClosing && m_engines.size() < m_nConnections) {
         bool handingOff = false;
         for (HTTPConnectionPoolEngine* e : m_engines) {

@@ -179,6 +179,11 @@ private:
     // another thread (an HTTP engine cannot join its own thread).
     vector<HTTPConnectionPoolEngine*> m_Retired;
     bool m_bClosing = false;
+    // How long (ms) a request waits for an engine of its host that is only telling its observer
+    // the result: it is free microseconds after the observer returns, and a second engine would
+    // open a second connection, cold at both ends. An observer that takes longer costs a request
+    // this once.
+    uint32 m_nHandOffWaitMs = 2;
     bool m_bValid = false;
 };
 
