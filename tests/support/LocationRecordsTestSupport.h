@@ -137,6 +137,8 @@ public:
             t.nodes = {0};
         return Append(t.nodes, bytes);
     }
+    // The node tile's nodes section as given, in place of the nodes added.
+    void SetNodeBytes(const std::vector<uint8_t>& bytes) { m_Tiles[NodeTile()].nodes = bytes; }
     // The node tile's link records (one z-level group); their offsets.
     std::vector<uint32> SetLinks(const std::vector<mapwriter::TDetailedLinkDesc>& links)
     {

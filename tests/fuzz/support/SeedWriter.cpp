@@ -4498,6 +4498,37 @@ void LocationRecordSeeds()
     write("street-count", 2, {mapwriter::EncodeStreetLocation(street)});
 }
 
+// Area nodes: the step and margin byte, then a node record with its contour as the node writer
+// writes it: two closed rings, an open line, a node without contour and counts past the bytes.
+void ContourSeeds()
+{
+    auto write = [](const char* name, uint8_t head, const mapwriter::TNodeRecordDesc& node) {
+        const std::vector<uint8_t> bytes = mapwriter::EncodeNodeRecord(node);
+        std::string out(1, char(head));
+        out.append(bytes.begin(), bytes.end());
+        Seed("Contour", name, out);
+    };
+    mapwriter::TNodeRecordDesc node;
+    node.type = 3;
+    node.x = 40;
+    node.y = 60;
+    node.names = mapwriter::NameFields({0});
+    node.admin = 3;
+    node.hasWiki = node.hasImportance = node.hasContour = true;
+    write("no-contour", 0x12, node);
+    node.contour.surface1 = 700;
+    node.contour.surface2 = 9;
+    node.contour.partCounts = {0, 4, 3};
+    node.contour.deltas = {{0, 0}, {4000, 0}, {0, 4000}, {-4000, -4000}, {9000, 0}, {3000, 0}, {0, 2000}};
+    write("two-rings", 0x23, node);
+    write("step-zero", 0x86, node);
+    node.contour.partCounts = {0, 2};
+    node.contour.deltas = {{0, 0}, {100000, 5}};
+    write("line", 0x01, node);
+    node.contour.pointCount = 0x80000000ll;
+    write("huge-count", 0x01, node);
+}
+
 // Street records: the form byte (form = value mod 3, bit 7 an address search), then the record as
 // the street record writer writes it, its header byte first: form 1 with a 12-bit count, form 2
 // with links, points and ranges, a street without links, and counts a damaged map could state.
@@ -5142,6 +5173,7 @@ int main(int argc, char** argv)
     SearchQuerySeeds();
     LocIndexSeeds();
     LocationRecordSeeds();
+    ContourSeeds();
     StreetRecordSeeds();
     EntryListsSeeds();
     TokensSeeds();

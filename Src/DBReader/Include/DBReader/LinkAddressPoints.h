@@ -27,6 +27,10 @@ struct TLinkAddressPoints {
         pz::StringW m_strNumber;
         pz::StringW m_strReserved; // left empty by the reader
         uint32 m_uiNumber = 0;     // the numeric house number; 0 for one given as text
+        // The link the point belongs to, set by whoever gathers a street's data; the reader
+        // leaves both alone.
+        uint32 m_uiLinkOffset = 0;
+        uint32 m_uiLinkTile = 0;
 
         // The number behind the marker when there is one, else the text read as a decimal.
         unsigned int GetNumber() const;
@@ -45,6 +49,9 @@ struct TLinkAddressPoints {
         // reader leaves both alone.
         uint32 m_uiAreaRef = 0;
         uint32 m_uiAreaTile = 0;
+        // The range's link, as for a point.
+        uint32 m_uiLinkOffset = 0;
+        uint32 m_uiLinkTile = 0;
 
         // The side whose range holds number and the position there, 0 at its first number and 1
         // at its last. Only ranges whose first number has the number's parity are tried, unless

@@ -3,6 +3,7 @@
 // the reference position, the current map, and the access to its location index (main-index
 // sections, the hash table from hash index to location record, the kind boundaries of the hash
 // indexes and the compression flags). Candidate is the record of one index hit.
+#include <DBReader/LinkAddressPoints.h>
 #include <DBReader/LocationHeaders.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
@@ -223,6 +224,38 @@ public:
                           const pz::Envelope<int>& tileEnvelope, uint32 stringTile, int32 language);
     // Estimates the house position from the address data; false when it cannot.
     bool InterpolateAddressPoint(TAddressMatchInfo* matchInfo, TLocationData& data, uint32 extraMask);
+
+    // ---- Contours of area nodes and the point beside a street ----
+    // Bytes of a node record head as the contour reads take it.
+    static constexpr uint32 kNodeContourHead = 47;
+    // The node (offset, tile)'s first and second stored surface values; false (logged) when the
+    // node cannot be read.
+    static bool GetContourSurface(uint32 offset, uint32 tile, CDBTools* tools, int64& surface, int64& surface2);
+    // Both surfaces get the first stored value; the contour box grows over every ring and the
+    // largest-ring box becomes a ring's box when that ring's box is larger. A node without contour
+    // leaves both boxes untouched and gives true.
+    static bool CalculateContourSurface(uint32 offset, uint32 tile, CDBTools* tools, pz::Envelope<int>& contourBox,
+                                        pz::Envelope<int>& largestRingBox, int64& surface, int64& surface2);
+    // The point at fraction of the polyline's length, 288 units beside it on side (0 on it); the
+    // segment it lies on into segment.
+    pz::Vec2<int> GetCoordinateFromPolyline(pz::vector<pz::Vec2<int>>& polyline, double fraction, int& segment,
+                                            const DBReader::ePRLocStreetSide& side);
+    // Ring areas (m2) into area, lengths (m) of rings without area into lineLength, and the outline
+    // boxes of GenerateContourBoundingBoxes into boxes.
+    static bool CalculateContourSurface(uint32 offset, uint32 tile, CDBTools* tools, pz::vector<pz::Envelope<int>>& boxes,
+                                        int64& lineLength, int64& area, int32 margin, int32 step);
+    // One box per piece of at most step metres of every ring segment, grown by margin units; a
+    // step of 0 or less makes one piece per segment. False without starts, points or a ring.
+    static bool GenerateContourBoundingBoxes(CDBTools* tools, uint32* starts, uint32 startCount, pz::Vec2<int>* points,
+                                             uint32 pointCount, pz::vector<pz::Envelope<int>>& boxes, int32 margin,
+                                             int32 step);
+    // The boxes replaced by the hit cells of a 4 x 4 grid over their union (the union alone when
+    // every cell is hit).
+    static bool TrimBBoxes(pz::vector<pz::Envelope<int>>& boxes);
+    // Appends the geometry of a node contour (kind 1) or a link (kind 0) to points and its ring
+    // ends to ringEnds (0 first); false for other kinds or a failed read.
+    static bool FillContourInfo(CDBTools* tools, uint8 kind, uint32 offset, uint32 tile, pz::vector<uint32>& ringEnds,
+                                pz::vector<pz::Vec2<int>>& points);
 
     // ---- Location names ----
     // The name of a node or street in the language variant whose texts hold the query's words.
