@@ -3,7 +3,7 @@
 // ("changed"), against QObject::setProperty of the same values on an object whose properties
 // compare and notify on change. Rounds per second.
 #include "support/BenchMain.h"
-#include "support/FakeSdk.h"
+#include "support/InstructionRecordsSdk.h"
 
 #include <DBReader/LinkName.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
@@ -127,19 +127,6 @@ signals:
     void statusChanged();
 };
 
-class BenchSdk : public qortest::FakeSdk {
-public:
-    int Produce(qor::IRoadInfo*& out) override { return Make(out, new qorImpl::TRoadInfo()); }
-    int Produce(qor::ISignpostItem*& out) override { return Make(out, new qorImpl::CSignpostItem()); }
-    int Produce(qor::IAbstractGeometryItem*& out) override { return Make(out, new qorImpl::CAbstractGeometryItem()); }
-
-private:
-    template <class I, class C> static int Make(I*& out, C* made)
-    {
-        out = made;
-        return made ? 0 : -14;
-    }
-};
 
 class Lanes : public esm::datatypes::ILanesData {
 public:
@@ -290,7 +277,7 @@ void PeerRound(QObject& o, const Values& v)
 }
 
 struct Fixture {
-    BenchSdk sdk;
+    qortest::InstructionRecordsSdk sdk;
     std::unique_ptr<Values> sets[2] = {MakeValues(0), MakeValues(1)};
     qorImpl::CAbstractGeometry model;
     TNavigationInfo running;

@@ -1,6 +1,6 @@
 // The navigation instruction: its initial state, change tracking of every setter, the listener
 // calls of the status, the icon table, streets, road numbers, lanes and signposts.
-#include "support/FakeSdk.h"
+#include "support/InstructionRecordsSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
 
@@ -72,20 +72,6 @@ public:
     const qor::INavigationInstruction* m_seen = nullptr;
 };
 
-// The SDK makes the records the instruction's lists copy.
-class Sdk : public qortest::FakeSdk {
-public:
-    int Produce(qor::IRoadInfo*& out) override { return Make(out, new qorImpl::TRoadInfo()); }
-    int Produce(qor::ISignpostItem*& out) override { return Make(out, new qorImpl::CSignpostItem()); }
-    int Produce(qor::IAbstractGeometryItem*& out) override { return Make(out, new qorImpl::CAbstractGeometryItem()); }
-
-private:
-    template <class I, class C> static int Make(I*& out, C* made)
-    {
-        out = made;
-        return made ? 0 : -14;
-    }
-};
 
 class Navigation : public CNavigationSys {
 public:
@@ -228,7 +214,7 @@ protected:
         EXPECT_FALSE(i.GetCurrentPosition());
     }
 
-    Sdk m_sdk;
+    qortest::InstructionRecordsSdk m_sdk;
     std::unique_ptr<Service> m_pService;
     Heard m_heard;
     std::unique_ptr<qortest::ScopedRegistry> m_registry;
