@@ -94,6 +94,11 @@ public:
     int m_checked = 0;
 };
 
+class FollowedRoute : public CRouteSys {
+public:
+    FollowedRoute() = default;
+};
+
 class Service : public qorImpl::CNavigationService {
 public:
     CNavigationSys* GetNavigationSys() override { return &m_navigation; }
@@ -467,8 +472,17 @@ TEST_F(NavigationInstruction, NavigationQueriesAndAssign)
     EXPECT_EQ(i.GetNextSpeedLimit(500, position, distance, limit), 0);
     EXPECT_EQ(limit, 13.9);
 
-    qorImpl::CRoute route;
-    EXPECT_EQ(i.GetNavigationRoute(route), -11);
+    // Without a route, also while navigating without one; with one, the route it follows.
+    {
+        qorImpl::CRoute route;
+        EXPECT_EQ(i.GetNavigationRoute(route), -11);
+        navigation.m_route = pz::make_shared<FollowedRoute>();
+        EXPECT_EQ(i.GetNavigationRoute(route), -11);
+        navigation.m_withRoute = true;
+        EXPECT_EQ(i.GetNavigationRoute(route), 0);
+        EXPECT_EQ(route.GetRoutePtr().get(), navigation.m_route.get());
+        navigation.m_route.reset();
+    }
 
     i.SetLeftDriveSide(true);
     EXPECT_EQ(i.GetDriveSide(), 0);
