@@ -19,6 +19,7 @@
 #include <API/MapScene.h>
 #include <API/MapSceneObject.h>
 #include <API/MarkerMatch.h>
+#include <API/NavigationInstruction.h>
 #include <API/NavigationService.h>
 #include <API/OverlayCategory.h>
 #include <API/OverlayItem.h>
@@ -282,7 +283,7 @@ protected:
             R<qor::IRouteSegment>("IRouteSegment", New, -45, Null),
             R<IList<qor::IRouteInstruction>>("IList<IRouteInstruction>", List, -45, Null),
             R<qor::IRouteInstruction>("IRouteInstruction", New, -45, Null),
-            R<qor::INavigationInstruction>("INavigationInstruction", New, -45, Null),
+            R<qor::INavigationInstruction>("INavigationInstruction", New, 0, Obj),
             R<IList<qor::IString>>("IList<IString>", List, 0, Obj),
             R<IList<qor::ISignpostItem>>("IList<ISignpostItem>", List, 0, Obj),
             R<IList<qor::IAbstractGeometryItem>>("IList<IAbstractGeometryItem>", List, 0, Obj),

@@ -9,7 +9,6 @@
 #include "support/PlatformFixture.h"
 
 #include <Engine/ApiImpl/CoordinatesImpl.h>
-#include <Engine/ApiImpl/NavigationInstruction.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/PTDetailsImpl.h>
@@ -150,15 +149,9 @@ protected:
         qor::SDKPtr = &m_sdk;
         m_registry.reset(new qortest::ScopedRegistry());
         m_registry->Lend(m_registry->m_pNavigationService, &m_service);
-        m_icons.clear();
-        qorImpl::CNavigationInstruction::SelectIconSeam() = [this](uint32_t id, int number) {
-            m_icons.push_back(id);
-            return 1000 + number + (id == CRouteSys::kDestinationTextId ? 34 : 0);
-        };
     }
     void TearDown() override
     {
-        qorImpl::CNavigationInstruction::SelectIconSeam() = nullptr;
         m_service.m_navigation.m_route.reset();
         m_registry.reset();
         CRouteSys::ReleaseStaticData();
@@ -177,7 +170,6 @@ protected:
     Sdk m_sdk;
     Service m_service;
     std::unique_ptr<qortest::ScopedRegistry> m_registry;
-    std::vector<uint32_t> m_icons;
 };
 
 TEST_F(RouteInstructions, SegmentsAndTheirInstructions)
@@ -259,12 +251,12 @@ TEST_F(RouteInstructions, ValidBitsIconsAndTurnIndex)
         int icon;
         int turn; // ComputeTurnIndex with skip
     } cases[] = {
-        {0, 3, 1000, -1},     // the departure: SelectIcon; no ordinary entry at or before it
-        {1, 3, 1000, 1},      // a turn
+        {0, 3, 6036, -1},     // the departure: the icon of its id; no ordinary entry at or before it
+        {1, 3, 16028, 1},     // a right turn
         {2, 1, 6035, 1},      // an intermediate destination
         {3, 3, 6036, 1},      // the next leg's departure
-        {5, 3, 1000, 5},      // a turn
-        {6, 1, 1034, 5},      // the final destination: SelectIcon of the destination id
+        {5, 3, 16029, 5},     // a right-left turn
+        {6, 1, 6034, 5},      // the final destination: the icon of the destination id
         {7, 0, -1, -1},       // out of range
     };
     for (const auto& c : cases) {
@@ -297,12 +289,11 @@ TEST_F(RouteInstructions, ValidBitsIconsAndTurnIndex)
     EXPECT_EQ(exit, 2);
 
     // Navigated with a route, the first instruction shows the departure icon whatever its id.
+    route->m_pathSegments[0].m_kind = 0x8A849B69u;
     m_service.m_navigation.m_route = route;
-    m_icons.clear();
     EXPECT_EQ(route->GetInstructionIconIndex(0, exit), 6036);
-    EXPECT_TRUE(m_icons.empty());
     m_service.m_navigation.m_withRoute = false;
-    EXPECT_EQ(route->GetInstructionIconIndex(0, exit), 1000);
+    EXPECT_EQ(route->GetInstructionIconIndex(0, exit), 16028);
 }
 
 TEST_F(RouteInstructions, TextsNameTheWaypoints)

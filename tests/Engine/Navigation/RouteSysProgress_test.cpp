@@ -8,7 +8,7 @@
 #include "support/PlatformFixture.h"
 
 #include <Engine/ApiImpl/CoordinatesImpl.h>
-#include <Engine/ApiImpl/NavigationInstruction.h>
+#include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
@@ -75,6 +75,7 @@ public:
 
 class Instruction : public qorImpl::CNavigationInstruction {
 public:
+    Instruction() : qorImpl::CNavigationInstruction(nullptr) {}
     bool HasNextTurnInfo() const override { return m_nextTurn; }
     qor::TimeDistance GetRemainingTravelTimeDistance() const override { return m_remaining; }
     int GetSegmentIndex() const override { return m_leg; }

@@ -295,7 +295,7 @@ void CSignpostDetails::SetCountry(const char16_t* text, int length)
     m_nCountryIso = iso.GetPacked();
 }
 
-void CSignpostDetails::Assign(const IRDSigns* signs, const pz::StringW& countryIso)
+void CSignpostDetails::Assign(const IRDSigns* signs, const pz::StringW& countryIso, size_t maxItems)
 {
     Clear();
     if (!signs)
@@ -304,8 +304,9 @@ void CSignpostDetails::Assign(const IRDSigns* signs, const pz::StringW& countryI
     m_nBorderColor = signs->GetBorderColor();
     m_nTextColor = signs->GetTextColor();
     SetCountry(countryIso.GetPtr(), static_cast<int>(countryIso.GetLength()));
-    for (const IRDSign* sign : signs->GetSigns())
-        if (sign)
+    const pz::vector<IRDSign*>& items = signs->GetSigns();
+    for (size_t i = 0; i < items.size() && i < maxItems; ++i)
+        if (const IRDSign* sign = items[i])
             m_items.AppendItem(CSignpostItem(*sign));
     m_Icon.SetUid();
 }

@@ -1,8 +1,10 @@
 // The SDK's factories of navigation: the routing-and-navigation service (one object through both
-// interfaces) and alarm services. Navigation instructions are not built yet (null and -45).
+// interfaces), alarm services and navigation instructions. The application's instructions belong
+// to no navigation: they are copies it takes by Assign, so their navigation queries answer -11.
 #include "SdkFactories.h"
 
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
+#include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKObject.h>
@@ -13,7 +15,7 @@ using sdk_factories::Made;
 
 int CSdk::Produce(qor::INavigationService*& out) { return Made(out, SDK::GetNavigationService()); }
 int CSdk::Produce(qor::IRoutingService*& out) { return Made(out, SDK::GetNavigationService()); }
-int CSdk::Produce(qor::INavigationInstruction*& out) { return sdk_factories::Nothing(out); }
+int CSdk::Produce(qor::INavigationInstruction*& out) { return Made(out, new CNavigationInstruction(nullptr)); }
 
 int CSdk::Produce(qor::IAlarmService*& out)
 {

@@ -5,7 +5,7 @@
 #include <Engine/Navigation/RouteSys.h>
 
 #include <API/Coordinates.h>
-#include <Engine/ApiImpl/NavigationInstruction.h>
+#include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/NavigationSys.h>

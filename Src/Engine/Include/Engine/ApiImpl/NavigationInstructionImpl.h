@@ -3,18 +3,25 @@
 // items, road information and the junction model with its arms. Filled from the route
 // description, or copied from other records through Assign; they report no errors.
 #include <API/AbstractGeometry.h>
+#include <API/NavigationInstruction.h>
 #include <API/RoadInfo.h>
 #include <API/SignpostDetails.h>
 #include <API/SignpostItem.h>
 #include <API/TurnDetails.h>
 #include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/LaneIcon.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/SignpostIcon.h>
 #include <Engine/ApiImpl/TurnAGIcon.h>
 #include <Platform/Alloc/MemMgr.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
 
+class CNavigationSys;
+struct TNavigationInfo;
 class IRDSign;
 class IRDSigns;
 class IRDAbstractGeometry;
@@ -88,9 +95,11 @@ public:
     CSignpostDetails(const CSignpostDetails&) = delete;
     CSignpostDetails& operator=(const CSignpostDetails&) = delete;
 
-    // Empties the record; null signs are not an error and keep the image's uid. A country text
-    // of other than three letters is asserted and leaves the code 0.
-    void Assign(const IRDSigns* signs, const pz::StringW& countryIso);
+    // Empties the record, then takes at most maxItems of the signs' items (the signs stay as they
+    // are); null signs are not an error and keep the image's uid. A country text of other than
+    // three letters is asserted and leaves the code 0.
+    void Assign(const IRDSigns* signs, const pz::StringW& countryIso,
+                size_t maxItems = std::numeric_limits<size_t>::max());
     // Items and colours; the country code becomes 0, which the interface does not carry.
     int Assign(const qor::ISignpostDetails& other) override;
     // The road-information panel: the exit numbers of details, then one road code per road.
@@ -266,6 +275,166 @@ private:
     int32_t m_nEvent = 0;
     CAbstractGeometry m_Model;
     CTurnAGIcon m_Icon;
+};
+
+using TRoadInfoList = CObjListImpl<qor::IRoadInfo, TRoadInfo, qor::RoadInfo>;
+
+// The live guidance snapshot of a navigation. The navigation system owns it, calls its setters
+// after every processed position and then SetNavigationStatus, which tells the application's
+// navigation listener what changed. A setter marks the snapshot changed only when its value
+// differs, so that an unchanged position reports nothing.
+class CNavigationInstruction : public qor::INavigationInstruction, public pzAlloc {
+public:
+    // Which street a name, road-number or message setter is about; other values are ignored.
+    enum TInfoType : int { eCurrent = 0, eNext = 1, eNextNext = 2 };
+    // Bits of the update flags handed with each reported update.
+    enum : uint32_t { eInstructionIndexChanged = 0x1, eJunctionImageChanged = 0x2, eLanesChanged = 0x4 };
+    // A signpost shows at most this many items.
+    static constexpr size_t kMaxSignpostItems = 8;
+    // SelectIcon's answer for an id without an icon.
+    static constexpr uint32_t kNoIcon = 0xFFFFFFFFu;
+    static constexpr uint32_t kIntermediateWaypointIcon = 6035;
+
+    // navigation (not owned) may be null: the navigation queries then answer -11.
+    explicit CNavigationInstruction(CNavigationSys* navigation);
+    CNavigationInstruction(const CNavigationInstruction&) = delete;
+    CNavigationInstruction& operator=(const CNavigationInstruction&) = delete;
+
+    // The icon uid of an instruction id and number; kNoIcon for an id without one.
+    static uint32_t SelectIcon(uint32_t instructionId, int number);
+
+    // The shared part.
+    bool HasSignpostInfo() const override { return m_signpostDetails.GetItems().GetCount() > 0; }
+    const qor::ISignpostDetails& GetSignpostDetails() const override { return m_signpostDetails; }
+    const qor::IString& GetSignpostInstruction() const override { return m_signpostInstruction; }
+    const qor::IIcon& GetRealisticNextTurnIcon() const override { return m_nextTurnDetails.GetAbstractGeometryIcon(); }
+    qor::TimeDistance GetTimeDistanceToNextTurn() const override { return m_tdNextTurn; }
+    qor::TimeDistance GetRemainingTravelTimeDistance() const override { return m_tdFinalDestination; }
+    qor::TimeDistance GetRemainingTravelTimeDistanceToNextWaypoint() const override { return m_tdNextWaypoint; }
+    qor::TimeDistance GetTraveledTimeDistance() const override { return m_tdTraveled; }
+
+    int GetNavigationRoute(qor::IRoute& route) const override;
+    qor::ENavigationStatus GetNavigationStatus() const override { return m_status; }
+    const qor::IString& GetCurrentCountryCodeISO() const override { return m_currentCountry; }
+    double GetCurrentStreetSpeedLimit() const override { return m_speedLimit == -1.0f ? 0.0 : m_speedLimit; }
+    int GetNextSpeedLimit(int checkDistance, qor::ICoordinates& position, int& distance,
+                          double& speedLimit) const override;
+    const qor::IString& GetCurrentStreetName() const override { return m_currentStreet; }
+    const qor::IList<qor::IRoadInfo>& GetCurrentRoadInformation() const override { return m_currentRoads; }
+    const qor::IString& GetNextCountryCodeISO() const override { return m_nextCountry; }
+    const qor::IString& GetNextStreetName() const override { return m_nextStreet; }
+    const qor::IList<qor::IRoadInfo>& GetNextRoadInformation() const override { return m_nextRoads; }
+    bool HasNextTurnInfo() const override { return m_nextTurnDetails.GetEvent() != 0; }
+    const qor::IIcon& GetNextTurnIcon() const override { return m_nextTurnIcon; }
+    const qor::ITurnDetails& GetNextTurnDetails() const override { return m_nextTurnDetails; }
+    const qor::IString& GetNextTurnInstruction() const override { return m_nextTurnInstruction; }
+    const qor::IString& GetNextNextStreetName() const override { return m_nextNextStreet; }
+    bool HasNextNextTurnInfo() const override { return m_nextNextTurnDetails.GetEvent() != 0; }
+    const qor::IList<qor::IRoadInfo>& GetNextNextRoadInformation() const override { return m_nextNextRoads; }
+    const qor::IIcon& GetNextNextTurnIcon() const override { return m_nextNextTurnIcon; }
+    const qor::ITurnDetails& GetNextNextTurnDetails() const override { return m_nextNextTurnDetails; }
+    const qor::IString& GetNextNextTurnInstruction() const override { return m_nextNextTurnInstruction; }
+    qor::TimeDistance GetTimeDistanceToNextNextTurn() const override { return m_tdNextNextTurn; }
+    std::shared_ptr<qor::sense::IPosition> GetCurrentPosition() const override { return m_position; }
+    int GetSegmentIndex() const override { return m_segmentIndex; }
+    int GetInstructionIndex() const override { return m_instructionIndex; }
+    int GetDriveSide() const override { return m_leftDriveSide ? 0 : 1; }
+    const qor::IIcon& GetRoadInfoIcon(const qor::IList<qor::IRoadInfo>& roads) const override;
+    const qor::IIcon& GetLaneInfoIcon() const override { return m_laneIcon; }
+    int Assign(const qor::INavigationInstruction& other) override;
+
+    // Engine side.
+    float GetSpeedInMetersPerSecond() const { return m_speed; }
+    bool HasLaneInfo() const { return m_lanes && m_lanes->GetLanesNumber() > 0; }
+    uint32_t GetUpdateFlags() const { return m_updateFlags; }
+    bool IsUpdatePending() const { return m_updatePending; }
+
+    // The setters of the navigation system.
+    void SetCountryCodeISO(const pz::StringW& code, bool current);
+    void SetStreetName(const pz::vector<DBReader::TLinkName>& names, TInfoType type);
+    void SetRoadInformation(const pz::vector<DBReader::TLinkName>& names, TInfoType type);
+    void SetLeftDriveSide(bool left);
+    void SetSpeedInMetersPerSecond(float speed);
+    void SetSpeedLimitMetersPerSecond(float limit);
+    void SetTDToNextTurn(const qor::TimeDistance& td) { SetTD(m_tdNextTurn, td); }
+    void SetTDToNextNextTurn(const qor::TimeDistance& td) { SetTD(m_tdNextNextTurn, td); }
+    void SetTDToIntermediateDestination(const qor::TimeDistance& td) { SetTD(m_tdNextWaypoint, td); }
+    void SetTDToFinalDestination(const qor::TimeDistance& td) { SetTD(m_tdFinalDestination, td); }
+    void SetTDTraveled(const qor::TimeDistance& td) { SetTD(m_tdTraveled, td); }
+    void SetNextTurnIconUsingTypeAndNumber(uint32_t instructionId, int number, bool intermediate)
+    {
+        SetTurnIconOf(m_nextTurnIcon, instructionId, number, intermediate);
+    }
+    void SetNextNextTurnIconUsingTypeAndNumber(uint32_t instructionId, int number, bool intermediate)
+    {
+        SetTurnIconOf(m_nextNextTurnIcon, instructionId, number, intermediate);
+    }
+    // icon := SelectIcon of the id and number; its uid. Not change-tracked.
+    static uint32_t SetTurnIcon(icon::IconImpl& icon, uint32_t instructionId, int number);
+    void UpdateTurnsDetails(int nextExit, const CAbstractGeometry& nextModel, int nextNextExit,
+                            const CAbstractGeometry& nextNextModel);
+    void SetLaneInfo(pz::shared_ptr<esm::datatypes::ILanesData> lanes);
+    void ClearLaneInfo();
+    // The first kMaxSignpostItems items of signs; the signs themselves are left as they are, since
+    // the route and its instructions read them too.
+    void SetSignpostDetails(const IRDSigns* signs, const pz::StringW& countryCode);
+    void SetSignpostInformationInstruction(const IRDSigns* signs);
+    void SetNavigationMessage(const pz::StringW& text, TInfoType type);
+    void SetCurrentSegmentIndex(int index);
+    void SetCurrentInstructionIndex(int index);
+    void SetCurrentPosition(std::shared_ptr<qor::sense::IPosition> position);
+    // Stores the status of info and tells the listener: a status change, then, while running,
+    // the pending update with its flags and, once after each Reset, the start.
+    void SetNavigationStatus(const TNavigationInfo& info);
+    // Every value back to its initial state, the start to be reported again; 0.
+    int Reset();
+
+protected:
+    ~CNavigationInstruction() override = default;
+
+private:
+    void SetText(CString& target, const pz::StringW& text);
+    void SetTD(qor::TimeDistance& target, const qor::TimeDistance& td);
+    void SetTurnIconOf(icon::IconImpl& icon, uint32_t instructionId, int number, bool intermediate);
+    CString* StreetOf(TInfoType type);
+    TRoadInfoList* RoadsOf(TInfoType type);
+
+    CNavigationSys* m_pNavigationSys;
+    qor::ENavigationStatus m_status = qor::NS_WaitingRoute;
+    CString m_currentCountry;
+    CString m_currentStreet;
+    TRoadInfoList m_currentRoads;
+    CString m_nextCountry;
+    CString m_nextStreet;
+    CString m_nextNextStreet;
+    TRoadInfoList m_nextRoads;
+    CSignpostDetails m_signpostDetails {false};
+    // Rebuilt by the const GetRoadInfoIcon for each caller.
+    mutable CSignpostDetails m_roadInfoImage {true};
+    TRoadInfoList m_nextNextRoads;
+    CString m_signpostInstruction;
+    icon::IconImpl m_nextTurnIcon {0};
+    icon::IconImpl m_nextNextTurnIcon {0};
+    CTurnDetails m_nextTurnDetails;
+    CTurnDetails m_nextNextTurnDetails;
+    pz::shared_ptr<esm::datatypes::ILanesData> m_lanes;
+    CLaneIcon m_laneIcon;
+    std::shared_ptr<qor::sense::IPosition> m_position;
+    qor::TimeDistance m_tdNextTurn;
+    qor::TimeDistance m_tdNextNextTurn;
+    qor::TimeDistance m_tdNextWaypoint;
+    qor::TimeDistance m_tdFinalDestination;
+    qor::TimeDistance m_tdTraveled;
+    float m_speed = 0.0f;
+    float m_speedLimit = -1.0f;
+    CString m_nextTurnInstruction;
+    CString m_nextNextTurnInstruction;
+    int m_segmentIndex = -1;
+    int m_instructionIndex = -1;
+    uint32_t m_updateFlags = 0;
+    bool m_updatePending = false;
+    bool m_leftDriveSide = false;
+    bool m_startedReported = false;
 };
 
 } // namespace qorImpl

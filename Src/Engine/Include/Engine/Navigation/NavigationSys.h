@@ -54,6 +54,12 @@ public:
     virtual bool CheckInGPSView(pz::Vec2<int> point) const { return (void)point, false; }
     // The course of the current position in radians; false when none is known.
     virtual bool GetGpsDirection(double& radians) const { return (void)radians, false; }
+    // The next speed limit change within checkDistance metres ahead: its point (engine units),
+    // distance (metres) and limit (m/s, -1 for none); false when there is none.
+    virtual bool GetNextSpeedLimit(int checkDistance, pz::Vec2<int>& point, int& distance, double& speedLimit)
+    {
+        return (void)checkDistance, (void)point, (void)distance, (void)speedLimit, false;
+    }
     // The index of the current link on the navigated route's path links; -1 without one.
     virtual int GetCurrentNavigationLinkId() const { return -1; }
     // The current speed in km/h; 0 without a position.
