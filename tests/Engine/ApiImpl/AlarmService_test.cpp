@@ -61,6 +61,13 @@ public:
     AlarmNavigation m_sys;
 };
 
+// A position service tracking the test's source.
+class SourcePositionService : public qortest::FakePositionService {
+public:
+    std::shared_ptr<qor::sense::IDataSource> GetDataSource() const override { return m_source; }
+    std::shared_ptr<qor::sense::IDataSource> m_source;
+};
+
 // The steps of the check journalled in order; the alarm sets are filled by the test.
 class JournalService : public CAlarmService {
 public:
@@ -255,6 +262,21 @@ TEST_F(AlarmServiceTest, Configuration)
     EXPECT_TRUE(m_service->GetMonitorWithoutRoute());
 
     EXPECT_EQ(m_service->SetTrackedPositionSource(nullptr), -4);
+
+    // Only the identity of the source matters: it is never called.
+    auto positions = std::make_unique<SourcePositionService>();
+    static int token = 0;
+    positions->m_source = std::shared_ptr<qor::sense::IDataSource>(
+        std::shared_ptr<void>(), reinterpret_cast<qor::sense::IDataSource*>(&token));
+    EXPECT_EQ(m_service->GetTrackedPositionSource(), nullptr) << "no position service";
+    m_registry->Lend(m_registry->m_pPositionService, positions.get());
+    EXPECT_EQ(m_service->GetTrackedPositionSource(), positions->m_source);
+    m_registry->Lend(m_registry->m_pPositionService, static_cast<SourcePositionService*>(nullptr));
+    positions.reset();
+
+    const pz::shared_ptr<IRouteAlarmData> data = m_service->GetRouteData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(m_service->GetRouteData(), data) << "made once, then shared";
 }
 
 // The service hears navigation's events from construction to destruction, keyed by itself.

@@ -161,6 +161,13 @@ unsigned CAlarmService::GetMaxAlarmDistance() const
     return double(cap) > sum ? unsigned(sum) : cap;
 }
 
+pz::shared_ptr<IRouteAlarmData> CAlarmService::GetRouteData() const
+{
+    if (!m_routeData)
+        m_routeData = IRouteAlarmData::Produce();
+    return m_routeData;
+}
+
 void CAlarmService::OnNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position,
                                       unsigned value)
 {

@@ -10,6 +10,7 @@
 #include <Engine/ApiImpl/LandmarkStoresCollection.h>
 #include <Engine/MapOverlay/OverlayCollection.h>
 #include <Engine/Navigation/NavigationSys.h>
+#include <Engine/Navigation/RouteAlarmData.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/Alloc/MemMgr.h>
@@ -128,6 +129,8 @@ public:
     // Alarm distance plus the largest impact radius of the watched overlays, truncated, capped
     // by the routing parameters' maximum alarm distance.
     unsigned GetMaxAlarmDistance() const;
+    // The route alarm area's data of this service, made on the first call and then shared.
+    pz::shared_ptr<IRouteAlarmData> GetRouteData() const;
     // Navigation's events (speed, tunnel, areas): heard from construction on.
     void OnNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);
     // The alarm check.
@@ -196,6 +199,7 @@ protected:
     bool m_normalSpeed = true;
     bool m_monitoring = false;
     bool m_inTunnel = false;
+    mutable pz::shared_ptr<IRouteAlarmData> m_routeData;
 
 private:
     void DeleteWhenIdle();
