@@ -140,7 +140,8 @@ public:
     std::vector<TAlarmed> m_Alarmed;
 };
 
-// Answers m_Distance for every point and records the arguments of the last call.
+// Answers m_Distance for every point and records the arguments of the last call; the alarm
+// polygon it computes is m_Polygon.
 class FakeRouteAlarms : public CRouteAlarms {
 public:
     uint32 IsAlarmPointNearRoute(pz::Vec2<int>, uint32 radius, uint32* directions, uint32 count, uint32 fov) override
@@ -150,7 +151,9 @@ public:
         m_Directions.assign(directions, directions + count);
         return m_Distance;
     }
+    void ComputeAlarmPolygon(qorImpl::IAlarmServiceCore&, pz::Envelope<int>& area) override { area = m_Polygon; }
     uint32 m_Distance = 0;
+    pz::Envelope<int> m_Polygon;
     uint32 m_Radius = 0, m_Fov = 0;
     std::vector<uint32> m_Directions;
 };

@@ -1055,10 +1055,16 @@ TEST_F(SdkFactoriesTest, AlarmServicesAreListedAndHandedOutEvenWhenTheListCannot
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(static_cast<qor::IAlarmService*>(list[0]), listed);
 
-    // The first request is the service, the second the list's growth.
+    // The service's own requests come first, then the list's growth.
+    uint64 made = 0;
+    {
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        delete new qorImpl::CAlarmService();
+        made = counting.Requests();
+    }
     qor::IAlarmService* unlisted = nullptr;
     {
-        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(2));
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(made + 1));
         EXPECT_EQ(Sdk().Produce(unlisted), 0);
         EXPECT_EQ(faults.Refused(), 1u);
     }

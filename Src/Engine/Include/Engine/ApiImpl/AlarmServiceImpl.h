@@ -1,10 +1,18 @@
 #pragma once
-// Stand-in for the alarm services of navigation until they land here: the SDK lists the ones
-// alive and deletes each through DeleteAlarmService; the map's point-of-interest search reaches
-// one through its core, and the overlay managers' alarm searches too. Their owner replaces the body in this file.
+// The alarm services of navigation: the SDK lists the ones alive and deletes each through
+// DeleteAlarmService; the map's point-of-interest search and the overlay managers' alarm
+// searches reach one through its core.
 #include <API/AlarmService.h>
 #include <DataProvider/Tile.h>
+#include <Engine/ApiImpl/AlarmListener.h>
+#include <Engine/ApiImpl/AlarmSets.h>
+#include <Engine/ApiImpl/GeographicAreaList.h>
 #include <Engine/ApiImpl/LandmarkStoresCollection.h>
+#include <Engine/MapOverlay/OverlayCollection.h>
+#include <Engine/Navigation/NavigationSys.h>
+#include <Engine/Navigation/RouteAlarmData.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/Time.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
@@ -40,9 +48,165 @@ public:
     virtual bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>& icon, int distance) = 0;
 };
 
-class CAlarmService : public qor::IAlarmService, public pzAlloc {
+// An alarm service: its configuration, the alarm check its timer runs while a listener is set,
+// and the GPS alarm area the searches read. Released inside one of its own calls (a listener
+// releasing it) it is only marked and goes when the outermost call returns; released while
+// navigation walks the alarm-service list it goes on a zero-delay shot after the walk.
+class CAlarmService : public qor::IAlarmService, public IAlarmServiceCore, public pz::EmulTimer {
 public:
-    ~CAlarmService() override = default;
+    using TLandmarkAlarmsImplementation = TAlarmSet<qor::ILandmarkPosition>;
+    using TOverlayItemAlarmsImplementation = TAlarmSet<qor::IOverlayItemPosition>;
+
+    // Marks a walk of the SDK's alarm-service list by navigation: a service released inside it
+    // stays listed (marked released) until a zero-delay shot deletes it.
+    class TListWalk {
+    public:
+        TListWalk() { ++s_listWalks; }
+        ~TListWalk() { --s_listWalks; }
+        TListWalk(const TListWalk&) = delete;
+        TListWalk& operator=(const TListWalk&) = delete;
+    };
+
+    CAlarmService();
+    // Unregisters from navigation and stops the timer; calls no listener.
+    ~CAlarmService() override;
+
+    void SetAlarmListener(qor::Listener<qor::IAlarmListener> listener) override;
+    // Area monitoring comes with the speed, tunnel and day/night alarms: -4 until then.
+    int MonitorArea(const qor::IGeographicArea& area) override { return (void)area, -4; }
+    int UnmonitorArea(const qor::IGeographicArea& area) override { return (void)area, -4; }
+    int SetAlarmDistance(double metres) override;
+    double GetAlarmDistance() const override { return m_alarmDistance; }
+    qor::ILandmarkStoresCollection& LandmarkStores() override { return m_landmarkStores; }
+    const CLandmarkStoresCollection& LandmarkStores() const override { return m_landmarkStores; }
+    qor::IOverlayCollection& OverlayCollection() override { return m_overlays; }
+    void SetMonitorWithoutRoute(bool on) override { m_monitorWithoutRoute = on; }
+    bool GetMonitorWithoutRoute() const override { return m_monitorWithoutRoute; }
+    void SetOverSpeedThreshold(double threshold, bool lowLimits) override;
+    double GetOverSpeedThreshold(bool lowLimits) const override;
+    std::shared_ptr<qor::sense::IPosition> GetReferencePosition() const override;
+    const qor::IList<qor::IGeographicArea>& GetCrossedBoundaries() const override { return m_crossedBoundaries; }
+    const qor::ICoordinatesReferenceList<qor::ILandmarkPosition>& GetLandmarkAlarms() const override
+    {
+        return m_landmarkAlarms.m_alarms;
+    }
+    const qor::ICoordinatesReferenceList<qor::IOverlayItemPosition>& GetOverlayItemAlarms() const override
+    {
+        return m_overlayItemAlarms.m_alarms;
+    }
+    const qor::ICoordinatesReferenceList<qor::ILandmarkPosition>& GetLandmarkAlarmsPassedOver() const override
+    {
+        return m_landmarkAlarms.m_passedOver;
+    }
+    const qor::ICoordinatesReferenceList<qor::IOverlayItemPosition>& GetOverlayItemAlarmsPassedOver() const override
+    {
+        return m_overlayItemAlarms.m_passedOver;
+    }
+    int SetTrackedPositionSource(std::shared_ptr<qor::sense::IDataSource> source) override { return (void)source, -4; }
+    // The position service's source; empty without one.
+    std::shared_ptr<qor::sense::IDataSource> GetTrackedPositionSource() const override;
+    void Release() override;
+
+    pz::vector<pz::shared_ptr<dp::ITile>>& GetLandmarkAlarmsDomain() override { return m_landmarkAlarms.m_domain; }
+    pz::Envelope<int> GetGPSAlarmEnvelope() const override { return m_gpsAlarmArea; }
+    bool IsPointInGPSAlarmArea(const pz::Vec2<int>& point) const override
+    {
+        return m_gpsAlarmArea.PointInEnvelope(point);
+    }
+    // Metres between navigation's GPS position and point; 0 without navigation.
+    double GetDistanceToGPS(const pz::Vec2<int>& point) const override;
+    // The alarm sets come with the landmark and overlay-item searches: nothing is added yet.
+    CLandmark* AddLandmark(int distance, int storeId) override { return (void)distance, (void)storeId, nullptr; }
+    pz::vector<pz::shared_ptr<dp::ITile>>& GetOverlayItemAlarmsDomain() override
+    {
+        return m_overlayItemAlarms.m_domain;
+    }
+    bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>& icon, int distance) override
+    {
+        return (void)icon, (void)distance, false;
+    }
+
+    // Alarm distance plus the largest impact radius of the watched overlays, truncated, capped
+    // by the routing parameters' maximum alarm distance.
+    unsigned GetMaxAlarmDistance() const;
+    // The route alarm area's data of this service, made on the first call and then shared.
+    pz::shared_ptr<IRouteAlarmData> GetRouteData() const;
+    // Navigation's events (speed, tunnel, areas): heard from construction on.
+    void OnNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);
+    // The alarm check.
+    void TimerEvent() override;
+    // True once released inside one of its own calls or a list walk: no listener call follows.
+    bool IsReleased() const { return m_released; }
+
+    // The area ahead of a vehicle at position heading course radians (x east, y north), reaching
+    // distance metres ahead: the bounding box of a trapezoid D/4 to each side at the vehicle and
+    // D at the far edge, stretched east-west by 1 / cos(latitude).
+    static pz::Envelope<int> AreaAhead(const pz::Vec2<int>& position, double course, unsigned distance);
+
+protected:
+    // Counts the service's own calls that reach the listener, so that a Release inside them
+    // waits for the outermost one to return.
+    class TCallScope {
+    public:
+        explicit TCallScope(CAlarmService& service) : m_service(service) { ++m_service.m_callDepth; }
+        ~TCallScope();
+        TCallScope(const TCallScope&) = delete;
+        TCallScope& operator=(const TCallScope&) = delete;
+
+    private:
+        CAlarmService& m_service;
+    };
+
+    // The steps of the check that the alarm sets, area monitoring and day/night bring; each is
+    // neutral here until those land.
+    virtual void SearchOverlayItemAlarms() {}
+    virtual void SearchLandmarkAlarms() {}
+    virtual void EvaluateMonitoredAreas() {}
+    virtual void SortLandmarkAlarms() {}
+    virtual void SortOverlayItemAlarms() {}
+    virtual void DetectPassedOverLandmarks() {}
+    virtual void DetectPassedOverOverlayItems() {}
+    virtual void EvaluateDayNight(const pz::Vec2<int>& gpsPosition) { (void)gpsPosition; }
+    // Lets the data of tiles no domain holds go.
+    virtual void CleanupExpiredData();
+    // Resets both sets into their passed-over lists and tells the listener of those that had alarms.
+    void ClearAlarms();
+    // Navigation, or null before it exists.
+    static CNavigationSys* Navigation();
+    // The route's alarm area or the area ahead; false when the check ends here.
+    bool ComputeGPSAlarmArea(CNavigationSys& navigation);
+    // Listener calls stop once the service is released.
+    template <class F> void Notify(F call) const
+    {
+        if (!m_released)
+            call(m_listener);
+    }
+
+    AlarmListener m_listener;
+    bool m_monitorWithoutRoute = false;
+    double m_alarmDistance = 100.0;
+    CLandmarkStoresCollection m_landmarkStores;
+    TGeographicAreaList m_crossedBoundaries;
+    TLandmarkAlarmsImplementation m_landmarkAlarms;
+    TOverlayItemAlarmsImplementation m_overlayItemAlarms;
+    COverlayCollection m_overlays;
+    int32 m_positionProviderKind = -1;
+    pz::Time m_lastDayNightCheck;
+    int32 m_dayNightState = 0;
+    pz::Envelope<int> m_gpsAlarmArea;
+    double m_overSpeedThresholdLow = 0.0;
+    double m_overSpeedThresholdHigh = 0.0;
+    bool m_normalSpeed = true;
+    bool m_monitoring = false;
+    bool m_inTunnel = false;
+    mutable pz::shared_ptr<IRouteAlarmData> m_routeData;
+
+private:
+    void DeleteWhenIdle();
+
+    int m_callDepth = 0;
+    bool m_released = false;
+    static int s_listWalks;
 };
 
 } // namespace qorImpl

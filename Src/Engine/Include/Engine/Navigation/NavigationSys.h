@@ -6,8 +6,15 @@
 #include <Platform/STL/shared_ptr.h>
 
 #include <functional>
+#include <memory>
 
 class IRDTimeDistance;
+
+namespace qor {
+namespace sense {
+class IPosition;
+}
+} // namespace qor
 
 namespace qorImpl {
 class CMapView;
@@ -75,6 +82,22 @@ public:
                                                int& providerType) const
     {
         return (void)position, (void)heading, (void)linkId, (void)providerType, false;
+    }
+    // The match of the current position: 2 matched to a road link, 0 none; providerType gets the
+    // kind of position provider (0 a live data source, -1 before the first position).
+    virtual int GetCurrentNavigationMatchInfo(int& providerType) const { return (void)providerType, 0; }
+    // The current position; empty before the first.
+    virtual std::shared_ptr<qor::sense::IPosition> GetCurrentPosition() const
+    {
+        return std::shared_ptr<qor::sense::IPosition>();
+    }
+    // An alarm service hears the navigation's events (event, position, value) through listener,
+    // kept under key until RemoveNavigationEventsListener(key).
+    using TAlarmEventsListener =
+        std::function<void(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value)>;
+    virtual void AddNavigationEventsListener(void* key, const TAlarmEventsListener& listener)
+    {
+        (void)key, (void)listener;
     }
     // The view hears the navigation's events; a second registration of the same view is ignored.
     virtual void AddNavigationEventsListener(qorImpl::CMapView* view) { (void)view; }

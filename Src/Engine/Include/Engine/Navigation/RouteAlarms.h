@@ -2,12 +2,16 @@
 // A route's alarms: the alarm areas along it. Stand-in until the alarms land here: a route's
 // alarm helper knows no route and finds no alarm near it. Its owner replaces the bodies here.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Types.h>
 
 #include <functional>
 
 class CRouteSys;
+namespace qorImpl {
+class IAlarmServiceCore;
+}
 
 class CRouteAlarms : public pzAlloc {
 public:
@@ -20,6 +24,11 @@ public:
     {
         (void)point, (void)radius, (void)out;
         return 0xFFFFFFFF;
+    }
+    // Fills area with the GPS alarm area of service along the route; the stand-in leaves it.
+    virtual void ComputeAlarmPolygon(qorImpl::IAlarmServiceCore& service, pz::Envelope<int>& area)
+    {
+        (void)service, (void)area;
     }
     // The largest alarm distance in metres.
     virtual uint32 GetMaxAlarmDistance() const { return m_maxAlarmDistance; }
