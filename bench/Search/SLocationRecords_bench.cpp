@@ -9,6 +9,7 @@
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"
+#include "support/SqliteRowSum.h"
 
 #include <Engine/Searching/SearchDecoder.h>
 #include <MapWriter/LocationRecordWriter.h>
@@ -223,18 +224,8 @@ void Sqlite(benchmark::State& state)
         for (const TRow& r : g_Rows) {
             sqlite3_stmt* s = r.street ? street : node;
             sqlite3_bind_int64(s, 1, r.record);
-            if (sqlite3_step(s) == SQLITE_ROW) {
-                const int columns = sqlite3_column_count(s);
-                for (int c = 0; c < columns; ++c) {
-                    const int type = sqlite3_column_type(s, c);
-                    if (type == SQLITE_TEXT)
-                        sum += uint64_t(sqlite3_column_bytes16(s, c)) + uintptr_t(sqlite3_column_text16(s, c)) % 2;
-                    else if (type == SQLITE_BLOB)
-                        sum += uint64_t(sqlite3_column_bytes(s, c)) + uintptr_t(sqlite3_column_blob(s, c)) % 2;
-                    else
-                        sum += uint64_t(sqlite3_column_int64(s, c));
-                }
-            }
+            if (sqlite3_step(s) == SQLITE_ROW)
+                sum += qorbench::SqliteRowSum(s);
             sqlite3_reset(s);
         }
     }

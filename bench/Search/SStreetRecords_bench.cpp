@@ -6,6 +6,7 @@
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"
+#include "support/SqliteRowSum.h"
 
 #include <Engine/Searching/SearchDecoder.h>
 #include <MapWriter/StreetRecordWriter.h>
@@ -176,18 +177,8 @@ void Sqlite(benchmark::State& state)
     uint64_t sum = 0;
     for (auto _ : state) {
         sqlite3_bind_int64(s, 1, 1);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(s);
-            for (int c = 0; c < columns; ++c) {
-                const int type = sqlite3_column_type(s, c);
-                if (type == SQLITE_TEXT)
-                    sum += uint64_t(sqlite3_column_bytes16(s, c)) + uintptr_t(sqlite3_column_text16(s, c)) % 2;
-                else if (type == SQLITE_BLOB)
-                    sum += uint64_t(sqlite3_column_bytes(s, c)) + uintptr_t(sqlite3_column_blob(s, c)) % 2;
-                else
-                    sum += uint64_t(sqlite3_column_int64(s, c));
-            }
-        }
+        while (sqlite3_step(s) == SQLITE_ROW)
+            sum += qorbench::SqliteRowSum(s);
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);
