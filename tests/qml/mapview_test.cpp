@@ -6,7 +6,6 @@
 #include <Engine/ApiImpl/ListImpl.h>
 #include <xqmanager.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickView>
@@ -225,7 +224,7 @@ TEST_F(MapViewItemTest, ARendererAfterAnEarlierOnePutsTheViewBackOnItsScreen)
 // Under the threaded loop the render thread waits for the lock that the GUI thread holds. The GUI thread runs
 // events only until the frame's synchronisation is done: a second one would wait for the render thread, which
 // waits for the lock.
-TEST_F(MapViewItemTest, NoFrameIsDrawnWhileTheGuiThreadHoldsTheLock)
+TEST_F(MapViewItemTest, NoFrameIsDrawnWhileTheLockIsHeld)
 {
     MapView* item = Show();
     QSignalSpy rendered(item, &MapView::mapRendered);
@@ -237,20 +236,29 @@ TEST_F(MapViewItemTest, NoFrameIsDrawnWhileTheGuiThreadHoldsTheLock)
     QObject::connect(
         m_view.get(), &QQuickWindow::afterSynchronizing, m_view.get(), [&synchronised] { synchronised = true; },
         Qt::DirectConnection);
-    {
+    // Another thread holds the lock and looks at the count while it does: the GUI thread must stay
+    // free to serve the render loop, whose exposures and synchronisations wait for the render
+    // thread, which waits for the lock.
+    std::atomic<bool> held{false}, done{false};
+    int rendersWhileHeld = -1;
+    std::thread holder([&] {
         Qorvane::ServicesManagerLocker locker;
-        item->update();
-        // One round of events at a time, stopping at the synchronisation: a later round could
-        // start a second one, which would wait for the render thread while this thread holds the
-        // lock the render thread waits for.
-        QElapsedTimer clock;
-        clock.start();
-        while (!synchronised.load() && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
-        ASSERT_TRUE(synchronised.load());
+        held = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!synchronised.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(m_record->renders, renders);
-    }
+        rendersWhileHeld = m_record->renders;
+        done = true;
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    item->update();
+    const bool finished = qortest::SpinUntil([&done] { return done.load(); }, 15000);
+    holder.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(synchronised.load());
+    EXPECT_EQ(rendersWhileHeld, renders);
     ASSERT_TRUE(Rendered(rendered, 2));
     EXPECT_EQ(m_record->renders, renders + 1);
 }
