@@ -28,7 +28,8 @@ constexpr uint32 kSize = kPage - 20; // one page each
 constexpr int kTiles = 100 * 1024 * 1024 / kPage;
 constexpr double kFraction = 0.1;
 
-std::string Folder()
+// A reference: two calls must give one string, since a path is built from its begin and end.
+const std::string& Folder()
 {
     static const std::string folder = qorbench::GtcBenchFolder("qorvane_bench_gtct_");
     return folder;
