@@ -215,7 +215,8 @@ void CNavigationService::CancelNavigation(qor::Listener<qor::INavigationListener
 bool CNavigationService::IsSessionActive(const qor::Listener<qor::INavigationListener>& listener,
                                          bool simulation) const
 {
-    if (!listener.isEmpty() && nav_sessions::Identity(listener) != nav_sessions::Identity(m_navigationListener.GetListener()))
+    const void* session = nav_sessions::Identity(m_navigationListener.GetListener());
+    if (!listener.isEmpty() && nav_sessions::Identity(listener) != session)
         return false;
     if (const CTripRouteInitializer* trip = GetTripRouteInitializer()) {
         if (simulation ? trip->IsRunningForSimulation() : trip->IsRunningForNavigation())

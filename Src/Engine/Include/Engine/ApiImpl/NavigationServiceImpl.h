@@ -254,7 +254,8 @@ protected:
 
     // The common part of a start on a checked route: the route marked and handed to the navigation,
     // the listeners installed, the start reported, the search re-armed, the roadblocks told.
-    void BeginSession(const pz::shared_ptr<CRouteSys>& route, qor::Listener<qor::INavigationListener> navigationListener,
+    void BeginSession(const pz::shared_ptr<CRouteSys>& route,
+                      qor::Listener<qor::INavigationListener> navigationListener,
                       const qor::Listener<qor::IProgressListener>& progressListener);
     bool IsSessionActive(const qor::Listener<qor::INavigationListener>& listener, bool simulation) const;
 
