@@ -3,6 +3,7 @@
 #include "support/FakeLandmark.h"
 #include "support/FakeSdkFixture.h"
 
+#include <API/NavigationInstruction.h>
 #include <Engine/ApiImpl/NavigationListenerBase.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 
@@ -27,7 +28,7 @@ public:
     {
         Add(l.getConst() == m_landmark ? "destination" : "other");
     }
-    void onNavigationError(int) override {}
+    void onNavigationError(int error) override { Add("error " + std::to_string(error)); }
     void onRouteUpdated(const qor::Route& r) override { Add(r.getConst() == m_route ? "route" : "other"); }
     void onNavigationSound(const qor::ISound&) override {}
     bool canPlayNavigationSound() override { return false; }
@@ -48,6 +49,12 @@ class NavigationListenerBase : public qortest::FakeSdkTest {
 protected:
     void Raise(const Wrapper& wrapper)
     {
+        {
+            // A listener with only the one-argument form hears the updates through it.
+            const qor::NavigationInstruction instruction;
+            wrapper.NavigationInstructionUpdated(instruction, 1);
+        }
+        wrapper.NavigationError(-3);
         wrapper.RouteUpdated(m_route);
         wrapper.BetterRouteDetected(m_route, 600, 30, 120);
         wrapper.BetterRouteRejected(-13);
@@ -62,8 +69,8 @@ protected:
     }
     qorImpl::CRoute m_route;
     qortest::FakeLandmark m_landmark;
-    const std::vector<std::string> m_all = {"route",       "better 600 30 120", "rejected -13",
-                                            "invalidated", "waypoint",          "destination"};
+    const std::vector<std::string> m_all = {"instruction", "error -3",    "route",    "better 600 30 120",
+                                            "rejected -13", "invalidated", "waypoint", "destination"};
 };
 
 TEST_F(NavigationListenerBase, ARawPointerHearsEveryEventWithTheEngineObjects)

@@ -209,12 +209,21 @@ TEST_F(NavigationServiceTest, UserRoadblocksEnabledLoadDisabledAreAllRemoved)
     EXPECT_EQ(service.GetUserRoadblocks()->GetEventsHashCode(), CUserRoadblocks().GetEventsHashCode());
 }
 
-TEST_F(NavigationServiceTest, OnlyTheMapUpdateThatInvalidatesRoutesStopsNavigation)
+class ReloadingRoadblocks : public CUserRoadblocks {
+public:
+    void MapUpdate(uint32 kind) override { Events().push_back("reload " + std::to_string(kind)); }
+};
+
+TEST_F(NavigationServiceTest, OnlyTheMapUpdateThatInvalidatesRoutesStopsNavigationEveryKindReloadsRoadblocks)
 {
     Service service;
+    ReloadingRoadblocks roadblocks;
+    service.m_roadblocks = &roadblocks;
     for (uint32 kind = 0; kind <= 6; ++kind)
         service.MapUpdated(DBReader::IUpdateListener::TUpdType(kind));
-    EXPECT_EQ(Events(), (Journal{"stop -13"}));
+    EXPECT_EQ(Events(), (Journal{"reload 0", "reload 1", "reload 2", "stop -13", "reload 3", "reload 4", "reload 5",
+                                 "reload 6"}))
+        << "the session ends before the roadblocks reload";
 }
 
 // --- starting a calculation ---

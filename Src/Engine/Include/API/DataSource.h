@@ -32,6 +32,14 @@ public:
 
 class IDataSource;
 
+// The replay control of a source that plays positions back (a recording, a simulated route).
+class IPlayback {
+public:
+    virtual ~IPlayback() = default;
+    // The replay speed, a multiple of the recorded pace; the playback keeps it within its bounds.
+    virtual void setSpeedMultiplier(float multiplier) = 0;
+};
+
 class IDataSourceListener {
 public:
     virtual ~IDataSourceListener() = default;
@@ -51,6 +59,8 @@ public:
     virtual int removeListener(Listener<IDataSourceListener> listener) = 0;
     // The newest record of type; null when there is none.
     virtual std::shared_ptr<IData> getLatestData(EDataType) const { return nullptr; }
+    // The replay control; an empty handle for a source that does not play back (live positions).
+    virtual Listener<IPlayback> getPlayback() { return Listener<IPlayback>(); }
 };
 
 } // namespace sense

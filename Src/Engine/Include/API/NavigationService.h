@@ -1,9 +1,13 @@
 #pragma once
 // The routing-and-navigation service as the API sees it: the SDK's one service answers both
-// interfaces and stays the SDK's. The navigation operations come with the navigation sessions.
+// interfaces and stays the SDK's. At most one navigation or simulation session runs at a time,
+// known by the application's navigation listener.
 #include <API/Listener.h>
+#include <API/NavigationListener.h>
 #include <API/ProgressListener.h>
 #include <API/Shared.h>
+
+#include <memory>
 
 namespace qor {
 
@@ -13,9 +17,13 @@ class IPath;
 class IRoute;
 class IRouteInstruction;
 class IRoutePreferences;
+class INavigationInstruction;
 class IString;
 class ITransferStatistics;
 template <class T> class IList;
+namespace sense {
+class IDataSource;
+}
 
 class IRoutingService : public ISdkOwner {
 public:
@@ -49,6 +57,40 @@ public:
 class INavigationService : public ISdkOwner {
 public:
     virtual ~INavigationService() = default;
+    // Guidance along a computed route with the position service's positions: 0; -10 while a
+    // session runs, -4 for a data source given (the position service's is used), a
+    // public-transport route or a track route without accurate track match, -15 for a route
+    // that is not the engine's, not ready or not full.
+    virtual int StartNavigation(const IRoute& route, Listener<INavigationListener> navigationListener,
+                                Listener<IProgressListener> progressListener,
+                                std::shared_ptr<sense::IDataSource> dataSource) = 0;
+    // Guidance along positions simulated on the route at speedMultiplier times its pace (the
+    // playback bounds the speed): the results above, or the position service's negative result
+    // of installing the simulation.
+    virtual int StartSimulation(const IRoute& route, Listener<INavigationListener> navigationListener,
+                                Listener<IProgressListener> progressListener, float speedMultiplier) = 0;
+    // Calculates a route through waypoints and then simulates it: -4 public transport, -15 a
+    // speed outside the simulation bounds, else the start of the calculation.
+    virtual int StartSimulation(const IList<ILandmark>& waypoints, const IRoutePreferences& preferences,
+                                Listener<INavigationListener> navigationListener,
+                                Listener<IProgressListener> progressListener, float speedMultiplier) = 0;
+    // Cancels a pending start quietly, or else ends the session with the error -3.
+    virtual void CancelNavigation(Listener<INavigationListener> listener) = 0;
+    // Whether a navigation (a simulation) runs or is pending; false for a listener that is not
+    // the session's (an empty listener asks about any session).
+    virtual bool IsNavigationActive(Listener<INavigationListener> listener) const = 0;
+    virtual bool IsSimulationActive(Listener<INavigationListener> listener) const = 0;
+    // 0 when the next intermediate waypoint was skipped; -11 when none is left.
+    virtual int SkipNextIntermediateDestination(Listener<INavigationListener> listener) const = 0;
+    // Announces the current instruction again.
+    virtual void UpdateNavigationSound(Listener<INavigationListener> listener) = 0;
+    // The navigation's current instruction (the service's); null without one.
+    virtual const INavigationInstruction* GetNavigationInstruction(Listener<INavigationListener> listener) const = 0;
+    // The position service's current data source.
+    virtual std::shared_ptr<sense::IDataSource> GetDataSource(Listener<INavigationListener> listener) const = 0;
+    // The bounds of a simulation's speed multiplier, both allowed: 0.001 and 10.
+    virtual float GetSimulationMinSpeedMultiplier() const = 0;
+    virtual float GetSimulationMaxSpeedMultiplier() const = 0;
 };
 
 } // namespace qor

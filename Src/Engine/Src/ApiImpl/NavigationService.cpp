@@ -96,7 +96,8 @@ void CNavigationService::MapUpdated(TUpdType kind)
 {
     if (kind == kRoutesInvalidated)
         StopNavigation(kNavigationMapUpdated);
-    m_userRoadblocks.MapUpdate(uint32(kind));
+    if (CUserRoadblocks* roadblocks = GetUserRoadblocks())
+        roadblocks->MapUpdate(uint32(kind));
 }
 
 int CNavigationService::StartRouteComputing(pz::shared_ptr<CRouteSys> route)

@@ -39,6 +39,10 @@ public:
     {
         Tell([&](qor::INavigationListener& l) { l.onBetterRouteRejected(reason); });
     }
+    void NavigationError(int error) const
+    {
+        Tell([error](qor::INavigationListener& l) { l.onNavigationError(error); });
+    }
     void BetterRouteInvalidated() const
     {
         Tell([](qor::INavigationListener& l) { l.onBetterRouteInvalidated(); });

@@ -2,8 +2,9 @@
 // The routing-and-navigation service: the one object behind the routing and the navigation
 // interfaces. It owns the navigation system, the user roadblocks, the application's navigation
 // listener, the routes it started to compute and the better-route candidate; it starts, cancels
-// and orders route calculations. Navigation sessions, roadblocks and the better-route comparison
-// join it; until they do, their operations here are neutral stand-ins.
+// and orders route calculations, and runs the navigation and simulation sessions
+// (NavigationSessions.cpp). Roadblocks and the better-route comparison join it; until they do,
+// their operations here are neutral stand-ins.
 #include <API/Listener.h>
 #include <API/NavigationListener.h>
 #include <API/NavigationService.h>
@@ -15,6 +16,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
+#include <Engine/Navigation/TripRouteInitializer.h>
 #include <Traffic/UserRoadblocks.h>
 
 #include <Platform/DateTime/Time.h>
@@ -75,6 +77,33 @@ public:
     int SetWaypointTrackDepartureAndDestination(qor::ILandmark& waypoint, const qor::ICoordinates& departure,
                                                 const qor::ICoordinates& destination) override;
     void GetBaseUniqueName(const qor::IList<qor::ILandmark>& waypoints, qor::IString& out) override;
+    // The navigation interface: the sessions (NavigationSessions.cpp). The listener arguments
+    // of the queries other than the two Is...Active are not used: one session runs at a time.
+    int StartNavigation(const qor::IRoute& route, qor::Listener<qor::INavigationListener> navigationListener,
+                        qor::Listener<qor::IProgressListener> progressListener,
+                        std::shared_ptr<qor::sense::IDataSource> dataSource) override;
+    int StartSimulation(const qor::IRoute& route, qor::Listener<qor::INavigationListener> navigationListener,
+                        qor::Listener<qor::IProgressListener> progressListener, float speedMultiplier) override;
+    int StartSimulation(const qor::IList<qor::ILandmark>& waypoints, const qor::IRoutePreferences& preferences,
+                        qor::Listener<qor::INavigationListener> navigationListener,
+                        qor::Listener<qor::IProgressListener> progressListener, float speedMultiplier) override;
+    void CancelNavigation(qor::Listener<qor::INavigationListener> listener) override;
+    bool IsNavigationActive(qor::Listener<qor::INavigationListener> listener) const override;
+    bool IsSimulationActive(qor::Listener<qor::INavigationListener> listener) const override;
+    int SkipNextIntermediateDestination(qor::Listener<qor::INavigationListener> listener) const override;
+    void UpdateNavigationSound(qor::Listener<qor::INavigationListener> listener) override;
+    const qor::INavigationInstruction* GetNavigationInstruction(
+        qor::Listener<qor::INavigationListener> listener) const override;
+    std::shared_ptr<qor::sense::IDataSource> GetDataSource(
+        qor::Listener<qor::INavigationListener> listener) const override;
+    float GetSimulationMinSpeedMultiplier() const override;
+    float GetSimulationMaxSpeedMultiplier() const override;
+    // Ends the session: the navigated route made static again, the temporary roadblocks, the
+    // prompt's observer, the better-route search and candidate and the listener dropped; a
+    // non-zero result reaches the listener as a navigation error. Also what a map update (-13),
+    // a failed recalculation and the end of a trip (0) call.
+    virtual void StopNavigation(int result);
+
     // This service's transfer counters (routing, class 7).
     qor::ITransferStatistics* GetTransferStatistics() const override
     {
@@ -216,11 +245,22 @@ protected:
     virtual void RedrawRouteWaypoints();
     // A new, unconnected navigation system; null when it cannot be made.
     virtual CNavigationSys* NewNavigationSys();
-    // Ends a running navigation with result. Stands in for the navigation sessions until they
-    // land: there is no session to end.
-    virtual void StopNavigation(int result) { (void)result; }
+    // The service's trip route initializer: the pending session started from waypoints.
+    virtual CTripRouteInitializer* GetTripRouteInitializer() { return &m_tripRouteInitializer; }
+    const CTripRouteInitializer* GetTripRouteInitializer() const
+    {
+        return const_cast<CNavigationService*>(this)->GetTripRouteInitializer();
+    }
+
+    // The common part of a start on a checked route: the route marked and handed to the navigation,
+    // the listeners installed, the start reported, the search re-armed, the roadblocks told.
+    void BeginSession(const pz::shared_ptr<CRouteSys>& route,
+                      qor::Listener<qor::INavigationListener> navigationListener,
+                      const qor::Listener<qor::IProgressListener>& progressListener);
+    bool IsSessionActive(const qor::Listener<qor::INavigationListener>& listener, bool simulation) const;
 
     CNavigationSys* m_navigationSys = nullptr;
+    CTripRouteInitializer m_tripRouteInitializer;
     TNavigationListener m_navigationListener;
     CUserRoadblocks m_userRoadblocks;
     TRouteList m_computingRoutes;

@@ -39,6 +39,8 @@ public:
     virtual esm::newdp::PositionProvider* GetPositionProvider() const { return nullptr; }
     // 0; -5 when source is already the current one.
     int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override { return (void)source, 0; }
+    // Whether the current source simulates positions along a route.
+    virtual bool IsSimulation() const { return false; }
     // The engine object of the default position tracker, made first with create; null while there
     // is none (there is none yet).
     static CMapSceneObject* GetDefPosTrackerSceneObj(bool create) { return (void)create, nullptr; }

@@ -111,4 +111,15 @@ public:
     virtual bool Init(qorImpl::CPositionService* positions) { return (void)positions, true; }
     // The route to follow; an empty one detaches the followed route.
     virtual void SetRoutingObj(pz::shared_ptr<CRouteSys> route) { (void)route; }
+
+    // What the navigation sessions ask of the navigation; stand-in bodies in
+    // NavigationSysSessionSeams.h until navigation lands.
+    // Skips the next intermediate waypoint of the followed route; false when none is left.
+    virtual bool SkipNextWaypoint();
+    // Lets the current instruction be announced again.
+    virtual void ResetTurnAnnounced();
+    // The user roadblocks on the followed route changed.
+    virtual void UserRoadblocksOnRouteUpdated();
 };
+
+#include <Engine/Navigation/NavigationSysSessionSeams.h>

@@ -403,8 +403,12 @@ public:
     // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
     // saved departure and the waypoint markers down by one; back to static undoes both (false
     // when the waypoint list refuses, the markers then unchanged).
-    void ConvertToNavigationRoute();
-    bool ConvertToStaticRoute();
+    // Virtual, so that the navigation sessions of the API layer reach them without linking here.
+    virtual void ConvertToNavigationRoute();
+    virtual bool ConvertToStaticRoute();
+    // 1 while the route is navigated, 0 otherwise; the navigation sessions set and clear it.
+    int GetNavigationMark() const { return m_navigationMark; }
+    void SetNavigationMark(int mark) { m_navigationMark = mark; }
     // Drops the first legs legs with their departures; false, with nothing changed, when fewer
     // legs than that would remain or the list lacks the waypoints.
     bool DeleteRouteUntilWaypoint(unsigned legs);
@@ -436,7 +440,7 @@ public:
     void GetSummary(pz::StringW& text) const override;
     bool IsOnboardSolution() const { return m_calculationSource == 3; }
     bool HasValidResult() const { return bool(GetBaseRoute()); }
-    bool IsOverTrack() const;
+    virtual bool IsOverTrack() const;
     // 0 a route, 1 a range.
     int GetResultType() const override { return m_preferences.GetResultType(); }
     int GetExtraInfo(qor::IList<qor::IParameter>& list) const override;
@@ -553,6 +557,15 @@ public:
     // The identity of the progress listener (the live weak target, else the raw pointer; null
     // without one): two requests reporting to one listener answer the same.
     const void* GetProgressListenerUid() const { return m_progressListener.GetListener().getUid(); }
+    // The progress listener from now on, idle and with no progress reported yet.
+    void SetProgressListener(const qor::Listener<qor::IProgressListener>& listener)
+    {
+        m_progressListener = qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>>(listener);
+    }
+    const qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>>& GetProgressListener() const
+    {
+        return m_progressListener;
+    }
     // Re-arms the periodical better-route search of the route (immediately when now, after delay
     // seconds otherwise). Stands in for the better-route search until it lands: nothing to arm.
     virtual void CheckAndEnablePeriodicalBetterRouteSearch(bool now, int delay) { (void)now, (void)delay; }
@@ -617,6 +630,7 @@ private:
     pz::Time m_nextTrafficCheckTime;
     pz::Time m_lastBetterRouteSearchTime;
     uint64 m_userRoadblocksHash = 0;
+    int32 m_navigationMark = 0;
     int32 m_orderId = 0;
     int32 m_solutionId = 0;
     pz::shared_ptr<TRoutingTrafficSession> m_routingTrafficSession;
