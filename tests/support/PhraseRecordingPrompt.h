@@ -38,7 +38,7 @@ public:
     void Release() override {}
 
     // The player's language by its code ("eng"); none with an empty code.
-    void SetLanguage(const char* code)
+    void UseLanguage(const char* code)
     {
         m_pLanguage.reset();
         if (!*code)

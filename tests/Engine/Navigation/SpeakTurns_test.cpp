@@ -386,7 +386,7 @@ TEST_F(SpeakTurnsTest, StageSkipWaitsForTheResetAndWarnsOnlyWithBothFlags)
 TEST_F(SpeakTurnsTest, TranscriptionSupportByLevelAndKind)
 {
     qortest::PhraseTtsPlayer& player = m_pPrompt->m_Player;
-    player.SetLanguage("eng");
+    player.UseLanguage("eng");
     Sound::TTS::CResTables::AddPhoneTable(qorImpl::CString(u"eng", 3), qorImpl::CString(u"x01", 3), 4);
     struct TCase {
         const char16_t* name;
@@ -471,11 +471,11 @@ TEST_F(SpeakTurnsTest, RTranscriptionOnFormatLevelTwoNeedsThePlayersLanguage)
                                                                        nullptr));
     qortest::PhraseTtsPlayer& player = m_pPrompt->m_Player;
     player.m_nLevel = 3;
-    player.SetLanguage("eng");
+    player.UseLanguage("eng");
     EXPECT_TRUE(m_pCommon->TTSSupported(pz::StringW(u"Rn[eng-x01]"), false));
     EXPECT_FALSE(m_pCommon->TTSSupported(pz::StringW(u"Rn[deu-x01]"), false));
     EXPECT_TRUE(m_pCommon->TTSSupported(pz::StringW(u"Sn[deu-x01]"), false)) << "only 'R' names";
-    player.SetLanguage("");
+    player.UseLanguage("");
     EXPECT_FALSE(m_pCommon->TTSSupported(pz::StringW(u"Rn[eng-x01]"), false)) << "no player language";
     m_pRegistry->m_pWorldMap.reset();
 }
