@@ -4992,6 +4992,31 @@ void RouteAnswerSeeds()
 
 // Charging-station item texts: "info=" and a plug array written by the JSON writer, as the
 // session's tests serve them; then one without a usable plug, a cut one and one without '='.
+// Prompt texts as the prompt format target reads them ([selector] then UTF-16 units): the voice
+// texts used as formats, each under its own selector, and transcription names at each level.
+void PromptFormatSeeds()
+{
+    const auto seed = [](const std::string& name, int selector, const char16_t* text) {
+        std::string bytes(1, static_cast<char>(selector));
+        for (const char16_t* p = text; *p; ++p)
+            bytes += std::string{static_cast<char>(*p & 0xFF), static_cast<char>(*p >> 8)};
+        Seed("PromptFormat", name, bytes);
+    };
+    seed("signposts", 0, u"follow the signposts towards %s");
+    seed("exit", 1, u"Take the exit %s.");
+    seed("exit-number", 2, u"take the %s exit.");
+    seed("ordinal", 3, u"%d.");
+    seed("distance-time", 4, u"Distance is %s, time is %s.");
+    seed("percent", 0, u"100%% towards %s");
+    seed("wrong", 4, u"Distance is %s, time is %d%n");
+    const char16_t* const names[] = {u"SMain Street[eng-Latn]", u"Pmeɪn[eng-x01]", u"RHauptstraße[deu-x02]",
+                                     u"S[", u"Sname[en]"};
+    for (int n = 0; n < 5; ++n)
+        for (int level = 0; level < 5; ++level)
+            seed("name-" + std::to_string(n) + "-level" + std::to_string(level), 5 | level << 3 | (level == 1 ? 0x80 : 0),
+                 names[n]);
+}
+
 void EVPlugsSeeds()
 {
     const auto plugs = [](std::initializer_list<std::pair<const char*, const char*>> entries) {
@@ -5240,5 +5265,6 @@ int main(int argc, char** argv)
     RouteAnswerSeeds();
     RouteRecordsSeeds();
     EVPlugsSeeds();
+    PromptFormatSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

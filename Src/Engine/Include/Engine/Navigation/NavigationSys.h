@@ -1,9 +1,13 @@
 #pragma once
 // Stand-in for the navigation system of the navigation service until navigation lands here:
 // nothing is navigated, the position has no course and nothing is matched. Its owner replaces the bodies in this file.
+#include <Engine/Navigation/NavigationInfo.h>
 #include <Engine/Navigation/RouteSys.h>
+#include <Platform/Math/Geometry2D.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
 
 #include <functional>
 #include <memory>
@@ -15,6 +19,10 @@ namespace sense {
 class IPosition;
 }
 } // namespace qor
+
+namespace Sound {
+class Prompt;
+}
 
 namespace qorImpl {
 class CMapView;
@@ -120,6 +128,14 @@ public:
     virtual void ResetTurnAnnounced();
     // The user roadblocks on the followed route changed.
     virtual void UserRoadblocksOnRouteUpdated();
+    // What the spoken-instruction phrasers read and write: the guidance status, the waypoints
+    // still ahead (route-link counter before each and its side of the road) and the SDK's voice
+    // prompt (not owned; null without sound).
+    CGPSInfo m_gpsInfo;
+    TNavigationInfo m_navInfo;
+    pz::deque<pz::pair<int, pz::Geometry2D<int>::PPointPosToLine>> m_waypointQueue{pz::_deque_lazy};
+    Sound::Prompt* m_voicePrompt = nullptr;
+    Sound::Prompt* GetAudioPrompt() const { return m_voicePrompt; }
 };
 
 #include <Engine/Navigation/NavigationSysSessionSeams.h>

@@ -1,0 +1,35 @@
+#pragma once
+// The one formatter of prompt texts that carry conversions ("follow the signposts towards %s",
+// "%d.", "Distance is %s, time is %s."). Voice bundles and translations supply these texts, so a
+// text is used only when its conversions are exactly the ones its phrase expects; any other text
+// drops the phrase with one log line and never reaches a printf-style reader of arguments.
+#include <Platform/Strings/DString.h>
+
+class CSpeakTurnsFormat {
+public:
+    // The conversions a phrase expects; "%%" is allowed in every shape.
+    enum EShape : int {
+        eOneText = 0,    // "%s" once
+        eTwoTexts = 1,   // "%s" twice
+        eOneInteger = 2, // "%d" or "%i" once
+    };
+
+    // out = format with its conversions replaced by texts (in order) or number; false, with out
+    // emptied and one log line, when format's conversions are not exactly those of shape.
+    static bool Format(const pz::StringW& format, EShape shape, const pz::StringW* texts, int number,
+                       pz::StringW& out);
+    static bool FormatText(const pz::StringW& format, const pz::StringW& text, pz::StringW& out)
+    {
+        return Format(format, eOneText, &text, 0, out);
+    }
+    static bool FormatTexts(const pz::StringW& format, const pz::StringW& first, const pz::StringW& second,
+                            pz::StringW& out)
+    {
+        const pz::StringW texts[2] = {first, second};
+        return Format(format, eTwoTexts, texts, 0, out);
+    }
+    static bool FormatNumber(const pz::StringW& format, int number, pz::StringW& out)
+    {
+        return Format(format, eOneInteger, nullptr, number, out);
+    }
+};

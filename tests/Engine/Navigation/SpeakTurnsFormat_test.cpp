@@ -1,0 +1,99 @@
+// The checked formatter of prompt texts from voice bundles and translations: the expected
+// conversions are filled in, any other text is dropped with one log line.
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
+#include <Engine/Navigation/SpeakTurnsFormat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+namespace SpeakTurnsFormat_test {
+
+using Shape = CSpeakTurnsFormat::EShape;
+
+std::string Narrow(const pz::StringW& s)
+{
+    std::string out;
+    for (uint32 i = 0; i < s.GetLength(); ++i)
+        out += char(s.GetString()[i]);
+    return out;
+}
+
+class SpeakTurnsFormat : public qortest::PlatformTest {};
+
+TEST_F(SpeakTurnsFormat, ExpectedConversionsAreFilledIn)
+{
+    struct TCase {
+        const char16_t* format;
+        Shape shape;
+        const char* result;
+    };
+    const TCase cases[] = {
+        {u"follow the signposts towards %s", CSpeakTurnsFormat::eOneText, "follow the signposts towards A1"},
+        {u"Take the exit %s.", CSpeakTurnsFormat::eOneText, "Take the exit A1."},
+        {u"take the %s exit.", CSpeakTurnsFormat::eOneText, "take the A1 exit."},
+        {u"%s", CSpeakTurnsFormat::eOneText, "A1"},
+        {u"100%% %s", CSpeakTurnsFormat::eOneText, "100% A1"},
+        {u"%d.", CSpeakTurnsFormat::eOneInteger, "-12."},
+        {u"%i-th", CSpeakTurnsFormat::eOneInteger, "-12-th"},
+        {u"Distance is %s, time is %s.", CSpeakTurnsFormat::eTwoTexts, "Distance is A1, time is 5 min."},
+        {u"%s%s", CSpeakTurnsFormat::eTwoTexts, "A15 min"},
+    };
+    const pz::StringW texts[2] = {pz::StringW(u"A1"), pz::StringW(u"5 min")};
+    for (const TCase& c : cases) {
+        pz::StringW out(u"stale");
+        EXPECT_TRUE(CSpeakTurnsFormat::Format(pz::StringW(c.format), c.shape, texts, -12, out))
+            << Narrow(pz::StringW(c.format));
+        EXPECT_EQ(Narrow(out), c.result);
+    }
+    // An argument text with its own conversions is copied, never read as a format.
+    pz::StringW out;
+    EXPECT_TRUE(CSpeakTurnsFormat::FormatText(pz::StringW(u"towards %s"), pz::StringW(u"%s%n%d"), out));
+    EXPECT_EQ(Narrow(out), "towards %s%n%d");
+    EXPECT_TRUE(CSpeakTurnsFormat::FormatTexts(pz::StringW(u"%s/%s"), pz::StringW(u"a"), pz::StringW(u"b"), out));
+    EXPECT_EQ(Narrow(out), "a/b");
+    EXPECT_TRUE(CSpeakTurnsFormat::FormatNumber(pz::StringW(u"%d."), 2147483647, out));
+    EXPECT_EQ(Narrow(out), "2147483647.");
+}
+
+TEST_F(SpeakTurnsFormat, OtherConversionsDropThePhraseWithOneLine)
+{
+    struct TCase {
+        const char16_t* format;
+        Shape shape;
+    };
+    const TCase cases[] = {
+        {u"follow the signposts", CSpeakTurnsFormat::eOneText},
+        {u"towards %s %s", CSpeakTurnsFormat::eOneText},
+        {u"towards %d", CSpeakTurnsFormat::eOneText},
+        {u"towards %s %d", CSpeakTurnsFormat::eOneText},
+        {u"towards %n%s", CSpeakTurnsFormat::eOneText},
+        {u"towards %5s", CSpeakTurnsFormat::eOneText},
+        {u"towards %ls", CSpeakTurnsFormat::eOneText},
+        {u"towards %s%", CSpeakTurnsFormat::eOneText},
+        {u"%s.", CSpeakTurnsFormat::eOneInteger},
+        {u"%d%d.", CSpeakTurnsFormat::eOneInteger},
+        {u"%x.", CSpeakTurnsFormat::eOneInteger},
+        {u"%.", CSpeakTurnsFormat::eOneInteger},
+        {u"Distance is %s.", CSpeakTurnsFormat::eTwoTexts},
+        {u"Distance is %s, time is %s, %s", CSpeakTurnsFormat::eTwoTexts},
+        {u"Distance is %s, time is %p", CSpeakTurnsFormat::eTwoTexts},
+    };
+    const pz::StringW texts[2] = {pz::StringW(u"A1"), pz::StringW(u"B2")};
+    for (const TCase& c : cases) {
+        qortest::ScopedCaptureLog log;
+        pz::StringW out(u"stale");
+        EXPECT_FALSE(CSpeakTurnsFormat::Format(pz::StringW(c.format), c.shape, texts, 3, out))
+            << Narrow(pz::StringW(c.format));
+        EXPECT_TRUE(out.IsEmpty());
+        EXPECT_EQ(log.lines().size(), 1u) << Narrow(pz::StringW(c.format));
+    }
+    // A shape that needs texts refuses a call without them.
+    pz::StringW out;
+    EXPECT_FALSE(CSpeakTurnsFormat::Format(pz::StringW(u"%s"), CSpeakTurnsFormat::eOneText, nullptr, 0, out));
+}
+
+} // namespace SpeakTurnsFormat_test
+} // namespace
