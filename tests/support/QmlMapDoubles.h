@@ -13,6 +13,7 @@
 #include <API/MapViewPreferences.h>
 #include <API/OpenGLContext.h>
 #include <API/RouteInstruction.h>
+#include <Engine/ApiImpl/RouteInstructionImpl.h>
 #include <API/Screen.h>
 
 #include <QCoreApplication>
@@ -219,8 +220,8 @@ private:
     std::shared_ptr<QmlMapRecord> m_record;
 };
 
-// An instruction known by its id.
-class FakeRouteInstruction : public qor::IRouteInstruction {
+// An instruction known by its id, of no route.
+class FakeRouteInstruction : public qorImpl::CRouteInstruction {
 public:
     explicit FakeRouteInstruction(int id = 0) : m_Id(id) { }
     int Assign(const qor::IRouteInstruction& other) override

@@ -4,23 +4,19 @@
 // <road>.") from the same fields of the path-segment array (the direction's text id and the name
 // of the road taken), its pattern compiled once. Microseconds per instruction.
 #include "support/BenchMain.h"
+#include "support/BenchTurnsRoute.h"
 #include "support/FakeSdk.h"
 
 #include <Engine/ApiImpl/RouteInstructionImpl.h>
 #include <Engine/ApiImpl/RouteSegmentImpl.h>
 #include <Engine/Navigation/RouteSys.h>
-#include <QTreeTools/QTreeDef.h>
-#include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
-#include <Routing/Module/BaseRoute.h>
-#include <Routing/Module/LegacyLayer.h>
 
 #include <benchmark/benchmark.h>
 #include <unicode/fmtable.h>
 #include <unicode/msgfmt.h>
 #include <unicode/unistr.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,52 +24,12 @@
 namespace {
 
 constexpr int kInstructions = 10000;
-constexpr double kLatitude = 45.0;
-constexpr double kUnitsPerDegree = 3200000.0;
 
 // A route of one leg: departure, kInstructions - 2 turns right and left onto named roads, arrival.
 class BenchRoute : public CRouteSys {
 public:
     BenchRoute() { m_state = CRoutingEngine::Ready; }
-    void Build()
-    {
-        pz::shared_ptr<CBaseRoute> computed = pz::make_shared<CBaseRoute>();
-        CRouteDescription& description = static_cast<CRouteDescription&>(*computed->GetDescription());
-        pz::shared_ptr<CRDSegment> segment = pz::make_shared<CRDSegment>();
-        pz::shared_ptr<CRDRouteElement> departure = pz::make_shared<CRDRouteElement>();
-        departure->m_guidance.m_guidanceDirection.m_eDirection = IRDGuidanceDirection::EDDeparture;
-        segment->m_routeElements.push_back(departure);
-        for (int i = 1; i < kInstructions; ++i) {
-            pz::shared_ptr<CRDRouteElement> element = pz::make_shared<CRDRouteElement>();
-            element->m_elementType = IRDRouteElement::EETRoute;
-            element->m_guidance.m_guidanceDirection.m_eDirection =
-                i + 1 == kInstructions ? IRDGuidanceDirection::EDArrival
-                                       : (i % 2 ? IRDGuidanceDirection::EDRight : IRDGuidanceDirection::EDLeft);
-            DBReader::TLinkName name;
-            name.m_strName = pz::StringW((u"Road " + std::u16string(1, char16_t(u'A' + i % 26))).c_str());
-            element->m_guidance.m_attributes.m_names.push_back(name);
-            const pz::Vec2<int> a(int(std::lround((5.0 + 0.0001 * i) * kUnitsPerDegree)),
-                                  int(std::lround(kLatitude * kUnitsPerDegree)));
-            const pz::Vec2<int> b(a.x + 320, a.y);
-            pz::shared_ptr<CRDRouteLink> link = pz::make_shared<CRDRouteLink>();
-            link->m_uuid = (uint64(qttools::CQTOps::m_QTDefs.GetTileId(a, -1)) << 32) | uint64(i);
-            link->m_linkType = 0;
-            link->m_attributes.m_eClass = IRDRouteLinkAttributes::EClass(5);
-            link->m_attributes.m_names.push_back(name);
-            link->m_timeDistance.Assign(1, 10);
-            for (const pz::Vec2<int>& p : {a, b}) {
-                CCoordinate* c = new CCoordinate;
-                c->AssignN(p);
-                link->m_geometryRaw.push_back(c);
-            }
-            element->m_routeLinks.push_back(link);
-            segment->m_routeElements.push_back(element);
-        }
-        description.m_segments.push_back(segment);
-        description.PostProcess();
-        m_baseRoute = computed;
-        CLegacyLayer::CreateLegacyContainers(computed.get(), m_pathSegments, m_pathLinks, nullptr);
-    }
+    void Build() { m_baseRoute = qorbench::TurnsRoute(kInstructions, m_pathSegments, m_pathLinks); }
 };
 
 // The SDK makes the API objects the lists copy.

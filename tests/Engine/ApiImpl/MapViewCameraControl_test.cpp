@@ -4,6 +4,7 @@
 // record what they are asked.
 #include "support/CameraControlScene.h"
 #include "support/FakeCameraClock.h"
+#include "support/ForeignRouteInstruction.h"
 #include "support/MapViewFixture.h"
 #include <API/MapSceneObject.h>
 #include <API/ProgressListener.h>
@@ -543,8 +544,7 @@ TEST_F(MapViewRouteCentring, AnInstructionWithoutAReadyRouteCompletesWithMinus15
 {
     Attach();
     const pz::shared_ptr<PointsRoute> route = MakeRoute(&m_arrows);
-    struct Foreign : qor::IRouteInstruction {
-    } foreign;
+    const qortest::ForeignRouteInstruction foreign;
     // Calculated but not on the map: there is no arrow to centre on either.
     Calculation calculated;
     const pz::shared_ptr<PointsRoute> hidden = MakeRoute(nullptr);

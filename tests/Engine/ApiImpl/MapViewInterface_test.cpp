@@ -2,6 +2,7 @@
 // qor::IFollowPositionPreferences. Each operation must answer what the engine view answers; an
 // operation the view does not override answers the interface's default (-45, 0 or nothing).
 #include "support/FollowingViewDoubles.h"
+#include "support/ForeignRouteInstruction.h"
 #include "support/RoutePointerList.h"
 #include <API/List.h>
 #include <API/MapViewPreferences.h>
@@ -123,8 +124,7 @@ public:
 };
 
 // No route instruction of the engine's: the view has no route to show it on.
-struct ForeignInstruction : qor::IRouteInstruction {
-};
+using ForeignInstruction = qortest::ForeignRouteInstruction;
 
 class MapViewInterface : public qortest::FollowingViewTest {
 protected:

@@ -586,7 +586,15 @@ TEST_F(RouteLists, SegmentsOfAReadyPathOnly)
     ASSERT_EQ(segments.GetCount(), int(live->Description().GetSegments().size()));
     const auto* first = dynamic_cast<const qorImpl::CRouteSegment*>(segments.GetItem(0));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->m_route.get(), live.get()) << "the segment shares the live route";
+    pz::shared_ptr<CRouteSys> owner;
+    unsigned index = 0;
+    qorImpl::CRectangleGeographicArea area;
+    bool incursCosts = false;
+    qorImpl::CString text;
+    int firstInstruction = -1;
+    qor::TimeDistance td;
+    first->GetValues(owner, index, area, incursCosts, text, firstInstruction, td);
+    EXPECT_EQ(owner.get(), live.get()) << "the segment shares the live route";
 
     // Nothing added, and what the list held stays.
     qorImpl::CListImpl<int, int> ranges;

@@ -85,6 +85,7 @@ public:
     int Produce(qor::IRouteSegment*& out) override { return Make(out, new qorImpl::CRouteSegment()); }
     int Produce(qor::IRouteInstruction*& out) override { return Make(out, new qorImpl::CRouteInstruction()); }
     int Produce(qor::IRoadInfo*& out) override { return Make(out, new qorImpl::TRoadInfo()); }
+    int Produce(qor::ISignpostItem*& out) override { return Make(out, new qorImpl::CSignpostItem()); }
 
 private:
     template <class I, class C> static int Make(I*& out, C* made)
@@ -184,23 +185,31 @@ TEST_F(RouteInstructions, SegmentsAndTheirInstructions)
     for (int leg = 0; leg < 2; ++leg) {
         const auto* segment = dynamic_cast<const qorImpl::CRouteSegment*>(segments.GetItem(leg));
         ASSERT_NE(segment, nullptr);
-        EXPECT_EQ(segment->m_first, firsts[leg]) << leg;
-        EXPECT_EQ(segment->m_leg, unsigned(leg));
-        EXPECT_EQ(segment->m_route.get(), route.get());
+        pz::shared_ptr<CRouteSys> owner;
+        unsigned index = 0;
+        qorImpl::CRectangleGeographicArea area;
+        bool incursCosts = true;
+        qorImpl::CString text;
+        int first = -1;
+        qor::TimeDistance stored;
+        segment->GetValues(owner, index, area, incursCosts, text, first, stored);
+        EXPECT_EQ(first, int(firsts[leg])) << leg;
+        EXPECT_EQ(index, unsigned(leg));
+        EXPECT_EQ(owner.get(), route.get());
         // The engine's summary of the leg's first instruction, the leg's own time and area.
         pz::StringW summary;
         route->GetFormattedRouteItem(summary, CRoutingEngine::eRouteSummary, int(firsts[leg]));
-        EXPECT_EQ(Narrow(segment->m_text), Narrow(summary)) << leg;
+        EXPECT_EQ(text.ConvertToString(0, text.GetLength()), Narrow(summary)) << leg;
         const IRDSegment& described = *route->m_baseRoute->GetDescription()->GetSegments()[size_t(leg)];
         qor::TimeDistance td;
         described.GetTimeDistance().Get(td);
-        EXPECT_EQ(segment->m_timeDistance.unrestrictedDistance, td.unrestrictedDistance) << leg;
+        EXPECT_EQ(stored.unrestrictedDistance, td.unrestrictedDistance) << leg;
         EXPECT_GT(td.unrestrictedDistance, 0u);
         const pz::Envelope<int>& envelope = described.GetEnvelopeIN();
         EXPECT_LT(envelope.left, envelope.right) << leg;
         qorImpl::CCoordinates topLeft, bottomRight;
-        segment->m_area.GetTopLeft(topLeft);
-        segment->m_area.GetBottomRight(bottomRight);
+        area.GetTopLeft(topLeft);
+        area.GetBottomRight(bottomRight);
         EXPECT_DOUBLE_EQ(topLeft.GetLatitude(), envelope.bottom / 3200000.0) << leg;
         EXPECT_DOUBLE_EQ(topLeft.GetLongitude(), envelope.left / 3200000.0) << leg;
         EXPECT_DOUBLE_EQ(bottomRight.GetLatitude(), envelope.top / 3200000.0) << leg;
@@ -401,6 +410,44 @@ TEST_F(RouteInstructions, EntryFactsCoordinatesAndRoads)
         qortest::ScopedHeapFaults faults(plan);
         EXPECT_EQ(route->GetRoadInfo(roads, 1), -14);
     }
+}
+
+// A signpost of 12 items, read through the route's own instruction: the instruction keeps all of
+// them, while the navigation's instruction shows 8 of the same signs and leaves them whole.
+TEST_F(RouteInstructions, AnInstructionReadsEveryItemOfItsSignpost)
+{
+    const pz::shared_ptr<Route> route = Make();
+    CRDSigns& signs = ElementOf(*route, 1).m_guidance.m_signs;
+    for (int i = 0; i < 12; ++i) {
+        CRDSign* sign = new CRDSign();
+        sign->m_strText = ("S" + std::to_string(i)).c_str();
+        signs.m_signs.push_back(sign);
+    }
+    InstructionList list;
+    ASSERT_TRUE(route->PopulateSegmentInstructions(list, 0));
+    ASSERT_EQ(list.GetCount(), 3);
+    const qor::IRouteInstruction& instruction = *list.GetItem(1);
+    EXPECT_TRUE(instruction.HasSignpostInfo());
+    const qor::IList<qor::ISignpostItem>& items = instruction.GetSignpostDetails().GetItems();
+    ASSERT_EQ(items.GetCount(), 12);
+    EXPECT_EQ(items.GetItem(11)->GetText().ConvertToString(0, -1), "S11");
+
+    struct Shown : qorImpl::CNavigationInstruction {
+        Shown() : CNavigationInstruction(nullptr) {}
+    } shown;
+    shown.SetSignpostDetails(&signs, u"DEU");
+    EXPECT_EQ(shown.GetSignpostDetails().GetItems().GetCount(), 8);
+    EXPECT_EQ(signs.GetSigns().size(), 12u);
+    const qor::IRouteInstruction& again = *list.GetItem(1);
+    EXPECT_EQ(again.GetSignpostDetails().GetItems().GetCount(), 12);
+    InstructionList fresh;
+    ASSERT_TRUE(route->PopulateSegmentInstructions(fresh, 0));
+    EXPECT_EQ(fresh.GetItem(1)->GetSignpostDetails().GetItems().GetCount(), 12);
+
+    // The texts are the route's own.
+    pz::StringW turn;
+    ASSERT_TRUE(route->GetTurnInstruction(turn, 1));
+    EXPECT_EQ(instruction.GetTurnInstruction().ConvertToString(0, -1), Narrow(turn));
 }
 
 TEST_F(RouteInstructions, LegFlagsAndRouteFacts)

@@ -7,6 +7,7 @@
 #include <API/Listener.h>
 #include <API/NavigationListener.h>
 #include <API/PTInformation.h>
+#include <API/RouteBase.h>
 #include <API/RouteSegment.h>
 #include <API/Parameter.h>
 #include <API/Path.h>
@@ -29,20 +30,6 @@ class IRouteTerrainProfile;
 class IRouteTrafficEvent;
 class IString;
 struct TimeDistanceCoordinate;
-
-class IRouteBase : public IShared {
-public:
-    // A new list of every waypoint in out: 0; -18 for an empty route (out untouched).
-    virtual int GetWaypoints(IList<ILandmark>*& out) const { return (void)out, -18; }
-    // The whole route's time and distance.
-    virtual TimeDistance GetTimeDistance() const { return TimeDistance(); }
-    // The route's region, written in area's kind; an empty route leaves it untouched.
-    virtual void GetGeographicArea(IGeographicArea& area) const { (void)area; }
-    // Whether some stretch of the route costs (tolls).
-    virtual bool GetIncursCosts() const { return false; }
-    // One line of text: transport, distance and time; empty while there is none.
-    virtual void GetSummary(IString& out) const { out.Assign(u"", 0); }
-};
 
 class IRoute : public IRouteBase {
 public:

@@ -1,7 +1,8 @@
 // The SDK's factories of the route API: routes, their preferences, segments, instructions,
-// terrain sections, time-distance samples and bookmarks. A route made here is empty (no live
-// route behind it) until one is assigned; preferences start with their defaults; the section and sample lists are empty lists; bookmarks
-// open their database before they are handed out.
+// terrain sections, time-distance samples and bookmarks. A route, segment or instruction made
+// here is empty (no live route behind it) until one is assigned; preferences start with their
+// defaults; the section and sample lists are empty lists; bookmarks open their database before
+// they are handed out.
 #include "SdkFactories.h"
 
 #include <API/Route.h>
@@ -9,7 +10,9 @@
 #include <API/TimeDistanceCoordinate.h>
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
+#include <Engine/ApiImpl/RouteInstructionImpl.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
+#include <Engine/ApiImpl/RouteSegmentImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
@@ -23,10 +26,16 @@ int CSdk::Produce(qor::IList<qor::IRoute>*& out)
 }
 int CSdk::Produce(qor::IRoute*& out) { return Made(out, new CRoute()); }
 int CSdk::Produce(qor::IRoutePreferences*& out) { return sdk_factories::Made(out, new CRoutePreferences()); }
-int CSdk::Produce(qor::IList<qor::IRouteSegment>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IRouteSegment*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::IRouteInstruction>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IRouteInstruction*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::IRouteSegment>*& out)
+{
+    return Made(out, new CObjListImpl<qor::IRouteSegment, CRouteSegment, qor::RouteSegment>());
+}
+int CSdk::Produce(qor::IRouteSegment*& out) { return Made(out, new CRouteSegment()); }
+int CSdk::Produce(qor::IList<qor::IRouteInstruction>*& out)
+{
+    return Made(out, new CObjListImpl<qor::IRouteInstruction, CRouteInstruction, qor::RouteInstruction>());
+}
+int CSdk::Produce(qor::IRouteInstruction*& out) { return Made(out, new CRouteInstruction()); }
 
 int CSdk::Produce(qor::IRouteBookmarks*& out, const qor::IString& name, const qor::IString& folder)
 {

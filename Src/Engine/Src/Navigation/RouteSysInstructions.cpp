@@ -91,7 +91,8 @@ bool CRouteSys::PopulateSegmentsList(qor::IList<qor::IRouteSegment>& list) const
         pz::StringW text;
         GetFormattedRouteItem(text, eRouteSummary, int(first));
         qorImpl::CRouteSegment item;
-        item.SetValues(self, leg, ToArea(segment->GetEnvelopeIN()), segment->GetIncursCosts(), text, first,
+        item.SetValues(self, leg, ToArea(segment->GetEnvelopeIN()), segment->GetIncursCosts(),
+                       qorImpl::CString(text.GetPtr(), int(text.GetLength())), int(first),
                        ToApi(segment->GetTimeDistance()));
         list.AppendItem(item);
         first += unsigned(segment->GetRouteElements().size());

@@ -1,7 +1,7 @@
 #pragma once
-// The live route object as the API objects of this library see it: the public route handle, the
-// route instruction and the routing service ask the route through it and so name no operation of
-// the navigation library that implements it.
+// The live route object as the API objects of this library see it: the public route handle, its
+// segments and instructions and the routing service ask the route through it and so name no
+// operation of the navigation library that implements it.
 //
 // Only pure operations and an inline destructor: no library owns the type's vtable, so a caller
 // (and the sanitizer's dynamic type checks of its calls) needs nothing linked from above.
@@ -11,6 +11,7 @@
 #include <Engine/ApiImpl/PTInformation.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
@@ -25,6 +26,8 @@ class IDataBuffer;
 class ILandmark;
 class IParameter;
 class IPath;
+class IRoadInfo;
+class IRouteInstruction;
 class IRouteSegment;
 class IRouteTerrainProfile;
 class IRouteTrafficEvent;
@@ -33,7 +36,10 @@ struct TimeDistanceCoordinate;
 template <class T> class IList;
 }
 namespace qorImpl {
+class CAbstractGeometry;
 class CRoutePreferences;
+class CSignpostDetails;
+class CTime;
 }
 
 class IRouteObject {
@@ -102,6 +108,55 @@ public:
     virtual void GetTilesList(pz::vector<uint32>& tiles) const = 0;
     // The labels of the route's dominant roads, owned by the route; empty when it has none.
     virtual const qor::IList<qor::IString>& GetDominantRoads() const = 0;
+
+    // What the route's segments and instructions ask. A segment asks by its leg index (waypoints,
+    // instructions, the live time and distance) or by its first instruction index (the leg's
+    // facts and public-transport ride); an instruction by its index. Out-of-range indexes give
+    // false, 0, -1 or the empty record.
+    // Appends one instruction per route element of leg; false, nothing appended, when not ready.
+    virtual bool PopulateSegmentInstructions(qor::IList<qor::IRouteInstruction>& list, unsigned leg) const = 0;
+    // The navigation's time and distance to the next waypoint while it navigates leg.
+    virtual qor::TimeDistance GetDistanceToNextWaypoint(unsigned leg) const = 0;
+    virtual bool IsCommonSegment(unsigned first) const = 0;
+    virtual bool IsStationWalk(unsigned first) const = 0;
+    // significant := the leg's flag (true when unknown); false when there is no such leg.
+    virtual bool GetIsSignificant(unsigned first, bool& significant) const = 0;
+    // The ride leg starting at instruction first, alerts appended; false, outputs as they were,
+    // while the route is not ready or the leg has no ride.
+    virtual bool GetPTInformation(int first, qorImpl::CString& name, qorImpl::CString& shortName,
+                                  qorImpl::CString& routeUrl, qorImpl::CString& agencyName,
+                                  qorImpl::CString& agencyPhone, qorImpl::CString& agencyUrl,
+                                  qorImpl::CString& agencyFareUrl, qorImpl::CString& lineFrom,
+                                  qorImpl::CString& lineTowards, qorImpl::CTime& arrival, int& arrivalDelay,
+                                  qorImpl::CTime& departure, int& departureDelay, bool& wheelchair, bool& bicycle,
+                                  bool& staySameTransit, int& lineBlockId, qor::Rgba& lineColor,
+                                  qor::Rgba& lineTextColor, qor::ETransitType& transitType,
+                                  qor::ERealtimeStatus& realtimeStatus, qorImpl::CPTAlertList& alerts) const = 0;
+    // The stop ending a public-transport instruction; false as above.
+    virtual bool GetPTInformationBase(int instruction, qorImpl::CString& name, qorImpl::CString& platformCode,
+                                      qorImpl::CTime& arrival, qorImpl::CTime& departure, bool& wheelchair) const = 0;
+    // Bit 0 turn, 1 follow-road, 3 signpost information.
+    virtual uint8 GetValidInstructions(unsigned instruction) const = 0;
+    // The turn icon's id, -1 out of range; roundaboutExit := the exit number.
+    virtual int GetInstructionIconIndex(unsigned instruction, int& roundaboutExit) const = 0;
+    // These clear their output first.
+    virtual void GetAbstractGeometry(qorImpl::CAbstractGeometry& out, unsigned instruction) const = 0;
+    virtual void GetSignpostDetails(qorImpl::CSignpostDetails& out, unsigned instruction) const = 0;
+    virtual void GetCountryCodeISO(pz::StringW& out, unsigned instruction) const = 0;
+    // The texts the routing engine formats for the instruction; false without a turn text.
+    virtual bool GetTurnInstruction(pz::StringW& out, unsigned int index) const = 0;
+    virtual void GetFollowRoadInstruction(pz::StringW& out, unsigned index) const = 0;
+    virtual void GetSignpostInstruction(pz::StringW& out, unsigned index) const = 0;
+    // point := the entry point of the instruction's element (x, height in 1/32 m, y); false out
+    // of range.
+    virtual bool GetEntryInfo(unsigned instruction, pz::Vec3<int>& point, bool& isWaypoint, int& pathLink) const = 0;
+    // Appends the road names of the instruction: 0, -15 out of range, -14.
+    virtual int GetRoadInfo(qor::IList<qor::IRoadInfo>& list, unsigned instruction) const = 0;
+    virtual bool IsCommonInstruction(unsigned instruction) const = 0;
+    virtual qor::TimeDistance GetTimeDistanceToNextTurn(unsigned instruction) const = 0;
+    virtual qor::TimeDistance GetRemainingTravelTimeDistance(unsigned instruction) const = 0;
+    virtual qor::TimeDistance GetRemainingTravelTimeDistanceToNextWaypoint(unsigned instruction) const = 0;
+    virtual qor::TimeDistance GetTraveledTimeDistance(unsigned instruction) const = 0;
 
     // What the SDK's shut-down calls to free the route objects' process-wide data: set by the
     // library of the route objects when its first route is made, null before (nothing to free).

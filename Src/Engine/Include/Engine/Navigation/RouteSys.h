@@ -320,13 +320,13 @@ public:
     TTimeDistance GetTimeDistanceToDestination(unsigned pathLink) const;
     // From the end of the instruction's route element to the destination, to the end of its leg,
     // and from the departure to that end.
-    TTimeDistance GetRemainingTravelTimeDistance(unsigned instruction) const;
-    TTimeDistance GetRemainingTravelTimeDistanceToNextWaypoint(unsigned instruction) const;
-    TTimeDistance GetTraveledTimeDistance(unsigned instruction) const;
+    TTimeDistance GetRemainingTravelTimeDistance(unsigned instruction) const override;
+    TTimeDistance GetRemainingTravelTimeDistanceToNextWaypoint(unsigned instruction) const override;
+    TTimeDistance GetTraveledTimeDistance(unsigned instruction) const override;
     // The route element of the instruction after this one.
-    TTimeDistance GetTimeDistanceToNextTurn(unsigned instruction) const;
+    TTimeDistance GetTimeDistanceToNextTurn(unsigned instruction) const override;
     // The navigation's time and distance to the next waypoint while it navigates leg of this route.
-    TTimeDistance GetDistanceToNextWaypoint(unsigned leg) const;
+    TTimeDistance GetDistanceToNextWaypoint(unsigned leg) const override;
     // The distance (map units) from position to the route, or -1 when no link lies near it;
     // instruction := the closest link's instruction, *pathLink its path-link index and *closest
     // the closest route point (preset to INT_MAX, INT_MAX when asked).
@@ -356,26 +356,34 @@ public:
     static constexpr uint32 kDestinationTextId = 0x066A21B6;
     // One segment per leg, one instruction per path segment of leg.
     bool PopulateSegmentsList(qor::IList<qor::IRouteSegment>& list) const override;
-    bool PopulateSegmentInstructions(qor::IList<qor::IRouteInstruction>& list, unsigned leg) const;
+    bool PopulateSegmentInstructions(qor::IList<qor::IRouteInstruction>& list, unsigned leg) const override;
     // Bit 0 always, 1 unless the instruction arrives at a waypoint, 3 with signposts; 0 out of range.
-    uint8 GetValidInstructions(unsigned instruction) const;
-    int GetInstructionIconIndex(unsigned instruction, int& roundaboutExit) const;
+    uint8 GetValidInstructions(unsigned instruction) const override;
+    int GetInstructionIconIndex(unsigned instruction, int& roundaboutExit) const override;
     // With skip, the nearest instruction at or before instruction that is no waypoint one; -1
     // (logged) when the result lies outside the path segments.
     int ComputeTurnIndex(int instruction, bool skip) const;
-    bool GetEntryInfo(unsigned instruction, pz::Vec3<int>& point, bool& isWaypoint, int& pathLink) const;
+    bool GetEntryInfo(unsigned instruction, pz::Vec3<int>& point, bool& isWaypoint, int& pathLink) const override;
     // These clear their output first.
     void GetInstructionCoordinates(qorImpl::CCoordinates& out, unsigned instruction) const;
-    void GetSignpostDetails(qorImpl::CSignpostDetails& out, unsigned instruction) const;
-    void GetAbstractGeometry(qorImpl::CAbstractGeometry& out, unsigned instruction) const;
-    void GetCountryCodeISO(pz::StringW& out, unsigned instruction) const;
+    void GetSignpostDetails(qorImpl::CSignpostDetails& out, unsigned instruction) const override;
+    void GetAbstractGeometry(qorImpl::CAbstractGeometry& out, unsigned instruction) const override;
+    void GetCountryCodeISO(pz::StringW& out, unsigned instruction) const override;
+    void GetFollowRoadInstruction(pz::StringW& out, unsigned index) const override
+    {
+        CRoutingEngine::GetFollowRoadInstruction(out, index);
+    }
+    void GetSignpostInstruction(pz::StringW& out, unsigned index) const override
+    {
+        CRoutingEngine::GetSignpostInstruction(out, index);
+    }
     // Appends the road names of the instruction: 0, -15 out of range, -14 when an item cannot be made.
-    int GetRoadInfo(qor::IList<qor::IRoadInfo>& list, unsigned instruction) const;
-    bool IsCommonInstruction(unsigned instruction) const;
+    int GetRoadInfo(qor::IList<qor::IRoadInfo>& list, unsigned instruction) const override;
+    bool IsCommonInstruction(unsigned instruction) const override;
     // Asked with a leg's first instruction index.
-    bool IsCommonSegment(unsigned first) const;
-    bool IsStationWalk(unsigned first) const;
-    bool GetIsSignificant(unsigned first, bool& significant) const;
+    bool IsCommonSegment(unsigned first) const override;
+    bool IsStationWalk(unsigned first) const override;
+    bool GetIsSignificant(unsigned first, bool& significant) const override;
     // Every waypoint (leg -1) or a leg's two; with via, all of them with via inserted next to its
     // leg: 0, -11 off the route, -12 past the list.
     void GetWaypoints(qor::IList<qor::ILandmark>& list, int leg) const override;
@@ -395,10 +403,10 @@ public:
                           qorImpl::CTime& arrival, int& arrivalDelay, qorImpl::CTime& departure, int& departureDelay,
                           bool& wheelchair, bool& bicycle, bool& staySameTransit, int& lineBlockId,
                           qor::Rgba& lineColor, qor::Rgba& lineTextColor, qor::ETransitType& transitType,
-                          qor::ERealtimeStatus& realtimeStatus, qorImpl::CPTAlertList& alerts) const;
+                          qor::ERealtimeStatus& realtimeStatus, qorImpl::CPTAlertList& alerts) const override;
     // Of the stop ending a public-transport instruction.
     bool GetPTInformationBase(int instruction, qorImpl::CString& name, qorImpl::CString& platformCode,
-                              qorImpl::CTime& arrival, qorImpl::CTime& departure, bool& wheelchair) const;
+                              qorImpl::CTime& arrival, qorImpl::CTime& departure, bool& wheelchair) const override;
 
     // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
     // saved departure and the waypoint markers down by one; back to static undoes both (false
