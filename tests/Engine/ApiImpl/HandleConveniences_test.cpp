@@ -194,7 +194,7 @@ TEST_F(HandleConveniencesTest, DestructionRuleOfEachHandleKind)
              ASSERT_NE(icons.get(), nullptr) << "a list of its own, off the default";
              const qor::IShared* members[] = {route.getConst(), label.getConst(), icons.getConst()};
              {
-                 const qor::MapViewRoute record{route, label, icons};
+                 const qor::MapViewRoute record{route, label, icons, {}};
                  for (const qor::IShared* member : members)
                      EXPECT_EQ(member->GetRefCount(), 2);
              }
@@ -219,7 +219,7 @@ TEST_F(HandleConveniencesTest, MapViewRouteCopiesAndMovesMemberByMember)
 {
     using Record = qor::MapViewRoute;
     auto make = [](int id, const char* label) {
-        Record record{qor::Route(new qortest::FakeRoute(id), qor::AdoptTag{}), String(label), {}};
+        Record record{qor::Route(new qortest::FakeRoute(id), qor::AdoptTag{}), String(label), {}, {}};
         record.labelIcons.push_back(qor::Image());
         return record;
     };

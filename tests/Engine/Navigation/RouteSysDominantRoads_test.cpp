@@ -22,6 +22,11 @@ using Labels = std::vector<std::u16string>;
 
 // One name of a link: its text, its shield kind (0 a plain name), spoken form and priority.
 struct Name {
+    // Brace lists name only the text, the rest keeping their defaults.
+    Name(std::u16string t = {}, uint32 k = 0, std::u16string p = {}, uint8 prio = 255)
+        : text(std::move(t)), kind(k), phoneme(std::move(p)), priority(prio)
+    {
+    }
     std::u16string text;
     uint32 kind = 0;
     std::u16string phoneme;
