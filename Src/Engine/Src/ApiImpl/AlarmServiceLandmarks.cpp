@@ -21,12 +21,23 @@ constexpr int kPoiStoreType = 3;
 
 using namespace alarm_landmarks_detail;
 
+TLandmarkAlarms::TLandmarkAlarms(const qor::IAlarmService& owner)
+    : TAlarmSet(owner), m_prioritySortDistance(CAlarmService::PrioritySortAlarmDistance())
+{
+}
+
+void TLandmarkAlarms::Reset(bool clearAll)
+{
+    m_prioritySortDistance = CAlarmService::PrioritySortAlarmDistance();
+    ResetLists(clearAll);
+}
+
 uint64 TLandmarkAlarms::GetAlarmPriority(uint32 distance, uint32 storeType) const
 {
     // Distances above 0x7FFFFFFF wrap to negative values here and, sign-extended, fill the high
     // word: such candidates rank above every near one, as the stores' own searches expect none.
     const uint64 low = uint64(int64(int32(0x7FFFFFFFu - distance)));
-    if (distance >= CAlarmService::PrioritySortAlarmDistance())
+    if (distance >= m_prioritySortDistance)
         return low;
     // Store types are 5 bits wide; only the four known ones carry a priority.
     const uint32 typePriority = storeType < 4 ? uint32(m_storeTypePriorities[storeType]) : 0u;
@@ -79,12 +90,17 @@ void TLandmarkAlarms::SortAlarms()
 
 void TLandmarkAlarms::CheckPassedOverItems()
 {
+    // At most five current alarms: a look at each.
     KeepPassedOver(
-        [](const CLandmarkPosition& passed, const CLandmarkPosition& current) {
+        [this](const CLandmarkPosition& passed) {
             const CLandmark& a = passed.GetLandmark();
-            const CLandmark& b = current.GetLandmark();
-            return a.GetLandmarkStoreId() == b.GetLandmarkStoreId() && a.GetPosition() == b.GetPosition() &&
-                   a.GetDescription().Compare(b.GetDescription().GetPtr()) == 0;
+            for (const TAlarmRef<CLandmarkPosition>& current : m_alarms.m_items) {
+                const CLandmark& b = current->GetLandmark();
+                if (a.GetLandmarkStoreId() == b.GetLandmarkStoreId() && a.GetPosition() == b.GetPosition() &&
+                    a.GetDescription().Compare(b.GetDescription().GetPtr()) == 0)
+                    return true;
+            }
+            return false;
         },
         [](const CLandmarkPosition&) {});
 }

@@ -58,24 +58,46 @@ bool TOverlayItemAlarms::AddOverlayItem(const pz::shared_ptr<IOverlayIcon>& icon
 
 void TOverlayItemAlarms::SortAlarms()
 {
+    // Each priority asks the item's overlay manager: once per item, not once per comparison.
+    struct TKeyed {
+        uint32 priority;
+        int32 distance;
+        TEntryRef entry;
+    };
+    pz::vector<TKeyed> keyed;
+    keyed.reserve(m_alarms.m_items.size());
+    for (TEntryRef& entry : m_alarms.m_items) {
+        const uint32 priority = GetOverlayPriority(*entry);
+        const int32 distance = entry->GetDistance();
+        keyed.push_back(TKeyed{priority, distance, std::move(entry)});
+    }
+    // Nearest first as a start, a strict order: the insertion sort below then moves each item
+    // only past its near neighbours instead of through the whole list.
+    std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return a.distance < b.distance; });
     const uint32 near = CAlarmService::PrioritySortAlarmDistance();
     // The order is not transitive near the 5 m tolerance: a sort that never leaves the range.
-    pz::InsertionSort(m_alarms.m_items.begin(), m_alarms.m_items.end(), [near](const TEntryRef& a, const TEntryRef& b) {
-        const int32 da = a->GetDistance(), db = b->GetDistance();
-        const uint32 pa = GetOverlayPriority(*a), pb = GetOverlayPriority(*b);
-        if (uint32(da) < near && uint32(db) < near && pa != pb)
-            return pa > pb;
-        if (std::abs(int64(da) - int64(db)) > kSameDistanceMetres)
-            return da < db;
-        return pa > pb;
+    pz::InsertionSort(keyed.begin(), keyed.end(), [near](const TKeyed& a, const TKeyed& b) {
+        if (uint32(a.distance) < near && uint32(b.distance) < near && a.priority != b.priority)
+            return a.priority > b.priority;
+        if (std::abs(int64(a.distance) - int64(b.distance)) > kSameDistanceMetres)
+            return a.distance < b.distance;
+        return a.priority > b.priority;
     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        m_alarms.m_items[i] = std::move(keyed[i].entry);
 }
 
 void TOverlayItemAlarms::CheckPassedOverItems(const IAlarmServiceCore& service)
 {
+    // Items match by uid: a sorted list of the current ones keeps the look-up logarithmic.
+    pz::vector<int> current;
+    current.reserve(m_alarms.m_items.size());
+    for (const TEntryRef& alarm : m_alarms.m_items)
+        current.push_back(alarm->GetOverlayItem().GetUid());
+    std::sort(current.begin(), current.end());
     KeepPassedOver(
-        [](const COverlayItemPosition& passed, const COverlayItemPosition& current) {
-            return passed.GetOverlayItem().GetUid() == current.GetOverlayItem().GetUid();
+        [&current](const COverlayItemPosition& passed) {
+            return std::binary_search(current.begin(), current.end(), passed.GetOverlayItem().GetUid());
         },
         [&service](const COverlayItemPosition& passed) {
             if (const pz::shared_ptr<IOverlayIcon>& icon = passed.GetOverlayIcon())

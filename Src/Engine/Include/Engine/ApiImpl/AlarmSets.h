@@ -119,26 +119,23 @@ protected:
         m_alarms.m_items.clear();
         m_domain.clear();
     }
-    // Keeps in the passed-over list only the entries no current alarm matches, each told through
-    // gone(entry) and then set to distance 0.
-    template <class Match, class Gone> void KeepPassedOver(Match matches, Gone gone)
+    // Keeps in the passed-over list, in its order, only the entries that are no current alarm
+    // (isCurrent(entry) false), each told through gone(entry) and then set to distance 0.
+    template <class IsCurrent, class Gone> void KeepPassedOver(IsCurrent isCurrent, Gone gone)
     {
+        // One pass that closes the gaps, so that many matches cost no repeated erasing.
         pz::vector<TAlarmRef<Impl>>& passed = m_passedOver.m_items;
-        for (size_t i = 0; i < passed.size();) {
-            bool current = false;
-            for (const TAlarmRef<Impl>& alarm : m_alarms.m_items)
-                if (matches(*passed[i], *alarm)) {
-                    current = true;
-                    break;
-                }
-            if (current) {
-                passed.erase(passed.begin() + std::ptrdiff_t(i));
+        size_t kept = 0;
+        for (size_t i = 0; i < passed.size(); ++i) {
+            if (isCurrent(*passed[i]))
                 continue;
-            }
             gone(*passed[i]);
             passed[i]->SetDistance(0);
-            ++i;
+            if (kept != i)
+                passed[kept] = std::move(passed[i]);
+            ++kept;
         }
+        passed.erase(passed.begin() + std::ptrdiff_t(kept), passed.end());
     }
 };
 
@@ -148,9 +145,10 @@ class TLandmarkAlarms : public TAlarmSet<qor::ILandmarkPosition, CLandmarkPositi
 public:
     static constexpr size_t kMaxAlarms = 5;
 
-    using TAlarmSet::TAlarmSet;
+    explicit TLandmarkAlarms(const qor::IAlarmService& owner);
 
-    void Reset(bool clearAll) { ResetLists(clearAll); }
+    // The priority-sort distance is read again here, once per search.
+    void Reset(bool clearAll);
     // The landmark to fill for a candidate at distance metres of the store, or null when five
     // more important ones are kept. The landmark returned is a fresh one.
     CLandmark* AddLandmark(int distance, int storeId);
@@ -165,6 +163,8 @@ public:
 
 private:
     uint64 PriorityOf(const CLandmarkPosition& entry) const;
+
+    uint32 m_prioritySortDistance;
 };
 
 // The overlay-item alarms, with the alarm state bits they keep in their icons.
