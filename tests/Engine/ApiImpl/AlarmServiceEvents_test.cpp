@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,74 @@ TEST_F(AlarmEventsTest, FlagsFollowWithoutAListener)
     m_service->TunnelLeft();
     Event(2);
     EXPECT_EQ(m_listener.Take(), (Heard{"normal 10 low", "tunnel out", "monitoring off"}));
+}
+
+// Releases the service from whichever call it hears.
+class ReleasingListener : public qor::IAlarmListener {
+public:
+    void onHighSpeed(double, bool) override { Heard(); }
+    void onNormalSpeed(double, bool) override { Heard(); }
+    void onSpeedLimit(double, double, bool) override { Heard(); }
+    void onTunnelEntered() override { Heard(); }
+    void onTunnelLeft() override { Heard(); }
+    void onLandmarkAlarmsUpdated() override { Heard(); }
+    void onOverlayItemAlarmsUpdated() override { Heard(); }
+    void onMonitoringStateChanged(bool) override { Heard(); }
+    void Heard()
+    {
+        ++m_calls;
+        if (m_service)
+            std::exchange(m_service, nullptr)->Release();
+    }
+    qor::IAlarmService* m_service = nullptr;
+    int m_calls = 0;
+};
+
+// A listener releasing the service from a report: the service goes when the report returns and
+// tells nothing more (AddressSanitizer sees a use after free otherwise).
+TEST_F(AlarmEventsTest, ReleaseFromTheListenerOfEveryReport)
+{
+    using Step = std::function<void(qortest::ProbeAlarmService&)>;
+    const auto nothing = [](qortest::ProbeAlarmService&) {};
+    const auto fix = std::make_shared<qortest::AlarmPosition>(1, 1, 1);
+    struct Case {
+        const char* name;
+        Step prepare, report;
+    };
+    const Case cases[] = {
+        {"high", nothing, [](qortest::ProbeAlarmService& s) { s.HighSpeed(10, true); }},
+        {"normal", [](qortest::ProbeAlarmService& s) { s.HighSpeed(10, true); },
+         [](qortest::ProbeAlarmService& s) { s.NormalSpeed(10, true); }},
+        {"limit", nothing, [](qortest::ProbeAlarmService& s) { s.SetSpeedLimitState(9, 10, true); }},
+        {"tunnel in", nothing, [](qortest::ProbeAlarmService& s) { s.TunnelEntered(); }},
+        {"tunnel out", [](qortest::ProbeAlarmService& s) { s.TunnelEntered(); },
+         [](qortest::ProbeAlarmService& s) { s.TunnelLeft(); }},
+        {"route updated",
+         [](qortest::ProbeAlarmService& s) {
+             s.m_landmarkAlarms.AddLandmark(40, 0x08000001);
+             s.m_overlayItemAlarms.AddOverlayItem(pz::shared_ptr<IOverlayIcon>(), 40);
+         },
+         [](qortest::ProbeAlarmService& s) { s.OnNavigationEvent(TNavigationEvents(1), nullptr, 0); }},
+        {"fix", nothing, [fix](qortest::ProbeAlarmService& s) { s.OnNavigationEvent(TNavigationEvents(2), fix, 0); }},
+    };
+    const pz::vector<CAlarmService*>& list = *qorImpl::SDK::GetAlarmServiceList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!m_service) {
+            m_service = new qortest::ProbeAlarmService();
+            qorImpl::SDK::GetAlarmServiceList()->push_back(m_service);
+        }
+        ReleasingListener listener;
+        listener.m_service = m_service;
+        m_service->SetAlarmListener(qor::Listener<qor::IAlarmListener>());
+        c.prepare(*m_service);
+        m_service->SetAlarmListener(qor::Listener<qor::IAlarmListener>(&listener));
+        qortest::ProbeAlarmService* released = m_service;
+        c.report(*m_service);
+        EXPECT_EQ(std::find(list.begin(), list.end(), released), list.end());
+        m_service = nullptr;
+        EXPECT_EQ(listener.m_calls, 1);
+    }
 }
 
 // Event 1 empties both sets and tells only the sets that held alarms; event 2 follows the fix;

@@ -40,11 +40,13 @@ public:
     // Metres from the current position.
     virtual double GetDistanceToGPS(const pz::Vec2<int>& point) const = 0;
     virtual double GetAlarmDistance() const = 0;
-    // A new alarm entry (the service's); null when none can be made.
+    // The landmark to fill for a candidate distance metres away in the store (the service's);
+    // null when five more important ones are kept.
     virtual CLandmark* AddLandmark(int distance, int storeId) = 0;
     // The data provider tiles of the last overlay alarm search; searches append to it.
     virtual pz::vector<pz::shared_ptr<dp::ITile>>& GetOverlayItemAlarmsDomain() = 0;
-    // Records the overlay item as alarmed at distance metres; false when it cannot be recorded.
+    // Records the overlay item as alarmed at distance metres; false when it cannot be recorded
+    // (the service always records it).
     virtual bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>& icon, int distance) = 0;
 };
 
@@ -160,7 +162,8 @@ public:
     static uint32 PrioritySortAlarmDistance();
     // The route alarm area's data of this service, made on the first call and then shared.
     pz::shared_ptr<IRouteAlarmData> GetRouteData() const;
-    // Navigation's events (speed, tunnel, areas): heard from construction on.
+    // Navigation's events, heard from construction on: 1 (route updated, waypoint reached)
+    // empties both alarm sets, 2 (a position or none) follows the fix; the others change nothing.
     void OnNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);
     // The alarm check.
     void TimerEvent() override;
