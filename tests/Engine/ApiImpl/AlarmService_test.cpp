@@ -1,6 +1,7 @@
 // The alarm service: its configuration, the listener and its timer, the alarm check's paths and
 // order of work, clearing, the area ahead of the vehicle, the maximum alarm distance and a
 // release from inside its own calls.
+#include "support/AlarmServiceFakes.h"
 #include "support/FakeSdkServices.h"
 #include "support/FakeSdkTimerFixture.h"
 #include "support/OverlayManagerFakes.h"
@@ -27,39 +28,8 @@ using qorImpl::CAlarmService;
 int64 g_now = 0;
 int64 Clock() { return g_now; }
 
-// A navigation whose position, match, speed and route the test sets; it keeps the alarm
-// services' event listeners by key.
-class AlarmNavigation : public qortest::FakeNavigationSys {
-public:
-    using CNavigationSys::AddNavigationEventsListener;
-    bool IsNavigationEnabled() const override { return m_enabled; }
-    bool IsGpsPosValid() const override { return m_fix; }
-    float GetCurrentSpeedKmh() const override { return m_speed; }
-    int GetCurrentNavigationMatchInfo(int& providerType) const override
-    {
-        providerType = m_kind;
-        return m_match;
-    }
-    void AddNavigationEventsListener(void* key, const TAlarmEventsListener& listener) override
-    {
-        if (listener)
-            m_listeners.push_back(key);
-    }
-    void RemoveNavigationEventsListener(void* key) override { m_removed.push_back(key); }
-
-    bool m_enabled = false;
-    bool m_fix = true;
-    float m_speed = 50.0f;
-    int m_match = 2;
-    int m_kind = 0;
-    std::vector<void*> m_listeners, m_removed;
-};
-
-class AlarmNavigationService : public qorImpl::CNavigationService {
-public:
-    CNavigationSys* GetNavigationSys() override { return &m_sys; }
-    AlarmNavigation m_sys;
-};
+using qortest::AlarmNavigation;
+using qortest::AlarmNavigationService;
 
 // A position service tracking the test's source.
 class SourcePositionService : public qortest::FakePositionService {
@@ -96,16 +66,25 @@ public:
     void Fill(int landmarks, int passedLandmarks, int items, int passedItems)
     {
         for (int i = 0; i < landmarks; ++i)
-            m_landmarkAlarms.m_alarms.m_items.push_back({nullptr, 40 + i});
+            m_landmarkAlarms.m_alarms.m_items.push_back(Landmark(40 + i));
         for (int i = 0; i < passedLandmarks; ++i)
-            m_landmarkAlarms.m_passedOver.m_items.push_back({nullptr, 50 + i});
+            m_landmarkAlarms.m_passedOver.m_items.push_back(Landmark(50 + i));
         for (int i = 0; i < items; ++i)
-            m_overlayItemAlarms.m_alarms.m_items.push_back({nullptr, 60 + i});
+            m_overlayItemAlarms.m_alarms.m_items.push_back(Item::Make(nullptr, 60 + i));
         for (int i = 0; i < passedItems; ++i)
-            m_overlayItemAlarms.m_passedOver.m_items.push_back({nullptr, 70 + i});
+            m_overlayItemAlarms.m_passedOver.m_items.push_back(Item::Make(nullptr, 70 + i));
     }
 
     Journal& m_journal;
+
+private:
+    using Item = qorImpl::TAlarmRef<qorImpl::COverlayItemPosition>;
+    static qorImpl::TAlarmRef<qorImpl::CLandmarkPosition> Landmark(int distance)
+    {
+        auto entry = qorImpl::TAlarmRef<qorImpl::CLandmarkPosition>::Make();
+        entry->SetDistance(uint32(distance));
+        return entry;
+    }
 };
 
 // Journals each call; the one named in m_releaseOn releases the service.
@@ -134,7 +113,7 @@ template <class TList> std::vector<int> Distances(const TList& list)
 {
     std::vector<int> out;
     for (const auto& alarm : list.m_items)
-        out.push_back(alarm.distance);
+        out.push_back(int(alarm->GetDistance()));
     return out;
 }
 
@@ -338,7 +317,7 @@ TEST_F(AlarmServiceTest, CheckPaths)
         m_service->SetMonitorWithoutRoute(c.withoutRoute);
         m_service->SetAlarmListener(c.listener ? qor::Listener<qor::IAlarmListener>(&m_listener)
                                                : qor::Listener<qor::IAlarmListener>());
-        m_service->m_landmarkAlarms.Reset(false);
+        m_service->m_landmarkAlarms.Reset(true);
         m_service->m_gpsAlarmArea = pz::Envelope<int>();
         m_service->Fill(1, 0, 0, 0);
         Prime();
@@ -393,8 +372,8 @@ TEST_F(AlarmServiceTest, NoticesFollowTheListsAfterASearch)
     m_service->SetMonitorWithoutRoute(true);
     Listen();
     for (const Case& c : cases) {
-        m_service->m_landmarkAlarms.Reset(false);
-        m_service->m_overlayItemAlarms.Reset(false);
+        m_service->m_landmarkAlarms.Reset(true);
+        m_service->m_overlayItemAlarms.Reset(true);
         m_service->Fill(c.landmarks, c.passedLandmarks, c.items, c.passedItems);
         Prime();
         m_listener.m_heard.clear();

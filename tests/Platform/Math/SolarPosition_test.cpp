@@ -1,3 +1,5 @@
+#include "support/LibnovaSun.h"
+
 #include <Platform/Math/SolarPosition.h>
 
 #include <libnova/earth.h>
@@ -307,20 +309,7 @@ double JulianDay0(int year, int month, int day)
     return ln_get_julian_day(&d);
 }
 
-void SunOfDate(double jd, ln_equ_posn* out)
-{
-    // libnova's solar coordinates refer to the mean equinox of J2000.
-    ln_equ_posn j2000;
-    ln_get_solar_equ_coords(jd, &j2000);
-    ln_get_equ_prec2(&j2000, JD2000, jd, out);
-}
-
 int SolarRst(double jd, ln_lnlat_posn* observer, ln_rst_time* rst) { return ln_get_solar_rst(jd, observer, rst); }
-
-int SunOfDateRst(double jd, ln_lnlat_posn* observer, ln_rst_time* rst)
-{
-    return ln_get_body_rst_horizon(jd, observer, SunOfDate, LN_SOLAR_STANDART_HORIZON, rst);
-}
 
 // Against libnova on many places up to 60 degrees latitude and dates through the years, in the
 // record's own zone. An event within minutes of universal midnight may be named by either day, so
@@ -337,7 +326,7 @@ TEST(SpaRiseTransitSet, MatchLibnovaThroughTheYear)
     // decade away from 2000; libnova's rise and set search with the sun of date has no such
     // drift.
     const Peer peers[] = {{"ln_get_solar_rst", SolarRst, 1995, 2010, 2.0},
-                          {"ln_get_body_rst_horizon", SunOfDateRst, 1800, 2200, 1.0}};
+                          {"ln_get_body_rst_horizon", qortest::SunOfDateRst, 1800, 2200, 1.0}};
     for (const Peer& peer : peers) {
         std::mt19937 gen(20031017);
         std::uniform_real_distribution<double> lat(-60, 60), lon(-180, 180);
@@ -395,7 +384,7 @@ TEST(SpaPosition, MatchesLibnovaOverTwoCenturies)
                            int(gen() % 60), lon(gen), lat(gen));
         ASSERT_EQ(spa_calculate(&s), 0);
         ln_equ_posn equ;
-        SunOfDate(s.jd, &equ);
+        qortest::SunOfDate(s.jd, &equ);
         ln_lnlat_posn observer{s.longitude, s.latitude};
         ln_hrz_posn hrz;
         ln_get_hrz_from_equ(&equ, &observer, s.jd, &hrz);

@@ -23,6 +23,7 @@ namespace alarm_service_detail {
 constexpr uint32 kAlarmDefaultCheckInterval = 100;
 constexpr uint32 kAlarmDefaultMinSpeed = 10;
 constexpr uint32 kAlarmDefaultMaxDistance = 4000;
+constexpr uint32 kAlarmDefaultPrioritySortDistance = 100;
 // Map units per metre of latitude in the area ahead (the engine's 1/32 m grid).
 constexpr float kAlarmUnitsPerMetre = 32.0f;
 constexpr double kAlarmUnitsPerDegree = 3200000.0;
@@ -40,6 +41,12 @@ uint32 CheckInterval()
 } // namespace alarm_service_detail
 
 using namespace alarm_service_detail;
+
+uint32 CAlarmService::PrioritySortAlarmDistance()
+{
+    const pz::shared_ptr<CRoutingParams> params = CRoutingParams::Instance();
+    return params ? params->GetPrioritySortAlarmDistance() : kAlarmDefaultPrioritySortDistance;
+}
 
 CAlarmService::TCallScope::~TCallScope()
 {
@@ -168,13 +175,6 @@ pz::shared_ptr<IRouteAlarmData> CAlarmService::GetRouteData() const
     return m_routeData;
 }
 
-void CAlarmService::OnNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position,
-                                      unsigned value)
-{
-    // Areas, speed and tunnels come with their alarms.
-    (void)event, (void)position, (void)value;
-}
-
 pz::Envelope<int> CAlarmService::AreaAhead(const pz::Vec2<int>& position, double course, unsigned distance)
 {
     const float units = float(distance) * kAlarmUnitsPerMetre;
@@ -223,8 +223,8 @@ void CAlarmService::CleanupExpiredData()
 
 void CAlarmService::ClearAlarms()
 {
-    m_overlayItemAlarms.Reset(true);
-    m_landmarkAlarms.Reset(true);
+    m_overlayItemAlarms.Reset(false);
+    m_landmarkAlarms.Reset(false);
     CleanupExpiredData();
     if (m_landmarkAlarms.HasAny())
         Notify([](const AlarmListener& l) { l.LandmarkAlarmsUpdated(); });

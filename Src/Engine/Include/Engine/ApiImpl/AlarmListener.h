@@ -30,6 +30,23 @@ public:
         Tell([](qor::IAlarmListener& l) { l.onOverlayItemAlarmsPassedOver(); });
     }
 
+    void TunnelEntered() const { Tell([](qor::IAlarmListener& l) { l.onTunnelEntered(); }); }
+    void TunnelLeft() const { Tell([](qor::IAlarmListener& l) { l.onTunnelLeft(); }); }
+    void HighSpeed(double limit, bool lowLimit) const
+    {
+        Tell([=](qor::IAlarmListener& l) { l.onHighSpeed(limit, lowLimit); });
+    }
+    void NormalSpeed(double limit, bool lowLimit) const
+    {
+        Tell([=](qor::IAlarmListener& l) { l.onNormalSpeed(limit, lowLimit); });
+    }
+    void SpeedLimit(double speed, double limit, bool lowLimit) const
+    {
+        Tell([=](qor::IAlarmListener& l) { l.onSpeedLimit(speed, limit, lowLimit); });
+    }
+    void EnterDayMode() const { Tell([](qor::IAlarmListener& l) { l.onEnterDayMode(); }); }
+    void EnterNightMode() const { Tell([](qor::IAlarmListener& l) { l.onEnterNightMode(); }); }
+
     // The weak target is held for the call, so that a listener dropped inside it stays valid.
     template <class F> void Tell(F call) const
     {

@@ -40,11 +40,13 @@ public:
     // Metres from the current position.
     virtual double GetDistanceToGPS(const pz::Vec2<int>& point) const = 0;
     virtual double GetAlarmDistance() const = 0;
-    // A new alarm entry (the service's); null when none can be made.
+    // The landmark to fill for a candidate distance metres away in the store (the service's);
+    // null when five more important ones are kept.
     virtual CLandmark* AddLandmark(int distance, int storeId) = 0;
     // The data provider tiles of the last overlay alarm search; searches append to it.
     virtual pz::vector<pz::shared_ptr<dp::ITile>>& GetOverlayItemAlarmsDomain() = 0;
-    // Records the overlay item as alarmed at distance metres; false when it cannot be recorded.
+    // Records the overlay item as alarmed at distance metres; false when it cannot be recorded
+    // (the service always records it).
     virtual bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>& icon, int distance) = 0;
 };
 
@@ -54,8 +56,8 @@ public:
 // navigation walks the alarm-service list it goes on a zero-delay shot after the walk.
 class CAlarmService : public qor::IAlarmService, public IAlarmServiceCore, public pz::EmulTimer {
 public:
-    using TLandmarkAlarmsImplementation = TAlarmSet<qor::ILandmarkPosition>;
-    using TOverlayItemAlarmsImplementation = TAlarmSet<qor::IOverlayItemPosition>;
+    using TLandmarkAlarmsImplementation = TLandmarkAlarms;
+    using TOverlayItemAlarmsImplementation = TOverlayItemAlarms;
 
     // Marks a walk of the SDK's alarm-service list by navigation: a service released inside it
     // stays listed (marked released) until a zero-delay shot deletes it.
@@ -72,9 +74,10 @@ public:
     ~CAlarmService() override;
 
     void SetAlarmListener(qor::Listener<qor::IAlarmListener> listener) override;
-    // Area monitoring comes with the speed, tunnel and day/night alarms: -4 until then.
-    int MonitorArea(const qor::IGeographicArea& area) override { return (void)area, -4; }
-    int UnmonitorArea(const qor::IGeographicArea& area) override { return (void)area, -4; }
+    // A copy of area is watched from the next check on; -5 when an equal area is watched.
+    int MonitorArea(const qor::IGeographicArea& area) override;
+    // Stops watching the first equal area; -11 when none is watched. The crossed list stays.
+    int UnmonitorArea(const qor::IGeographicArea& area) override;
     int SetAlarmDistance(double metres) override;
     double GetAlarmDistance() const override { return m_alarmDistance; }
     qor::ILandmarkStoresCollection& LandmarkStores() override { return m_landmarkStores; }
@@ -115,23 +118,52 @@ public:
     }
     // Metres between navigation's GPS position and point; 0 without navigation.
     double GetDistanceToGPS(const pz::Vec2<int>& point) const override;
-    // The alarm sets come with the landmark and overlay-item searches: nothing is added yet.
-    CLandmark* AddLandmark(int distance, int storeId) override { return (void)distance, (void)storeId, nullptr; }
+    CLandmark* AddLandmark(int distance, int storeId) override
+    {
+        return m_landmarkAlarms.AddLandmark(distance, storeId);
+    }
     pz::vector<pz::shared_ptr<dp::ITile>>& GetOverlayItemAlarmsDomain() override
     {
         return m_overlayItemAlarms.m_domain;
     }
     bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>& icon, int distance) override
     {
-        return (void)icon, (void)distance, false;
+        return m_overlayItemAlarms.AddOverlayItem(icon, distance);
     }
+
+    // The searches of the check: each set is reset into its passed-over list and filled again
+    // from the watched stores in ascending id order (a failing one is logged) and the watched
+    // overlays in collection order.
+    void CheckLandmarksForAlarms();
+    void CheckOverlayItemsForAlarms();
+
+    // Navigation's speed reports (limits in m/s; lowLimit: a limit of at most 60 km/h). Every
+    // high-speed report is told; a normal-speed one only after a high-speed one.
+    void HighSpeed(double limit, bool lowLimit);
+    void NormalSpeed(double limit, bool lowLimit);
+    // Told every time.
+    void SetSpeedLimitState(double speed, double limit, bool lowLimit);
+    // Told on the change only.
+    void TunnelEntered();
+    void TunnelLeft();
+    // A limit (m/s) rounded to whole km/h below 61.
+    static bool IsLowSpeedLimit(double limitMetresPerSecond);
+    // Whether speedKmh, rounded to whole km/h, exceeds the limit (m/s) plus the over-speed
+    // threshold of its kind, both rounded to whole km/h.
+    bool IsOverSpeed(double limitMetresPerSecond, double speedKmh) const;
+    // Day or night at position (map units) for live positions, at most once per day/night
+    // interval; told on a change.
+    void CheckDayNightStatus(const pz::Vec2<int>& position);
 
     // Alarm distance plus the largest impact radius of the watched overlays, truncated, capped
     // by the routing parameters' maximum alarm distance.
     unsigned GetMaxAlarmDistance() const;
+    // Metres within which the store or overlay priority ranks alarms before their distance.
+    static uint32 PrioritySortAlarmDistance();
     // The route alarm area's data of this service, made on the first call and then shared.
     pz::shared_ptr<IRouteAlarmData> GetRouteData() const;
-    // Navigation's events (speed, tunnel, areas): heard from construction on.
+    // Navigation's events, heard from construction on: 1 (route updated, waypoint reached)
+    // empties both alarm sets, 2 (a position or none) follows the fix; the others change nothing.
     void OnNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);
     // The alarm check.
     void TimerEvent() override;
@@ -157,16 +189,15 @@ protected:
         CAlarmService& m_service;
     };
 
-    // The steps of the check that the alarm sets, area monitoring and day/night bring; each is
-    // neutral here until those land.
-    virtual void SearchOverlayItemAlarms() {}
-    virtual void SearchLandmarkAlarms() {}
-    virtual void EvaluateMonitoredAreas() {}
-    virtual void SortLandmarkAlarms() {}
-    virtual void SortOverlayItemAlarms() {}
-    virtual void DetectPassedOverLandmarks() {}
-    virtual void DetectPassedOverOverlayItems() {}
-    virtual void EvaluateDayNight(const pz::Vec2<int>& gpsPosition) { (void)gpsPosition; }
+    // The steps of the check, in its order; tests journal them.
+    virtual void SearchOverlayItemAlarms() { CheckOverlayItemsForAlarms(); }
+    virtual void SearchLandmarkAlarms() { CheckLandmarksForAlarms(); }
+    virtual void EvaluateMonitoredAreas();
+    virtual void SortLandmarkAlarms() { m_landmarkAlarms.SortAlarms(); }
+    virtual void SortOverlayItemAlarms() { m_overlayItemAlarms.SortAlarms(); }
+    virtual void DetectPassedOverLandmarks() { m_landmarkAlarms.CheckPassedOverItems(); }
+    virtual void DetectPassedOverOverlayItems() { m_overlayItemAlarms.CheckPassedOverItems(*this); }
+    virtual void EvaluateDayNight(const pz::Vec2<int>& gpsPosition) { CheckDayNightStatus(gpsPosition); }
     // Lets the data of tiles no domain holds go.
     virtual void CleanupExpiredData();
     // Resets both sets into their passed-over lists and tells the listener of those that had alarms.
@@ -187,8 +218,14 @@ protected:
     double m_alarmDistance = 100.0;
     CLandmarkStoresCollection m_landmarkStores;
     TGeographicAreaList m_crossedBoundaries;
-    TLandmarkAlarmsImplementation m_landmarkAlarms;
-    TOverlayItemAlarmsImplementation m_overlayItemAlarms;
+    TLandmarkAlarmsImplementation m_landmarkAlarms{*this};
+    TOverlayItemAlarmsImplementation m_overlayItemAlarms{*this};
+    // The watched areas, each with whether the vehicle was inside at the last evaluation.
+    struct TMonitoredArea {
+        GeographicArea area;
+        bool inside = false;
+    };
+    pz::vector<TMonitoredArea> m_monitoredAreas;
     COverlayCollection m_overlays;
     int32 m_positionProviderKind = -1;
     pz::Time m_lastDayNightCheck;

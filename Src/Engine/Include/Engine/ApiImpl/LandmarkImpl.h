@@ -48,6 +48,9 @@ public:
     int GetProviderId() const { return m_nProviderId; }
     void SetLandmarkStoreId(int id) { m_nStoreId = id; }
     int GetLandmarkStoreId() const { return m_nStoreId; }
+    // The kind of its store: the store id's bits 27 and up (1 landmark stores, 3 the map's points
+    // of interest).
+    int GetLandmarkStoreType() const { return int(unsigned(m_nStoreId) >> 27); }
     // No store yet: the store it is added to gives it its id.
     void ResetLandmarkStoreId() { m_nStoreId = 0; }
     void SetLandmarkId(int id) { m_nLandmarkId = id; }

@@ -18,6 +18,7 @@ namespace qorImpl {
 
 class CLandmark;
 class CMapView;
+class IAlarmServiceCore;
 
 class CLandmarkStore : public pzAlloc {
 public:
@@ -64,6 +65,11 @@ public:
         (void)list, (void)object;
         return false;
     }
+
+    // Offers the store's landmarks in the service's GPS alarm area through its AddLandmark and
+    // fills the landmarks it returns; false when the store cannot be searched. A store holds no
+    // landmark until the stores land: nothing is offered, true.
+    virtual bool SearchAlarms(IAlarmServiceCore& service) { return (void)service, true; }
 
     int GetUseCount() const { return m_UseCount; }
     void IncUseCount() { ++m_UseCount; }

@@ -48,8 +48,13 @@ public:
     // f(COverlayManagerPtr) for every entry in order.
     template <class F> void IterateOverlays(F f) const
     {
+        IterateOverlaysWithCategories([&f](const COverlayManagerPtr& manager, const pz::set<int>&) { f(manager); });
+    }
+    // f(COverlayManagerPtr, categories chosen, empty for all) for every entry in order.
+    template <class F> void IterateOverlaysWithCategories(F f) const
+    {
         for (const TEntry& entry : m_overlays)
-            f(COverlayManagerPtr(entry.first));
+            f(COverlayManagerPtr(entry.first), entry.second);
     }
 
 protected:

@@ -65,6 +65,8 @@ public:
     int Assign(const qor::IOverlayItemPosition& other) override;
     const qor::IOverlayItem& GetOverlayItem() const override { return m_item; }
     int GetDistance() const override { return m_distance; }
+    void SetDistance(int32 metres) { m_distance = metres; }
+    const pz::shared_ptr<IOverlayIcon>& GetOverlayIcon() const { return m_item.GetOverlayIcon(); }
 
 private:
     COverlayItem m_item;
