@@ -3,6 +3,8 @@
 // one alarm listener. The SDK lists every one alive.
 #include <API/CoordinatesReferenceList.h>
 #include <API/GeographicArea.h>
+// Its handle must be known wherever a list of landmark alarms is instantiated.
+#include <API/LandmarkPosition.h>
 #include <API/List.h>
 #include <API/Listener.h>
 #include <API/NavigationListener.h>
@@ -11,7 +13,6 @@
 
 namespace qor {
 
-class ILandmarkPosition;
 class ILandmarkStoresCollection;
 class IOverlayCollection;
 class IOverlayItemPosition;

@@ -4,6 +4,7 @@
 
 // The landmark's own handle, before any list of landmarks is instantiated here.
 #include <API/Landmark.h>
+#include <API/LandmarkPosition.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
