@@ -3,7 +3,8 @@
 // packed links: each link given by its id, its points (engine units), its link type and colours
 // and its restricted modes, all in the element after the departure of one leg. The path links are numbered from the
 // destination, as the calculation numbers them, so that a path-link index translates into a link
-// position. Positions on the route may be answered by the test instead of by the route.
+// position. Positions on the route may be answered by the test instead of by the route. Free of
+// the test framework, so that the benchmarks take it too.
 #include "support/RouteStateSupport.h"
 #include <Engine/Navigation/RouteSerializer.h>
 #include <Engine/Navigation/RouteSys.h>
@@ -12,8 +13,6 @@
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteStateVector.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
@@ -40,7 +39,8 @@ inline AnsweredLink LinkIn(uint32 tile, uint32 n, std::vector<pz::Vec2<int>> poi
     return link;
 }
 
-// The answer of one route of these links; restricted makes the leg's beginning restricted.
+// The answer of one route of these links; restricted makes the leg's beginning restricted. Empty
+// when the writer refuses it.
 inline std::string AnswerOf(const std::vector<AnsweredLink>& links, int transportMode = 0, uint32 restricted = 0)
 {
     std::string body;
@@ -84,15 +84,14 @@ inline std::string AnswerOf(const std::vector<AnsweredLink>& links, int transpor
     const std::string td = restricted ? R"("td": {"distance": 100, "beginDistance": )" + std::to_string(restricted) + "}, "
                                       : std::string();
     std::string bytes, error;
-    EXPECT_TRUE(payloadwriter::WritePayload(
+    const bool written = payloadwriter::WritePayload(
         R"({"record": "routeanswer", "state": 2, "preferences": {"transportMode": )" + std::to_string(transportMode) +
             R"(}, "waypoints": {"waypoints": [{}, {}]}, "routes": {"error": 0, "routes": [{"description": {)"
             R"("td": {"time": )" + std::to_string(metres / 10) + R"(, "distance": )" + std::to_string(metres) +
             R"(}, "segments": [{)" + td + R"("departure": 0, "destination": 1, "elements": [{}, {"links": [)" + body +
             "]}]}]}}]}}",
-        bytes, error))
-        << error;
-    return bytes;
+        bytes, error);
+    return written ? bytes : std::string();
 }
 
 class AnsweredRouteSys : public CRouteSys {
@@ -121,11 +120,13 @@ public:
         }
         return true;
     }
+    // Empty when the answer cannot be written or decoded.
     static pz::shared_ptr<AnsweredRouteSys> Make(const std::vector<AnsweredLink>& links, int transportMode = 0,
                                                  uint32 restricted = 0)
     {
         pz::shared_ptr<AnsweredRouteSys> route = pz::make_shared<AnsweredRouteSys>();
-        EXPECT_TRUE(route->Answer(AnswerOf(links, transportMode, restricted), transportMode));
+        if (!route->Answer(AnswerOf(links, transportMode, restricted), transportMode))
+            return pz::shared_ptr<AnsweredRouteSys>();
         return route;
     }
 

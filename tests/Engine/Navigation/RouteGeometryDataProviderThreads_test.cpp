@@ -48,6 +48,7 @@ TEST_F(RouteGeometryThreadsTest, TwoViewsReadOneTileWhileTheVehicleMoves)
         links.push_back(LinkIn(kA, n, {In(kA, x, 100), In(kA, x + 1000, 100), In(kA, x + 3000, 100)}));
     }
     m_route = qortest::AnsweredRouteSys::Make(links);
+    ASSERT_TRUE(m_route);
     m_route->m_position = [](int, pz::Vec2<int>& at, pz::pair<uint32, uint32>* where) {
         at = In(kA, 4500, 400);
         *where = pz::pair<uint32, uint32>(1, 1);

@@ -84,6 +84,9 @@ protected:
     ScaledProvider& Make(const std::vector<AnsweredLink>& links, int mode = 0, uint32 restricted = 0)
     {
         m_route = AnsweredRouteSys::Make(links, mode, restricted);
+        EXPECT_TRUE(m_route) << "the answer decodes";
+        if (!m_route)
+            m_route = pz::make_shared<AnsweredRouteSys>();
         m_provider = pz::make_shared<ScaledProvider>(m_route);
         EXPECT_TRUE(m_provider->Init());
         m_provider->AddListener(&m_reloads);
