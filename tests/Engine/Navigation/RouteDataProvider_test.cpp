@@ -19,6 +19,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Routing/Module/BaseRoute.h>
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,19 @@ public:
     {
         m_listeners[key] = listener;
     }
-    void RemoveNavigationEventsListener(void* key) override { m_listeners.erase(key); }
+    void AddNavigationEventsListener(void* key, const TAlarmEventsListener& listener) override
+    {
+        m_positionListeners[key] = listener;
+    }
+    void RemoveNavigationEventsListener(void* key) override
+    {
+        m_listeners.erase(key);
+        m_positionListeners.erase(key);
+    }
     using CNavigationSys::AddNavigationEventsListener;
     pz::shared_ptr<CRouteSys> m_route;
     std::map<void*, TEventsListener> m_listeners;
+    std::map<void*, TAlarmEventsListener> m_positionListeners;
 };
 
 class Service : public qorImpl::CNavigationService {
@@ -59,14 +69,16 @@ public:
 
 using qortest::FlushCounter;
 
-// A car route whose whole length has a restricted stretch.
+// A car route whose computed route begins with a restricted stretch.
 class RestrictedRoute : public FakeRouteSys {
 public:
-    TTimeDistance GetTimeDistance(bool remaining) const override
+    RestrictedRoute()
     {
-        TTimeDistance td = FakeRouteSys::GetTimeDistance(remaining);
-        td.restrictedDistance = 50;
-        return td;
+        pz::shared_ptr<CBaseRoute> computed = pz::make_shared<CBaseRoute>();
+        pz::shared_ptr<CRDSegment> segment = pz::make_shared<CRDSegment>();
+        segment->m_timeDistance.SetDistanceM(50, CRDTimeDistance::ETDSRestrictedBegin);
+        static_cast<CRouteDescription*>(computed->GetDescription())->m_segments.push_back(segment);
+        m_baseRoute = computed;
     }
 };
 
@@ -97,6 +109,7 @@ protected:
         m_provider.reset();
         m_service.m_navigation.m_route.reset();
         m_service.m_navigation.m_listeners.clear();
+        m_service.m_navigation.m_positionListeners.clear();
         qorImpl::SDK::SetCurrentMapView(nullptr, false);
         m_other.reset();
         m_view.reset();
@@ -160,13 +173,14 @@ TEST_F(RouteDataProviderTest, InitMakesTheProvidersOfAPathWithTheirIdentities)
     const pz::shared_ptr<CRouteGeometryDataProvider> geometry = provider.GetGeometryProvider();
     FlushCounter flushes;
     geometry->AddListener(&flushes);
-    geometry->NavigationEventsListener(0, 5);
+    EXPECT_EQ(geometry->SetNavigationPresentation(), 0);
+    ASSERT_TRUE(geometry->GetNavigationRecord().m_hasLink);
     const unsigned builds = geometry->GetBuildCount();
     EXPECT_TRUE(provider.Init());
     EXPECT_EQ(provider.GetGeometryProvider(), geometry);
     EXPECT_EQ(geometry->GetBuildCount(), builds + 1);
     EXPECT_EQ(flushes.flushes, 1);
-    EXPECT_EQ(geometry->GetNavigationLink(), -1);
+    EXPECT_FALSE(geometry->GetNavigationRecord().m_hasLink) << "navigation starts again";
     geometry->RemoveListener(&flushes);
 }
 
@@ -195,7 +209,7 @@ TEST_F(RouteDataProviderTest, LayersAreMadeInOrderOncePerView)
     m_view->m_created.clear();
     qortest::ScopedCaptureLog log;
     provider.AddToMapView(m_view.get(), 0);
-    const std::vector<std::string> plain = {"route_geometry", "route_traffic", "route_waypoints", "turn_arrow",
+    const std::vector<std::string> plain = {"route_car_primary", "route_traffic", "route_waypoints", "turn_arrow",
                                             "route_label_car_primary"};
     EXPECT_EQ(Types(*m_view), plain);
     for (const auto& created : m_view->m_created)
@@ -223,7 +237,7 @@ TEST_F(RouteDataProviderTest, LayersAreMadeInOrderOncePerView)
     Show(*m_other, m_route);
     m_other->m_created.clear();
     provider.AddToMapView(m_other.get(), 0);
-    const std::vector<std::string> navigated = {"route_geometry", "route_geometry_traveled",
+    const std::vector<std::string> navigated = {"route_car_primary", "traveled_route_car",
                                                 "route_traffic",  "route_waypoints",
                                                 "turn_arrow",     "route_label_car_primary"};
     EXPECT_EQ(Types(*m_other), navigated);
@@ -244,7 +258,7 @@ TEST_F(RouteDataProviderTest, MainChangeRecreatesAheadAndLabelHighlightsOnlyAhea
     Show(*m_view, Computed(FakeRouteSys::New()));
     const size_t made = m_view->m_created.size();
     provider.AddToMapView(m_view.get(), 0);
-    EXPECT_EQ(Types(*m_view, made), (std::vector<std::string>{"route_geometry", "route_label_car_secondary"}));
+    EXPECT_EQ(Types(*m_view, made), (std::vector<std::string>{"route_car_secondary", "route_label_car_secondary"}));
     EXPECT_EQ(m_view->m_removed, (std::vector<long>{long(before.m_ahead), long(before.m_label)}));
     const CRouteDataProvider::TRouteState* after = provider.GetState(m_view.get());
     EXPECT_EQ(after->m_travelled, before.m_travelled);
@@ -259,30 +273,33 @@ TEST_F(RouteDataProviderTest, MainChangeRecreatesAheadAndLabelHighlightsOnlyAhea
     const uint64 travelled = provider.GetState(m_view.get())->m_travelled;
     provider.AddToMapView(m_view.get(), 0);
     // Main again: the label too.
-    EXPECT_EQ(Types(*m_view, made2), (std::vector<std::string>{"route_geometry", "route_label_car_primary"}));
+    EXPECT_EQ(Types(*m_view, made2), (std::vector<std::string>{"route_car_primary", "route_label_car_primary"}));
     settings.options |= Settings::ShowHighlights;
     Show(*m_view, m_route, settings);
     m_view->m_removed.clear();
     const size_t made3 = m_view->m_created.size();
     provider.AddToMapView(m_view.get(), 0);
-    EXPECT_EQ(Types(*m_view, made3), (std::vector<std::string>{"route_geometry"}));
+    EXPECT_EQ(Types(*m_view, made3), (std::vector<std::string>{"route_car_primary"}));
     EXPECT_EQ(m_view->m_removed.size(), 1u);
     EXPECT_EQ(provider.GetState(m_view.get())->m_travelled, travelled);
 }
 
 TEST_F(RouteDataProviderTest, CustomisationByHighlightsAndDrawingMode)
 {
+    using G = CRouteGeometryDataProvider;
+    // The collection makes its view current before it asks for the layers: the route is main there.
     struct Case {
         bool highlights;
         int mode;
+        G::ECustomization pair;
         const char* ahead;
         const char* travelled;
     } cases[] = {
-        {false, 1, "route_geometry", "route_geometry_traveled"},
-        {false, 2, "route_geometry", "route_geometry_traveled"},
-        {true, 0, "route_geometry", "route_geometry_traveled"},
-        {true, 1, "route_geometry_pt", "route_geometry_pt_traveled"},
-        {true, 2, "route_geometry_restricted", "route_geometry_restricted_traveled"},
+        {false, 1, G::eAhead, "route_pt_primary", "traveled_route_pt"},
+        {false, 2, G::eAhead, "route_car_primary", "traveled_route_car"},
+        {true, 0, G::eAhead, "route_car_primary", "traveled_route_car"},
+        {true, 1, G::ePublicTransportAhead, "route_pt_primary", "traveled_route_pt"},
+        {true, 2, G::eRestrictedAhead, "route_car_primary", "traveled_route_car"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ahead) + (c.highlights ? " highlights" : ""));
@@ -300,11 +317,15 @@ TEST_F(RouteDataProviderTest, CustomisationByHighlightsAndDrawingMode)
         LayerRecordingMapView view;
         Show(view, m_route, settings);
         view.m_created.clear();
+        qorImpl::SDK::SetCurrentMapView(&view, false);
         provider.AddToMapView(&view, 0);
+        qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
         ASSERT_GE(view.m_created.size(), 2u);
         EXPECT_EQ(view.m_created[0].type, c.ahead);
         EXPECT_EQ(view.m_created[1].type, c.travelled);
         const pz::shared_ptr<CRouteGeometryDataProvider> geometry = provider.GetGeometryProvider();
+        EXPECT_EQ(view.m_created[0].customization, geometry->GetCustomization(c.pair));
+        EXPECT_EQ(view.m_created[1].customization, geometry->GetCustomization(G::ECustomization(c.pair + 1)));
         EXPECT_EQ(view.m_created[0].customization->GetDataProvider(), geometry);
         provider.RemoveFromMapView(&view);
         m_provider.reset();
@@ -455,14 +476,13 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     qortest::ScopedCaptureLog log;
     provider.RegisterToNavigationEvents();
     const auto& listeners = m_service.m_navigation.m_listeners;
-    EXPECT_EQ(listeners.size(), 2u);
-    EXPECT_TRUE(listeners.count(provider.GetGeometryProvider().get()));
+    const auto& positions = m_service.m_navigation.m_positionListeners;
+    EXPECT_EQ(listeners.size() + positions.size(), 2u);
+    EXPECT_TRUE(positions.count(provider.GetGeometryProvider().get()));
     EXPECT_TRUE(listeners.count(provider.GetTrafficProvider().get()));
-    listeners.at(provider.GetGeometryProvider().get())(5, 7);
-    EXPECT_EQ(provider.GetGeometryProvider()->GetNavigationLink(), 7);
     EXPECT_EQ(flushes.flushes, 2);
     for (LayerRecordingMapView* view : {m_view.get(), m_other.get()}) {
-        EXPECT_EQ(view->m_created.back().type, "route_geometry_traveled");
+        EXPECT_EQ(view->m_created.back().type, "traveled_route_car");
         EXPECT_EQ(provider.GetState(view)->m_travelled, uint64(view->m_created.back().id));
     }
     // Both views answer the same ids.
@@ -474,7 +494,7 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     EXPECT_EQ(m_view->m_created.size(), 6u);
 
     provider.UnregisterFromNavigationEvents();
-    EXPECT_TRUE(listeners.empty());
+    EXPECT_TRUE(listeners.empty() && positions.empty());
     EXPECT_EQ(m_view->m_removed, std::vector<long>{m_view->m_created.back().id});
     EXPECT_EQ(provider.GetState(m_view.get())->m_travelled, 0u);
     EXPECT_EQ(
@@ -485,8 +505,8 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     // The presentation makes them without dropping tiles.
     EXPECT_EQ(provider.SetNavigationPresentation(), 0);
     EXPECT_EQ(log.Matching("<SDK><SetNavigationPresentation> Create ").size(), 2u);
-    EXPECT_EQ(m_view->m_created.back().type, "route_geometry_traveled");
-    EXPECT_EQ(provider.GetGeometryProvider()->GetNavigationLink(), 1);
+    EXPECT_EQ(m_view->m_created.back().type, "traveled_route_car");
+    EXPECT_TRUE(provider.GetGeometryProvider()->GetNavigationRecord().m_hasLink);
     EXPECT_EQ(flushes.flushes, 4);
     provider.GetGeometryProvider()->RemoveListener(&flushes);
 }
@@ -521,7 +541,7 @@ TEST_F(RouteDataProviderTest, RangeResultIsAPolygonCollection)
     EXPECT_FALSE(provider.IsTrafficRouteTile(0));
     EXPECT_FALSE(provider.IsTrafficRouteLink(0, 0));
     provider.RegisterToNavigationEvents();
-    EXPECT_TRUE(m_service.m_navigation.m_listeners.empty());
+    EXPECT_TRUE(m_service.m_navigation.m_listeners.empty() && m_service.m_navigation.m_positionListeners.empty());
 }
 
 TEST_F(RouteDataProviderTest, RangeColoursAndMarkerSettings)

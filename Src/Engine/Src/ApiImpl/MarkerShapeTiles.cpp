@@ -2,6 +2,7 @@
 // pieces of unchanged markers, the clipping of each part to the tile, the thinning to the screen,
 // the triangles of the areas, their styles and textures.
 #include <Engine/ApiImpl/MarkerDataProviders.h>
+#include <Engine/ApiImpl/ScreenScale.h>
 #include <Engine/ApiImpl/MapViewMarkerCollections.h>
 
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -33,17 +34,6 @@ bool Touches(const pz::Envelope<int>& a, const pz::Envelope<int>& b)
 pz::Envelope<int> SegmentEnvelope(const pz::Vec2<int>& a, const pz::Vec2<int>& b)
 {
     return pz::Envelope<int>(a, b);
-}
-
-// The screen test: p is kept when it lies more than two pixels from q on either axis. The shift
-// drops the engine units below what a view can show before the factor scales.
-// The difference is taken in 64 bits: points at opposite ends of the engine's range overflow 32.
-bool FarOnScreen(const pz::Vec2<int>& p, const pz::Vec2<int>& q, float f)
-{
-    const auto far = [f](int64_t d) {
-        return static_cast<uint64_t>(static_cast<float>(std::llabs(d >> 5)) * f) > 2u;
-    };
-    return far(int64_t(p.x) - q.x) || far(int64_t(p.y) - q.y);
 }
 
 // The current view's settings for the collection of core, and the view; null without a state.
@@ -135,14 +125,10 @@ bool IsAxisRectangle(const pz::Vec2<int>* p)
 void ThinToScreen(const pz::Vec2<int>* points, size_t count, float f, pz::vector<pz::Vec2<int>>& out)
 {
     out.clear();
-    if (count == 0)
-        return;
-    out.push_back(points[0]);
-    for (size_t i = 1; i < count; ++i)
-        if (FarOnScreen(points[i], out.back(), f))
-            out.push_back(points[i]);
-    if (points[count - 1] != out.back())
-        out.push_back(points[count - 1]);
+    CScreenThinner thinner(out, f, true);
+    for (size_t i = 0; i < count; ++i)
+        thinner.Add(points[i]);
+    thinner.Finish();
 }
 
 void ApplyMarkerLineStyle(const qor::MarkerRenderSettings& settings, int dpi, float stw, TLineProperties& line)
@@ -153,11 +139,7 @@ void ApplyMarkerLineStyle(const qor::MarkerRenderSettings& settings, int dpi, fl
         line.m_borderColor = settings.polylineOuterColor.Value();
     if (settings.polylineInnerSizeMM < 0 || settings.polylineOuterSizeMM < 0)
         return;
-    // Millimetres to pixels, rounded half away from zero, then to world units of the view.
-    const auto width = [dpi, stw](double mm) {
-        return static_cast<double>(std::round(static_cast<float>(mm) * static_cast<float>(dpi) / 2.54f) * stw *
-                                   0.03125f);
-    };
+    const auto width = [dpi, stw](double mm) { return MillimetresToWorld(mm, dpi, stw); };
     line.m_width = width(settings.polylineInnerSizeMM);
     line.m_totalWidth = settings.polylineOuterSizeMM != 0 ? line.m_width + width(settings.polylineOuterSizeMM) : 0.0;
     line.m_zoomScaledWidths = 0;
@@ -437,7 +419,7 @@ bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, c
         for (int i = 1; i < k; ++i) {
             const pz::Vec2<int>& p = clipped[i];
             const bool onEdge = p.x == tile.left || p.x == tile.right || p.y == tile.top || p.y == tile.bottom;
-            if (onEdge || FarOnScreen(p, out.vertices.back(), wts.value))
+            if (onEdge || CScreenThinner::FarOnScreen(p, out.vertices.back(), wts.value))
                 out.vertices.push_back(p);
         }
         if (out.vertices.back() != out.vertices.front())

@@ -104,7 +104,7 @@ bool CRouteDataProvider::InitPath(const pz::shared_ptr<CRouteSys>& route)
     if (m_geometry) {
         m_geometry->BuildQtree();
         m_geometry->FlushData();
-        m_geometry->ResetNavigationPosition();
+        m_geometry->ResetGPSLinkInfo();
     } else {
         m_geometry = pz::make_shared<CRouteGeometryDataProvider>(route);
         if (!m_geometry || !m_geometry->Init())
@@ -201,7 +201,7 @@ void CRouteDataProvider::UpdateGeometry()
     if (m_geometry) {
         m_geometry->BuildQtree();
         m_geometry->FlushData();
-        m_geometry->ResetNavigationPosition();
+        m_geometry->ResetGPSLinkInfo();
     }
     for (auto& entry : m_states)
         if (entry.second.m_labelProvider) {
@@ -438,14 +438,16 @@ void CRouteDataProvider::RegisterToNavigationEvents()
 {
     if (!m_geometry)
         return;
-    m_geometry->ResetNavigationPosition();
+    m_geometry->ResetGPSLinkInfo();
     if (CNavigationSys* navigation = RouteProviderNavigation()) {
         // Held weakly: a listener the navigation keeps must not keep a provider of a route gone.
         const pz::weak_ptr<CRouteGeometryDataProvider> geometry = m_geometry;
-        navigation->AddNavigationEventsListener(m_geometry.get(), [geometry](int event, int value) {
-            if (const pz::shared_ptr<CRouteGeometryDataProvider> held = geometry.lock())
-                held->NavigationEventsListener(event, value);
-        });
+        const CNavigationSys::TAlarmEventsListener listener =
+            [geometry](TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value) {
+                if (const pz::shared_ptr<CRouteGeometryDataProvider> held = geometry.lock())
+                    held->NavigationEventsListener(int(event), position, value);
+            };
+        navigation->AddNavigationEventsListener(m_geometry.get(), listener);
         if (m_traffic) {
             const pz::weak_ptr<CRouteTrafficGeometryDataProvider> traffic = m_traffic;
             navigation->AddNavigationEventsListener(m_traffic.get(), [traffic](int event, int value) {
@@ -461,7 +463,7 @@ void CRouteDataProvider::UnregisterFromNavigationEvents()
 {
     if (!m_geometry)
         return;
-    m_geometry->ResetNavigationPosition();
+    m_geometry->ResetGPSLinkInfo();
     if (CNavigationSys* navigation = RouteProviderNavigation()) {
         navigation->RemoveNavigationEventsListener(m_geometry.get());
         if (m_traffic)

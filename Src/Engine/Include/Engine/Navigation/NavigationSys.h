@@ -77,6 +77,12 @@ public:
     }
     // The index of the current link on the navigated route's path links; -1 without one.
     virtual int GetCurrentNavigationLinkId() const { return -1; }
+    // The current path-link index and the segment of that link's shape the position lies on
+    // (from vertex segment to segment + 1); false when there is none.
+    virtual bool GetCurrentNavigationLinkSegment(int& link, int& segment) const
+    {
+        return (void)link, (void)segment, false;
+    }
     // The current speed in km/h; 0 without a position.
     virtual float GetCurrentSpeedKmh() const { return 0.0f; }
     // The last position in engine units.
