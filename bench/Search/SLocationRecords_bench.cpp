@@ -62,6 +62,9 @@ bool Build()
     g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16);
     if (!g_pMap->IsValid())
         return false;
+    // The storage stands for a file: it keeps no journal of the reads over a long run.
+    g_pMap->Storage().m_bKeepReads = false;
+    g_pMap->Storage().m_bKeepReports = false;
     const uint32 tile = qortest::LocationRecordsMap::NodeTile();
     for (uint32 i = 0; i < kNodes + kStreets; ++i) {
         TRow row{};

@@ -224,13 +224,16 @@ bool CDBReader::ReadStringRecord(uint32 offset, uint32 tileId, const TReaderCust
 
 pz::TLanguageCode CDBReader::WantedLanguage(uint32 language) const
 {
-    pz::TLanguageCode wanted;
-    wanted.NormalizeLanguage(pz::TLanguageCode::eNormalizeDefault);
     if (language == 0 && m_pLanguageUtils)
         return m_pLanguageUtils->GetMapLanguage();
     const CMapLanguagesList::TLanguageInfo* info =
         language >= 2 && m_pStringReader ? m_pStringReader->GetLanguages().GetLanguageInfo(int(language - 2)) : nullptr;
-    return info ? info->m_Code : wanted;
+    if (info)
+        return info->m_Code;
+    // Normalised only when it is the answer: every name read asks, and most have a language.
+    pz::TLanguageCode wanted;
+    wanted.NormalizeLanguage(pz::TLanguageCode::eNormalizeDefault);
+    return wanted;
 }
 
 const char16_t* CDBReader::DecodeName(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
@@ -259,6 +262,32 @@ const char16_t* CDBReader::ReadString(uint32 offset, uint32 tileId, bool, const 
                                       uint32 language, TMapDataTypes type)
 {
     return DecodeName(offset, tileId, customization, language, type, false, 0, kReadStringName, "ReadString");
+}
+
+bool CDBReader::ReadStringLanguages(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
+                                    const uint32* languages, uint32 count, pz::StringW* out, TMapDataTypes type)
+{
+    for (uint32 i = 0; i < count; ++i)
+        out[i].Empty();
+    pz::ThreadSyncLock lock(TStringBuffs::m_locker);
+    char16_t* buffer = GetStringBuffer(customization.slot, 1);
+    if (!buffer)
+        return false;
+    uint32 bytes = 0;
+    if (!ReadStringRecord(offset, tileId, customization, type, kReadStringName, bytes))
+        return false;
+    for (uint32 i = 0; i < count; ++i) {
+        buffer[0] = 0;
+        if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0,
+                                               WantedLanguage(languages[i]), &buffer, nullptr, nullptr, false, 0,
+                                               bytes)) {
+            LogDecodeFailure(kReadStringName, "ReadString", offset, tileId);
+            ReportCorruptedTileData(tileId);
+            return false;
+        }
+        out[i] = buffer;
+    }
+    return true;
 }
 
 const char16_t* CDBReader::ReadString_ChunkRead(uint32 offset, uint32 tileId, const TReaderCustomization& customization,

@@ -358,4 +358,20 @@ private:
     uint32 m_lsdHashCount = 0;
     pz::vector<AdminName> m_adminNames;
     DBReader::TLinkAllDataEx* m_pLinkData = nullptr;
+    // The cover test's scratch: the tokens and merged tokens normalised for the record being
+    // named, and the words of the component being tested (only the first ones in use).
+    pz::vector<pz::StringW> m_coverTokens;
+    pz::vector<pz::StringW> m_coverMerged;
+    pz::vector<pz::StringW> m_coverWords;
+    // The first name of the node being read, decoded from one read of its record in the map
+    // language and the second and third stored ones; valid only while that node is named.
+    struct TNodeNames {
+        static constexpr uint32 kCount = 3;
+        static constexpr uint32 kLanguages[kCount] = {0, 2, 3};
+        bool m_valid = false;
+        uint32 m_offset = 0;
+        uint32 m_tile = 0;
+        pz::StringW m_texts[kCount];
+    };
+    TNodeNames m_nodeNames;
 };

@@ -31,10 +31,19 @@ constexpr char16_t kWordSeparators[] = u" ;[]()-,\r\n/";
 
 bool IsSeparator(char16_t c)
 {
+    // Every separator lies below 0x80: one test rules out the rest of the text.
+    if (c >= 0x80)
+        return false;
     for (const char16_t* s = kWordSeparators; *s; ++s)
         if (*s == c)
             return true;
     return false;
+}
+
+void NormalizeInto(pz::StringW& s, const char16_t* text, uint32 length)
+{
+    s.SetString(text, length);
+    s.Normalize(false);
 }
 
 pz::StringW NormalizedTrimmed(const char16_t* text)
@@ -106,6 +115,12 @@ const char16_t* CSSearchMaps::ReadNameSlot(const uint32* offsets, const uint32* 
     // A tile of -1 names the location index's own strings.
     const uint32 tile = tiles[slot] == kNone ? locationTile : tiles[slot];
     const DBReader::TMapDataTypes type = tile == locationTile ? kLocationStrings : kTileStrings;
+    // The node being read decoded its first name already.
+    if (m_nodeNames.m_valid && type == kTileStrings && offsets[slot] == m_nodeNames.m_offset &&
+        tile == m_nodeNames.m_tile)
+        for (uint32 i = 0; i < TNodeNames::kCount; ++i)
+            if (TNodeNames::kLanguages[i] == uint32(language))
+                return m_nodeNames.m_texts[i].GetString();
     return tools->GetReader()->ReadString_ChunkRead(offsets[slot], tile, tools->GetCustomization(), uint32(language),
                                                     type);
 }
@@ -156,19 +171,24 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
     CSKeywordTokens* tokens = m_pController->m_pTokens;
     CDBTools* tools = m_pController->m_pTools;
     const TLocationSearchInfo* info = m_pController->m_pSearchInfo;
-    // The words of the component, normalised and trimmed, and whether it is CJK text.
-    pz::vector<pz::StringW> words;
+    // The words of the component, normalised and trimmed, and whether it is CJK text. The word
+    // strings are kept from one component to the next.
+    uint32 wordCount = 0;
     bool cjk = false;
-    pz::StringW word;
+    const char16_t* start = nullptr;
     for (const char16_t* c = component.GetString();; ++c) {
         if (*c && !IsSeparator(*c)) {
             cjk = cjk || (pz::iswCJK(*c) && !pz::iswK(*c));
-            word += *c;
+            if (!start)
+                start = c;
             continue;
         }
-        if (!word.IsEmpty()) {
-            words.push_back(NormalizedTrimmed(word.GetString()));
-            word.Empty();
+        if (start) {
+            if (wordCount == m_coverWords.size())
+                m_coverWords.push_back(pz::StringW());
+            if (wordCount < m_coverWords.size())
+                NormalizeInto(m_coverWords[wordCount++], start, uint32(c - start));
+            start = nullptr;
         }
         if (!*c)
             break;
@@ -183,8 +203,9 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
             cancelled = true;
             return false;
         }
-        const pz::StringW text = NormalizedTrimmed(token.m_text.GetString());
-        for (const pz::StringW& w : words) {
+        const pz::StringW& text = m_coverTokens[i];
+        for (uint32 k = 0; k < wordCount; ++k) {
+            const pz::StringW& w = m_coverWords[k];
             int32 pos = text.IsEmpty() ? -1 : w.Find(text.GetString());
             if (pos == -1 && !cjk) {
                 if (tools->GetReader()->AreAbbrevPairs(w, text))
@@ -215,9 +236,9 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
             if (pos > 0) {
                 // Inside the word: covered only through a merged token that is the whole word.
                 bool merged = false;
-                for (const CSKeywordTokens::Token& m : tokens->m_mergedTokens)
-                    if (NormalizedTrimmed(m.m_text.GetString()).Compare(w.GetString()) == 0) {
-                        matched |= uint32(m.m_mask);
+                for (size_t m = 0; m < tokens->m_mergedTokens.size(); ++m)
+                    if (m_coverMerged[m].Compare(w.GetString()) == 0) {
+                        matched |= uint32(tokens->m_mergedTokens[m].m_mask);
                         merged = true;
                         break;
                     }
@@ -281,6 +302,15 @@ bool CSSearchMaps::FillLocationNames_LangMatch(TLocationData& data, uint32* offs
         ApplyPass(data, 0, 0);
         return true;
     }
+    // The tokens normalised once for every component of both passes.
+    m_coverTokens.resize(tokens->m_tokens.size());
+    m_coverMerged.resize(tokens->m_mergedTokens.size());
+    if (m_coverTokens.size() != tokens->m_tokens.size() || m_coverMerged.size() != tokens->m_mergedTokens.size())
+        return false;
+    for (size_t i = 0; i < m_coverTokens.size(); ++i)
+        m_coverTokens[i] = NormalizedTrimmed(tokens->m_tokens[i].m_text.GetString());
+    for (size_t i = 0; i < m_coverMerged.size(); ++i)
+        m_coverMerged[i] = NormalizedTrimmed(tokens->m_mergedTokens[i].m_text.GetString());
     bool cancelled = false;
     if (PassCovers(0, cand, uncovered, cancelled)) {
         ApplyPass(data, 0, 0);
