@@ -276,11 +276,25 @@ bool CDBReader::ReadStringLanguages(uint32 offset, uint32 tileId, const TReaderC
     uint32 bytes = 0;
     if (!ReadStringRecord(offset, tileId, customization, type, kReadStringName, bytes))
         return false;
+    // At most a few languages: the codes sit on the stack, and a code asked twice (the map
+    // language is often a stored one) is decoded once.
+    pz::TLanguageCode codes[8];
     for (uint32 i = 0; i < count; ++i) {
+        const pz::TLanguageCode wanted = WantedLanguage(languages[i]);
+        bool decoded = false;
+        for (uint32 k = 0; k < i && k < 8 && !decoded; ++k)
+            if (codes[k].m_Language == wanted.m_Language && codes[k].m_Region == wanted.m_Region &&
+                codes[k].m_Script == wanted.m_Script && codes[k].m_Variant == wanted.m_Variant) {
+                out[i] = out[k];
+                decoded = true;
+            }
+        if (i < 8)
+            codes[i] = wanted;
+        if (decoded)
+            continue;
         buffer[0] = 0;
         if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0,
-                                               WantedLanguage(languages[i]), &buffer, nullptr, nullptr, false, 0,
-                                               bytes)) {
+                                               wanted, &buffer, nullptr, nullptr, false, 0, bytes)) {
             LogDecodeFailure(kReadStringName, "ReadString", offset, tileId);
             ReportCorruptedTileData(tileId);
             return false;

@@ -115,14 +115,30 @@ const char16_t* CSSearchMaps::ReadNameSlot(const uint32* offsets, const uint32* 
     // A tile of -1 names the location index's own strings.
     const uint32 tile = tiles[slot] == kNone ? locationTile : tiles[slot];
     const DBReader::TMapDataTypes type = tile == locationTile ? kLocationStrings : kTileStrings;
-    // The node being read decoded its first name already.
-    if (m_nodeNames.m_valid && type == kTileStrings && offsets[slot] == m_nodeNames.m_offset &&
-        tile == m_nodeNames.m_tile)
-        for (uint32 i = 0; i < TNodeNames::kCount; ++i)
-            if (TNodeNames::kLanguages[i] == uint32(language))
-                return m_nodeNames.m_texts[i].GetString();
+    if (type == kTileStrings && offsets[slot] == m_firstName.m_offset && tile == m_firstName.m_tile)
+        for (uint32 i = 0; i < m_firstName.m_count; ++i)
+            if (TFirstName::kLanguages[i] == uint32(language))
+                return m_firstName.m_texts[i].GetString();
     return tools->GetReader()->ReadString_ChunkRead(offsets[slot], tile, tools->GetCustomization(), uint32(language),
                                                     type);
+}
+
+void CSSearchMaps::ReadFirstName(const uint32* offsets, const uint32* tiles, uint32 count)
+{
+    const uint32 tile = tiles[1] == kNone ? LocationTile() : tiles[1];
+    // The location index's own strings keep their chunked reads.
+    if (offsets[1] == kNone || tile == LocationTile())
+        return;
+    if (m_firstName.m_count >= count && m_firstName.m_offset == offsets[1] && m_firstName.m_tile == tile)
+        return;
+    m_firstName.m_count = 0;
+    CDBTools* tools = m_pController->m_pTools;
+    if (!tools->GetReader()->ReadStringLanguages(offsets[1], tile, tools->GetCustomization(), TFirstName::kLanguages,
+                                                 count, m_firstName.m_texts, kTileStrings))
+        return;
+    m_firstName.m_offset = offsets[1];
+    m_firstName.m_tile = tile;
+    m_firstName.m_count = count;
 }
 
 bool CSSearchMaps::ReadOwnName(const uint32* offsets, const uint32* tiles, uint8 h, uint8 v, int32 language)
@@ -296,6 +312,20 @@ bool CSSearchMaps::FillLocationNames_LangMatch(TLocationData& data, uint32* offs
             uncovered |= 1u << (i % 32);
     }
     data.m_namesIncomplete = 0;
+    // The own name's record read once for both passes; a node's reader has read it already.
+    const bool ownFirstName = m_firstName.m_count == 0;
+    if (h >= 1 && v >= 1)
+        ReadFirstName(offsets, tiles, uncovered != 0 ? 2 : 1);
+    const bool named = FillLocationNames_Passes(data, offsets, tiles, h, v, cand, streetProcessing, uncovered);
+    if (ownFirstName)
+        m_firstName.m_count = 0;
+    return named;
+}
+
+bool CSSearchMaps::FillLocationNames_Passes(TLocationData& data, uint32* offsets, uint32* tiles, uint8 h, uint8 v,
+                                            const Candidate& cand, bool streetProcessing, uint32 uncovered)
+{
+    CSKeywordTokens* tokens = m_pController->m_pTokens;
     if (!BuildComponents(data, offsets, tiles, h, v, cand, streetProcessing, 0, 0))
         return false;
     if (uncovered == 0) {

@@ -445,13 +445,11 @@ bool CSSearchMaps::ReadNode(const uint8*& cursor, const uint8* end, TLocationDat
         // name's passes below, the second and third for the record; the fourth stands in for a
         // missing third.
         const uint32 first = uint32(node.m_Offsets[0]);
-        TNodeNames& names = m_nodeNames;
-        names.m_valid = reader.ReadStringLanguages(first, stringTile, custom, TNodeNames::kLanguages,
-                                                   TNodeNames::kCount, names.m_texts, kTileStrings);
-        names.m_offset = first;
-        names.m_tile = stringTile;
-        data.m_secondName = names.m_texts[1];
-        data.m_thirdName = names.m_texts[2];
+        const uint32 offsets[2] = {kNone, first};
+        const uint32 tiles[2] = {stringTile, stringTile};
+        ReadFirstName(offsets, tiles, 3);
+        data.m_secondName = m_firstName.m_texts[1];
+        data.m_thirdName = m_firstName.m_texts[2];
         if (data.m_thirdName.IsEmpty())
             data.m_thirdName = reader.ReadString(first, stringTile, false, custom, 4, kTileStrings);
     }
@@ -465,7 +463,7 @@ bool CSSearchMaps::ReadNode(const uint8*& cursor, const uint8* end, TLocationDat
         offsets[i + 1] = uint32(node.m_Offsets[i]);
     const bool named = FillLocationNames_LangMatch(data, offsets, tiles, uint8(h < 3 ? h : 3), 1, cand, true);
     // The texts belong to this record only.
-    m_nodeNames.m_valid = false;
+    m_firstName.m_count = 0;
     if (!named)
         return false;
     m_workName = data.m_Name;
