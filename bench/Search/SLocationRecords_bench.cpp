@@ -6,6 +6,15 @@
 // names; for streets position, links and name). Streets are read through the street stand-in's
 // hook: the prefix and links as the extra-info read takes them, the name as a node's. The same
 // work: the target is a ratio of at most 1. Microseconds per 2,000 candidates, and the ratio.
+//
+// One run on a shared machine: SQLite 3.78 ms, records 6.71 ms, ratio 1.78 (2.75 before a node's
+// first name record was read once for its languages and both name passes, the query's tokens
+// normalised once per record, and the storage kept no journal of its reads). What remains beside
+// one SQLite row per candidate (perf): six separate reads of a node (header byte, body, node
+// data, wiki text, name by key, name record) and three of a street, each through the storage
+// lock and the tile lookup (about 30 %); each language's decode of the name record walks the
+// dictionary anew (about 25 %); the cover test's normalising and searching of every word of the
+// names of the candidates the index did not match (about 13 %).
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"
@@ -62,6 +71,9 @@ bool Build()
     g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16);
     if (!g_pMap->IsValid())
         return false;
+    // The storage stands for a file: it keeps no journal of the reads over a long run.
+    g_pMap->Storage().m_bKeepReads = false;
+    g_pMap->Storage().m_bKeepReports = false;
     const uint32 tile = qortest::LocationRecordsMap::NodeTile();
     for (uint32 i = 0; i < kNodes + kStreets; ++i) {
         TRow row{};

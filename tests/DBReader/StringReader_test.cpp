@@ -801,6 +801,41 @@ TEST_F(StringReaderTest, ChunkedReadingAgreesWithThePointerForm)
               u"two-deu");
 }
 
+// Several languages from one read of the record, each as ReadString gives it; a record that
+// cannot be read or decoded gives false, empty names and the failure reported once.
+TEST_F(StringReaderTest, LanguagesOfOneRecordTakeOneRead)
+{
+    const uint32 tile = StringTileReader::Tile();
+    const uint32 at = Add(TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 2}}, {u"eng", u"deu", u"fra"}, true));
+    const uint32 languages[] = {0, 2, 3, 4, 0};
+    for (const pz::TLanguageCode& map : {RawLanguageCode("deu", "DEU", "Latn"), RawLanguageCode("fra", "FRA", "Latn")}) {
+        SetMapLanguage(map);
+        m_pMap->Storage().ClearReads();
+        Read(at);
+        const size_t single = m_pMap->Storage().Reads().size();
+        pz::StringW out[5];
+        m_pMap->Storage().ClearReads();
+        ASSERT_TRUE(Reader().ReadStringLanguages(at, tile, kShared, languages, 5, out, DBReader::eMapDataStrings));
+        EXPECT_EQ(m_pMap->Storage().Reads().size(), single);
+        for (uint32 i = 0; i < 5; ++i)
+            EXPECT_EQ(std::u16string(out[i].GetString()), Read(at, languages[i])) << languages[i];
+    }
+
+    TStringRecordDesc record = TestRecord({{eEng, 0}}, {u"abcdef"});
+    Bytes cut = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), record);
+    cut.resize(4);
+    const uint32 bad = m_pMap->Add(cut);
+    const uint32 absent = qttools::TTileIdOps::BuildID(78, 88, 12);
+    for (const uint32 t : {tile, absent}) {
+        pz::StringW out[2] = {pz::StringW(u"stale"), pz::StringW(u"stale")};
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(Reader().ReadStringLanguages(bad, t, kShared, languages, 2, out, DBReader::eMapDataStrings));
+        EXPECT_TRUE(out[0].IsEmpty() && out[1].IsEmpty());
+        EXPECT_EQ(WholeErrors(log).size(), 1u) << t;
+    }
+    EXPECT_EQ(m_pMap->Counts().corruptReports, (std::vector<uint32>{tile, absent}));
+}
+
 // The offset form reads the record in windows; whatever the record's place and length, it
 // gives the text and the errors of plain 8-byte refills.
 TEST_F(StringReaderTest, WindowedChunkReadsMatchPlainRefills)

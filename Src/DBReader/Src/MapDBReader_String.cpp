@@ -224,13 +224,16 @@ bool CDBReader::ReadStringRecord(uint32 offset, uint32 tileId, const TReaderCust
 
 pz::TLanguageCode CDBReader::WantedLanguage(uint32 language) const
 {
-    pz::TLanguageCode wanted;
-    wanted.NormalizeLanguage(pz::TLanguageCode::eNormalizeDefault);
     if (language == 0 && m_pLanguageUtils)
         return m_pLanguageUtils->GetMapLanguage();
     const CMapLanguagesList::TLanguageInfo* info =
         language >= 2 && m_pStringReader ? m_pStringReader->GetLanguages().GetLanguageInfo(int(language - 2)) : nullptr;
-    return info ? info->m_Code : wanted;
+    if (info)
+        return info->m_Code;
+    // Normalised only when it is the answer: every name read asks, and most have a language.
+    pz::TLanguageCode wanted;
+    wanted.NormalizeLanguage(pz::TLanguageCode::eNormalizeDefault);
+    return wanted;
 }
 
 const char16_t* CDBReader::DecodeName(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
@@ -259,6 +262,46 @@ const char16_t* CDBReader::ReadString(uint32 offset, uint32 tileId, bool, const 
                                       uint32 language, TMapDataTypes type)
 {
     return DecodeName(offset, tileId, customization, language, type, false, 0, kReadStringName, "ReadString");
+}
+
+bool CDBReader::ReadStringLanguages(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
+                                    const uint32* languages, uint32 count, pz::StringW* out, TMapDataTypes type)
+{
+    for (uint32 i = 0; i < count; ++i)
+        out[i].Empty();
+    pz::ThreadSyncLock lock(TStringBuffs::m_locker);
+    char16_t* buffer = GetStringBuffer(customization.slot, 1);
+    if (!buffer)
+        return false;
+    uint32 bytes = 0;
+    if (!ReadStringRecord(offset, tileId, customization, type, kReadStringName, bytes))
+        return false;
+    // At most a few languages: the codes sit on the stack, and a code asked twice (the map
+    // language is often a stored one) is decoded once.
+    pz::TLanguageCode codes[8];
+    for (uint32 i = 0; i < count; ++i) {
+        const pz::TLanguageCode wanted = WantedLanguage(languages[i]);
+        bool decoded = false;
+        for (uint32 k = 0; k < i && k < 8 && !decoded; ++k)
+            if (codes[k].m_Language == wanted.m_Language && codes[k].m_Region == wanted.m_Region &&
+                codes[k].m_Script == wanted.m_Script && codes[k].m_Variant == wanted.m_Variant) {
+                out[i] = out[k];
+                decoded = true;
+            }
+        if (i < 8)
+            codes[i] = wanted;
+        if (decoded)
+            continue;
+        buffer[0] = 0;
+        if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0,
+                                               wanted, &buffer, nullptr, nullptr, false, 0, bytes)) {
+            LogDecodeFailure(kReadStringName, "ReadString", offset, tileId);
+            ReportCorruptedTileData(tileId);
+            return false;
+        }
+        out[i] = buffer;
+    }
+    return true;
 }
 
 const char16_t* CDBReader::ReadString_ChunkRead(uint32 offset, uint32 tileId, const TReaderCustomization& customization,

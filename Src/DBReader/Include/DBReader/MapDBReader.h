@@ -558,6 +558,11 @@ public:
     // language: 0 the map language, k = 2 .. L + 1 the map's stored language k - 2.
     const char16_t* ReadString(uint32 offset, uint32 tileId, bool, const TReaderCustomization& customization,
                                uint32 language, TMapDataTypes type);
+    // The record read once and its names in count languages (as ReadString's argument) into out,
+    // each as ReadString gives it; false, with the names not decoded left empty, when the record
+    // cannot be read or decoded.
+    bool ReadStringLanguages(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
+                             const uint32* languages, uint32 count, pz::StringW* out, TMapDataTypes type);
     const char16_t* ReadString_ChunkRead(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
                                          uint32 language, TMapDataTypes type);
     // Over an open chunked read positioned on the record; the caller holds the strings lock.

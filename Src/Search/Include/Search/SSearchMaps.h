@@ -334,6 +334,9 @@ private:
     // cancellation.
     bool PassCovers(uint32 pass, const Candidate& cand, uint32 uncovered, bool& cancelled);
     bool Covers(const pz::StringW& component, uint32& matched, uint32 wanted, const Candidate& cand, bool& cancelled);
+    // FillLocationNames_LangMatch's passes over the tokens of uncovered.
+    bool FillLocationNames_Passes(TLocationData& data, uint32* offsets, uint32* tiles, uint8 h, uint8 v,
+                                  const Candidate& cand, bool streetProcessing, uint32 uncovered);
     void ApplyPass(TLocationData& data, uint32 pass, int32 language);
     void AppendCategorySuffix(TLocationData& data);
     bool Cancelled();
@@ -358,4 +361,23 @@ private:
     uint32 m_lsdHashCount = 0;
     pz::vector<AdminName> m_adminNames;
     DBReader::TLinkAllDataEx* m_pLinkData = nullptr;
+    // The cover test's scratch: the tokens and merged tokens normalised for the record being
+    // named, and the words of the component being tested (only the first ones in use).
+    pz::vector<pz::StringW> m_coverTokens;
+    pz::vector<pz::StringW> m_coverMerged;
+    pz::vector<pz::StringW> m_coverWords;
+    // The first own name of the record being named, decoded from one read of its name record in
+    // the map language and the second and third stored ones (the first count of them); valid
+    // only while that record is named.
+    struct TFirstName {
+        static constexpr uint32 kLanguages[3] = {0, 2, 3};
+        uint32 m_count = 0;
+        uint32 m_offset = 0;
+        uint32 m_tile = 0;
+        pz::StringW m_texts[3];
+    };
+    // Reads the first own name's record of slot 1 into m_firstName in count languages, unless it
+    // holds them already.
+    void ReadFirstName(const uint32* offsets, const uint32* tiles, uint32 count);
+    TFirstName m_firstName;
 };

@@ -31,10 +31,19 @@ constexpr char16_t kWordSeparators[] = u" ;[]()-,\r\n/";
 
 bool IsSeparator(char16_t c)
 {
+    // Every separator lies below 0x80: one test rules out the rest of the text.
+    if (c >= 0x80)
+        return false;
     for (const char16_t* s = kWordSeparators; *s; ++s)
         if (*s == c)
             return true;
     return false;
+}
+
+void NormalizeInto(pz::StringW& s, const char16_t* text, uint32 length)
+{
+    s.SetString(text, length);
+    s.Normalize(false);
 }
 
 pz::StringW NormalizedTrimmed(const char16_t* text)
@@ -106,8 +115,30 @@ const char16_t* CSSearchMaps::ReadNameSlot(const uint32* offsets, const uint32* 
     // A tile of -1 names the location index's own strings.
     const uint32 tile = tiles[slot] == kNone ? locationTile : tiles[slot];
     const DBReader::TMapDataTypes type = tile == locationTile ? kLocationStrings : kTileStrings;
+    if (type == kTileStrings && offsets[slot] == m_firstName.m_offset && tile == m_firstName.m_tile)
+        for (uint32 i = 0; i < m_firstName.m_count; ++i)
+            if (TFirstName::kLanguages[i] == uint32(language))
+                return m_firstName.m_texts[i].GetString();
     return tools->GetReader()->ReadString_ChunkRead(offsets[slot], tile, tools->GetCustomization(), uint32(language),
                                                     type);
+}
+
+void CSSearchMaps::ReadFirstName(const uint32* offsets, const uint32* tiles, uint32 count)
+{
+    const uint32 tile = tiles[1] == kNone ? LocationTile() : tiles[1];
+    // The location index's own strings keep their chunked reads.
+    if (offsets[1] == kNone || tile == LocationTile())
+        return;
+    if (m_firstName.m_count >= count && m_firstName.m_offset == offsets[1] && m_firstName.m_tile == tile)
+        return;
+    m_firstName.m_count = 0;
+    CDBTools* tools = m_pController->m_pTools;
+    if (!tools->GetReader()->ReadStringLanguages(offsets[1], tile, tools->GetCustomization(), TFirstName::kLanguages,
+                                                 count, m_firstName.m_texts, kTileStrings))
+        return;
+    m_firstName.m_offset = offsets[1];
+    m_firstName.m_tile = tile;
+    m_firstName.m_count = count;
 }
 
 bool CSSearchMaps::ReadOwnName(const uint32* offsets, const uint32* tiles, uint8 h, uint8 v, int32 language)
@@ -156,19 +187,24 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
     CSKeywordTokens* tokens = m_pController->m_pTokens;
     CDBTools* tools = m_pController->m_pTools;
     const TLocationSearchInfo* info = m_pController->m_pSearchInfo;
-    // The words of the component, normalised and trimmed, and whether it is CJK text.
-    pz::vector<pz::StringW> words;
+    // The words of the component, normalised and trimmed, and whether it is CJK text. The word
+    // strings are kept from one component to the next.
+    uint32 wordCount = 0;
     bool cjk = false;
-    pz::StringW word;
+    const char16_t* start = nullptr;
     for (const char16_t* c = component.GetString();; ++c) {
         if (*c && !IsSeparator(*c)) {
             cjk = cjk || (pz::iswCJK(*c) && !pz::iswK(*c));
-            word += *c;
+            if (!start)
+                start = c;
             continue;
         }
-        if (!word.IsEmpty()) {
-            words.push_back(NormalizedTrimmed(word.GetString()));
-            word.Empty();
+        if (start) {
+            if (wordCount == m_coverWords.size())
+                m_coverWords.push_back(pz::StringW());
+            if (wordCount < m_coverWords.size())
+                NormalizeInto(m_coverWords[wordCount++], start, uint32(c - start));
+            start = nullptr;
         }
         if (!*c)
             break;
@@ -183,8 +219,9 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
             cancelled = true;
             return false;
         }
-        const pz::StringW text = NormalizedTrimmed(token.m_text.GetString());
-        for (const pz::StringW& w : words) {
+        const pz::StringW& text = m_coverTokens[i];
+        for (uint32 k = 0; k < wordCount; ++k) {
+            const pz::StringW& w = m_coverWords[k];
             int32 pos = text.IsEmpty() ? -1 : w.Find(text.GetString());
             if (pos == -1 && !cjk) {
                 if (tools->GetReader()->AreAbbrevPairs(w, text))
@@ -215,9 +252,9 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
             if (pos > 0) {
                 // Inside the word: covered only through a merged token that is the whole word.
                 bool merged = false;
-                for (const CSKeywordTokens::Token& m : tokens->m_mergedTokens)
-                    if (NormalizedTrimmed(m.m_text.GetString()).Compare(w.GetString()) == 0) {
-                        matched |= uint32(m.m_mask);
+                for (size_t m = 0; m < tokens->m_mergedTokens.size(); ++m)
+                    if (m_coverMerged[m].Compare(w.GetString()) == 0) {
+                        matched |= uint32(tokens->m_mergedTokens[m].m_mask);
                         merged = true;
                         break;
                     }
@@ -275,12 +312,35 @@ bool CSSearchMaps::FillLocationNames_LangMatch(TLocationData& data, uint32* offs
             uncovered |= 1u << (i % 32);
     }
     data.m_namesIncomplete = 0;
+    // The own name's record read once for both passes; a node's reader has read it already.
+    const bool ownFirstName = m_firstName.m_count == 0;
+    if (h >= 1 && v >= 1)
+        ReadFirstName(offsets, tiles, uncovered != 0 ? 2 : 1);
+    const bool named = FillLocationNames_Passes(data, offsets, tiles, h, v, cand, streetProcessing, uncovered);
+    if (ownFirstName)
+        m_firstName.m_count = 0;
+    return named;
+}
+
+bool CSSearchMaps::FillLocationNames_Passes(TLocationData& data, uint32* offsets, uint32* tiles, uint8 h, uint8 v,
+                                            const Candidate& cand, bool streetProcessing, uint32 uncovered)
+{
+    CSKeywordTokens* tokens = m_pController->m_pTokens;
     if (!BuildComponents(data, offsets, tiles, h, v, cand, streetProcessing, 0, 0))
         return false;
     if (uncovered == 0) {
         ApplyPass(data, 0, 0);
         return true;
     }
+    // The tokens normalised once for every component of both passes.
+    m_coverTokens.resize(tokens->m_tokens.size());
+    m_coverMerged.resize(tokens->m_mergedTokens.size());
+    if (m_coverTokens.size() != tokens->m_tokens.size() || m_coverMerged.size() != tokens->m_mergedTokens.size())
+        return false;
+    for (size_t i = 0; i < m_coverTokens.size(); ++i)
+        m_coverTokens[i] = NormalizedTrimmed(tokens->m_tokens[i].m_text.GetString());
+    for (size_t i = 0; i < m_coverMerged.size(); ++i)
+        m_coverMerged[i] = NormalizedTrimmed(tokens->m_mergedTokens[i].m_text.GetString());
     bool cancelled = false;
     if (PassCovers(0, cand, uncovered, cancelled)) {
         ApplyPass(data, 0, 0);

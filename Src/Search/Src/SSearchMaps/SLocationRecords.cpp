@@ -441,9 +441,15 @@ bool CSSearchMaps::ReadNode(const uint8*& cursor, const uint8* end, TLocationDat
     FillNodeFields(reader, custom, node, stringTile, data, polyline);
     const uint8 h = node.m_uiOffsetCount;
     if (h > 0) {
+        // The first name record read once: the map language and the second stored one for the
+        // name's passes below, the second and third for the record; the fourth stands in for a
+        // missing third.
         const uint32 first = uint32(node.m_Offsets[0]);
-        data.m_secondName = reader.ReadString(first, stringTile, false, custom, 2, kTileStrings);
-        data.m_thirdName = reader.ReadString(first, stringTile, false, custom, 3, kTileStrings);
+        const uint32 offsets[2] = {kNone, first};
+        const uint32 tiles[2] = {stringTile, stringTile};
+        ReadFirstName(offsets, tiles, 3);
+        data.m_secondName = m_firstName.m_texts[1];
+        data.m_thirdName = m_firstName.m_texts[2];
         if (data.m_thirdName.IsEmpty())
             data.m_thirdName = reader.ReadString(first, stringTile, false, custom, 4, kTileStrings);
     }
@@ -455,7 +461,10 @@ bool CSSearchMaps::ReadNode(const uint8*& cursor, const uint8* end, TLocationDat
     offsets[0] = areaRef ? 2 * *areaRef - 1 : uint32(node.m_nAdminRef);
     for (uint32 i = 0; i < h && i < 3; ++i)
         offsets[i + 1] = uint32(node.m_Offsets[i]);
-    if (!FillLocationNames_LangMatch(data, offsets, tiles, uint8(h < 3 ? h : 3), 1, cand, true))
+    const bool named = FillLocationNames_LangMatch(data, offsets, tiles, uint8(h < 3 ? h : 3), 1, cand, true);
+    // The texts belong to this record only.
+    m_firstName.m_count = 0;
+    if (!named)
         return false;
     m_workName = data.m_Name;
     if (CSImportantObjectPicker::ExtractLocalAdmin(m_workName))

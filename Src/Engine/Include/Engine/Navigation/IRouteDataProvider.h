@@ -31,6 +31,9 @@ public:
     // The route's drawing and arrows leave view. Inline and empty here, so that a provider without
     // per-view state need not write one.
     virtual void RemoveFromMapView(qorImpl::CMapView* view) { (void)view; }
+    // Draws the route as if navigation had reached its middle: 0, or the provider's failure.
+    // Inline too; a provider that cannot draw it answers -45.
+    virtual int SetNavigationPresentation() { return -45; }
     // The tiled provider that draws the route's waypoints; null while there is none.
     virtual const dp::CDataProvider* GetWaypointsDataProvider() const = 0;
     // Brings the route's layers on view up to date after a change of the view's route collection:

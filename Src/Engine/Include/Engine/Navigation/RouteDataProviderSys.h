@@ -185,7 +185,7 @@ public:
     // The route's layers leave every view still recorded.
     virtual void RemoveFromAllMapViews();
     // The route shown as if navigated to its middle; -15 without a geometry provider.
-    virtual int SetNavigationPresentation();
+    int SetNavigationPresentation() override;
 
     // The provider the route object owns, or null. A producer set on the seam makes it instead,
     // for the route object's own tests.
