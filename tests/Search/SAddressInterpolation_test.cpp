@@ -267,8 +267,9 @@ TEST_F(Interpolation, StreetSnap)
         d.Point(Vec(midX + c.spread, a.y + c.dy), 14);
         CSAddressInterpolation in(m_pEngine.get());
         ASSERT_EQ(in.InterpolateHouseNumber(d.Get(), location, 12, false), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(in.m_point, c.snapped ? Vec(midX, a.y) : Vec(midX, a.y + c.dy));
+        }
     }
 
     // The street centre from the link: its points and midpoints, refined by projection.

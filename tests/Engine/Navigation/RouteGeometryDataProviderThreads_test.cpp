@@ -93,8 +93,9 @@ TEST_F(RouteGeometryThreadsTest, TwoViewsReadOneTileWhileTheVehicleMoves)
         m_service.m_navigation.m_remaining = uint32(10000 - step);
         m_provider->NavigationEventsListener(step % 7 ? TProvider::kEventPosition : TProvider::kEventRouteUpdated,
                                              std::make_shared<qortest::RouteTestPosition>(), 0);
-        if (step % 50 == 0)
+        if (step % 50 == 0) {
             EXPECT_EQ(m_provider->SetNavigationPresentation(), 0);
+        }
         if (step % 97 == 0)
             m_provider->BuildQtree();
         if (step % 131 == 0)
