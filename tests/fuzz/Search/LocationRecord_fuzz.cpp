@@ -77,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     word.m_mask = 1;
     tokens.m_tokens.push_back(word);
     engine.m_pTokens = &tokens;
+    // A search always runs with its results: a street's address points register their tokens there.
+    CSSearchResults results(&engine);
+    engine.m_pSearchResults = &results;
     CSSearchMaps maps(&engine);
     engine.m_pMaps = &maps;
     Check(maps.CollectFiles(pz::Vec2<int>(0, 0)) && maps.Load(0));
