@@ -69,6 +69,9 @@ public:
     }
     // The index of the current link on the navigated route's path links; -1 without one.
     virtual int GetCurrentNavigationLinkId() const { return -1; }
+    // The index of the last link a position was matched to on the navigated route's path links;
+    // -1 before the first match.
+    virtual int GetLastValidNavigationLinkId() const { return -1; }
     // The current speed in km/h; 0 without a position.
     virtual float GetCurrentSpeedKmh() const { return 0.0f; }
     // The last position in engine units.
