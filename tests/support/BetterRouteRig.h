@@ -141,6 +141,8 @@ protected:
         m_threshold = COpenLR_RoutingSession::m_nHDFlowSpeedThreshold.load();
         COpenLR_RoutingSession::m_nHDFlowSpeedThreshold = 0x10000;
         CRouteSys::m_LastTrafficAlongRoutesStamp = pz::Time();
+        // Single shots need the main timer to be there when they are posted.
+        pz::Platform::GetMainTimer(true);
     }
     void TearDown() override
     {
@@ -164,6 +166,7 @@ public:
         EXPECT_EQ(error, "");
         return route;
     }
+    TestRoadblocks& Roadblocks() { return *m_roadblocks; }
     void DropTrafficManager() { static_cast<TestTrafficService*>(m_registry->m_pTraffic.get())->m_cache.reset(); }
     // A car route with traffic, the default of these tests.
     static void CarWithTraffic(CRouteSys& route)
