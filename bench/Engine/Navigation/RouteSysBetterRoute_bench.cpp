@@ -69,8 +69,10 @@ struct World {
         sameRoute = qortest::MakeLegsRoute({links}, error);
         if (!error.empty())
             std::fprintf(stderr, "route not made: %s\n", error.c_str());
-        for (size_t i = 0; i < kCrcLinks; ++i) {
-            const uint64 value = crcRoute->Link(i).GetHash();
+        const IRouteDescription& description = crcRoute->Description();
+        for (IRDIterRLEx it = description.beginRLEx(0, 1, 0), end = description.endRLEx(IRouteDescription::kRLExWholeRoute);
+             it != end; ++it) {
+            const uint64 value = it->GetHash();
             for (int b = 0; b < 8; ++b)
                 packed.push_back(uint8(value >> (8 * b)));
         }

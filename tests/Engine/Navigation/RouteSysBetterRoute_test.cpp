@@ -276,6 +276,15 @@ TEST_F(BetterRoute, TheRouteCRCCoversTheLinkAndAllAfterIt)
     ASSERT_TRUE(other->GetRouteCRC(0x500001233ul, false, count2, metres2, crc2));
     EXPECT_EQ(std::make_tuple(count2, metres2, crc2), std::make_tuple(count, metres, crc)) << "the same links";
 
+    // Longer than the blocks the CRC is fed in.
+    Route longer = Legs({qortest::NumberedLinks(uint64(9) << 32, 150)});
+    for (const auto& from : {std::make_tuple(0ul, 150u, 0xA8F63D64u), std::make_tuple(10ul, 140u, 0x33A4C153u)}) {
+        ASSERT_TRUE(longer->GetRouteCRC((9ul << 32) | std::get<0>(from), false, count, metres, crc));
+        EXPECT_EQ(count, std::get<1>(from));
+        EXPECT_EQ(metres, 100u * std::get<1>(from));
+        EXPECT_EQ(crc, std::get<2>(from));
+    }
+
     for (const std::pair<unsigned long, bool>& missing : {std::make_pair(0x500001233ul, true), std::make_pair(0x900001233ul, false)}) {
         count = metres = crc = 1;
         EXPECT_FALSE(route->GetRouteCRC(missing.first, missing.second, count, metres, crc));

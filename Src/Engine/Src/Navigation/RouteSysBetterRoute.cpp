@@ -212,6 +212,9 @@ bool CRouteSys::GetRouteCRC(unsigned long linkValue, bool inverse, unsigned int&
     if (!description)
         return false;
     bool found = false;
+    // The values go to the CRC in blocks: one call per 8-byte value costs more than the bytes.
+    uint8 block[8 * 64];
+    size_t filled = 0;
     for (IRDIterRLEx it = description->beginRLEx(0, 1, 0), end = description->endRLEx(IRouteDescription::kRLExWholeRoute);
          it != end; ++it) {
         const IRDRouteLink& link = *it;
@@ -221,10 +224,13 @@ bool CRouteSys::GetRouteCRC(unsigned long linkValue, bool inverse, unsigned int&
         ++linkCount;
         distance += link.GetTimeDistance().GetDistanceM(0);
         const uint64 value = LinkValue(link);
-        uint8 bytes[8];
         for (int i = 0; i < 8; ++i)
-            bytes[i] = uint8(value >> (8 * i));
-        crc = pz::crc::CRC32(bytes, sizeof(bytes), crc);
+            block[filled++] = uint8(value >> (8 * i));
+        if (filled == sizeof(block)) {
+            crc = pz::crc::CRC32(block, filled, crc);
+            filled = 0;
+        }
     }
+    crc = pz::crc::CRC32(block, filled, crc);
     return found;
 }
