@@ -23,16 +23,6 @@ constexpr size_t kTrafficLinks = 50000;
 constexpr double kStepDegrees = 0.00001;
 constexpr int64 kNow = 1700000000LL * 1000000;
 
-struct SdkScope {
-    SdkScope() { qor::SDKPtr = &sdk; }
-    ~SdkScope()
-    {
-        sdk.RunCleanups();
-        qor::SDKPtr = nullptr;
-    }
-    qortest::RouteEventSdk sdk;
-};
-
 bool SameEvent(const qor::IRouteTrafficEvent* a, const qor::IRouteTrafficEvent* b)
 {
     const auto* x = dynamic_cast<const qorImpl::CTrafficEvent*>(a);
@@ -52,17 +42,8 @@ std::vector<const qor::IRouteTrafficEvent*> Items(const qor::IList<qor::IRouteTr
 }
 
 struct World {
-    World()
+    World() : scope(kNow)
     {
-        qortest::TrafficTestNow() = kNow;
-        pz::MultiTimer::SetNowFunc(&qortest::TrafficTestClock);
-        cache = pz::make_shared<qortest::TestTileCache>();
-        auto* traffic = new qortest::TestTrafficService();
-        traffic->m_cache = cache;
-        registry.m_pTraffic.reset(traffic);
-        COpenLR_RoutingSession::TileDecoderHook() = &qortest::DecodeTrafficTile;
-        COpenLR_RoutingSession::m_nHDFlowSpeedThreshold = 0x10000;
-
         std::vector<qortest::RouteLinkSpec> links = qortest::NumberedLinks(uint64(7) << 32, kCrcLinks);
         std::string error;
         crcRoute = qortest::MakeLegsRoute({links}, error);
@@ -87,7 +68,7 @@ struct World {
             }
         }
         std::vector<uint64> ids;
-        trafficRoute = qortest::MakeTrafficEventsRoute(slowed, kStepDegrees, *cache, kNow, ids, error);
+        trafficRoute = qortest::MakeTrafficEventsRoute(slowed, kStepDegrees, *scope.cache, kNow, ids, error);
         if (!error.empty())
             std::fprintf(stderr, "route not made: %s\n", error.c_str());
         trafficRoute->GetPreferences().SetAvoidTraffic(qor::ETrafficAvoidance_All);
@@ -100,18 +81,13 @@ struct World {
         crcRoute.reset();
         sameRoute.reset();
         trafficRoute.reset();
-        COpenLR_RoutingSession::TileDecoderHook() = nullptr;
-        pz::MultiTimer::SetNowFunc(nullptr);
     }
 
     struct Listener : qor::IRouteListener {
         bool onRouteTrafficEventsUpdated(int) override { return true; }
     };
 
-    SdkScope sdk;
-    qortest::ScopedRegistry registry;
-    qortest::ShippedTrafficParams params;
-    pz::shared_ptr<qortest::TestTileCache> cache;
+    qortest::TrafficEventsScope scope;
     pz::shared_ptr<qortest::TrafficEventsRoute> crcRoute, sameRoute, trafficRoute;
     std::shared_ptr<Listener> listener;
     std::vector<uint8> packed;
