@@ -5,6 +5,7 @@
 // on the main timer at the test clock.
 #include "support/BetterRouteRig.h"
 #include "support/CaptureLog.h"
+#include "support/VtableSlot.h"
 
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/Navigation/RouteSysMonitorTraffic.h>
@@ -102,6 +103,14 @@ public:
     std::vector<uint64> m_ids;
     int m_refreshes = 0;
 };
+
+TEST(RouteListenerSlots, TheTrafficOperationsComeRightBeforeTheTrackTrimmed)
+{
+    // After the destructor's two entries.
+    EXPECT_EQ(qortest::SlotOf(&qor::IRouteListener::onRouteTrafficEventsUpdated), 2u);
+    EXPECT_EQ(qortest::SlotOf(&qor::IRouteListener::onTrafficEventsAlongRouteChecked), 3u);
+    EXPECT_EQ(qortest::SlotOf(&qor::IRouteListener::onRouteTrackTrimmed), 4u);
+}
 
 TEST_F(TrafficMonitoring, SessionsCoverReadyCarAndTruckRoutesAndWatchTheNavigatedOnesArea)
 {
@@ -374,39 +383,37 @@ TEST_F(TrafficMonitoring, TheNavigatedRouteWithoutAMatchIsRecheckedAfterHalfASec
 
 TEST_F(TrafficMonitoring, AGrownDelayOfTheTimeGainOnTheNavigatedRouteStartsASearch)
 {
-    // The jam on link 1 adds its delay to a route without traffic: the increase is that delay.
-    unsigned delay = 0;
-    {
-        Route probe = Make({{}, {1000, 25.0, 30, 7}, {}});
-        ASSERT_EQ(probe->GetTrafficDelay(-1, delay), 0);
-        ASSERT_EQ(delay, 80u);
-        m_routes.clear();
-    }
+    // 30 km/h on a link of 90 km/h delays it by 2.56 x its metres in 1/32 s: 3750 m make 300 s,
+    // 3740 m 299 s; the route had no traffic before.
     struct Case {
         const char* what;
-        unsigned gain;
+        uint32 metres;
         bool roadblock;
+        unsigned increase;
         bool searches;
     };
     const Case cases[] = {
-        {"an increase of the gain", 80, false, true},
-        {"one second less", 81, false, false},
-        {"a user roadblock ahead", 80, true, false},
+        {"an increase of the 300 s gain", 3750, false, 300, true},
+        {"one second less", 3740, false, 299, false},
+        {"a user roadblock ahead", 3750, true, 300, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_params->Settings().m_betterRouteTimeGain = c.gain;
-        Route route = Make({{}, {}, {}});
+        ASSERT_EQ(m_params->GetBetterRouteTimeGain(), 300u) << "the shipped gain";
+        Route route = Make({{}, {c.metres, 25.0, -1, 0}, {}});
         SetTraffic(1, -1);
         Navigate(route, 2);
         EXPECT_TRUE(route->CheckTraffic());
         EXPECT_EQ(route->GetTimeToNextBetterRouteSec(), 0xFFFFFFFFu) << "nothing grew";
         SetTraffic(1, 30, 7);
+        unsigned delay = 0;
+        ASSERT_EQ(route->GetTrafficDelay(-1, delay), 0);
+        ASSERT_EQ(delay, c.increase);
         if (c.roadblock)
-            m_roadblocks->Add(41, 0, {COpenLR_RoutingSession::LinkKey(uint32(m_ids[2] >> 32), uint32(m_ids[2]), true)});
+            Roadblocks().Add(41, 0, {COpenLR_RoutingSession::LinkKey(uint32(m_ids[2] >> 32), uint32(m_ids[2]), true)});
         qortest::ScopedCaptureLog log;
         EXPECT_TRUE(route->CheckTraffic());
-        EXPECT_EQ(Count(log, "Delay 80 sec triggered a better route"), c.searches ? 1u : 0u);
+        EXPECT_EQ(Count(log, "Delay 300 sec triggered a better route"), c.searches ? 1u : 0u);
         EXPECT_EQ(route->GetTimeToNextBetterRouteSec(), c.searches ? 0u : 0xFFFFFFFFu);
         EXPECT_EQ(route->GetAvoidAreaChanged(), c.searches);
         const size_t before = Count(log, "RouteTrafficEventsUpdated");
@@ -416,11 +423,10 @@ TEST_F(TrafficMonitoring, AGrownDelayOfTheTimeGainOnTheNavigatedRouteStartsASear
         EXPECT_EQ(Count(log, "RouteTrafficEventsUpdated"), before + (c.roadblock ? 1u : 0u))
             << "a roadblock ahead is rechecked every 5 s";
         if (c.roadblock)
-            m_roadblocks->RemoveAll(CUserRoadblocks::eRemoveAll);
+            Roadblocks().RemoveAll(CUserRoadblocks::eRemoveAll);
         pz::EmulTimer::CancelSingleShot(nullptr);
         Nav().m_route.reset();
         m_routes.clear();
-        CRouteSys::m_LastTrafficAlongRoutesStamp = pz::Time();
     }
 }
 
