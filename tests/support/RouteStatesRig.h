@@ -107,9 +107,13 @@ public:
         return m_publishes;
     }
     bool IsTileOnBoard(uint32 tile) const override { return m_offBoard.count(tile) == 0; }
-    void CheckTraffic() override { StatesJournal().push_back("traffic " + m_name); }
-    pz::Vec2<int> GetBetterRouteStartPoint(const pz::Vec2<int>& gps, float speedKmh, uint32 ahead,
-                                           int& linkIndex) override
+    bool CheckTraffic() override
+    {
+        StatesJournal().push_back("traffic " + m_name);
+        return true;
+    }
+    pz::Vec2<int> GetBetterRouteStartPoint(const pz::Vec2<int>& gps, float speedKmh, unsigned int ahead,
+                                           int& linkIndex) const override
     {
         StatesJournal().push_back("start point " + std::to_string(linkIndex) + " " + std::to_string(int(speedKmh)) +
                                   " " + std::to_string(ahead));

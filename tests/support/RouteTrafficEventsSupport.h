@@ -33,6 +33,37 @@ public:
     int m_refused = -1;
 };
 
+// The traffic world of a program without the test fixture (a benchmark): the SDK making route
+// events, the traffic service over a test tile cache, the shipped parameters, the test clock at
+// nowUs and the fixture's tile decoder with the flow threshold at 1.0, while it lives.
+struct TrafficEventsScope {
+    explicit TrafficEventsScope(int64 nowUs)
+    {
+        qor::SDKPtr = &sdk;
+        TrafficTestNow() = nowUs;
+        pz::MultiTimer::SetNowFunc(&TrafficTestClock);
+        cache = pz::make_shared<TestTileCache>();
+        TestTrafficService* traffic = new TestTrafficService();
+        traffic->m_cache = cache;
+        registry.m_pTraffic.reset(traffic);
+        COpenLR_RoutingSession::TileDecoderHook() = &DecodeTrafficTile;
+        COpenLR_RoutingSession::m_nHDFlowSpeedThreshold = 0x10000;
+    }
+    ~TrafficEventsScope()
+    {
+        COpenLR_RoutingSession::TileDecoderHook() = nullptr;
+        pz::MultiTimer::SetNowFunc(nullptr);
+        registry.m_pTraffic.reset();
+        cache.reset();
+        sdk.RunCleanups();
+        qor::SDKPtr = nullptr;
+    }
+    RouteEventSdk sdk;
+    ScopedRegistry registry;
+    ShippedTrafficParams params;
+    pz::shared_ptr<TestTileCache> cache;
+};
+
 // One link: metres, its own speed (m/s) and its traffic.
 struct TrafficLinkSpec {
     uint32 metres = 1000;

@@ -19,28 +19,9 @@ constexpr size_t kLinks = 50000;
 constexpr double kStepDegrees = 0.00001;
 constexpr int64 kNow = 1700000000LL * 1000000;
 
-// The SDK while the world lives: it makes the route events.
-struct SdkScope {
-    SdkScope() { qor::SDKPtr = &sdk; }
-    ~SdkScope()
-    {
-        sdk.RunCleanups();
-        qor::SDKPtr = nullptr;
-    }
-    qortest::RouteEventSdk sdk;
-};
-
 struct World {
-    World()
+    World() : scope(kNow)
     {
-        qortest::TrafficTestNow() = kNow;
-        pz::MultiTimer::SetNowFunc(&qortest::TrafficTestClock);
-        cache = pz::make_shared<qortest::TestTileCache>();
-        auto* traffic = new qortest::TestTrafficService();
-        traffic->m_cache = cache;
-        registry.m_pTraffic.reset(traffic);
-        COpenLR_RoutingSession::TileDecoderHook() = &qortest::DecodeTrafficTile;
-        COpenLR_RoutingSession::m_nHDFlowSpeedThreshold = 0x10000;
         std::vector<qortest::TrafficLinkSpec> links(kLinks);
         for (size_t i = 0; i < kLinks; ++i) {
             links[i].metres = 100;
@@ -55,21 +36,13 @@ struct World {
         }
         std::vector<uint64> ids;
         std::string error;
-        route = qortest::MakeTrafficEventsRoute(links, kStepDegrees, *cache, kNow, ids, error);
+        route = qortest::MakeTrafficEventsRoute(links, kStepDegrees, *scope.cache, kNow, ids, error);
         if (!error.empty())
             std::fprintf(stderr, "route not made: %s\n", error.c_str());
     }
-    ~World()
-    {
-        route.reset();
-        COpenLR_RoutingSession::TileDecoderHook() = nullptr;
-        pz::MultiTimer::SetNowFunc(nullptr);
-    }
+    ~World() { route.reset(); }
 
-    SdkScope sdk;
-    qortest::ScopedRegistry registry;
-    qortest::ShippedTrafficParams params;
-    pz::shared_ptr<qortest::TestTileCache> cache;
+    qortest::TrafficEventsScope scope;
     pz::shared_ptr<qortest::TrafficEventsRoute> route;
     std::vector<int32> perLink;
 };

@@ -42,7 +42,7 @@ public:
         Events().push_back("abort " + m_name);
         m_state = CRoutingEngine::Failed;
     }
-    void CheckAndEnablePeriodicalBetterRouteSearch(bool now, int delay) override
+    void CheckAndEnablePeriodicalBetterRouteSearch(bool now, unsigned int delay) override
     {
         Events().push_back("rearm " + m_name + (now ? " now " : " later ") + std::to_string(delay));
     }

@@ -51,9 +51,9 @@ public:
         Events().push_back("abort " + m_name);
         m_state = CRoutingEngine::Failed;
     }
-    void CheckAndEnablePeriodicalBetterRouteSearch(bool now, int delay) override
+    void CheckAndEnablePeriodicalBetterRouteSearch(bool avoidAreaChanged, unsigned int delay) override
     {
-        Events().push_back("rearm " + m_name + (now ? " now " : " later ") + std::to_string(delay));
+        Events().push_back("rearm " + m_name + (avoidAreaChanged ? " now " : " later ") + std::to_string(delay));
     }
     void ConvertToNavigationRoute() override
     {

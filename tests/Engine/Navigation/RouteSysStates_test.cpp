@@ -30,6 +30,13 @@ using Events = std::vector<std::string>;
 
 int64 g_now = 0;
 int64 SteppedNow() { return g_now; }
+// The universal time the route tick compares its stamps with.
+pz::Time UtcNow()
+{
+    pz::Time now;
+    now.SetUniversalTime();
+    return now;
+}
 
 TEST(RouteStatus, PublicStatusByState)
 {
@@ -602,7 +609,7 @@ TEST_F(RouteSysStates, ReadyTailSearchesABetterRouteOrDownloadsTraffic)
         {"all hold", [](RouteSysStates&, StateRoute&) {}, with(search, {"log"})},
         {"search refused", [](RouteSysStates& t, StateRoute&) { t.m_service.m_calculates = -4; }, search},
         {"no start point", [](RouteSysStates&, StateRoute& r) { r.m_startPointLink = 0; }, {"start point 2 72 30"}},
-        {"searched lately", [](RouteSysStates&, StateRoute& r) { r.SetLastBetterRouteSearchTime(pz::Time::GetTimeOfDay(false)); }, download},
+        {"searched lately", [](RouteSysStates&, StateRoute& r) { r.SetLastBetterRouteSearchTime(UtcNow()); }, download},
         {"listener gone", [](RouteSysStates& t, StateRoute&) { t.m_service.m_listenerAlive = false; }, download},
         {"navigation off", [](RouteSysStates& t, StateRoute&) { t.m_service.m_navigation.m_enabled = false; }, download},
         {"another route navigated", [](RouteSysStates& t, StateRoute&) { t.m_service.m_navigation.m_route.reset(); }, download},
@@ -613,7 +620,7 @@ TEST_F(RouteSysStates, ReadyTailSearchesABetterRouteOrDownloadsTraffic)
         {"no position", [](RouteSysStates& t, StateRoute&) { t.m_service.m_navigation.m_gpsValid = false; }, download},
         {"downloaded lately", [](RouteSysStates& t, StateRoute&) {
              t.m_service.m_navigation.m_gpsValid = false;
-             CRouteSys::m_LastTrafficAlongRoutesStamp = pz::Time::GetTimeOfDay(false);
+             CRouteSys::m_LastTrafficAlongRoutesStamp = UtcNow();
          }, {}},
         {"no traffic overlay", [](RouteSysStates& t, StateRoute&) { t.m_traffic.m_manager.reset(); }, {}},
     };
@@ -631,7 +638,7 @@ TEST_F(RouteSysStates, ReadyTailSearchesABetterRouteOrDownloadsTraffic)
         route->m_pathSegments.resize(5);
         route->m_pathSegments[0].m_segment = pz::shared_ptr<IRDSegment>(pz::make_shared<CRDSegment>());
         route->m_pathSegments[2].m_segment = pz::shared_ptr<IRDSegment>(pz::make_shared<CRDSegment>());
-        route->SetLastBetterRouteSearchTime(pz::Time(pz::Time::GetTimeOfDay(false).GetTime() - 241000000));
+        route->SetLastBetterRouteSearchTime(pz::Time(UtcNow().GetTime() - 241000000));
         CRouteSys::m_LastTrafficAlongRoutesStamp = pz::Time();
         m_traffic.m_manager = pz::make_shared<qortest::StatesTrafficManager>();
         m_service.Reset();

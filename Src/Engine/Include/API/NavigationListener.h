@@ -37,8 +37,13 @@ public:
 class IRouteListener {
 public:
     virtual ~IRouteListener() = default;
-    virtual void onRouteTrackTrimmed() {}
+    // The route's traffic changed its delay by delayChangeSec (0x7fffffff: now closed,
+    // 0x80000000: no longer closed); true lets the route measure the next change from the new
+    // delays, false keeps the old ones.
+    virtual bool onRouteTrafficEventsUpdated(int delayChangeSec) { return (void)delayChangeSec, false; }
+    // The traffic along the route was checked; the engine skips a listener that keeps this default.
     virtual void onTrafficEventsAlongRouteChecked() {}
+    virtual void onRouteTrackTrimmed() {}
 };
 
 class IAlarmListener {

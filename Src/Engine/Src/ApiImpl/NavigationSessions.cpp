@@ -28,7 +28,7 @@ constexpr int kNavigationCancelled = -3;
 // A route's preferences: the full route, not a draft.
 constexpr int kFullDetails = 0;
 // The search re-armed by a start: not at once, after the first interval.
-constexpr int kBetterRouteDelay = 1;
+constexpr unsigned int kBetterRouteDelay = 1;
 
 // The live route of a route to guide along: -15 for none, one not ready or not full, -4 for a
 // public-transport route; 0 with live set.

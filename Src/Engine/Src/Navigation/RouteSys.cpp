@@ -195,15 +195,15 @@ void CRouteSys::ReleaseStaticData() { CExecutionController::Release(); }
 // No request: the engine gets no preferences, and the routing parameters stay unloaded.
 CRouteSys::CRouteSys()
     : CRoutingEngine(static_cast<CRoutingEngine::IListener*>(this)), DBReader::IUpdateListener(true, false),
-      m_progressListener(qor::Listener<qor::IProgressListener>()), m_betterRouteFork(),
-      m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
+      m_progressListener(qor::Listener<qor::IProgressListener>()), m_avoidAreaCell(pz::make_shared<TAvoidAreaCell>()),
+      m_betterRouteFork(), m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
 {
 }
 
 CRouteSys::CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
                      pz::shared_ptr<CRouteSys> previous)
     : CRoutingEngine(static_cast<CRoutingEngine::IListener*>(this)), DBReader::IUpdateListener(true, false),
-      m_progressListener(listener), m_previousRoute(previous),
+      m_progressListener(listener), m_previousRoute(previous), m_avoidAreaCell(pz::make_shared<TAvoidAreaCell>()),
       m_betterRouteFork(), m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
 {
     m_preferences.Assign(preferences);

@@ -562,7 +562,9 @@ void CRouteSys::CommonTail()
     const pz::shared_ptr<CTrafficManager> overlay = traffic ? traffic->GetTrafficOverlay() : pz::shared_ptr<CTrafficManager>();
     if (!overlay)
         return;
-    const pz::Time now = pz::Time::GetTimeOfDay(false);
+    // Universal time, as the traffic expiry, the search time and the download stamp are kept.
+    pz::Time now;
+    now.SetUniversalTime();
     if (m_nextTrafficCheckTime.GetTime() != 0 && now > m_nextTrafficCheckTime)
         CheckTraffic();
 
@@ -604,7 +606,7 @@ void CRouteSys::CommonTail()
         if (service->CalculateRoute(routes, landmarks, m_preferences, qor::Listener<qor::IProgressListener>(),
                                     shared_from_this()) == 0) {
             m_lastBetterRouteSearchTime = now;
-            m_betterRouteTrafficFlag = false;
+            SetAvoidAreaChanged(false);
             pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, rs::kComponent)
                 .LogA_("<%s><%s> Start better route search", rs::kComponent, PZ_FUNC_NAME);
         }

@@ -208,7 +208,7 @@ COpenLR_Downloader::TListenerList CRouteSys::GetTrafficForRoutingSession(pz::Env
     auto add = [&listeners](const pz::shared_ptr<TRoutingTrafficSession>& session) {
         const pz::shared_ptr<CRouteSys> owner = session->m_owner.lock();
         session->SetParentAvoidAreaChanged(owner && owner->m_previousRoute &&
-                                           owner->m_previousRoute->m_betterRouteTrafficFlag);
+                                           owner->m_previousRoute->GetAvoidAreaChanged());
         listeners.push_back(pz::shared_ptr<COpenLR_Downloader::IListener>(session));
     };
     if (own)

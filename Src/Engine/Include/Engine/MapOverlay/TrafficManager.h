@@ -43,8 +43,10 @@ public:
     // reporting to the sessions the route names (CRouteSys::GetTrafficForRoutingSession). Nothing
     // is downloaded here yet.
     virtual void DownloadRoutingData(CRouteSys& route) { (void)route; }
-    // Downloads the traffic along every live route; true when started. Nothing is downloaded
-    // here yet.
+    // Downloads the traffic along every live route: the tiles the routes name in their traffic
+    // impact range, reported to the routes' monitoring sessions, which the downloader keeps for
+    // the download; true when started. There is no downloader here yet, so it counts as offline:
+    // false, and the route tick tries again at its next interval.
     virtual bool DownloadAlongRoutesData() { return false; }
     // The description text of a traffic event code; empty until the event texts land here.
     virtual pz::StringW GetEventDescription(unsigned int code) const { return (void)code, pz::StringW(); }
@@ -69,6 +71,8 @@ public:
         (void)geometries, (void)icons, (void)tile, (void)flag;
         return false;
     }
+    // Requests the missing traffic data with the routes' monitoring sessions as listeners;
+    // nothing to request without a downloader.
     void RequestMissingData() override {}
     bool CanSelectIcons() const override { return true; }
     bool CanSelectItems() const override { return true; }

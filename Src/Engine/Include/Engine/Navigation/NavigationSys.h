@@ -83,6 +83,9 @@ public:
     {
         return (void)link, (void)segment, false;
     }
+    // The index of the last link a position was matched to on the navigated route's path links;
+    // -1 before the first match.
+    virtual int GetLastValidNavigationLinkId() const { return -1; }
     // The current speed in km/h; 0 without a position.
     virtual float GetCurrentSpeedKmh() const { return 0.0f; }
     // The last position in engine units.

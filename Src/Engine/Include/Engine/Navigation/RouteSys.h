@@ -53,6 +53,7 @@
 #include <Routing/RoutingEngine.h>
 #include <Traffic/OpenLR_Downloader.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -99,7 +100,13 @@ public:
     // The traffic and roadblock session of one calculation: the sources the link evaluators ask
     // (Engine/Navigation/RouteSysTraffic.h).
     struct TRoutingTrafficSession;
-    struct TMonitorTrafficSession {};
+    // One traffic download along the routes, for one route (Engine/Navigation/RouteSysMonitorTraffic.h).
+    struct TMonitorTrafficSession;
+    // The avoid-area-changed flag, shared by the route and its monitoring sessions so that a
+    // download thread sets it without holding the route (whose last release would then run there).
+    struct TAvoidAreaCell : public pzAlloc {
+        std::atomic<bool> m_changed{false};
+    };
     // The charging-station source of electric-vehicle calculations (Engine/Navigation/RouteSysEV.h).
     struct TRoutingEVSession;
 
@@ -190,13 +197,54 @@ public:
     // When the last better-route search started; the search waits its interval from there.
     void SetLastBetterRouteSearchTime(const pz::Time& time) { m_lastBetterRouteSearchTime = time; }
 
-    // Traffic along the route and the better-route start (RouteSysTrafficCheck.cpp). Checks the
-    // traffic along the route and sets the time of the next check.
-    virtual void CheckTraffic();
-    // The point ahead of gps where a better-route search starts, looking ahead seconds at
-    // speedKmh; it may move linkIndex, and an index of 0 or less means there is none.
-    virtual pz::Vec2<int> GetBetterRouteStartPoint(const pz::Vec2<int>& gps, float speedKmh, uint32 ahead,
-                                                   int& linkIndex);
+    // Traffic monitoring along the routes (RouteSysTrafficCheck.cpp, RouteSysMonitorTraffic.cpp),
+    // on the API thread. Re-evaluates the route's traffic events, stores them when they changed,
+    // tells the route listener the change of delay and, on the navigated route, starts a
+    // better-route search when the delay grew enough; false when the check cannot run (no traffic
+    // manager, a range or draft, a mode without roadblocks, the navigated route without a match).
+    virtual bool CheckTraffic();
+    // When the stored traffic picture expires and the tick checks again; 0 when none is set.
+    const pz::Time& GetTrafficExpiry() const { return m_nextTrafficCheckTime; }
+    // CheckTraffic on every ready live route, when a traffic manager exists.
+    static void CheckTrafficOnAllRoutes();
+    // The next download along the routes is due at once.
+    static void ScheduleDownloadAndCheckTrafficAlongAllRoutes();
+    // Seconds to the next download along the routes; 0xffffffff when it is due at once.
+    static unsigned int GetTimeToNextMonitorTrafficAlongRouteSec();
+    // A new monitoring session for one download along the routes; the traffic manager owns it.
+    pz::shared_ptr<COpenLR_Downloader::IListener> GetMonitorTrafficSession();
+    // The sessions of every ready car or truck route.
+    static COpenLR_Downloader::TListenerList GetMonitorTrafficSessions();
+    // The tile grid ids within the traffic impact range of every ready car or truck route; tells
+    // each route listener that overrides it that the traffic along its route was checked.
+    static pz::set<unsigned int> GetRoutesTileListInTrafficImpactRange();
+    // Adds the tiles of this route from the vehicle's link (or the first) up to the update radius.
+    void GetTilesInTrafficImpactRange(pz::set<unsigned int>& tiles) const;
+
+    // The better-route search (RouteSysBetterRoute.cpp), on the API thread. Arms the periodic
+    // search of the navigated car or truck route with traffic: the next search after
+    // firstSearchInSec seconds, or at once for 0; any condition missing disarms it.
+    virtual void CheckAndEnablePeriodicalBetterRouteSearch(bool avoidAreaChanged, unsigned int firstSearchInSec);
+    // Seconds to the next search; 0xffffffff while disarmed.
+    unsigned int GetTimeToNextBetterRouteSec() const;
+    // The point about aheadSec seconds at speedKmh (at least 100 m) ahead of position, from the
+    // vehicle's path link pathLink; pathLink becomes the index of the link that begins there, -1
+    // when a waypoint lies within the distance (then no search starts).
+    virtual pz::Vec2<int> GetBetterRouteStartPoint(const pz::Vec2<int>& position, float speedKmh, unsigned int aheadSec,
+                                                   int& pathLink) const;
+    // On a candidate: where the navigated route and this one part (the navigated route's
+    // position, the candidate's); found once from the vehicle's link and kept.
+    virtual pz::pair<IRDIterRLEx, IRDIterRLEx> GetBetterRouteForkIters() const;
+    // On a candidate: time and distance from the vehicle to the fork; all 0 (and -1.0) unknown.
+    qor::TimeDistance GetTimeDistanceToFork() const;
+    // The candidate's path-link index of route's link at pathLink; -1 when it lacks that link.
+    static int GetBetterRouteLinkId(const CRoutingEngine* route, const CRoutingEngine* candidate, int pathLink);
+    // Whether the shorter route is the other's tail, link for link in the same directions.
+    static bool CheckIdenticalBetterRoutes(const CRoutingEngine* a, const CRoutingEngine* b);
+    // From the link linkValue (map link id) driven in direction inverse to the end: the links,
+    // metres and the CRC-32 of the link values; false and zeros when the link is not on the route.
+    bool GetRouteCRC(unsigned long linkValue, bool inverse, unsigned int& linkCount, unsigned int& distance,
+                     unsigned int& crc) const;
 
     // Virtual slots, in order.
     ~CRouteSys() override;
@@ -341,12 +389,6 @@ public:
     // The driving-order index of the route link that reaches distance metres from the start; -12
     // outside the route, -18 without a computed route.
     int GetRouteLink(int distance) const;
-    // Where this better-route candidate leaves the navigated route: on the navigated route and on
-    // this one. Stand-in until the better-route search lands: no fork is known.
-    virtual pz::pair<IRDIterRLEx, IRDIterRLEx> GetBetterRouteForkIters() const
-    {
-        return pz::pair<IRDIterRLEx, IRDIterRLEx>(IRDIterRLEx(), IRDIterRLEx());
-    }
 
     // Segments, instructions and waypoints for the route API (RouteSysInstructions.cpp). An
     // instruction index counts the path segments; a leg's first instruction index is the sum of
@@ -521,8 +563,12 @@ public:
     const pz::shared_ptr<CRouteSys>& GetPreviousRoute() const { return m_previousRoute; }
     pz::deque<TLinkDelay>& GetLinkDelays() { return m_linkDelays; }
     // Whether the traffic of the area a search avoided changed since this route's search started.
-    bool GetAvoidAreaChanged() const { return m_betterRouteTrafficFlag; }
-    void SetAvoidAreaChanged(bool changed) { m_betterRouteTrafficFlag = changed; }
+    bool GetAvoidAreaChanged() const { return m_avoidAreaCell && m_avoidAreaCell->m_changed.load(); }
+    void SetAvoidAreaChanged(bool changed)
+    {
+        if (m_avoidAreaCell)
+            m_avoidAreaCell->m_changed.store(changed);
+    }
     // The path-link index ahead of the vehicle where a better-route search from this (navigated)
     // route starts; negative while there is none.
     int32 GetBetterRouteStartLink() const { return m_betterRouteStartLink; }
@@ -574,9 +620,6 @@ public:
     {
         return m_progressListener;
     }
-    // Re-arms the periodical better-route search of the route (immediately when now, after delay
-    // seconds otherwise). Stands in for the better-route search until it lands: nothing to arm.
-    virtual void CheckAndEnablePeriodicalBetterRouteSearch(bool now, int delay) { (void)now, (void)delay; }
 
 
 protected:
@@ -632,9 +675,9 @@ private:
     uint32 m_trafficCheckLinks = 0;
     uint32 m_trafficCheckDelay = 0;
     bool m_trafficCheckRunning = false;
-    bool m_betterRouteTrafficFlag = false;
+    pz::shared_ptr<TAvoidAreaCell> m_avoidAreaCell;
     int32 m_betterRouteStartLink = -1;
-    IRDIterRLEx m_betterRouteFork;
+    mutable IRDIterRLEx m_betterRouteFork;
     pz::Time m_nextTrafficCheckTime;
     pz::Time m_lastBetterRouteSearchTime;
     uint64 m_userRoadblocksHash = 0;
