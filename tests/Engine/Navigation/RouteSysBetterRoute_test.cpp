@@ -145,10 +145,11 @@ TEST_F(BetterRoute, TheStartPointLiesTheDrivingTimeAheadAndStopsAtWaypoints)
         int pathLink = count - 1 - int(c.vehicle);
         const pz::Vec2<int> answer = route->GetBetterRouteStartPoint(vehicle, c.speedKmh, 30, pathLink);
         EXPECT_EQ(pathLink, c.drivingAfter < 0 ? -1 : count - 1 - c.drivingAfter);
-        if (c.answerMetres == -1.0)
+        if (c.answerMetres == -1.0) {
             EXPECT_EQ(answer, vehicle);
-        else if (c.answerMetres >= 0.0)
+        } else if (c.answerMetres >= 0.0) {
             EXPECT_NEAR(answer.x, Along(c.answerMetres).x, 2);
+        }
     }
 }
 

@@ -366,8 +366,9 @@ TEST_F(TrafficMonitoring, TheNavigatedRouteWithoutAMatchIsRecheckedAfterHalfASec
         EXPECT_FALSE(route->CheckTraffic()) << "a second recheck replaces the first";
         const std::vector<qortest::LogLine> lines = log.Matching("Invalid GPS match: re-schedule");
         EXPECT_EQ(lines.size(), c.logged ? 2u : 0u);
-        if (!lines.empty())
+        if (!lines.empty()) {
             EXPECT_EQ(lines[0].level, int(pz::Log::eWarning));
+        }
         Navigate(route, 2);
         route->m_state = CRoutingEngine::Ready;
         RunTimers(499 * 1000);
