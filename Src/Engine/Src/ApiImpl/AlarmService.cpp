@@ -175,6 +175,24 @@ void CAlarmService::OnNavigationEvent(TNavigationEvents event, std::shared_ptr<q
     (void)event, (void)position, (void)value;
 }
 
+void CAlarmService::TunnelEntered()
+{
+    if (m_inTunnel)
+        return;
+    m_inTunnel = true;
+    TCallScope scope(*this);
+    Notify([](const AlarmListener& l) { l.TunnelEntered(); });
+}
+
+void CAlarmService::TunnelLeft()
+{
+    if (!m_inTunnel)
+        return;
+    m_inTunnel = false;
+    TCallScope scope(*this);
+    Notify([](const AlarmListener& l) { l.TunnelLeft(); });
+}
+
 pz::Envelope<int> CAlarmService::AreaAhead(const pz::Vec2<int>& position, double course, unsigned distance)
 {
     const float units = float(distance) * kAlarmUnitsPerMetre;

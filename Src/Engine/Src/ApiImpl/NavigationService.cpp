@@ -64,7 +64,12 @@ CNavigationService::~CNavigationService()
     m_navigationSys = nullptr;
 }
 
-CNavigationSys* CNavigationService::NewNavigationSys() { return new (std::nothrow) CNavigationSys(); }
+CNavigationSys* CNavigationService::NewNavigationSys()
+{
+    // The navigation layer lies above this one: it installs its maker when it is linked in.
+    CNavigationSys* (*maker)() = CNavigationSys::Maker();
+    return maker ? maker() : nullptr;
+}
 
 bool CNavigationService::Initialize(CPositionService* positions)
 {

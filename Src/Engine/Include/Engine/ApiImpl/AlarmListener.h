@@ -22,6 +22,8 @@ public:
     {
         Tell([active](qor::IAlarmListener& l) { l.onMonitoringStateChanged(active); });
     }
+    void TunnelEntered() const { Tell([](qor::IAlarmListener& l) { l.onTunnelEntered(); }); }
+    void TunnelLeft() const { Tell([](qor::IAlarmListener& l) { l.onTunnelLeft(); }); }
     void LandmarkAlarmsUpdated() const { Tell([](qor::IAlarmListener& l) { l.onLandmarkAlarmsUpdated(); }); }
     void OverlayItemAlarmsUpdated() const { Tell([](qor::IAlarmListener& l) { l.onOverlayItemAlarmsUpdated(); }); }
     void LandmarkAlarmsPassedOver() const { Tell([](qor::IAlarmListener& l) { l.onLandmarkAlarmsPassedOver(); }); }

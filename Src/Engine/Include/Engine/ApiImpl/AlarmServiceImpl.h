@@ -133,6 +133,10 @@ public:
     pz::shared_ptr<IRouteAlarmData> GetRouteData() const;
     // Navigation's events (speed, tunnel, areas): heard from construction on.
     void OnNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);
+    // The navigation's tunnel changes: the listener hears onTunnelEntered / onTunnelLeft once per
+    // change, a repeat is ignored.
+    virtual void TunnelEntered();
+    virtual void TunnelLeft();
     // The alarm check.
     void TimerEvent() override;
     // True once released inside one of its own calls or a list walk: no listener call follows.

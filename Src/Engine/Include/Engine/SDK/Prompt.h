@@ -4,6 +4,9 @@
 // text-to-speech mode is kept. Its owner replaces the bodies in this file.
 #include <Platform/Strings/DString.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace qor {
 class ILanguage;
 }
@@ -31,7 +34,17 @@ public:
     // Asks the host's player for its best language for language; true when one was accepted.
     virtual bool SetTTSVoiceForLanguage(const qor::ILanguage& language) { return (void)language, false; }
 
+    // The queue of prompt ids the navigation fills. No sound is played yet, so the observer is
+    // never busy and a notified queue is handed on (emptied) at once.
+    virtual bool IsObserverBusy() const { return false; }
+    virtual void Clear() { m_items.clear(); }
+    virtual void Add(unsigned short promptId) { m_items.push_back(promptId); }
+    virtual unsigned GetItemsCount() const { return unsigned(m_items.size()); }
+    // Has the queued prompts spoken.
+    virtual void NotifyObserver() { m_items.clear(); }
+
 protected:
+    std::vector<unsigned short> m_items;
     const qorImpl::CLocalization* m_pStrings = nullptr;
     bool m_bTtsMode = false;
 };
