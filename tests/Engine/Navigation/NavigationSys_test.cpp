@@ -227,6 +227,7 @@ TEST_F(NavigationSysTest, TunnelChangesReachEveryLiveAlarmServiceOnce)
     EXPECT_EQ(heard, (NavJournal{"a entered", "b entered"}));
     heard.clear();
     step(1);
+    EXPECT_EQ(heard, (NavJournal{"a left", "b left"}));
     step(2);
     heard.clear();
     step(0);
@@ -311,6 +312,9 @@ TEST_F(NavigationSysTest, ProbeOnlyWithCoordinatesAndCourse)
     auto noCourse = ImprovedAt(3.0, 45.0);
     noCourse->m_hasCourse = false;
     Feed(noCourse);
+    auto noCoordinates = ImprovedAt(3.0, 45.0);
+    noCoordinates->m_hasCoordinates = false;
+    Feed(noCoordinates);
     EXPECT_EQ(acq::PendingProbes().size(), 1u);
 }
 
