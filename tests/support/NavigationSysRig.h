@@ -68,6 +68,8 @@ public:
     using CNavigationSys::m_gpsInfo;
     using CNavigationSys::m_navInfo;
     using CNavigationSys::m_RoutePtr;
+    using CNavigationSys::m_dbTools;
+    using CNavigationSys::m_scratchRouteLink;
 
     pz::Time NowUtc() const override { return pz::Time(m_nowUs); }
     pz::Time NowLocal() const override { return pz::Time(m_nowUs); }

@@ -1,11 +1,14 @@
 // The navigation system: Init and its failures, the shared last-matched record, the gate, the
 // waypoint check, tunnels on the alarm services, probes, the match on the route and in free drive,
 // the navigation and announcement states, and the queries.
+#include "support/AGMapLinks.h"
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/NavigationSysRig.h"
 #include "support/PlatformFixture.h"
+#include "support/RoutingMapTestSupport.h"
 
+#include <DBTools/DBTools.h>
 #include <DataAcquisition/DataAcquisition.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
@@ -462,6 +465,31 @@ TEST_F(NavigationSysTest, TrustFromRouteProgressLinkAndTrust)
         EXPECT_EQ(type, 3) << "no position yet: no provider type stored";
         m_navigation.reset();
     }
+}
+
+TEST_F(NavigationSysTest, FreeDriveDescribesTheWholeMatchedLinkInItsDirection)
+{
+    // One named link of 100 m written by the routing map writer; the toolbox reads it.
+    qortest::RoutingMapTree map;
+    const qortest::TAGMapLink main{"n", {{0, 0}, {50, 0}, {100, 0}}, {}, {}, "\"label\": \"Main\", "};
+    ASSERT_TRUE(map.OpenJson(qortest::OneTileRoutingJson(qortest::AGLinksJson({main})))) << map.Error();
+    TestNavigation& navigation = Make();
+    navigation.m_dbTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+    for (bool fromReference : {true, false}) {
+        SCOPED_TRACE(fromReference);
+        auto p = ImprovedAt(1.0, 50.0);
+        MatchOf(p).m_link.m_linkId = map.Id("n");
+        MatchOf(p).m_againstDigitising = fromReference;
+        EXPECT_TRUE(navigation.UpdateMatch(p));
+        EXPECT_EQ(navigation.GetCurrentNavigationLinkId(), kNavNone) << "free drive";
+        const IRDRouteLink& link = *navigation.m_scratchRouteLink;
+        EXPECT_EQ(link.GetInverse(), !fromReference) << "0 to 100 from the reference node, else 100 to 0";
+        EXPECT_EQ(link.GetGeometryRaw().size(), 3u) << "the whole link";
+        ASSERT_EQ(navigation.m_gpsInfo.vLinkNames.size(), 1u);
+        EXPECT_STREQ(pz::StringA(navigation.m_gpsInfo.vLinkNames[0].m_strName).GetPtr(), "Main");
+    }
+    navigation.m_dbTools.reset();
+    m_navigation.reset();
 }
 
 struct ModifierCase {
