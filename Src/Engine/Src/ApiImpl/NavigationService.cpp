@@ -75,7 +75,9 @@ bool CNavigationService::Initialize(CPositionService* positions)
 {
     CNavigationSys* previous = m_navigationSys;
     m_navigationSys = NewNavigationSys();
-    const bool result = m_navigationSys && m_navigationSys->Init(positions);
+    // A program built without the navigation layer runs the service without guidance; with it,
+    // a navigation that cannot be made or initialised fails the start.
+    const bool result = m_navigationSys ? m_navigationSys->Init(positions) : CNavigationSys::Maker() == nullptr;
     delete previous;
     return result;
 }
