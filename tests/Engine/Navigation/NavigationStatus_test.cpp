@@ -42,10 +42,10 @@ TEST_F(NavigationRecords, InitialValues)
     EXPECT_EQ(g.nRestrictedNoticePending, 1);
     EXPECT_EQ(g.nNotifiedTurnSegID, INT_MAX);
     EXPECT_EQ(g.nProviderType, 3);
-    EXPECT_TRUE(g.uturn.canActivate);
-    EXPECT_FALSE(g.uturn.speakPending);
-    EXPECT_EQ(g.uturn.lastActivation.GetTime(), 0);
-    EXPECT_EQ(g.uturn.count, 0);
+    EXPECT_TRUE(g.uturn.bCanActivate);
+    EXPECT_FALSE(g.uturn.bSpeakPending);
+    EXPECT_EQ(g.uturn.tLastActivation.GetTime(), 0);
+    EXPECT_EQ(g.uturn.nCount, 0);
 
     qortest::NavJournal journal;
     const qortest::TestNavigation navigation(journal);
@@ -344,8 +344,8 @@ TEST_F(NavigationSysTest, StateInfo)
         int32 until;
     } cases[] = {{2, 5, 5, 15}, {1, 5, 5, 0}, {2, 25, 25, 0}};
     for (const auto& c : cases) {
-        navigation.m_gpsInfo.uturn.count = c.count;
-        navigation.m_gpsInfo.uturn.lastActivation = pz::Time(navigation.m_nowUs - c.agoS * 1000000);
+        navigation.m_gpsInfo.uturn.nCount = c.count;
+        navigation.m_gpsInfo.uturn.tLastActivation = pz::Time(navigation.m_nowUs - c.agoS * 1000000);
         ASSERT_EQ(navigation.GetStateInfo(0, &since, &until, &count), 0);
         EXPECT_EQ(since, c.since);
         EXPECT_EQ(until, c.until) << "count " << c.count << ", " << c.agoS << " s ago";

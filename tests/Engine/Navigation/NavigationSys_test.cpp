@@ -382,16 +382,16 @@ TEST_F(NavigationSysTest, DrivingAgainstTheRouteActivatesTheUTurnOnce)
     EXPECT_EQ(navigation.m_gpsInfo.ndProgressOnPolyline, 0.0);
     EXPECT_EQ(navigation.m_gpsInfo.nPolylineSegment, 0u);
     EXPECT_EQ(navigation.GetCurrentNavigationLinkId(), 1) << "found by id";
-    EXPECT_EQ(navigation.m_gpsInfo.uturn.count, 1);
-    EXPECT_TRUE(navigation.m_gpsInfo.uturn.speakPending);
-    EXPECT_EQ(navigation.m_gpsInfo.uturn.lastActivation.GetTime(), navigation.m_nowUs);
+    EXPECT_EQ(navigation.m_gpsInfo.uturn.nCount, 1);
+    EXPECT_TRUE(navigation.m_gpsInfo.uturn.bSpeakPending);
+    EXPECT_EQ(navigation.m_gpsInfo.uturn.tLastActivation.GetTime(), navigation.m_nowUs);
     navigation.UpdateMatch(p);
-    EXPECT_EQ(navigation.m_gpsInfo.uturn.count, 1) << "no second activation";
+    EXPECT_EQ(navigation.m_gpsInfo.uturn.nCount, 1) << "no second activation";
     EXPECT_EQ(log.Matching("Activate U-turn speak").size(), 1u);
 
     MatchOf(p).m_routeProgress.m_routeLinkIndex = 1;
     navigation.UpdateMatch(p);
-    EXPECT_FALSE(navigation.m_gpsInfo.uturn.speakPending);
+    EXPECT_FALSE(navigation.m_gpsInfo.uturn.bSpeakPending);
     EXPECT_EQ(log.Matching("Deactivate U-turn speak").size(), 1u);
 }
 
@@ -606,7 +606,7 @@ TEST_F(NavigationSysTest, AnnouncementStates)
         auto p = ImprovedAt(1.0, 50.0);
         p->m_fixQuality = 0;
         navigation.m_gpsInfo.nRouteAnnounceState = c.before;
-        navigation.m_gpsInfo.uturn.lastActivation = pz::Time(navigation.m_nowUs + 1000000 - c.sinceUturnUs);
+        navigation.m_gpsInfo.uturn.tLastActivation = pz::Time(navigation.m_nowUs + 1000000 - c.sinceUturnUs);
         Feed(p);
         EXPECT_EQ(navigation.m_gpsInfo.nRouteAnnounceState, c.after) << c.before << " " << c.sinceUturnUs;
     }
@@ -712,15 +712,15 @@ TEST_F(NavigationSysTest, UTurnSpeakAndResetTurnAnnouncedReachThePromptOnlyWhenF
 {
     WithPrompt();
     TestNavigation& navigation = Make();
-    navigation.m_gpsInfo.uturn.speakPending = true;
+    navigation.m_gpsInfo.uturn.bSpeakPending = true;
     m_prompt.m_busy = true;
     navigation.CheckAndUpdateUTurnSpeak();
-    EXPECT_TRUE(navigation.m_gpsInfo.uturn.speakPending) << "busy: later";
+    EXPECT_TRUE(navigation.m_gpsInfo.uturn.bSpeakPending) << "busy: later";
     m_prompt.m_busy = false;
     m_journal.clear();
     navigation.CheckAndUpdateUTurnSpeak();
     EXPECT_EQ(m_journal, (NavJournal{"prompt 60", "notify 1"}));
-    EXPECT_FALSE(navigation.m_gpsInfo.uturn.speakPending);
+    EXPECT_FALSE(navigation.m_gpsInfo.uturn.bSpeakPending);
 
     navigation.m_gpsInfo.nNearStageDone = navigation.m_gpsInfo.nLaneHintDone = 1;
     navigation.m_gpsInfo.nTurnAnnouncedReset = 0;

@@ -6,18 +6,18 @@
 
 void CGPSInfo::TUturnState::ActivateSpeak(const pz::Time& now)
 {
-    lastActivation = now;
-    ++count;
-    canActivate = false;
-    speakPending = true;
+    tLastActivation = now;
+    ++nCount;
+    bCanActivate = false;
+    bSpeakPending = true;
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "I").LogA_("<%s><%s> Activate U-turn speak", "Navigation", __FUNCTION__);
 }
 
 void CGPSInfo::TUturnState::DeactivateSpeak()
 {
-    if (!speakPending)
+    if (!bSpeakPending)
         return;
-    speakPending = false;
+    bSpeakPending = false;
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "I").LogA_("<%s><%s> Deactivate U-turn speak", "Navigation", __FUNCTION__);
 }
 

@@ -189,12 +189,12 @@ void CNavigationSys::SpeakTurns()
 
 void CNavigationSys::CheckAndUpdateUTurnSpeak()
 {
-    if (!m_gpsInfo.uturn.speakPending || !m_voicePrompt || m_voicePrompt->IsObserverBusy())
+    if (!m_gpsInfo.uturn.bSpeakPending || !m_voicePrompt || m_voicePrompt->IsObserverBusy())
         return;
     m_voicePrompt->Clear();
     m_voicePrompt->Add(kPromptUTurn);
     m_voicePrompt->NotifyObserver();
-    m_gpsInfo.uturn.speakPending = false;
+    m_gpsInfo.uturn.bSpeakPending = false;
 }
 
 void CNavigationSys::ResetTurnAnnounced()
@@ -321,20 +321,20 @@ int CNavigationSys::GetStateInfo(int id, va_list args) const
         int32* untilEnabled = va_arg(args, int32*);
         int32* count = va_arg(args, int32*);
         const CGPSInfo::TUturnState& uturn = m_gpsInfo.uturn;
-        const bool never = uturn.lastActivation.GetTime() == 0;
-        const int64 seconds = never ? 0 : (NowUtc().GetTime() - uturn.lastActivation.GetTime()) / 1000000;
+        const bool never = uturn.tLastActivation.GetTime() == 0;
+        const int64 seconds = never ? 0 : (NowUtc().GetTime() - uturn.tLastActivation.GetTime()) / 1000000;
         const pz::shared_ptr<CRoutingParams> params = CRoutingParams::Instance();
         const int64 maxRecalc = params ? int64(params->GetMaxUturnRecalc()) : 2;
         const int64 minEnable = params ? int64(params->GetMinUturnEnableTimeSec()) : 20;
         int32 remaining = 0;
-        if (uturn.count >= maxRecalc && seconds < minEnable)
+        if (uturn.nCount >= maxRecalc && seconds < minEnable)
             remaining = int32(minEnable - seconds);
         if (sinceActivation)
             *sinceActivation = never ? 0xFFFFFFFFu : uint32(seconds);
         if (untilEnabled)
             *untilEnabled = remaining;
         if (count)
-            *count = uturn.count;
+            *count = uturn.nCount;
         return 0;
     }
     case 1: {

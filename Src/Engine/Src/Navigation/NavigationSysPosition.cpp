@@ -260,7 +260,7 @@ bool CNavigationSys::ProcessPosition(std::weak_ptr<qor::sense::IDataSource> sour
         }
     }
 
-    const int64 sinceUturn = now.GetTime() - m_gpsInfo.uturn.lastActivation.GetTime();
+    const int64 sinceUturn = now.GetTime() - m_gpsInfo.uturn.tLastActivation.GetTime();
     if (m_gpsInfo.nRouteAnnounceState == eAnnouncePending)
         m_gpsInfo.nRouteAnnounceState = sinceUturn < kUturnAnnounceUs ? eAnnounceDone : eAnnounceStillPending;
     else if (m_gpsInfo.nRouteAnnounceState == eAnnounceSpokenNow)
@@ -310,7 +310,7 @@ bool CNavigationSys::UpdateMatch(const std::shared_ptr<esm::datatypes::Position>
     if (r == esm::datatypes::MatchedRoutePosition::kAgainstRoute) {
         progress = 0.0;
         segment = 0;
-        if (m_gpsInfo.uturn.canActivate && !m_gpsInfo.uturn.speakPending)
+        if (m_gpsInfo.uturn.bCanActivate && !m_gpsInfo.uturn.bSpeakPending)
             m_gpsInfo.uturn.ActivateSpeak(NowUtc());
         lookUp = true;
     } else if (loaded && match->HasRouteProgress()) {

@@ -23,10 +23,10 @@ class CGPSInfo {
 public:
     // The U-turn detection: one activation per allowed recalculation.
     struct TUturnState {
-        bool canActivate = true;
-        bool speakPending = false;
-        pz::Time lastActivation; // UTC; 0 = never
-        int32 count = 0;
+        bool bCanActivate = true;
+        bool bSpeakPending = false;
+        pz::Time tLastActivation; // UTC; 0 = never
+        int32 nCount = 0;
         // An activation at now: counted, further ones forbidden until allowed again, speak due.
         void ActivateSpeak(const pz::Time& now);
         // Clears a pending speak; logs when one was pending.
