@@ -172,6 +172,14 @@ public:
     pz::shared_ptr<CRouteSys> m_route;
     int m_link = 2;
     bool m_gpsValid = true;
+    // The answers back to their first values (a navigation is not copied).
+    void Reset()
+    {
+        m_enabled = true;
+        m_route.reset();
+        m_link = 2;
+        m_gpsValid = true;
+    }
 };
 
 class StatesNavigationListener : public qor::INavigationListener {
@@ -229,7 +237,7 @@ public:
     }
     void Reset()
     {
-        m_navigation = StatesNavigation();
+        m_navigation.Reset();
         m_listenerAlive = true;
         m_accepts = true;
         m_calculates = 0;

@@ -284,7 +284,7 @@ struct Fixture {
     Fixture()
     {
         qor::SDKPtr = &sdk;
-        running.m_bWaitingForRoute = false;
+        running.bWaitingRoute = false;
     }
     ~Fixture()
     {

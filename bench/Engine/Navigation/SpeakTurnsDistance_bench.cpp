@@ -20,10 +20,15 @@ namespace {
 
 constexpr int kDistances = 1000000;
 
+// A navigation whose voice prompt the fixture sets.
+struct TBenchNavSys : CNavigationSys {
+    using CNavigationSys::m_voicePrompt;
+};
+
 struct TFixture {
     std::unique_ptr<qortest::ScopedRegistry> registry;
     std::unique_ptr<qortest::PhraseRecordingPrompt> prompt;
-    std::unique_ptr<CNavigationSys> nav;
+    std::unique_ptr<TBenchNavSys> nav;
     std::unique_ptr<CSpeakTurnsCommon> common;
     std::vector<int> metres;
 };
@@ -36,7 +41,7 @@ void BuildFixture(const benchmark::State&)
     f.registry.reset(new qortest::ScopedRegistry());
     f.registry->UseOnlineServices();
     f.prompt.reset(new qortest::PhraseRecordingPrompt());
-    f.nav.reset(new CNavigationSys());
+    f.nav.reset(new TBenchNavSys());
     f.nav->m_voicePrompt = f.prompt.get();
     f.common.reset(new CSpeakTurnsCommon());
     f.common->Init(f.nav.get());

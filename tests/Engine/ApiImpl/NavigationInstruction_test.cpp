@@ -159,7 +159,7 @@ qorImpl::CAbstractGeometry Junction(int arms)
 TNavigationInfo Running()
 {
     TNavigationInfo info;
-    info.m_bWaitingForRoute = false;
+    info.bWaitingRoute = false;
     return info;
 }
 
@@ -293,8 +293,8 @@ TEST_F(NavigationInstruction, StatusChangesAreToldAndUpdatesWaitForRunning)
 {
     Instruction& i = *m_instruction;
     TNavigationInfo noPosition;
-    noPosition.m_bWaitingForRoute = false;
-    noPosition.m_bWaitingForPosition = true;
+    noPosition.bWaitingRoute = false;
+    noPosition.bWaitingGPS = true;
 
     i.SetCurrentInstructionIndex(3);
     i.SetNavigationStatus(noPosition);

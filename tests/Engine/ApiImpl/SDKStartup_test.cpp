@@ -442,6 +442,17 @@ struct LandmarksThatFail : qorImpl::CLandmarkStoreMgr {
 struct NavigationThatFails : qorImpl::CNavigationService {
     bool Initialize(qorImpl::CPositionService*) override { return false; }
 };
+// Its navigation made and initialised, then the heap refuses: the next step's requests fail.
+struct NavigationThenTrap : qorImpl::CNavigationService {
+    explicit NavigationThenTrap(HeapTrap* trap) : m_trap(trap) {}
+    bool Initialize(qorImpl::CPositionService* positions) override
+    {
+        const bool ok = qorImpl::CNavigationService::Initialize(positions);
+        m_trap->Arm();
+        return ok;
+    }
+    HeapTrap* m_trap;
+};
 struct TrafficThatFails : qorImpl::CTraffic {
     int SetUseTraffic(int) override { return -3; }
 };
@@ -530,7 +541,8 @@ TEST_F(SdkStartupTest, AFailingStepEndsTheStartUpWithItsCodeAndLeavesNothing)
          -14, "<SDK><Startup> Navigation service init failed", E, "navigation"},
         {"traffic use", [](Trail& t, Progress&) { t.Fake<CTraffic, TrafficThatFails>("traffic"); }, -3,
          "<SDK><Startup> Traffic init failed", E, "navigation"},
-        {"transfer statistics", [](Trail& t, Progress&) { t.PassThenTrap<CNavigationService>("navigation"); }, -14,
+        {"transfer statistics",
+         [](Trail& t, Progress&) { t.Fake<CNavigationService, NavigationThenTrap>("navigation", &t.trap); }, -14,
          nullptr, 0, "navigation"},
     };
     for (const Row& row : rows) {

@@ -32,6 +32,10 @@ using TIds = std::vector<std::string>;
 // A navigation system that follows the test's route and speaks through the test's prompt.
 class PhraseNavSys : public CNavigationSys {
 public:
+    using CNavigationSys::m_gpsInfo;
+    using CNavigationSys::m_navInfo;
+    using CNavigationSys::m_voicePrompt;
+    using CNavigationSys::m_waypointQueue;
     pz::shared_ptr<CRouteSys> GetRoutePtr() override { return m_route; }
     pz::shared_ptr<qortest::FakeRouteSys> m_route;
 };

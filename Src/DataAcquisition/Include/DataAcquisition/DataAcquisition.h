@@ -8,7 +8,37 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/DString.h>
 
+#include <deque>
+
 namespace acq {
+
+// One GPS probe for the upload.
+struct TProbeData {
+    double latitude = 0.0, longitude = 0.0; // degrees
+    double altitude = 0.0;                  // metres
+    float course = 0.0f;                    // degrees
+    float speed = 0.0f;                     // m/s
+    uint8 mountedForCamera = 0;
+    int providerType = 3; // esm::newdp::EPositionProviderType
+    int64 timestamp = 0;  // seconds; 0 when the position carries none
+};
+
+// The probes handed over and not yet uploaded, oldest first; the uploader drains them. Holds at
+// most kMaxPendingProbes: the oldest go first when no upload takes them.
+constexpr size_t kMaxPendingProbes = 4096;
+inline std::deque<TProbeData>& PendingProbes()
+{
+    static std::deque<TProbeData> probes;
+    return probes;
+}
+// Hands one probe to data acquisition.
+inline void NewGPSProbeData(const TProbeData& probe)
+{
+    std::deque<TProbeData>& probes = PendingProbes();
+    if (probes.size() >= kMaxPendingProbes)
+        probes.pop_front();
+    probes.push_back(probe);
+}
 
 class CDataAcquisition;
 

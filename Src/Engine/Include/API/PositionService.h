@@ -10,7 +10,20 @@ namespace qor {
 
 namespace sense {
 class IDataSource;
-}
+class IPosition;
+} // namespace sense
+
+// Hears the positions of one record kind of the position service, on the API thread.
+class IPositionListener {
+public:
+    virtual ~IPositionListener() = default;
+    virtual void onNewPosition(std::shared_ptr<sense::IPosition> position) { (void)position; }
+    // A position of the kind registered for, from source.
+    virtual void onNewPosition(std::weak_ptr<sense::IDataSource> source, std::shared_ptr<sense::IPosition> position)
+    {
+        (void)source, (void)position;
+    }
+};
 
 class IPositionService : public ISdkOwner {
 public:

@@ -415,8 +415,8 @@ void CNavigationInstruction::SetCurrentPosition(std::shared_ptr<qor::sense::IPos
 
 void CNavigationInstruction::SetNavigationStatus(const TNavigationInfo& info)
 {
-    const qor::ENavigationStatus status = info.m_bWaitingForRoute      ? qor::NS_WaitingRoute
-                                          : info.m_bWaitingForPosition ? qor::NS_WaitingGPS
+    const qor::ENavigationStatus status = info.bWaitingRoute      ? qor::NS_WaitingRoute
+                                          : info.bWaitingGPS ? qor::NS_WaitingGPS
                                                                        : qor::NS_Running;
     CNavigationService* service = SDK::GetNavigationService();
     const NavigationListenerBase<qor::Listener<qor::INavigationListener>> listener(

@@ -91,7 +91,7 @@ qor::EUnitSystem CSpeakTurnsCommon::GetUnitSystem(qor::EUnitSystem system)
 
 bool CSpeakTurnsCommon::ShouldProceed()
 {
-    const CGPSInfo& gps = m_pNavSys->m_gpsInfo;
+    const CGPSInfo& gps = m_pNavSys->GpsInfo();
     const int32 distance = int32(gps.nDistToNextTurn);
     if (gps.nNextTurnSegID == m_nLastNextTurnSegID && std::llabs(int64(distance) - m_nLastDistToNextTurn) <= 25)
         return false;
@@ -154,7 +154,7 @@ int CSpeakTurnsCommon::GetDistSpeech(int distanceM, Sound::ID* ids, int& count)
 void CSpeakTurnsCommon::AddSpeech_Waypoint(Sound::ID* ids, int& count)
 {
     const Sound::IPrompt* prompt = m_pNavSys->GetAudioPrompt();
-    if (m_pNavSys->m_waypointQueue.size() <= 1)
+    if (m_pNavSys->WaypointQueue().size() <= 1)
         ids[count++] = kDestination;
     else
         ids[count++] = prompt && prompt->IsTtsMode() ? kIntermediateTts : kIntermediate;
@@ -162,8 +162,8 @@ void CSpeakTurnsCommon::AddSpeech_Waypoint(Sound::ID* ids, int& count)
 
 void CSpeakTurnsCommon::AddSpeech_Warning()
 {
-    CGPSInfo& gps = m_pNavSys->m_gpsInfo;
-    if (!m_pNavSys->m_navInfo.bDestinationRestricted || !gps.nRestrictedWarnPending)
+    CGPSInfo& gps = m_pNavSys->GpsInfo();
+    if (!m_pNavSys->NavInfo().bDestinationRestricted || !gps.nRestrictedWarnPending)
         return;
     gps.nRestrictedWarnPending = 0;
     if (Sound::IPrompt* prompt = m_pNavSys->GetAudioPrompt())
@@ -172,7 +172,7 @@ void CSpeakTurnsCommon::AddSpeech_Warning()
 
 void CSpeakTurnsCommon::CheckAnnouncements(int distanceM, int nextGapM, unsigned int secondsSinceLast, bool& warn)
 {
-    CGPSInfo& gps = m_pNavSys->m_gpsInfo;
+    CGPSInfo& gps = m_pNavSys->GpsInfo();
     if (gps.nTurnAnnouncedReset)
         return;
     if (gps.nNewInstruction) {
@@ -195,7 +195,7 @@ void CSpeakTurnsCommon::CheckAnnouncements(int distanceM, int nextGapM, unsigned
         }
         gps.nNewInstruction = 0;
     }
-    if ((gps.nMidStageDone || gps.nNearStageDone) && m_pNavSys->m_navInfo.bDestinationRestricted &&
+    if ((gps.nMidStageDone || gps.nNearStageDone) && m_pNavSys->NavInfo().bDestinationRestricted &&
         gps.nRestrictedWarnPending)
         warn = true;
 }
@@ -262,7 +262,7 @@ bool CSpeakTurnsCommon::FinishRun(const pz::Time& nowUtc, uint32 nowMs)
         return false;
     PZ_ASSERT(m_pNavSys->GetAudioPrompt()->GetItemsCount() < kMAX_NUM_SPEECH_SENTENCES);
     prompt->NotifyObserver();
-    CGPSInfo& gps = m_pNavSys->m_gpsInfo;
+    CGPSInfo& gps = m_pNavSys->GpsInfo();
     const int64 sinceUturn = nowUtc.GetTime() - gps.uturn.tLastActivation.GetTime();
     if (gps.nRouteAnnounceState == 2)
         gps.nRouteAnnounceState = sinceUturn > 3999999 ? 4 : 5;

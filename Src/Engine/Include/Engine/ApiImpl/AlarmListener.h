@@ -22,6 +22,8 @@ public:
     {
         Tell([active](qor::IAlarmListener& l) { l.onMonitoringStateChanged(active); });
     }
+    void TunnelEntered() const { Tell([](qor::IAlarmListener& l) { l.onTunnelEntered(); }); }
+    void TunnelLeft() const { Tell([](qor::IAlarmListener& l) { l.onTunnelLeft(); }); }
     void LandmarkAlarmsUpdated() const { Tell([](qor::IAlarmListener& l) { l.onLandmarkAlarmsUpdated(); }); }
     void OverlayItemAlarmsUpdated() const { Tell([](qor::IAlarmListener& l) { l.onOverlayItemAlarmsUpdated(); }); }
     void LandmarkAlarmsPassedOver() const { Tell([](qor::IAlarmListener& l) { l.onLandmarkAlarmsPassedOver(); }); }
@@ -30,8 +32,6 @@ public:
         Tell([](qor::IAlarmListener& l) { l.onOverlayItemAlarmsPassedOver(); });
     }
 
-    void TunnelEntered() const { Tell([](qor::IAlarmListener& l) { l.onTunnelEntered(); }); }
-    void TunnelLeft() const { Tell([](qor::IAlarmListener& l) { l.onTunnelLeft(); }); }
     void HighSpeed(double limit, bool lowLimit) const
     {
         Tell([=](qor::IAlarmListener& l) { l.onHighSpeed(limit, lowLimit); });

@@ -143,9 +143,9 @@ public:
     void NormalSpeed(double limit, bool lowLimit);
     // Told every time.
     void SetSpeedLimitState(double speed, double limit, bool lowLimit);
-    // Told on the change only.
-    void TunnelEntered();
-    void TunnelLeft();
+    // Told on the change only (virtual: navigation's tests watch the calls).
+    virtual void TunnelEntered();
+    virtual void TunnelLeft();
     // A limit (m/s) rounded to whole km/h below 61.
     static bool IsLowSpeedLimit(double limitMetresPerSecond);
     // Whether speedKmh, rounded to whole km/h, exceeds the limit (m/s) plus the over-speed

@@ -1,8 +1,12 @@
 #pragma once
 // Stand-in for the position service of the positioning API until it lands here: no provider, no
 // position, every call succeeds doing nothing. Its owner replaces the bodies in this file.
+#include <API/DataSource.h>
 #include <API/PositionService.h>
+#include <EventSource/MapMatchPosition.h>
+#include <vector>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +26,8 @@ public:
     virtual int GetType() const { return 0; }
     // Empty while no position has been improved.
     virtual std::shared_ptr<ImprovedPosition> GetImprovedPosition() const { return nullptr; }
+    // How the device is mounted; null when unknown.
+    virtual const esm::datatypes::MountInformation* GetMountInformation() const { return nullptr; }
 };
 
 } // namespace esm::newdp
@@ -37,6 +43,32 @@ public:
     virtual void UpdateImprovedPosition() {}
     // Null while there is no default provider.
     virtual esm::newdp::PositionProvider* GetPositionProvider() const { return nullptr; }
+    // listener (not owned) hears the positions of type until RemoveListener; a second
+    // registration of the same pair is ignored. The service calls it on the API thread.
+    virtual void AddListener(qor::IPositionListener* listener, qor::sense::EDataType type)
+    {
+        for (const TRegistration& r : m_positionListeners)
+            if (r.listener == listener && r.type == type)
+                return;
+        m_positionListeners.push_back(TRegistration{listener, type});
+    }
+    // Forgets every registration of listener.
+    virtual void RemoveListener(qor::IPositionListener* listener)
+    {
+        m_positionListeners.erase(std::remove_if(m_positionListeners.begin(), m_positionListeners.end(),
+                                                 [listener](const TRegistration& r) { return r.listener == listener; }),
+                                  m_positionListeners.end());
+    }
+    // Whether listener is registered for type.
+    bool HasListener(const qor::IPositionListener* listener, qor::sense::EDataType type) const
+    {
+        for (const TRegistration& r : m_positionListeners)
+            if (r.listener == listener && r.type == type)
+                return true;
+        return false;
+    }
+    // True while source is one of the service's data sources (none until positioning lands).
+    virtual bool IsRegisteredDataSource(const qor::sense::IDataSource* source) const { return (void)source, false; }
     // 0; -5 when source is already the current one.
     int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override { return (void)source, 0; }
     // Whether the current source simulates positions along a route.
@@ -44,6 +76,14 @@ public:
     // The engine object of the default position tracker, made first with create; null while there
     // is none (there is none yet).
     static CMapSceneObject* GetDefPosTrackerSceneObj(bool create) { return (void)create, nullptr; }
+
+private:
+    struct TRegistration {
+        qor::IPositionListener* listener;
+        qor::sense::EDataType type;
+    };
+    // The C++ heap: the service may outlive the platform heap in a test.
+    std::vector<TRegistration> m_positionListeners;
 };
 
 } // namespace qorImpl

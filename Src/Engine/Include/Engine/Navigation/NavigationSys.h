@@ -1,23 +1,44 @@
 #pragma once
-// Stand-in for the navigation system of the navigation service until navigation lands here:
-// nothing is navigated, the position has no course and nothing is matched. Its owner replaces the bodies in this file.
+// CNavigationSys: the guidance engine of the navigation service. It hears every improved position
+// of the position service, places it on the navigated route (or follows the road in free drive),
+// steps the navigation state and copies its status into the API navigation instruction.
+//
+// All of it runs on the API thread; it takes no lock of its own. Map views, overlays and alarm
+// services derive test navigations from it, hence the virtual queries.
+#include <API/PositionService.h>
 #include <Engine/Navigation/NavigationInfo.h>
 #include <Engine/Navigation/RouteSys.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
 
+#include <cstdarg>
 #include <functional>
 #include <memory>
 
+class CDBTools;
+class CSpeakTurns;
+class IRDRouteLink;
 class IRDTimeDistance;
+
+namespace esm {
+namespace datatypes {
+class IMapMatchPosition;
+class Position;
+} // namespace datatypes
+namespace newdp {
+class PositionProvider;
+}
+} // namespace esm
 
 namespace qor {
 namespace sense {
+class IDataSource;
 class IPosition;
-}
+} // namespace sense
 } // namespace qor
 
 namespace Sound {
@@ -28,6 +49,10 @@ namespace qorImpl {
 class CMapView;
 class CNavigationInstruction;
 class CPositionService;
+} // namespace qorImpl
+
+namespace Sound {
+class Prompt;
 }
 
 // The navigation events a map view hears: 3 a turn arrow to show (the value is the instruction
@@ -37,77 +62,168 @@ enum TNavigationEvents : int {
     eNavigationEventHideTurnArrow = 4,
 };
 
-class CNavigationSys {
+class CNavigationSys : public qor::IPositionListener, public pzAlloc {
 public:
-    virtual ~CNavigationSys() = default;
-    virtual bool IsNavigatingRouteValid() const { return false; }
-    // True while navigation runs, with or without a route.
-    virtual bool IsNavigationEnabled() const { return false; }
-    // The current instruction, owned by the navigation; null when there is none.
-    virtual const qorImpl::CNavigationInstruction* GetCurrentInstruction() const { return nullptr; }
-    // The current time and distance to the final and to the next intermediate destination,
-    // refreshed at every position; empty before the first.
-    virtual pz::shared_ptr<IRDTimeDistance> GetTimeDistanceToFinalDestination() const
+    // Navigation states (values 0 and 2..11; below 2 waits for the first usable position).
+    enum ENavState : int32 {
+        eNavIdle = 0,
+        eNavFirstPosition = 2,
+        eNavOffRoute = 3,
+        eNavOffRouteKeepDirection = 4,
+        eNavOnRoute = 5,
+        eNavRouteStarted = 6,
+        eNavGuiding = 7,
+        eNavRoadblocksChanged = 8,
+        eNavRoadblocksRecalc = 9,
+        eNavWaypointSkipped = 10,
+        eNavWaypointSkippedRecalc = 11,
+    };
+    // Route announcement states shared with the spoken-instruction driver.
+    enum EAnnounceState : int32 {
+        eAnnounceNone = 0,
+        eAnnounceRecalcRequested = 1,
+        eAnnouncePending = 2,
+        eAnnounceStillPending = 3,
+        eAnnounceSpokenNow = 4,
+        eAnnounceDone = 5,
+    };
+    // Tunnel states.
+    enum ETunnelState : int32 { eTunnelUnknown = 0, eTunnelOutside = 1, eTunnelInside = 2 };
+    // Instruction types the navigation tells apart.
+    static constexpr uint32 kDepartureType = 0xC6D9E12Eu;
+    static constexpr uint32 kWaypointReachedType = 0x066A21B6u;
+    // The voice prompt's ids used here.
+    static constexpr unsigned short kPromptRestrictedDestination = 8;
+    static constexpr unsigned short kPromptUTurn = 60;
+    // The log component of the navigation's lines.
+    static constexpr const char* kLogTag = "Navigation";
+
+    // The shared last-matched position: the link and point of the last live driving match.
+    struct CLastMatchedPositionInfo {
+        uint64 linkId = 0;
+        bool fromReferenceNode = false;
+        double longitude = 0.0, latitude = 0.0;
+    };
+    // Travelled distance and time of the current navigation.
+    struct TTraveled {
+        float distanceM = 0.0f;
+        int32 timeMs = 0;
+        float averageSpeed = 0.0f; // metres per millisecond
+        pz::Time lastSample;
+        bool enabled = false;
+        bool firstSample = true;
+    };
+    // The passed-waypoint detector's state.
+    struct TWaypointDrop {
+        uint32 referenceDistanceM = 0xFFFFFFFFu;
+        uint32 currentDistanceM = 0xFFFFFFFFu;
+        bool armed = true;
+    };
+    using TWaypointEntry = pz::pair<int, pz::Geometry2D<int>::PPointPosToLine>;
+
+    // The navigation layer puts its constructor here, so that the API layer makes one without
+    // linking the layer above it; null until that layer is linked in.
+    static CNavigationSys* (*&Maker())()
     {
-        return pz::shared_ptr<IRDTimeDistance>();
+        static CNavigationSys* (*maker)() = nullptr;
+        return maker;
     }
+
+    // Everything at its initial value, the four time-and-distance values made; Init makes the rest.
+    CNavigationSys();
+    ~CNavigationSys() override;
+    CNavigationSys(const CNavigationSys&) = delete;
+    CNavigationSys& operator=(const CNavigationSys&) = delete;
+
+    // Binds to the position service (not owned): the map toolbox, the driver when the SDK has a
+    // voice prompt, the scratch link, the instruction and the records. False when one of them
+    // cannot be made.
+    virtual bool Init(qorImpl::CPositionService* positions);
+
+    // Position input: the second is the pipeline's entry.
+    void onNewPosition(std::shared_ptr<qor::sense::IPosition> position) override { (void)position; }
+    void onNewPosition(std::weak_ptr<qor::sense::IDataSource> source,
+                       std::shared_ptr<qor::sense::IPosition> position) override;
+
+    // Pipeline steps.
+    // False when the position ended the route (final destination reached).
+    bool ProcessPosition(std::weak_ptr<qor::sense::IDataSource> source, std::shared_ptr<qor::sense::IPosition> position);
+    // True when a link was processed; false without a map-match result or when the matched link
+    // cannot be described.
+    bool UpdateMatch(const std::shared_ptr<esm::datatypes::Position>& position, bool unused = false);
+    void ProcessMatchingLink(pz::shared_ptr<IRDRouteLink> link);
+    void UpdateNavigation();
+    void SpeakTurns();
+    void CheckAndUpdateUTurnSpeak();
+    // The prompt settings changed: the stages are due again.
+    virtual void ResetTurnAnnounced();
+    // The status into the API instruction; match may be null.
+    void FillNavigationInstruction(std::shared_ptr<qor::sense::IPosition> position,
+                                   const esm::datatypes::IMapMatchPosition* match);
+    // Debug state: 0 on success, -11 for an unknown id (nothing written).
+    int GetStateInfo(int id, va_list args) const;
+    int GetStateInfo(int id, ...) const;
+
+    // Queries.
+    virtual bool IsNavigatingRouteValid() const;
+    // True while a route is set.
+    virtual bool IsNavigationEnabled() const { return bool(m_RoutePtr); }
+    // The current instruction, owned by the navigation; null before Init.
+    virtual const qorImpl::CNavigationInstruction* GetCurrentInstruction() const { return m_navInstruction; }
+    // The current time and distance to the final and to the next intermediate destination,
+    // refreshed at every position.
+    virtual pz::shared_ptr<IRDTimeDistance> GetTimeDistanceToFinalDestination() const { return m_navInfo.tdToFinal; }
     virtual pz::shared_ptr<IRDTimeDistance> GetTimeDistanceToNextDestination() const
     {
-        return pz::shared_ptr<IRDTimeDistance>();
+        return m_navInfo.tdToIntermediate;
     }
-    // True while navigation runs along a calculated route.
-    virtual bool IsNavigationWithRoute() const { return false; }
-    // From the current instruction: metres to the next turn (the two distance parts of its time
-    // and distance to the next turn, summed) and the speed in m/s; false without an instruction.
-    virtual bool GetNextTurnDistanceAndSpeed(double& metres, double& speedMps) const
-    {
-        return (void)metres, (void)speedMps, false;
-    }
+    virtual bool IsNavigationWithRoute() const { return IsNavigatingRouteValid(); }
+    // From the current instruction: metres to the next turn (both distance parts of its time and
+    // distance to the next turn) and the speed in m/s; false without an instruction.
+    virtual bool GetNextTurnDistanceAndSpeed(double& metres, double& speedMps) const;
     // The navigated route; empty when none.
-    virtual pz::shared_ptr<CRouteSys> GetRoutePtr() { return pz::shared_ptr<CRouteSys>(); }
-    // True when the current position has a course and point lies ahead of it.
-    virtual bool CheckInGPSView(pz::Vec2<int> point) const { return (void)point, false; }
-    // The course of the current position in radians; false when none is known.
-    virtual bool GetGpsDirection(double& radians) const { return (void)radians, false; }
+    virtual pz::shared_ptr<CRouteSys> GetRoutePtr() { return m_RoutePtr; }
+    // False without a position or course; else whether point lies ahead of the position.
+    virtual bool CheckInGPSView(pz::Vec2<int> point) const;
+    // The course of the last position in radians; false and 0 when it has none.
+    virtual bool GetGpsDirection(double& radians) const;
     // The next speed limit change within checkDistance metres ahead: its point (engine units),
-    // distance (metres) and limit (m/s, -1 for none); false when there is none.
+    // distance (metres) and limit (m/s, -1 for none); false when there is none (comes with the
+    // speed limits).
     virtual bool GetNextSpeedLimit(int checkDistance, pz::Vec2<int>& point, int& distance, double& speedLimit)
     {
         return (void)checkDistance, (void)point, (void)distance, (void)speedLimit, false;
     }
-    // The index of the current link on the navigated route's path links; -1 without one.
-    virtual int GetCurrentNavigationLinkId() const { return -1; }
-    // The current path-link index and the segment of that link's shape the position lies on
-    // (from vertex segment to segment + 1); false when there is none.
-    virtual bool GetCurrentNavigationLinkSegment(int& link, int& segment) const
-    {
-        return (void)link, (void)segment, false;
-    }
-    // The index of the last link a position was matched to on the navigated route's path links;
-    // -1 before the first match.
-    virtual int GetLastValidNavigationLinkId() const { return -1; }
-    // The current speed in km/h; 0 without a position.
-    virtual float GetCurrentSpeedKmh() const { return 0.0f; }
-    // The last position in engine units.
-    virtual pz::Vec2<int> GetGpsPos() const { return pz::Vec2<int>(0, 0); }
+    // The index of the current link in the route's path links; kNavNone when not on the route.
+    virtual int GetCurrentNavigationLinkId() const { return m_gpsInfo.nNearestPathLinkID; }
+    // The current index, or the last one remembered when not on the route.
+    virtual int GetLastValidNavigationLinkId() const;
+    // index and polyline segment (current or remembered); false when the index is kNavNone.
+    virtual bool GetCurrentNavigationLinkSegment(int& index, int& segment) const;
+    // The speed of the last position in km/h.
+    virtual float GetCurrentSpeedKmh() const;
+    // The last position in map units, rounded half away from zero; (0, 0) without one.
+    virtual pz::Vec2<int> GetGpsPos() const;
     // Whether that position has a fix; false before the first position.
-    virtual bool IsGpsPosValid() const { return false; }
-    // The current match of navigation: the matched position (map units), the heading in whole
-    // degrees, the link id (record offset in the low 32 bits, tile grid id in the high ones) and
-    // the provider type; false, the outputs left as they were, without a match.
+    virtual bool IsGpsPosValid() const;
+    // The current match: the matched point (map units), the heading in whole degrees (0 reads
+    // 360), the link id and the provider type; false, the outputs but the type left alone,
+    // without a matched link.
     virtual bool GetCurrentNavigationMatchInfo(pz::Vec2<int>& position, int& heading, uint64& linkId,
-                                               int& providerType) const
-    {
-        return (void)position, (void)heading, (void)linkId, (void)providerType, false;
-    }
-    // The match of the current position: 2 matched to a road link, 0 none; providerType gets the
-    // kind of position provider (0 a live data source, -1 before the first position).
-    virtual int GetCurrentNavigationMatchInfo(int& providerType) const { return (void)providerType, 0; }
-    // The current position; empty before the first.
-    virtual std::shared_ptr<qor::sense::IPosition> GetCurrentPosition() const
-    {
-        return std::shared_ptr<qor::sense::IPosition>();
-    }
+                                               int& providerType) const;
+    // 0 without a matched link, 1 when the match is not trusted, 2 when it is; providerType
+    // always.
+    virtual int GetCurrentNavigationMatchInfo(int& providerType) const;
+    // The last position; empty before the first.
+    virtual std::shared_ptr<qor::sense::IPosition> GetCurrentPosition() const { return m_lastPosition; }
+    // The instruction id the turn arrow shows: the held one while holding, else the next one.
+    int GetArrowID() const { return m_gpsInfo.nHoldTurn ? m_gpsInfo.nHeldTurnSegID : m_gpsInfo.nNextTurnSegID; }
+    // The position service's provider; null without one.
+    esm::newdp::PositionProvider* GetPositionProvider() const;
+    // The link of the shared last-matched record when point (map units) lies within the validity
+    // distance of it; 0 otherwise and without a record.
+    static uint64 GetLastMatchLinkInfo(const pz::Vec2<int>& point);
+
     // An alarm service hears the navigation's events (event, position, value) through listener,
     // kept under key until RemoveNavigationEventsListener(key).
     using TAlarmEventsListener =
@@ -124,27 +240,92 @@ public:
     // under key until RemoveNavigationEventsListener(key); a second listener of a key is ignored.
     using TEventsListener = std::function<void(int event, int value)>;
     virtual void AddNavigationEventsListener(void* key, const TEventsListener& listener) { (void)key, (void)listener; }
-    // Connects to the position service (not owned); false when navigation cannot run on it.
-    virtual bool Init(qorImpl::CPositionService* positions) { return (void)positions, true; }
     // The route to follow; an empty one detaches the followed route.
-    virtual void SetRoutingObj(pz::shared_ptr<CRouteSys> route) { (void)route; }
+    virtual void SetRoutingObj(pz::shared_ptr<CRouteSys> route);
 
-    // What the navigation sessions ask of the navigation; stand-in bodies in
-    // NavigationSysSessionSeams.h until navigation lands.
+    // What the navigation sessions ask of route following; stand-in bodies in
+    // NavigationSysSessionSeams.h until it lands.
     // Skips the next intermediate waypoint of the followed route; false when none is left.
     virtual bool SkipNextWaypoint();
-    // Lets the current instruction be announced again.
-    virtual void ResetTurnAnnounced();
     // The user roadblocks on the followed route changed.
     virtual void UserRoadblocksOnRouteUpdated();
-    // What the spoken-instruction phrasers read and write: the guidance status, the waypoints
-    // still ahead (route-link counter before each and its side of the road) and the SDK's voice
-    // prompt (not owned; null without sound).
+
+    // The records, for the phrasers, the debug service and the tests.
+    CGPSInfo& GpsInfo() { return m_gpsInfo; }
+    const CGPSInfo& GpsInfo() const { return m_gpsInfo; }
+    TNavigationInfo& NavInfo() { return m_navInfo; }
+    const TNavigationInfo& NavInfo() const { return m_navInfo; }
+    TTraveled* Traveled() const { return m_traveled; }
+    const CSpeakTurns* GetSpeakTurns() const { return m_speakTurns; }
+    int32 GetTunnelState() const { return m_tunnelState ? *m_tunnelState : eTunnelUnknown; }
+    pz::deque<TWaypointEntry>& WaypointQueue() { return m_waypointQueue; }
+    const pz::deque<TWaypointEntry>& WaypointQueue() const { return m_waypointQueue; }
+    // The SDK's voice prompt (not owned); null without sound.
+    Sound::Prompt* GetAudioPrompt() const { return m_voicePrompt; }
+    static pz::shared_ptr<CLastMatchedPositionInfo> SharedLastMatchedInfo() { return m_LastMatchedPosInfoRef.lock(); }
+
+protected:
+    // Clocks, so that a test can set the time: now in UTC, now as local fields, and the platform
+    // milliseconds since start.
+    virtual pz::Time NowUtc() const;
+    virtual pz::Time NowLocal() const;
+    virtual uint32 PlatformMs() const;
+
+    // Steps of the route following, speed, event and instruction pieces, called here; each is
+    // neutral until its piece lands.
+    // Instruction status after every accepted position; false when nothing could be filled.
+    virtual bool FillNavInfo() { return true; }
+    // Takes over the route data once the route is ready: waiting-for-route ends.
+    virtual void LoadRouteData();
+    // The front waypoint of the queue was reached (side: where it lies); true at the final
+    // destination, which the neutral form sees once the queue is empty.
+    virtual bool HandleWaypointReached(pz::Geometry2D<int>::PPointPosToLine side);
+    virtual void SpeedAlarmProcess() {}
+    virtual void SpeedLimitProcess() {}
+    virtual void SkipNextWaypointProcess() {}
+    virtual void HandleRouteRecalculation() {}
+    virtual void RetryRouteRecalculation() {}
+    virtual void UpdateNavigationTrackers(const std::shared_ptr<qor::sense::IPosition>& position) { (void)position; }
+    // The service's check that a better route on offer is still ahead.
+    virtual void CheckBetterRouteValidity() {}
+    // The route's restricted-access flags, set by its calculation.
+    virtual bool DepartureInRestrictedArea(const CRouteSys& route) const { return (void)route, false; }
+    virtual bool DestinationInRestrictedArea(const CRouteSys& route) const { return (void)route, false; }
+
+    bool RouteReady() const { return m_RoutePtr && m_RoutePtr->IsReady(); }
+    // The data source of the last position while it is alive and registered.
+    bool LastSourceIsLive() const;
+    // The SDK's alarm services, walked as the alarm service asks; released ones skipped.
+    template <class F> static void ForEachAlarmService(F call);
+
+    qorImpl::CNavigationInstruction* m_navInstruction = nullptr;
+    pz::shared_ptr<CRouteSys> m_RoutePtr;
+    std::shared_ptr<qor::sense::IPosition> m_lastPosition;
+    std::weak_ptr<qor::sense::IDataSource> m_lastDataSource;
+    pz::shared_ptr<CDBTools> m_dbTools;
     CGPSInfo m_gpsInfo;
     TNavigationInfo m_navInfo;
-    pz::deque<pz::pair<int, pz::Geometry2D<int>::PPointPosToLine>> m_waypointQueue{pz::_deque_lazy};
     Sound::Prompt* m_voicePrompt = nullptr;
-    Sound::Prompt* GetAudioPrompt() const { return m_voicePrompt; }
+    pz::shared_ptr<IRDRouteLink> m_scratchRouteLink;
+    // Lazy: the many test navigations derived from this class allocate nothing for it.
+    pz::deque<TWaypointEntry> m_waypointQueue{pz::_deque_lazy};
+    CSpeakTurns* m_speakTurns = nullptr;
+    TTraveled* m_traveled = nullptr;
+    int32* m_tunnelState = nullptr;
+    pz::shared_ptr<CLastMatchedPositionInfo> m_lastMatchedInfo;
+    TWaypointDrop* m_waypointDrop = nullptr;
+    qorImpl::CPositionService* m_positionService = nullptr;
+
+    static pz::weak_ptr<CLastMatchedPositionInfo> m_LastMatchedPosInfoRef;
+
+private:
+    void ReleaseOwned();
+    void StepTravelled(const qor::sense::IPosition& position);
+    void UpdateTunnelState(const esm::datatypes::IMapMatchPosition* match);
+    void StoreLastMatched(const esm::datatypes::IMapMatchPosition& match);
+    void SendProbe(const qor::sense::IPosition& position);
+    // Step 6 of the match: free drive on the matched link.
+    bool MatchOffRoute(const esm::datatypes::IMapMatchPosition& match, bool hasLink, uint64 linkId, bool direction);
 };
 
 #include <Engine/Navigation/NavigationSysSessionSeams.h>

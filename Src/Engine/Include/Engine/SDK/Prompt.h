@@ -10,6 +10,9 @@
 
 #include <vector>
 
+#include <cstdint>
+#include <vector>
+
 namespace qor {
 class ILanguage;
 class INavigationListener;
