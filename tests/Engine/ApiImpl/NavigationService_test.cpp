@@ -1,6 +1,7 @@
 // The routing-and-navigation service: its navigation system's life, map updates and roadblocks,
 // starting, cancelling and asking about route calculations, the published parameters, the
 // closest ready route and the order of computed alternatives.
+#include "support/CameraTimeline.h"
 #include "support/CaptureLog.h"
 #include "support/DescribedRouteFakes.h"
 #include "support/RouteStatesRig.h"
@@ -8,6 +9,7 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/MapOverlay/TrafficManager.h>
+#include <Platform/DateTime/EmulTimer.h>
 #include <Routing/RoutingParams.h>
 
 #include <gtest/gtest.h>
@@ -158,6 +160,28 @@ TEST_F(NavigationServiceTest, InitializeReplacesTheNavigationSystemAfterTheNewOn
         Events().clear();
     }
     EXPECT_EQ(Events(), (Journal{"route detached", "delete nav2"})) << "detached first, deleted last";
+}
+
+TEST_F(NavigationServiceTest, AShotDueAfterTheServiceIsGoneDoesNotRun)
+{
+    qortest::ScopedCameraTimeline timeline;
+    ASSERT_NE(timeline.Timer(), nullptr);
+    int serviceRuns = 0, otherRuns = 0;
+    const int otherKey = 0;
+    {
+        LifeService service;
+        ASSERT_TRUE(service.Initialize(nullptr));
+        const void* key = static_cast<const qorImpl::CNavigationService*>(&service);
+        ASSERT_TRUE(pz::EmulTimer::SingleShot(50, pz::EmulTimer::TSingleShotProc([&] { ++serviceRuns; }, key), nullptr,
+                                              __FILE__, __LINE__));
+        ASSERT_TRUE(pz::EmulTimer::SingleShot(50, pz::EmulTimer::TSingleShotProc([&] { ++otherRuns; }, &otherKey),
+                                              nullptr, __FILE__, __LINE__));
+        timeline.Advance(10);
+        ASSERT_EQ(serviceRuns + otherRuns, 0) << "not due yet";
+    }
+    timeline.Advance(100);
+    EXPECT_EQ(serviceRuns, 0) << "the service's callback outlived it";
+    EXPECT_EQ(otherRuns, 1) << "what was due ran";
 }
 
 TEST_F(NavigationServiceTest, TeardownReleasesTheComputingRoutesAndTheCandidate)

@@ -6,9 +6,11 @@
 #include "support/SimulationSessionDoubles.h"
 
 #include <API/DataSource.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/SenseDataSource.h>
 #include <Engine/MapOverlay/TrafficManager.h>
@@ -22,12 +24,22 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 namespace NavigationSessions_test {
 
 using Journal = std::vector<std::string>;
+using Waypoints = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark>;
+using Points = std::vector<std::pair<double, double>>;
+
+void AddWaypoint(Waypoints& list, double latitude, double longitude)
+{
+    qor::ILandmark* waypoint = list.AppendItem();
+    ASSERT_NE(waypoint, nullptr);
+    waypoint->SetCoordinates(qorImpl::CCoordinates(latitude, longitude, 0.0));
+}
 
 Journal& Events()
 {
@@ -98,6 +110,12 @@ public:
                        qor::Listener<qor::IProgressListener> progressListener, float speed) override
     {
         Events().push_back("trip " + std::to_string(waypoints.GetCount()) + " " + std::to_string(speed));
+        m_points.clear();
+        for (int i = 0; i < waypoints.GetCount(); ++i) {
+            qorImpl::CCoordinates at;
+            waypoints.GetItem(i)->GetCoordinates(at);
+            m_points.push_back({at.GetLatitude(), at.GetLongitude()});
+        }
         m_navigationUid = navigationListener.getUid();
         m_progressUid = progressListener.getUid();
         m_pending = true;
@@ -118,6 +136,7 @@ public:
     int m_result = 0;
     const void* m_navigationUid = nullptr;
     const void* m_progressUid = nullptr;
+    std::vector<std::pair<double, double>> m_points;
 };
 
 class SessionProgress : public qor::IProgressListener {
@@ -173,8 +192,27 @@ public:
     void setSpeedMultiplier(float multiplier) override { Events().push_back("speed " + std::to_string(multiplier)); }
 };
 
+// The default position provider's last position.
+class SessionFix : public esm::newdp::ImprovedPosition {
+public:
+    SessionFix(int fix, double latitude, double longitude) : m_fix(fix), m_latitude(latitude), m_longitude(longitude) {}
+    int GetFixQuality() const override { return m_fix; }
+    double GetLatitude() const override { return m_latitude; }
+    double GetLongitude() const override { return m_longitude; }
+    int m_fix;
+    double m_latitude, m_longitude;
+};
+
+class SessionProvider : public esm::newdp::PositionProvider {
+public:
+    std::shared_ptr<esm::newdp::ImprovedPosition> GetImprovedPosition() const override { return m_position; }
+    std::shared_ptr<esm::newdp::ImprovedPosition> m_position;
+};
+
 class SessionPositions : public qorImpl::CPositionService {
 public:
+    esm::newdp::PositionProvider* GetPositionProvider() const override { return m_provider; }
+    esm::newdp::PositionProvider* m_provider = nullptr;
     int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override
     {
         Events().push_back(std::string("install ") + (source ? "source" : "nothing") + " " +
@@ -242,6 +280,12 @@ protected:
         m_routes.push_back(route);
         return route;
     }
+    // The default provider's position: fix quality fix at latitude, longitude.
+    void PositionAt(int fix, double latitude, double longitude)
+    {
+        m_provider.m_position = std::make_shared<SessionFix>(fix, latitude, longitude);
+        m_positions.m_provider = &m_provider;
+    }
     // The application's handle on the route.
     const qor::IRoute& Api(const pz::shared_ptr<CRouteSys>& route)
     {
@@ -263,6 +307,7 @@ protected:
     SessionService m_service;
     SessionPrompt m_prompt;
     SessionPositions m_positions;
+    SessionProvider m_provider;
     SessionListener m_listener;
     SessionProgress m_progress, m_oldProgress;
     std::unique_ptr<qorImpl::CRoute> m_api;
@@ -510,7 +555,7 @@ TEST_F(NavigationSessionsTest, WaypointSimulationChecksModeAndSpeedThenStartsThe
         {qor::ERouteTransportMode_Car, -1.0f, -15},           {qor::ERouteTransportMode_Car, 0.001f, 1},
         {qor::ERouteTransportMode_Pedestrian, 10.0f, 1},
     };
-    qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark> waypoints;
+    Waypoints waypoints;
     waypoints.AppendItem();
     waypoints.AppendItem();
     m_service.m_trip.m_result = 7;
@@ -533,13 +578,93 @@ TEST_F(NavigationSessionsTest, WaypointSimulationChecksModeAndSpeedThenStartsThe
     }
 }
 
+// --- navigation from waypoints ---
+
+TEST_F(NavigationSessionsTest, RefusedWaypointNavigationStartsNoTrip)
+{
+    const qor::ERouteTransportMode car = qor::ERouteTransportMode_Car;
+    const qor::ERouteTransportMode transit = qor::ERouteTransportMode_PublicTransport;
+    enum Position { NoProvider, NoPosition, Fix0, Fix1 };
+    const struct {
+        const char* what;
+        qor::ERouteTransportMode mode;
+        bool withSource;
+        Position position;
+        int waypoints;
+        int expected;
+    } cases[] = {
+        {"public transport", transit, false, Fix1, 1, -4},
+        {"public transport before the position", transit, false, NoProvider, 1, -4},
+        {"a data source given, all else valid", car, true, Fix1, 1, -4},
+        {"no position provider", car, false, NoProvider, 1, -17},
+        {"no position yet", car, false, NoPosition, 1, -17},
+        {"a position without a fix", car, false, Fix0, 1, -17},
+        {"no fix comes before an empty list", car, false, Fix0, 0, -17},
+        {"no waypoint", car, false, Fix1, 0, -15},
+    };
+    for (const auto& c : cases) {
+        Events().clear();
+        m_positions.m_provider = nullptr;
+        if (c.position != NoProvider)
+            PositionAt(c.position == Fix1 ? 1 : 0, 48.0, 11.0);
+        if (c.position == NoPosition)
+            m_provider.m_position.reset();
+        Waypoints waypoints;
+        for (int i = 0; i < c.waypoints; ++i)
+            AddWaypoint(waypoints, 52.0, 13.0);
+        qorImpl::CRoutePreferences preferences;
+        preferences.SetTransportMode(c.mode);
+        qor::INavigationService& service = m_service;
+        EXPECT_EQ(service.StartNavigation(waypoints, preferences, &m_listener, &m_progress,
+                                          c.withSource ? std::make_shared<SessionSource>() : nullptr),
+                  c.expected)
+            << c.what;
+        EXPECT_TRUE(Events().empty()) << c.what << ": no trip";
+        EXPECT_FALSE(m_service.m_trip.m_pending) << c.what;
+        EXPECT_TRUE(m_service.GetListener().isEmpty()) << c.what;
+        EXPECT_TRUE(m_progress.m_events.empty()) << c.what;
+    }
+}
+
+TEST_F(NavigationSessionsTest, WaypointNavigationDepartsFromThePositionAndAsksForNavigation)
+{
+    PositionAt(2, 48.137, 11.575);
+    Waypoints waypoints;
+    AddWaypoint(waypoints, 52.52, 13.405);
+    AddWaypoint(waypoints, 50.11, 8.68);
+    qor::INavigationService& service = m_service;
+    EXPECT_EQ(service.StartNavigation(waypoints, qorImpl::CRoutePreferences(), &m_listener, &m_progress, nullptr), 0);
+    EXPECT_EQ(Events(), (Journal{"trip 3 -1.000000"})) << "a negative speed: navigation, not a simulation";
+    EXPECT_EQ(m_service.m_trip.m_points, (Points{{48.137, 11.575}, {52.52, 13.405}, {50.11, 8.68}}))
+        << "the position departs, the waypoints follow in order";
+    EXPECT_EQ(m_service.m_trip.m_navigationUid, &m_listener);
+    EXPECT_EQ(m_service.m_trip.m_progressUid, &m_progress);
+    ASSERT_EQ(waypoints.GetCount(), 2) << "the application's list is left as given";
+    qorImpl::CCoordinates first;
+    waypoints.GetItem(0)->GetCoordinates(first);
+    EXPECT_EQ(first.GetLatitude(), 52.52);
+    EXPECT_TRUE(service.IsNavigationActive({})) << "pending";
+    EXPECT_FALSE(service.IsSimulationActive({}));
+    EXPECT_TRUE(m_progress.m_events.empty()) << "the trip reports, not the start";
+
+    // A refusal of the calculation is the start's result.
+    m_service.m_trip.m_result = -20;
+    EXPECT_EQ(service.StartNavigation(waypoints, qorImpl::CRoutePreferences(), &m_listener, &m_progress, nullptr), -20);
+}
+
 TEST_F(NavigationSessionsTest, AWaypointStartDoesNotTestForARunningSession)
 {
     pz::shared_ptr<SessionRoute> route = Listed("a");
     ASSERT_EQ(m_service.StartNavigation(Api(route), &m_listener, &m_progress, nullptr), 0);
-    qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark> waypoints;
+    Waypoints waypoints;
     EXPECT_EQ(m_service.StartSimulation(waypoints, qorImpl::CRoutePreferences(), &m_listener, &m_progress, 1.0f), 0);
     EXPECT_TRUE(m_service.m_trip.m_pending);
+    m_service.m_trip.m_pending = false;
+    PositionAt(1, 48.0, 11.0);
+    AddWaypoint(waypoints, 52.0, 13.0);
+    EXPECT_EQ(m_service.StartNavigation(waypoints, qorImpl::CRoutePreferences(), &m_listener, &m_progress, nullptr), 0);
+    EXPECT_TRUE(m_service.m_trip.m_pending);
+    EXPECT_EQ(m_service.m_navigation.m_route, route) << "the running session goes on";
 }
 
 // --- the end of a session ---
@@ -646,13 +771,24 @@ TEST_F(StopTest, AMapUpdateEndsTheSessionWithMinusThirteen)
 
 TEST_F(NavigationSessionsTest, CancelDropsAPendingStartQuietlyOtherwiseStopsWithMinusThree)
 {
-    qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark> waypoints;
-    ASSERT_EQ(m_service.StartSimulation(waypoints, qorImpl::CRoutePreferences(), &m_listener, &m_progress, 1.0f), 0);
-    Events().clear();
+    Waypoints waypoints;
+    AddWaypoint(waypoints, 52.0, 13.0);
+    PositionAt(1, 48.0, 11.0);
     qor::INavigationService& service = m_service;
-    service.CancelNavigation(qor::Listener<qor::INavigationListener>());
-    EXPECT_EQ(Events(), (Journal{"trip cancel"})) << "no error, nothing stopped";
-    EXPECT_FALSE(m_service.m_trip.m_pending);
+    for (const bool navigation : {false, true}) {
+        const char* what = navigation ? "a navigation from waypoints" : "a simulation from waypoints";
+        ASSERT_EQ(navigation ? service.StartNavigation(waypoints, qorImpl::CRoutePreferences(), &m_listener,
+                                                       &m_progress, nullptr)
+                             : service.StartSimulation(waypoints, qorImpl::CRoutePreferences(), &m_listener,
+                                                       &m_progress, 1.0f),
+                  0)
+            << what;
+        Events().clear();
+        service.CancelNavigation(qor::Listener<qor::INavigationListener>());
+        EXPECT_EQ(Events(), (Journal{"trip cancel"})) << what << ": no error, nothing stopped";
+        EXPECT_FALSE(m_service.m_trip.m_pending) << what;
+        EXPECT_FALSE(service.IsNavigationActive({}) || service.IsSimulationActive({})) << what;
+    }
 
     pz::shared_ptr<SessionRoute> route = Listed("a");
     ASSERT_EQ(m_service.StartNavigation(Api(route), &m_listener, &m_progress, nullptr), 0);

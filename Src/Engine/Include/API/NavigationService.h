@@ -57,6 +57,14 @@ public:
 class INavigationService : public ISdkOwner {
 public:
     virtual ~INavigationService() = default;
+    // Guidance from the current position through waypoints: the route is calculated first and
+    // guided along once ready. -4 public transport or a data source given, -17 no position with a
+    // fix, -15 no waypoint, else the start of the calculation. A running session is not tested
+    // here: the start on the calculated route refuses it.
+    virtual int StartNavigation(const IList<ILandmark>& waypoints, const IRoutePreferences& preferences,
+                                Listener<INavigationListener> navigationListener,
+                                Listener<IProgressListener> progressListener,
+                                std::shared_ptr<sense::IDataSource> dataSource) = 0;
     // Guidance along a computed route with the position service's positions: 0; -10 while a
     // session runs, -4 for a data source given (the position service's is used), a
     // public-transport route or a track route without accurate track match, -15 for a route
@@ -64,15 +72,15 @@ public:
     virtual int StartNavigation(const IRoute& route, Listener<INavigationListener> navigationListener,
                                 Listener<IProgressListener> progressListener,
                                 std::shared_ptr<sense::IDataSource> dataSource) = 0;
-    // Guidance along positions simulated on the route at speedMultiplier times its pace (the
-    // playback bounds the speed): the results above, or the position service's negative result
-    // of installing the simulation.
-    virtual int StartSimulation(const IRoute& route, Listener<INavigationListener> navigationListener,
-                                Listener<IProgressListener> progressListener, float speedMultiplier) = 0;
     // Calculates a route through waypoints and then simulates it: -4 public transport, -15 a
     // speed outside the simulation bounds, else the start of the calculation.
     virtual int StartSimulation(const IList<ILandmark>& waypoints, const IRoutePreferences& preferences,
                                 Listener<INavigationListener> navigationListener,
+                                Listener<IProgressListener> progressListener, float speedMultiplier) = 0;
+    // Guidance along positions simulated on the route at speedMultiplier times its pace (the
+    // playback bounds the speed): the results of the route form of StartNavigation, or the
+    // position service's negative result of installing the simulation.
+    virtual int StartSimulation(const IRoute& route, Listener<INavigationListener> navigationListener,
                                 Listener<IProgressListener> progressListener, float speedMultiplier) = 0;
     // Cancels a pending start quietly, or else ends the session with the error -3.
     virtual void CancelNavigation(Listener<INavigationListener> listener) = 0;

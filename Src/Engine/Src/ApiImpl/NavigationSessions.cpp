@@ -3,6 +3,9 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 
 #include <API/DataSource.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/LandmarkImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
@@ -25,6 +28,10 @@ constexpr int kNotSupported = -4;
 constexpr int kInvalidInput = -15;
 constexpr int kNoWaypointLeft = -11;
 constexpr int kNavigationCancelled = -3;
+constexpr int kNoPosition = -17;
+constexpr int kNoMemory = -14;
+// The trip route initializer's speed for a navigation, as opposed to a simulation.
+constexpr float kNavigationSpeed = -1.0f;
 // A route's preferences: the full route, not a draft.
 constexpr int kFullDetails = 0;
 // The search re-armed by a start: not at once, after the first interval.
@@ -59,6 +66,41 @@ void LogSession(const char* format, const CRouteSys* route, const char* function
 const void* Identity(const qor::Listener<qor::INavigationListener>& listener) { return listener.getUid(); }
 
 } // namespace nav_sessions
+
+int CNavigationService::StartNavigation(const qor::IList<qor::ILandmark>& waypoints,
+                                        const qor::IRoutePreferences& preferences,
+                                        qor::Listener<qor::INavigationListener> navigationListener,
+                                        qor::Listener<qor::IProgressListener> progressListener,
+                                        std::shared_ptr<qor::sense::IDataSource> dataSource)
+{
+    if (preferences.GetTransportMode() == qor::ERouteTransportMode_PublicTransport || dataSource)
+        return nav_sessions::kNotSupported;
+    // The trip departs from where the vehicle is; a position without a fix places it nowhere.
+    const esm::newdp::PositionProvider* provider = SDK::GetDefPositionProvider();
+    const std::shared_ptr<esm::newdp::ImprovedPosition> position =
+        provider ? provider->GetImprovedPosition() : std::shared_ptr<esm::newdp::ImprovedPosition>();
+    if (!position || position->GetFixQuality() == 0)
+        return nav_sessions::kNoPosition;
+    if (waypoints.GetCount() < 1)
+        return nav_sessions::kInvalidInput;
+    // The application's list stays as it was given: the departure goes into a copy.
+    CObjListImpl<qor::ILandmark, CLandmark, qor::Landmark> trip;
+    if (const int copied = trip.Assign(waypoints))
+        return copied;
+    qor::ILandmark* departure = trip.AddItem(0);
+    if (!departure)
+        return nav_sessions::kNoMemory;
+    CCoordinates here;
+    here.SetLatitude(position->GetLatitude());
+    here.SetLongitude(position->GetLongitude());
+    departure->SetCoordinates(here);
+    // No test for a running session here either: the route start after the calculation makes it.
+    CTripRouteInitializer* initializer = GetTripRouteInitializer();
+    if (!initializer)
+        return nav_sessions::kNotSupported;
+    return initializer->StartRouteInit(trip, preferences, std::move(navigationListener), std::move(progressListener),
+                                       nav_sessions::kNavigationSpeed);
+}
 
 int CNavigationService::StartNavigation(const qor::IRoute& route,
                                         qor::Listener<qor::INavigationListener> navigationListener,

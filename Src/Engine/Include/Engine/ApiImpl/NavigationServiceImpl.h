@@ -79,6 +79,10 @@ public:
     void GetBaseUniqueName(const qor::IList<qor::ILandmark>& waypoints, qor::IString& out) override;
     // The navigation interface: the sessions (NavigationSessions.cpp). The listener arguments
     // of the queries other than the two Is...Active are not used: one session runs at a time.
+    int StartNavigation(const qor::IList<qor::ILandmark>& waypoints, const qor::IRoutePreferences& preferences,
+                        qor::Listener<qor::INavigationListener> navigationListener,
+                        qor::Listener<qor::IProgressListener> progressListener,
+                        std::shared_ptr<qor::sense::IDataSource> dataSource) override;
     int StartNavigation(const qor::IRoute& route, qor::Listener<qor::INavigationListener> navigationListener,
                         qor::Listener<qor::IProgressListener> progressListener,
                         std::shared_ptr<qor::sense::IDataSource> dataSource) override;

@@ -17,6 +17,11 @@ class ImprovedPosition {
 public:
     virtual ~ImprovedPosition() = default;
     virtual int64_t GetAcquisitionTimestamp() const { return 0; }
+    // 0: no fix, the coordinates mean nothing.
+    virtual int GetFixQuality() const { return 0; }
+    // Degrees.
+    virtual double GetLatitude() const { return 0.0; }
+    virtual double GetLongitude() const { return 0.0; }
 };
 
 // The default position provider; type 0 is the live device provider.
