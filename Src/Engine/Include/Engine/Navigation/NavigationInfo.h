@@ -2,8 +2,14 @@
 // Stand-in for the navigation system's snapshot of one processed position until navigation lands
 // here: the two facts the navigation instruction reads of it, and the guidance fields that the
 // spoken-instruction phrasers read and write. Its owner grows this file.
+#include <DBReader/LinkName.h>
 #include <Platform/DateTime/Time.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
+
+class IRDAbstractGeometry;
+class IRDTimeDistance;
 
 // The vehicle's place on the route as far as the phrasers use it (initial values as navigation
 // constructs them).
@@ -34,6 +40,16 @@ public:
     // 2 a route waits for its first announcement, 3 it still waits, 4 spoken now, 5 announced.
     int32 nRouteAnnounceState = 0;
     TUturnState uturn;
+
+    // Read by the walk phrasing: the heading, the current link's index on the route (2147483647
+    // off the route) and names, the metres from the next instruction to the one after, the
+    // side roads before the turn and the follow-the-road flags.
+    float fAzimuth = 0.00001f;
+    int32 nNearestPathLinkID = 2147483647;
+    pz::vector<DBReader::TLinkName> vLinkNames;
+    int32 nDistBetweenTurns = 2147483647;
+    uint8 nIntermediate = 0;
+    int32 nFollowRoadSaid = 0, nFollowRoadSaidForTurn = 0;
 };
 
 struct TNavigationInfo {
@@ -43,4 +59,17 @@ struct TNavigationInfo {
     bool m_bWaitingForPosition = false;
     // From the next instruction on, the route ends on a street with restricted access.
     bool bDestinationRestricted = false;
+
+    // Read by the walk phrasing: the type of the next instruction (no instruction by default),
+    // its junction model (not owned), the names and draw types of the current road and of the
+    // road after the next instruction, and time and distance to the next instruction and to the
+    // destination.
+    uint32 nNextTurnType = 0xEBAFF84Bu;
+    const IRDAbstractGeometry* pNextGeometry = nullptr;
+    pz::vector<DBReader::TLinkName> vCurrentNames;
+    pz::vector<DBReader::TLinkName> vNextNames;
+    uint32 nCurrentDrawType = 0;
+    int32 nNextDrawType = 0;
+    pz::shared_ptr<IRDTimeDistance> tdToNextTurn;
+    pz::shared_ptr<IRDTimeDistance> tdToFinal;
 };
