@@ -4,6 +4,7 @@
 #include "support/FakeSdkServices.h"
 #include "support/PhraseRecordingPrompt.h"
 #include "support/PlatformFixture.h"
+#include "support/ParallelStreetsMap.h"
 #include <API/LocalizationManager.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/SpeakTurnsWalk.h>
@@ -56,7 +57,9 @@ public:
 class WalkNavSys : public CNavigationSys {
 public:
     bool IsNavigationEnabled() const override { return m_bEnabled; }
+    pz::Vec2<int> GetGpsPos() const override { return m_Position; }
     bool m_bEnabled = false;
+    pz::Vec2<int> m_Position{0, 0};
 };
 
 DBReader::TLinkName Name(const char16_t* written, const char16_t* transcription)
@@ -574,6 +577,59 @@ TEST_F(SpeakTurnsWalkTest, TripSummary)
     m_pNav->m_bEnabled = false;
     m_pNav->m_gpsInfo.nFollowRoadSaid = 0;
     EXPECT_EQ(Run(300), TIds()) << "no route";
+}
+
+// A footpath without a name of its own, beside a named street of the map, on the toolbox of the
+// navigation: footpath draw types take the street's name, other roads and a crossing street do
+// not.
+class SpeakTurnsWalkMapTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        // A crossing street beside the position, the named street 8 m to its right.
+        m_Streets.Put({{u"Main Street", 6, 45, 8}, {u"Cross Road", 3, 135, 2}, {u"", 3, 45, 3}});
+        m_pNav.reset(new WalkNavSys());
+        m_pNav->m_Position = m_Streets.m_Position;
+        m_pNav->m_dbTools = m_Streets.m_Toolbox.m_pTools;
+        m_pWalk.reset(new CSpeakTurnsWalk(m_pNav.get()));
+    }
+    void TearDown() override
+    {
+        m_pWalk.reset();
+        m_pNav.reset();
+        m_Streets.Close();
+        qortest::PlatformTest::TearDown();
+    }
+
+    qortest::ParallelStreetsMap m_Streets;
+    std::unique_ptr<WalkNavSys> m_pNav;
+    std::unique_ptr<CSpeakTurnsWalk> m_pWalk;
+};
+
+TEST_F(SpeakTurnsWalkMapTest, FootpathTakesTheParallelStreetsName)
+{
+    const struct {
+        uint32 drawType;
+        bool tryParallel;
+        float azimuth;
+        const char* name;
+    } cases[] = {
+        {14, true, 45, "Main Street"}, {19, true, 225, "Main Street"}, {20, true, 45, "Main Street"},
+        {14, false, 45, ""},           {4, true, 45, ""},              {22, true, 45, ""},
+        {14, true, 135, "Cross Road"}, {14, true, 90, ""},
+    };
+    for (const auto& c : cases) {
+        m_pNav->m_navInfo.nCurrentDrawType = c.drawType;
+        m_pNav->m_gpsInfo.fAzimuth = c.azimuth;
+        EXPECT_EQ(PhraseRecordingPrompt::Narrow(m_pWalk->GetStreetNameForCurrentLink(c.tryParallel)), c.name)
+            << c.drawType << " " << c.tryParallel << " " << c.azimuth;
+    }
+    // A name of its own wins over the parallel street.
+    m_pNav->m_navInfo.nCurrentDrawType = 14;
+    m_pNav->m_gpsInfo.fAzimuth = 45;
+    m_pNav->m_navInfo.vCurrentNames = {Street(u"Garden Path")};
+    EXPECT_EQ(PhraseRecordingPrompt::Narrow(m_pWalk->GetStreetNameForCurrentLink(true)), "Garden Path");
 }
 
 } // namespace SpeakTurnsWalk_test
