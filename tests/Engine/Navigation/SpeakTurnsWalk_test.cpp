@@ -1,6 +1,7 @@
 // The walk phraser over a small navigation system whose status, junction model, names and voice
 // prompt the test sets: the run counter, the first-instruction ids, the mid and near stages, the
 // junction and street rules, the street names and the trip summary in the three unit systems.
+#include "support/CommaLocale.h"
 #include "support/FakeSdkServices.h"
 #include "support/PhraseRecordingPrompt.h"
 #include "support/PlatformFixture.h"
@@ -513,6 +514,13 @@ TEST_F(SpeakTurnsWalkTest, SummaryTexts)
     for (const auto& c : distances) {
         CSpeakTurnsWalkSummary::DistanceText(c.metres, c.unit, words, text);
         EXPECT_EQ(Narrow(pz::StringW(text.c_str())), c.text) << c.unit << " " << c.metres;
+    }
+    // A locale of decimal commas leaves the spoken number alone.
+    if (locale_t comma = qortest::CommaLocale()) {
+        const locale_t before = uselocale(comma);
+        CSpeakTurnsWalkSummary::DistanceText(1500, qor::EMetric, words, text);
+        uselocale(before);
+        EXPECT_EQ(Narrow(pz::StringW(text.c_str())), "1.5 kilometers");
     }
     const struct {
         uint32 seconds;

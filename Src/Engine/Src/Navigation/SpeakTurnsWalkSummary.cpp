@@ -24,16 +24,18 @@ void Append(std::u16string& out, long number, const std::u16string& word)
     out.append(word);
 }
 
-// Large units: whole when one decimal adds nothing ("2"), else "%.1f" ("1.5").
+// Large units: whole when one decimal adds nothing ("2"), else one decimal ("1.5"). The point is
+// written here, not by printf, so that the process locale cannot turn it into a comma.
 void AppendLarge(std::u16string& out, double value, const std::u16string& word)
 {
     const long whole = std::lround(value);
-    if (whole * 10 == std::lround(value * 10)) {
+    const long tenths = std::lround(value * 10);
+    if (whole * 10 == tenths) {
         Append(out, whole, word);
         return;
     }
     char digits[32];
-    const int n = std::snprintf(digits, sizeof digits, "%.1f", value);
+    const int n = std::snprintf(digits, sizeof digits, "%ld.%ld", tenths / 10, tenths % 10);
     out.append(digits, digits + n);
     out.push_back(u' ');
     out.append(word);
