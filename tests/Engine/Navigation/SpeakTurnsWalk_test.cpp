@@ -57,6 +57,11 @@ public:
 
 class WalkNavSys : public CNavigationSys {
 public:
+    using CNavigationSys::m_dbTools;
+    using CNavigationSys::m_gpsInfo;
+    using CNavigationSys::m_navInfo;
+    using CNavigationSys::m_voicePrompt;
+    using CNavigationSys::m_waypointQueue;
     bool IsNavigationEnabled() const override { return m_bEnabled; }
     pz::Vec2<int> GetGpsPos() const override { return m_Position; }
     bool m_bEnabled = false;

@@ -168,7 +168,7 @@ void CSpeakTurnsWalk::SpeakTurns(const pz::Time& nowUtc, uint32 nowMs)
     SpeakTurns_Init();
     ++m_nOnRouteRuns;
     ClearAudioPrompt();
-    const uint32 last = m_pNavSys->m_gpsInfo.nLastAnnounceTimeMs;
+    const uint32 last = m_pNavSys->GpsInfo().nLastAnnounceTimeMs;
     m_nSecondsSinceLast = last ? uint32(double(nowMs - last) / 1000.0) : uint32(kNone);
     CalculateDistances();
     bool sayStreet = true;
@@ -201,7 +201,7 @@ void CSpeakTurnsWalk::SpeakTurns(const pz::Time& nowUtc, uint32 nowMs)
 
 void CSpeakTurnsWalk::CalculateDistances()
 {
-    const CGPSInfo& gps = m_pNavSys->m_gpsInfo;
+    const CGPSInfo& gps = m_pNavSys->GpsInfo();
     m_nDistToNextTurn = int32(gps.nDistToNextTurn);
     m_nDistBetweenTurns = gps.nDistBetweenTurns;
     m_nMidDist = m_pParams ? m_pParams->GetPedestrianMidTurnDistM() : kPedestrianMidTurnDistM;
@@ -224,7 +224,7 @@ void CSpeakTurnsWalk::MakeSpeechArrayForFirstInstruction(bool& sayStreet)
         ids[n++] = kThen;
         ids[n++] = second;
     };
-    switch (m_pNavSys->m_navInfo.nNextTurnType) {
+    switch (m_pNavSys->NavInfo().nNextTurnType) {
     case kWaypoint: {
         int count = n;
         m_common.AddSpeech_Waypoint(ids, count);
@@ -301,7 +301,7 @@ void CSpeakTurnsWalk::ClearAudioPrompt()
 
 bool CSpeakTurnsWalk::IsOnRoute()
 {
-    if (m_pNavSys->m_gpsInfo.nNearestPathLinkID == kNone) {
+    if (m_pNavSys->GpsInfo().nNearestPathLinkID == kNone) {
         m_nOnRouteRuns = 0;
         return false;
     }
@@ -312,7 +312,7 @@ void CSpeakTurnsWalk::InitiateMidAnnouncement()
 {
     if (!IsOnRoute())
         return;
-    CGPSInfo& gps = m_pNavSys->m_gpsInfo;
+    CGPSInfo& gps = m_pNavSys->GpsInfo();
     Sound::Prompt* prompt = Prompt();
     const uint32 d = uint32(m_nDistToNextTurn);
     if (prompt->GetItemsCount() > 0 && prompt->GetID(0) == kAhead && d < m_nMidDist + MidTurnSkip())
@@ -322,7 +322,7 @@ void CSpeakTurnsWalk::InitiateMidAnnouncement()
         m_nDistError > int32(DistErrorLimit()))
         return;
     gps.nMidStageDone = 1;
-    if (m_pNavSys->m_navInfo.bDestinationRestricted && gps.nRestrictedWarnPending)
+    if (m_pNavSys->NavInfo().bDestinationRestricted && gps.nRestrictedWarnPending)
         m_flags |= eWarningDue;
     if (prompt->IsTtsMode()) {
         if (intersection) {
@@ -330,7 +330,7 @@ void CSpeakTurnsWalk::InitiateMidAnnouncement()
             return;
         }
         if (!IsZigzag() && IsEndOfStreet()) {
-            const int type = GetStreetType(int(m_pNavSys->m_navInfo.nCurrentDrawType));
+            const int type = GetStreetType(int(m_pNavSys->NavInfo().nCurrentDrawType));
             // "At the end of the street" needs a street of a name; the bare phrase is not said.
             const bool named = type != 2 || GetStreetNameForCurrentLink(true).GetLength() >= 2;
             const Sound::ID word = StreetWord(type);
@@ -348,12 +348,12 @@ void CSpeakTurnsWalk::InitiateNearAnnouncement()
 {
     if (!IsOnRoute())
         return;
-    CGPSInfo& gps = m_pNavSys->m_gpsInfo;
+    CGPSInfo& gps = m_pNavSys->GpsInfo();
     if (uint32(m_nDistToNextTurn) > m_nNearDist || (m_flags & eFirstIsStraight) || gps.nNearStageDone ||
-        gps.nIntermediate > 2 || m_pNavSys->m_navInfo.nNextTurnType == kWaypoint)
+        gps.nIntermediate > 2 || m_pNavSys->NavInfo().nNextTurnType == kWaypoint)
         return;
     ClearAudioPrompt();
-    if (m_pNavSys->m_navInfo.bDestinationRestricted && gps.nRestrictedWarnPending)
+    if (m_pNavSys->NavInfo().bDestinationRestricted && gps.nRestrictedWarnPending)
         m_flags |= eWarningDue;
     gps.nMidStageDone = 1;
     gps.nNearStageDone = 1;
@@ -368,7 +368,7 @@ uint8 CSpeakTurnsWalk::ArmSlot(const IRDAbstractGeometryItem* arm)
 
 bool CSpeakTurnsWalk::IsIntersection()
 {
-    const IRDAbstractGeometry* junction = m_pNavSys->m_navInfo.pNextGeometry;
+    const IRDAbstractGeometry* junction = m_pNavSys->NavInfo().pNextGeometry;
     if (!junction || junction->GetItems().size() < 3)
         return false;
     int ahead = 0, left = 0, right = 0;
@@ -384,11 +384,11 @@ bool CSpeakTurnsWalk::IsIntersection()
     return (ahead && left && right) || left + right > 2;
 }
 
-bool CSpeakTurnsWalk::IsZigzag() const { return IsDoubleTurn(m_pNavSys->m_navInfo.nNextTurnType); }
+bool CSpeakTurnsWalk::IsZigzag() const { return IsDoubleTurn(m_pNavSys->NavInfo().nNextTurnType); }
 
 bool CSpeakTurnsWalk::IsEndOfStreet()
 {
-    const IRDAbstractGeometry* junction = m_pNavSys->m_navInfo.pNextGeometry;
+    const IRDAbstractGeometry* junction = m_pNavSys->NavInfo().pNextGeometry;
     if (!junction || junction->GetItems().size() < 2)
         return false;
     const pz::StringW current = GetStreetNameForCurrentLink(true);
@@ -411,22 +411,22 @@ int CSpeakTurnsWalk::GetStreetType(int drawType)
 
 pz::StringW CSpeakTurnsWalk::GetStreetNameForCurrentLink(bool tryParallel)
 {
-    const CGPSInfo& gps = m_pNavSys->m_gpsInfo;
-    const TNavigationInfo& info = m_pNavSys->m_navInfo;
+    const CGPSInfo& gps = m_pNavSys->GpsInfo();
+    const TNavigationInfo& info = m_pNavSys->NavInfo();
     // Once the road has been followed for the turn, the position's own link no longer counts.
     const bool followed = gps.nFollowRoadSaid && gps.nFollowRoadSaidForTurn;
     pz::StringW name = FirstSpokenName(info.vCurrentNames.empty() && !followed ? gps.vLinkNames : info.vCurrentNames);
     const uint32 drawType = info.nCurrentDrawType;
-    if (name.IsEmpty() && tryParallel && (drawType == 14 || drawType == 19 || drawType == 20) && m_pNavSys->m_dbTools) {
+    if (name.IsEmpty() && tryParallel && (drawType == 14 || drawType == 19 || drawType == 20) && m_pNavSys->GetDBTools()) {
         pz::StringW parallel;
-        if (m_pNavSys->m_dbTools->FindNameOfClosestNamedParallelLink(m_pNavSys->GetGpsPos(), gps.fAzimuth, 10.0f,
+        if (m_pNavSys->GetDBTools()->FindNameOfClosestNamedParallelLink(m_pNavSys->GetGpsPos(), gps.fAzimuth, 10.0f,
                                                                      25.0f, parallel))
             name = parallel;
     }
     return name;
 }
 
-pz::StringW CSpeakTurnsWalk::GetStreetNameForNextLink() { return FirstSpokenName(m_pNavSys->m_navInfo.vNextNames); }
+pz::StringW CSpeakTurnsWalk::GetStreetNameForNextLink() { return FirstSpokenName(m_pNavSys->NavInfo().vNextNames); }
 
 void CSpeakTurnsWalk::SayContinueOnStreetName(bool force)
 {
@@ -440,7 +440,7 @@ void CSpeakTurnsWalk::SayContinueOnStreetName(bool force)
         if (!IsOnRoute() || m_nSecondsSinceLast < 6)
             return;
     }
-    const pz::shared_ptr<IRDTimeDistance>& toNext = m_pNavSys->m_navInfo.tdToNextTurn;
+    const pz::shared_ptr<IRDTimeDistance>& toNext = m_pNavSys->NavInfo().tdToNextTurn;
     if (!toNext)
         return;
     // The current link's name is only trusted while the status describes this very position.
@@ -460,8 +460,8 @@ void CSpeakTurnsWalk::SayNextStreetName()
     Sound::Prompt* prompt = Prompt();
     if (!prompt || !prompt->IsTtsMode())
         return;
-    const int current = GetStreetType(int(m_pNavSys->m_navInfo.nCurrentDrawType));
-    const int next = GetStreetType(m_pNavSys->m_navInfo.nNextDrawType);
+    const int current = GetStreetType(int(m_pNavSys->NavInfo().nCurrentDrawType));
+    const int next = GetStreetType(m_pNavSys->NavInfo().nNextDrawType);
     const pz::StringW name = GetStreetNameForNextLink();
     auto add = [prompt](Sound::ID id) { prompt->Add(static_cast<unsigned short>(id)); };
     if (!name.IsEmpty()) {
@@ -484,13 +484,13 @@ void CSpeakTurnsWalk::SayNextStreetName()
 
 void CSpeakTurnsWalk::AnnounceReplan()
 {
-    CGPSInfo& gps = m_pNavSys->m_gpsInfo;
+    CGPSInfo& gps = m_pNavSys->GpsInfo();
     Sound::Prompt* prompt = Prompt();
     if (!prompt || (m_nDistToNextTurn != 0 && uint32(m_nDistToNextTurn) <= m_nMidDist) ||
         (gps.nFollowRoadSaid && gps.nFollowRoadSaidForTurn))
         return;
     if (prompt->IsTtsMode()) {
-        const pz::shared_ptr<IRDTimeDistance>& toFinal = m_pNavSys->m_navInfo.tdToFinal;
+        const pz::shared_ptr<IRDTimeDistance>& toFinal = m_pNavSys->NavInfo().tdToFinal;
         const uint32 distance = toFinal ? toFinal->GetDistanceM(0u) : 0;
         if (distance > 0 && int32(distance) > 0) {
             const CSpeakTurnsWalkSummary::TWords words = CSpeakTurnsWalkSummary::LoadWords();

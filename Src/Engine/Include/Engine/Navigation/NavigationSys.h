@@ -145,6 +145,15 @@ public:
     Sound::Prompt* GetAudioPrompt() const { return m_voicePrompt; }
     // The map query toolbox (the walk phrasing's parallel street names); empty without a map.
     pz::shared_ptr<CDBTools> m_dbTools;
+    const pz::shared_ptr<CDBTools>& GetDBTools() const { return m_dbTools; }
+    // The records and the waypoints, for the phrasers and the tests.
+    CGPSInfo& GpsInfo() { return m_gpsInfo; }
+    const CGPSInfo& GpsInfo() const { return m_gpsInfo; }
+    TNavigationInfo& NavInfo() { return m_navInfo; }
+    const TNavigationInfo& NavInfo() const { return m_navInfo; }
+    using TWaypointEntry = pz::pair<int, pz::Geometry2D<int>::PPointPosToLine>;
+    pz::deque<TWaypointEntry>& WaypointQueue() { return m_waypointQueue; }
+    const pz::deque<TWaypointEntry>& WaypointQueue() const { return m_waypointQueue; }
 };
 
 #include <Engine/Navigation/NavigationSysSessionSeams.h>
