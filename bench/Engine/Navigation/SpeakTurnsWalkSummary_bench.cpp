@@ -4,6 +4,7 @@
 // minutes, minutes or seconds) in English.
 #include "support/BenchMain.h"
 #include "support/FakeSdkServices.h"
+#include "support/SpeechWordsLocalization.h"
 #include <API/LocalizationManager.h>
 #include <Engine/Navigation/SpeakTurnsWalkSummary.h>
 
@@ -24,25 +25,6 @@ namespace {
 
 constexpr int kPairs = 100000;
 
-class Words : public qor::ILocalizationManager {
-public:
-    Words()
-    {
-        const char16_t* words[11] = {u"kilometers", u"meters", u"miles",   u"yards",  u"feet",   u"hour",
-                                     u"hours",      u"minute", u"minutes", u"second", u"seconds"};
-        for (int i = 0; i < 11; ++i)
-            m_Words[CSpeakTurnsWalkSummary::kWordIds[i]] = words[i];
-    }
-    const char16_t* GetStringById(int id, bool) override
-    {
-        const auto it = m_Words.find(uint32(id));
-        return it == m_Words.end() ? u"" : it->second.c_str();
-    }
-    const qor::IString& GetNativeLanguageName(const qor::ILanguage&) override { return m_Empty; }
-    std::map<uint32, std::u16string> m_Words;
-    qor::StdString m_Empty;
-};
-
 struct TPair {
     uint32 metres, seconds;
     qor::EUnitSystem unit;
@@ -50,7 +32,7 @@ struct TPair {
 
 struct TFixture {
     std::unique_ptr<qortest::ScopedRegistry> registry;
-    std::unique_ptr<Words> words;
+    std::unique_ptr<qortest::SpeechWordsLocalization> words;
     std::vector<TPair> pairs;
 };
 std::unique_ptr<TFixture> g_fixture;
@@ -60,7 +42,7 @@ void BuildFixture(const benchmark::State&)
     g_fixture.reset(new TFixture());
     TFixture& f = *g_fixture;
     f.registry.reset(new qortest::ScopedRegistry());
-    f.words.reset(new Words());
+    f.words.reset(new qortest::SpeechWordsLocalization());
     f.registry->Lend(f.registry->m_pTTSLocalization, f.words.get());
     const qor::EUnitSystem units[3] = {qor::EMetric, qor::EImperialUK, qor::EImperialUS};
     uint32 seed = 12345;

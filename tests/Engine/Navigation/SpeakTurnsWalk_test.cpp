@@ -4,6 +4,7 @@
 #include "support/CommaLocale.h"
 #include "support/FakeSdkServices.h"
 #include "support/PhraseRecordingPrompt.h"
+#include "support/SpeechWordsLocalization.h"
 #include "support/PlatformFixture.h"
 #include "support/ParallelStreetsMap.h"
 #include <API/LocalizationManager.h>
@@ -33,27 +34,6 @@ constexpr uint32 kStraight = 0x3DC6328D, kTurnRight = 0x8A849B69, kTurnLeft = 0x
                  kDeparture = 0xC6D9E12E, kUturn = 0xE908D801, kUturnLeft = 0x93E4B982, kSharpLeft = 0x3680C9DE,
                  kBearLeft = 0x59D07587, kSharpRight = 0x99EED325, kHalfLeft = 0xBD10390A,
                  kBearRight = 0xE0949C9C, kHalfRight = 0xE54D4979;
-
-// The speech words by their translation ids; anything else is empty.
-class WordsLocalization : public qor::ILocalizationManager {
-public:
-    WordsLocalization()
-    {
-        const char16_t* words[11] = {u"kilometers", u"meters",  u"miles",  u"yards",  u"feet",   u"hour",
-                                     u"hours",      u"minute",  u"minutes", u"second", u"seconds"};
-        for (int i = 0; i < 11; ++i)
-            m_Words[CSpeakTurnsWalkSummary::kWordIds[i]] = words[i];
-    }
-    const char16_t* GetStringById(int id, bool) override
-    {
-        const auto it = m_Words.find(uint32(id));
-        return it == m_Words.end() ? u"" : it->second.c_str();
-    }
-    const qor::IString& GetNativeLanguageName(const qor::ILanguage&) override { return m_Empty; }
-
-    std::map<uint32, std::u16string> m_Words;
-    qor::StdString m_Empty;
-};
 
 class WalkNavSys : public CNavigationSys {
 public:
@@ -93,7 +73,7 @@ protected:
         qortest::PlatformTest::SetUp();
         m_pRegistry.reset(new qortest::ScopedRegistry());
         ASSERT_NE(m_pRegistry->UseOnlineServices(), nullptr);
-        m_pWords.reset(new WordsLocalization());
+        m_pWords.reset(new qortest::SpeechWordsLocalization());
         m_pRegistry->Lend(m_pRegistry->m_pTTSLocalization, m_pWords.get());
         m_pPrompt.reset(new PhraseRecordingPrompt());
         m_pPrompt->SetTtsMode(true);
@@ -162,7 +142,7 @@ protected:
     static std::string Narrow(const pz::StringW& s) { return PhraseRecordingPrompt::Narrow(s); }
 
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
-    std::unique_ptr<WordsLocalization> m_pWords;
+    std::unique_ptr<qortest::SpeechWordsLocalization> m_pWords;
     std::unique_ptr<PhraseRecordingPrompt> m_pPrompt;
     std::unique_ptr<WalkNavSys> m_pNav;
     std::unique_ptr<CSpeakTurnsWalk> m_pWalk;
