@@ -13,6 +13,7 @@
 #include "support/CaptureLog.h"
 #include "support/CustomizationToolbox.h"
 #include "support/LinkRouteTestSupport.h"
+#include "support/ParallelStreetsMap.h"
 #include "support/PlatformFixture.h"
 #include "support/StringReaderTestSupport.h"
 #include "support/TownLinksFixture.h"
@@ -125,83 +126,25 @@ TEST_F(ParallelNameTest, QueryFailures)
 // query reads them in full and names the parallel street.
 class ParallelNameMapTest : public qortest::PlatformTest {
 protected:
-    struct TStreet {
-        std::u16string name; // empty: unnamed
-        uint8 drawType = 3;
-        double bearing = 0, side = 0;
-        bool inArea = true; // else the reference of no administrative area
-    };
-    // atEdge: the position 100 map units inside the tile's east edge, so that the search reaches
-    // into the tile beyond, which the map does not hold.
-    void Put(const std::vector<TStreet>& streets, bool atEdge = false)
+    void Put(const std::vector<qortest::ParallelStreetsMap::TStreet>& streets, bool atEdge = false)
     {
-        m_pMap.reset(new qortest::StringTileReader(qortest::TestLanguagesSection(), nullptr, nullptr,
-                                                   qortest::RouteBaseValues(qortest::TRouteMapOptions{false})));
-        ASSERT_TRUE(m_pMap->IsValid());
-        m_pReader = m_pMap->Reader().weak_from_this().lock();
-        const uint32 tile = qortest::StringTileReader::Tile();
-        pz::Envelope<int> e;
-        m_pReader->MapBaseValues()->GetTileEnvelope(tile, e);
-        m_Position = V(atEdge ? e.right - 100 : (e.left + e.right) / 2, (e.top + e.bottom) / 2);
-        const CWGS84Utils plane = qortest::LocalPlaneAt(m_Position.y);
-        std::vector<uint8_t> names, links = mapwriter::EncodeZLevels({{uint32_t(streets.size()), false}});
-        const uint8_t recordsOffset = uint8_t(links.size());
-        for (const TStreet& st : streets) {
-            mapwriter::TDetailedLinkDesc d;
-            d.route.longHeader = true;
-            d.route.kind = 3;
-            d.route.classByte = st.drawType;
-            d.route.cost.speed = 50;
-            if (!st.name.empty()) {
-                d.route.attrByte = 0x20;
-                d.nameField = uint32_t(names.size()) << 1;
-                const std::vector<uint8_t> text = mapwriter::StringRecordBytes(
-                    mapwriter::TrivialOtmDictionary(), qortest::TestRecord({{qortest::eEngZZZ, 0}}, {st.name}));
-                names.insert(names.end(), text.begin(), text.end());
-            }
-            // The administrative record at 0.
-            d.countryField = st.inArea ? 0 : 0xFFFFFFFE;
-            const V near = qortest::PlaneTowards(plane, m_Position, st.bearing + 90, st.side);
-            for (const V& p : {qortest::PlaneTowards(plane, near, st.bearing + 180, 60), near,
-                               qortest::PlaneTowards(plane, near, st.bearing, 60)})
-                d.points.emplace_back(p.x - e.left, e.bottom - p.y);
-            const std::vector<uint8_t> record = mapwriter::EncodeDetailedLink(d, nullptr);
-            links.insert(links.end(), record.begin(), record.end());
-        }
-        mapwriter::TTileRecordDesc record;
-        record.id = tile;
-        record.sectionFlags = 0x61;
-        record.sections[0] = names;
-        mapwriter::TAdminRecordDesc admin;
-        admin.countryId = 3;
-        record.sections[5] = mapwriter::EncodeAdminRecord(admin);
-        m_pMap->Utils().m_Countries[3] = "AUT";
-        m_pMap->Utils().m_CountryNames[3] = u"Austria";
-        record.recordsOffset = recordsOffset;
-        record.sections[6] = links;
-        m_Record = mapwriter::EncodeTileRecord(record, false);
-        m_pMap->Storage().Put(tile, m_Record);
-        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_Streets.Put(streets, atEdge);
+        m_Position = m_Streets.m_Position;
     }
     void TearDown() override
     {
-        m_Toolbox.Close();
-        m_pReader.reset();
-        m_pMap.reset();
+        m_Streets.Close();
         qortest::PlatformTest::TearDown();
     }
     std::u16string Name(float heading, bool& found, float maxAngle = 10)
     {
         pz::StringW name;
-        found = m_Toolbox.Tools().FindNameOfClosestNamedParallelLink(m_Position, heading, maxAngle, 25, name);
+        found = m_Streets.m_Toolbox.Tools().FindNameOfClosestNamedParallelLink(m_Position, heading, maxAngle, 25, name);
         return std::u16string(name.GetString());
     }
 
-    std::unique_ptr<qortest::StringTileReader> m_pMap;
-    pz::shared_ptr<DBReader::CDBReader> m_pReader;
-    qortest::CustomizationToolbox m_Toolbox;
+    qortest::ParallelStreetsMap m_Streets;
     V m_Position;
-    std::vector<uint8_t> m_Record; // the tile's record as stored
 };
 
 TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
@@ -239,8 +182,9 @@ TEST_F(ParallelNameMapTest, ShortTileIsNoRead)
 {
     Put({{u"Main Street", 6, 45, 12}, {u"Cross Road", 3, 135, 2}});
     const uint32 tile = qortest::StringTileReader::Tile();
-    m_pMap->Storage().Put(tile, std::vector<uint8_t>(m_Record.begin(), m_Record.end() - 2));
-    ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+    const std::vector<uint8_t>& stored = m_Streets.m_Record;
+    m_Streets.m_pMap->Storage().Put(tile, std::vector<uint8_t>(stored.begin(), stored.end() - 2));
+    ASSERT_TRUE(m_Streets.m_Toolbox.Open(m_Streets.m_pReader));
     qortest::ScopedCaptureLog log;
     bool found = true;
     EXPECT_EQ(Name(45, found), u"");
@@ -258,11 +202,11 @@ TEST_F(ParallelNameMapTest, MissingTileWhileSuspended)
     bool found = false;
     EXPECT_EQ(Name(0, found), u"Main Street");
     EXPECT_TRUE(found);
-    m_pReader->SuspendStorageIO(true);
+    m_Streets.m_pReader->SuspendStorageIO(true);
     // The own tile, nearer, was read first: its name may stay.
     Name(0, found);
     EXPECT_FALSE(found);
-    m_pReader->SuspendStorageIO(false);
+    m_Streets.m_pReader->SuspendStorageIO(false);
 }
 
 } // namespace ParallelName_test

@@ -262,6 +262,8 @@ public:
     const pz::deque<TWaypointEntry>& WaypointQueue() const { return m_waypointQueue; }
     // The SDK's voice prompt (not owned); null without sound.
     Sound::Prompt* GetAudioPrompt() const { return m_voicePrompt; }
+    // The map toolbox of the navigation's look-ups; empty before Init.
+    const pz::shared_ptr<CDBTools>& GetDBTools() const { return m_dbTools; }
     static pz::shared_ptr<CLastMatchedPositionInfo> SharedLastMatchedInfo() { return m_LastMatchedPosInfoRef.lock(); }
 
 protected:
