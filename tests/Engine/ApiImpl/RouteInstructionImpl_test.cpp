@@ -115,6 +115,30 @@ TEST_F(RouteInstruction, EachItemIsAskedOnceUntilTheInstructionIsPointedElsewher
     }
 }
 
+// The kept items live in a block made on the first ask: refused, the instruction reads the
+// initial values without asking the route, and asks once the heap gives the block.
+TEST_F(RouteInstruction, ARefusedItemBlockReadsTheInitialValuesAndAsksLater)
+{
+    for (const Item& item : KeptItems()) {
+        if (std::string(item.query) == "GetValidInstructions")
+            continue; // kept beside the route, in no block
+        qorImpl::CRouteInstruction instruction;
+        instruction.SetValues(Sys(), 1);
+        m_route->ResetCalls();
+        {
+            const pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::Kth(1);
+            qortest::ScopedHeapFaults faults(plan);
+            item.read(instruction);
+            EXPECT_EQ(faults.Refused(), 1u) << item.query;
+        }
+        EXPECT_EQ(m_route->Calls(item.query), 0) << item.query;
+        EXPECT_EQ(instruction.GetStaleItems(), 0xFFFFFFFFu) << item.query;
+        item.read(instruction);
+        item.read(instruction);
+        EXPECT_EQ(m_route->Calls(item.query), 1) << item.query;
+    }
+}
+
 TEST_F(RouteInstruction, AvailableInformationIsBitsZeroOneAndThree)
 {
     const struct {

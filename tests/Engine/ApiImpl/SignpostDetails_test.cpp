@@ -1,3 +1,4 @@
+#include "support/CaptureLog.h"
 #include "support/FakeRDSigns.h"
 #include "support/SdkObjectTest.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
@@ -70,15 +71,24 @@ TEST_F(SignpostDetailsTest, EqualityIgnoresBorderAndTextColourNotCountry)
     EXPECT_TRUE(a.GetIcon().IsValid());
 }
 
+// A malformed code is reported; no region at all (a road without one) is no country, silently.
 TEST_F(SignpostDetailsTest, CountryOfOtherThanThreeLettersLeavesNoCode)
 {
     FakeSigns signs;
     signs.Set({{2, 1}});
     CSignpostDetails record(false);
-    for (const char* text : {"DE", "DEUT", ""}) {
-        record.Assign(&signs, W(text));
-        EXPECT_EQ(0u, record.GetCountryIsoCode()) << text;
-        EXPECT_EQ(1, record.GetItems().GetCount()) << text;
+    const struct {
+        const char* text;
+        size_t reports;
+    } cases[] = {{"DE", 1}, {"DEUT", 1}, {"", 0}};
+    for (const auto& c : cases) {
+        record.Assign(&signs, W("DEU"));
+        ASSERT_NE(0u, record.GetCountryIsoCode());
+        qortest::ScopedCaptureLog log;
+        record.Assign(&signs, W(c.text));
+        EXPECT_EQ(0u, record.GetCountryIsoCode()) << c.text;
+        EXPECT_EQ(1, record.GetItems().GetCount()) << c.text;
+        EXPECT_EQ(c.reports, log.Matching("RUNTIME ASSERTION").size()) << c.text;
     }
 }
 

@@ -379,8 +379,17 @@ TEST_F(RouteInstructions, EntryFactsCoordinatesAndRoads)
     sign->m_strText = "Centre";
     ElementOf(*route, 1).m_guidance.m_signs.m_signs.push_back(sign);
     qorImpl::CSignpostDetails details(false);
+    {
+        // The described roads carry no region: no country, and nothing to report.
+        qortest::ScopedCaptureLog log;
+        route->GetSignpostDetails(details, 1);
+        EXPECT_EQ(details.GetItems().GetCount(), 1);
+        EXPECT_EQ(details.GetCountryIsoCode(), 0u);
+        EXPECT_EQ(log.Matching("RUNTIME ASSERTION").size(), 0u);
+    }
+    ElementOf(*route, 1).m_guidance.m_attributes.m_region = "DEU";
     route->GetSignpostDetails(details, 1);
-    EXPECT_EQ(details.GetItems().GetCount(), 1);
+    EXPECT_EQ(details.GetCountryIsoCode(), 0x554544u);
     route->GetSignpostDetails(details, 7);
     EXPECT_EQ(details.GetItems().GetCount(), 0);
     qorImpl::CAbstractGeometry geometry;

@@ -303,7 +303,10 @@ void CSignpostDetails::Assign(const IRDSigns* signs, const pz::StringW& countryI
     m_nBackgroundColor = signs->GetBackgroundColor();
     m_nBorderColor = signs->GetBorderColor();
     m_nTextColor = signs->GetTextColor();
-    SetCountry(countryIso.GetPtr(), static_cast<int>(countryIso.GetLength()));
+    // No region is no country (the departure, a track, a map link without one): code 0 as Clear
+    // left it, not a malformed code to report.
+    if (!countryIso.IsEmpty())
+        SetCountry(countryIso.GetPtr(), static_cast<int>(countryIso.GetLength()));
     const pz::vector<IRDSign*>& items = signs->GetSigns();
     for (size_t i = 0; i < items.size() && i < maxItems; ++i)
         if (const IRDSign* sign = items[i])

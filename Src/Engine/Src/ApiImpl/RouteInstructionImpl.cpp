@@ -6,6 +6,8 @@
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
 
+#include <new>
+
 namespace qorImpl {
 
 namespace {
@@ -27,7 +29,43 @@ bool IsNavigatedRoute(const CRouteSys* route)
 
 } // namespace
 
+// The items an instruction keeps once asked, with their initial values.
+struct CRouteInstruction::TKept : public pzAlloc {
+    CTurnDetails turnDetails;
+    icon::IconImpl turnIcon {0};
+    TRoadInfoList roadInfo;
+    std::unique_ptr<CSignpostDetails> roadInfoSignpost;
+    CString turnInstruction;
+    CCoordinates coordinates;
+    CString followRoadInstruction;
+    CString signpostInstruction;
+    CSignpostDetails signpostDetails {false};
+    CString countryCode;
+    CString ptName, ptPlatformCode;
+    CTime arrivalTime, departureTime;
+    bool wheelchair = false;
+};
+
+CRouteInstruction::CRouteInstruction() = default;
+
 CRouteInstruction::~CRouteInstruction() = default;
+
+CRouteInstruction::TKept* CRouteInstruction::Own() const
+{
+    if (!m_kept)
+        m_kept.reset(new TKept());
+    return m_kept.get();
+}
+
+const CRouteInstruction::TKept& CRouteInstruction::Read() const
+{
+    if (const TKept* own = Own())
+        return *own;
+    // What every instruction reads while the heap refuses it a block: made once, never written
+    // (no item is asked into it) and never freed, so that nothing of it outlives the heap.
+    static const TKept* const empty = ::new (::operator new(sizeof(TKept))) TKept();
+    return *empty;
+}
 
 void CRouteInstruction::SetValues(const pz::shared_ptr<CRouteSys>& route, unsigned index)
 {
@@ -74,9 +112,9 @@ bool CRouteInstruction::Equals(const qor::IRouteInstruction& other) const
     return route.get() == otherRoute.get() && index == otherIndex;
 }
 
-bool CRouteInstruction::Refresh(uint32_t bit) const
+bool CRouteInstruction::Refresh(uint32_t bit, const TKept& kept) const
 {
-    if (!m_route || !(m_stale & bit))
+    if (!m_route || !(m_stale & bit) || &kept != m_kept.get())
         return false;
     m_stale &= ~bit;
     return true;
@@ -84,123 +122,135 @@ bool CRouteInstruction::Refresh(uint32_t bit) const
 
 uint32_t CRouteInstruction::Available() const
 {
-    if (Refresh(eStaleAvailable))
+    if (m_route && (m_stale & eStaleAvailable)) {
+        m_stale &= ~uint32_t(eStaleAvailable);
         m_available = InstructionRoute(m_route).GetValidInstructions(m_index);
+    }
     return m_available;
 }
 
 const qor::IIcon& CRouteInstruction::GetTurnIcon() const
 {
-    if (Refresh(eStaleTurnIcon)) {
+    const TKept& kept = Read();
+    if (Refresh(eStaleTurnIcon, kept)) {
         int exit = -1;
-        m_turnIcon.Set(unsigned(InstructionRoute(m_route).GetInstructionIconIndex(m_index, exit)));
+        m_kept->turnIcon.Set(unsigned(InstructionRoute(m_route).GetInstructionIconIndex(m_index, exit)));
     }
-    return m_turnIcon;
+    return kept.turnIcon;
 }
 
 const qor::ITurnDetails& CRouteInstruction::GetTurnDetails() const
 {
-    if (Refresh(eStaleTurnDetails)) {
+    const TKept& kept = Read();
+    if (Refresh(eStaleTurnDetails, kept)) {
         const IRouteObject& route = InstructionRoute(m_route);
         int exit = -1;
         const int icon = route.GetInstructionIconIndex(m_index, exit);
         CAbstractGeometry model;
         route.GetAbstractGeometry(model, m_index);
         // The model first: the turn data's event is then set over the image it binds.
-        m_turnDetails.SetAbstractGeometry(model);
-        m_turnDetails.SetTurnData(icon, exit);
+        m_kept->turnDetails.SetAbstractGeometry(model);
+        m_kept->turnDetails.SetTurnData(icon, exit);
     }
-    return m_turnDetails;
+    return kept.turnDetails;
 }
 
 const qor::IString& CRouteInstruction::GetTurnInstruction() const
 {
-    if (!m_route)
-        return m_turnInstruction;
+    const TKept& kept = Read();
+    if (!m_route || &kept != m_kept.get())
+        return kept.turnInstruction;
     // The first instruction of the navigated route names the vehicle's position, which moves.
     const bool live = m_index == 0 && IsNavigatedRoute(m_route.get());
-    if (Refresh(eStaleTurnInstruction) || live) {
+    if (Refresh(eStaleTurnInstruction, kept) || live) {
         pz::StringW text;
         InstructionRoute(m_route).GetTurnInstruction(text, m_index);
-        TakeText(m_turnInstruction, text);
+        TakeText(m_kept->turnInstruction, text);
     }
-    return m_turnInstruction;
+    return kept.turnInstruction;
 }
 
 const qor::IString& CRouteInstruction::GetFollowRoadInstruction() const
 {
-    if (Refresh(eStaleFollowRoad)) {
+    const TKept& kept = Read();
+    if (Refresh(eStaleFollowRoad, kept)) {
         pz::StringW text;
         InstructionRoute(m_route).GetFollowRoadInstruction(text, m_index);
-        TakeText(m_followRoadInstruction, text);
+        TakeText(m_kept->followRoadInstruction, text);
     }
-    return m_followRoadInstruction;
+    return kept.followRoadInstruction;
 }
 
 const qor::ISignpostDetails& CRouteInstruction::GetSignpostDetails() const
 {
-    if (Refresh(eStaleSignpostDetails))
-        InstructionRoute(m_route).GetSignpostDetails(m_signpostDetails, m_index);
-    return m_signpostDetails;
+    const TKept& kept = Read();
+    if (Refresh(eStaleSignpostDetails, kept))
+        InstructionRoute(m_route).GetSignpostDetails(m_kept->signpostDetails, m_index);
+    return kept.signpostDetails;
 }
 
 const qor::IString& CRouteInstruction::GetSignpostInstruction() const
 {
-    if (Refresh(eStaleSignpostInstruction)) {
+    const TKept& kept = Read();
+    if (Refresh(eStaleSignpostInstruction, kept)) {
         pz::StringW text;
         InstructionRoute(m_route).GetSignpostInstruction(text, m_index);
-        TakeText(m_signpostInstruction, text);
+        TakeText(m_kept->signpostInstruction, text);
     }
-    return m_signpostInstruction;
+    return kept.signpostInstruction;
 }
 
 const qor::ICoordinates& CRouteInstruction::GetCoordinates() const
 {
-    if (Refresh(eStaleCoordinates)) {
+    const TKept& kept = Read();
+    if (Refresh(eStaleCoordinates, kept)) {
         // (x, height, y) of the entry point.
         pz::Vec3<int> point(0, 0, 0);
         bool isWaypoint = false;
         int pathLink = 0;
         if (InstructionRoute(m_route).GetEntryInfo(m_index, point, isWaypoint, pathLink))
-            m_coordinates.Set(UnitsToDegrees(point.z), UnitsToDegrees(point.x), point.y * kMetresPerHeightUnit);
+            m_kept->coordinates.Set(UnitsToDegrees(point.z), UnitsToDegrees(point.x), point.y * kMetresPerHeightUnit);
         else
-            m_coordinates.Set(kNoPosition, kNoPosition, 0.0);
+            m_kept->coordinates.Set(kNoPosition, kNoPosition, 0.0);
     }
-    return m_coordinates;
+    return kept.coordinates;
 }
 
 const qor::IString& CRouteInstruction::GetCountryCodeISO() const
 {
-    if (Refresh(eStaleCountryCode)) {
+    const TKept& kept = Read();
+    if (Refresh(eStaleCountryCode, kept)) {
         pz::StringW code;
         InstructionRoute(m_route).GetCountryCodeISO(code, m_index);
-        TakeText(m_countryCode, code);
+        TakeText(m_kept->countryCode, code);
     }
-    return m_countryCode;
+    return kept.countryCode;
 }
 
 const qor::IList<qor::IRoadInfo>& CRouteInstruction::GetRoadInfo() const
 {
-    if (Refresh(eStaleRoadInfo)) {
-        m_roadInfo.RemoveAll();
-        InstructionRoute(m_route).GetRoadInfo(m_roadInfo, m_index);
+    const TKept& kept = Read();
+    if (Refresh(eStaleRoadInfo, kept)) {
+        m_kept->roadInfo.RemoveAll();
+        InstructionRoute(m_route).GetRoadInfo(m_kept->roadInfo, m_index);
     }
-    return m_roadInfo;
+    return kept.roadInfo;
 }
 
 const qor::IIcon* CRouteInstruction::GetRoadInfoIcon() const
 {
     if (!m_route)
         return nullptr;
-    if (Refresh(eStaleRoadInfoIcon)) {
+    const TKept& kept = Read();
+    if (Refresh(eStaleRoadInfoIcon, kept)) {
         const qor::IList<qor::IRoadInfo>& roads = GetRoadInfo();
         const qor::IString& country = GetCountryCodeISO();
         std::unique_ptr<CSignpostDetails> image(new CSignpostDetails(true));
         if (image)
             image->Assign(GetSignpostDetails(), roads, country);
-        m_roadInfoSignpost = std::move(image);
+        m_kept->roadInfoSignpost = std::move(image);
     }
-    return m_roadInfoSignpost ? &m_roadInfoSignpost->GetIcon() : nullptr;
+    return kept.roadInfoSignpost ? &kept.roadInfoSignpost->GetIcon() : nullptr;
 }
 
 qor::TimeDistance CRouteInstruction::GetTimeDistanceToNextTurn() const
@@ -230,12 +280,25 @@ bool CRouteInstruction::IsTollRoad() const { return m_route && InstructionRoute(
 
 bool CRouteInstruction::IsCommon() const { return m_route && InstructionRoute(m_route).IsCommonInstruction(m_index); }
 
-const CRouteInstruction& CRouteInstruction::Filled() const
+const CRouteInstruction::TKept& CRouteInstruction::Filled() const
 {
-    if (!m_ptFilled && m_route)
-        m_ptFilled = InstructionRoute(m_route).GetPTInformationBase(int(m_index), m_ptName, m_ptPlatformCode,
-                                                                   m_arrivalTime, m_departureTime, m_wheelchair);
-    return *this;
+    const TKept& kept = Read();
+    if (!m_ptFilled && m_route && &kept == m_kept.get()) {
+        TKept& own = *m_kept;
+        m_ptFilled = InstructionRoute(m_route).GetPTInformationBase(int(m_index), own.ptName, own.ptPlatformCode,
+                                                                   own.arrivalTime, own.departureTime, own.wheelchair);
+    }
+    return kept;
 }
+
+const qor::IString& CRouteInstruction::GetName() const { return Filled().ptName; }
+
+const qor::IString& CRouteInstruction::GetPlatformCode() const { return Filled().ptPlatformCode; }
+
+const qor::ITime& CRouteInstruction::GetArrivalTime() const { return Filled().arrivalTime; }
+
+const qor::ITime& CRouteInstruction::GetDepartureTime() const { return Filled().departureTime; }
+
+bool CRouteInstruction::GetHasWheelchairSupport() const { return Filled().wheelchair; }
 
 } // namespace qorImpl

@@ -20,6 +20,9 @@
 #include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RouteWaypoint.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr double kUnitsPerDegree = 3200000.0;
@@ -115,7 +118,14 @@ bool CRouteSys::PopulateSegmentInstructions(qor::IList<qor::IRouteInstruction>& 
         return false;
     const int64_t last = m_pathSegments[first].m_legEnd;
     const pz::shared_ptr<CRouteSys> self = const_cast<CRouteSys*>(this)->shared_from_this();
-    for (int64_t index = int64_t(first); index <= last && size_t(index) < m_pathSegments.size(); ++index) {
+    // Room for the leg at once: growing by doubling copies every handle held so far (their moves
+    // may throw, so the vector copies), an add and a release each.
+    const int64_t end = std::min(last + 1, int64_t(m_pathSegments.size()));
+    if (end > int64_t(first)) {
+        std::vector<qor::IList<qor::IRouteInstruction>::Item>& items = list.ToStd();
+        items.reserve(items.size() + size_t(end - int64_t(first)));
+    }
+    for (int64_t index = int64_t(first); index < end; ++index) {
         qorImpl::CRouteInstruction item;
         item.SetValues(self, unsigned(index));
         list.AppendItem(item);

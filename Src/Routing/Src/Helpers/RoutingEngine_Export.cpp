@@ -477,12 +477,14 @@ void FirstUpper(pz::StringW& text)
         text.ToUpper(0, 1);
 }
 
-// Reports a path segment without the route element it should describe.
+// Reports a path segment without the route element it should describe. The function name is
+// formed only for the report: it copies into the thread's buffer, once per text asked otherwise.
 bool HasElement(const TPathSegmentData& segment)
 {
-    pz::System::Assert(segment.m_routeElement.get() != nullptr, "m_ArrPathSegments[nIndex].m_pRouteElement", PZ_FUNC_NAME,
-                       __FILE__, __LINE__);
-    return segment.m_routeElement.get() != nullptr;
+    if (segment.m_routeElement)
+        return true;
+    pz::System::Assert(false, "m_ArrPathSegments[nIndex].m_pRouteElement", PZ_FUNC_NAME, __FILE__, __LINE__);
+    return false;
 }
 
 } // namespace routeexport

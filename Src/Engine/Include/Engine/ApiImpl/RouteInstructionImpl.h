@@ -3,7 +3,9 @@
 // instruction's index. Each item is asked of the route on first use and kept until the
 // instruction is pointed at another route or index (a set bit of the stale set recomputes it);
 // the first instruction of the navigated route asks its turn text on every call, since it changes
-// as the vehicle moves. API thread only: the kept items are not guarded otherwise.
+// as the vehicle moves. The kept items live in a block made on the first ask, so that a listed
+// instruction costs its route and index only (a leg lists thousands, most never read). API
+// thread only: the kept items are not guarded otherwise.
 #include <API/RouteInstruction.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -40,7 +42,7 @@ public:
     enum : uint32_t { eTurnInfo = 0x1, eFollowRoadInfo = 0x2, eSignpostInfo = 0x8 };
     static constexpr unsigned kNoInstruction = 0xFFFFFFFFu;
 
-    CRouteInstruction() = default;
+    CRouteInstruction();
     CRouteInstruction(const CRouteInstruction&) = delete;
     CRouteInstruction& operator=(const CRouteInstruction&) = delete;
     ~CRouteInstruction() override;
@@ -83,37 +85,31 @@ public:
     bool IsTollRoad() const override;
     bool IsCommon() const override;
     // Both bases: the stop's values, read first while not read from a ready route.
-    const qor::IString& GetName() const override { return Filled().m_ptName; }
-    const qor::IString& GetPlatformCode() const override { return Filled().m_ptPlatformCode; }
-    const qor::ITime& GetArrivalTime() const override { return Filled().m_arrivalTime; }
-    const qor::ITime& GetDepartureTime() const override { return Filled().m_departureTime; }
-    bool GetHasWheelchairSupport() const override { return Filled().m_wheelchair; }
+    const qor::IString& GetName() const override;
+    const qor::IString& GetPlatformCode() const override;
+    const qor::ITime& GetArrivalTime() const override;
+    const qor::ITime& GetDepartureTime() const override;
+    bool GetHasWheelchairSupport() const override;
 
 private:
-    // Whether the item of bit is to be asked now; clears the bit. Never without a route.
-    bool Refresh(uint32_t bit) const;
+    struct TKept;
+    // The instruction's own block, made on first need; null when the heap refuses it.
+    TKept* Own() const;
+    // The own block, or a shared empty one (never written) while the heap refuses a block.
+    const TKept& Read() const;
+    // Whether the item of bit is to be asked now into kept; clears the bit. Never without a route
+    // or without an own block.
+    bool Refresh(uint32_t bit, const TKept& kept) const;
     uint32_t Available() const;
     void MarkAllStale();
-    const CRouteInstruction& Filled() const;
+    const TKept& Filled() const;
 
     mutable uint32_t m_stale = 0;
     pz::shared_ptr<CRouteSys> m_route;
     unsigned m_index = kNoInstruction;
     mutable uint32_t m_available = 0;
-    mutable CTurnDetails m_turnDetails;
-    mutable icon::IconImpl m_turnIcon {0};
-    mutable TRoadInfoList m_roadInfo;
-    mutable std::unique_ptr<CSignpostDetails> m_roadInfoSignpost;
-    mutable CString m_turnInstruction;
-    mutable CCoordinates m_coordinates;
-    mutable CString m_followRoadInstruction;
-    mutable CString m_signpostInstruction;
-    mutable CSignpostDetails m_signpostDetails {false};
-    mutable CString m_countryCode;
     mutable bool m_ptFilled = false;
-    mutable CString m_ptName, m_ptPlatformCode;
-    mutable CTime m_arrivalTime, m_departureTime;
-    mutable bool m_wheelchair = false;
+    mutable std::unique_ptr<TKept> m_kept;
 };
 
 } // namespace qorImpl
