@@ -44,6 +44,11 @@ public:
         }
     }
 
+    // Appends a match unless ten are held (then false).
+    bool Append(uint32 side, const pz::StringW& text, const pz::Vec2<int>& position, uint64 mask, uint8 source);
+    // No matches: count 0, texts emptied, sides 0.
+    void ClearMatches();
+
     DBReader::TLinkAddressPoints m_addressData;
     int32 m_matchLevel = 0; // 0 none .. 6 piece-by-piece text match
     TAddressMatch m_matches[kMaxMatches];

@@ -632,32 +632,3 @@ bool CSSearchMaps::FillLocationNames_FromAddressRange(uint32 tile, uint32 areaOf
     uint32 tiles[3] = {tile, LocationTile(), kNone};
     return FillLocationNames_LangMatch(data, offsets, tiles, extraName ? 2 : 1, 1, cand, false);
 }
-
-bool CSSearchMaps::ProcessStreetName(pz::StringWBase& name, const uint8& ignoredKey, const uint8& minScore, bool& flag)
-{
-    (void)name, (void)ignoredKey, (void)minScore;
-    flag = false;
-    return false;
-}
-
-bool CSSearchMaps::IsHouseNumberPresentInStreetName(TLocationData& data, pz::StringW& streetName,
-                                                    const char16_t* houseNumber)
-{
-    if (streetName.IsEmpty()) {
-        const int32 open = data.m_Name.Find(u'[');
-        if (open < 0)
-            return false;
-        streetName.SetString(data.m_Name.GetString(), uint32(open));
-        streetName.Normalize(false);
-    }
-    pz::StringW number(houseNumber ? houseNumber : u"");
-    number.Normalize(false);
-    if (number.IsEmpty())
-        return false;
-    const int32 at = streetName.Find(number.GetString());
-    if (at < 0)
-        return false;
-    const char16_t* s = streetName.GetString();
-    const char16_t after = s[uint32(at) + number.GetLength()];
-    return (at == 0 || s[at - 1] == u' ') && (after == 0 || after == u' ');
-}
