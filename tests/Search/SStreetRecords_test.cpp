@@ -527,5 +527,40 @@ TEST_F(StreetRecords, FormTwoSkipsTheAddressSection)
     EXPECT_EQ(m_pEngine->m_error, 12);
 }
 
+// An address point's house-number field: bit 0 a string offset (the text in the result's language,
+// the other language as alternative unless equal), else the number itself.
+TEST_F(StreetRecords, AddressPointsTakeTheirHouseNumbers)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+    const uint32 twoLanguages = map.AddName(u"12a", u"12 A");
+    const uint32 oneText = map.AddName(u"7b", u"7b");
+    mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {12u << 1});
+    const uint32 numbered = map.AddNode(node);
+    node.names = mapwriter::NameFields({twoLanguages << 1 | 1});
+    const uint32 texted = map.AddNode(node);
+    node.names = mapwriter::NameFields({oneText << 1 | 1});
+    const uint32 same = map.AddNode(node);
+    mapwriter::TStreetRecordDesc d;
+    d.streetName = map.AddLocationString(u"Hauptstrasse");
+    d.points = {{numbered, LocationRecordsMap::NodeTile()}, {texted, LocationRecordsMap::NodeTile()},
+                {same, LocationRecordsMap::NodeTile()}};
+    const uint32 at = Add(d);
+    Open();
+    ASSERT_TRUE(Read(at, kMatch).ok) << m_pEngine->m_error;
+    const DBReader::TLinkAddressPoints& a = m_pMatch->m_addressData;
+    ASSERT_EQ(a.m_uiPointsCount, 3u);
+    struct Expected {
+        std::u16string text, alternative;
+        uint32 number;
+    } expected[] = {{u"12", u"", 12}, {u"12a", u"12 A", 0}, {u"7b", u"", 0}};
+    for (uint32 i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::u16string(a.m_pPoints[i].m_strNumber.GetString()), expected[i].text);
+        EXPECT_EQ(std::u16string(a.m_pPoints[i].m_strReserved.IsEmpty() ? u"" : a.m_pPoints[i].m_strReserved.GetString()),
+                  expected[i].alternative);
+        EXPECT_EQ(a.m_pPoints[i].m_uiNumber, expected[i].number);
+    }
+}
+
 } // namespace SStreetRecords_test
 } // namespace
