@@ -38,6 +38,7 @@ public:
         m_addressData.m_uiRangesCount = 0;
         m_matchLevel = 0;
         m_matchCount = 0;
+        m_housesAdded = 0;
         for (TAddressMatch& m : m_matches) {
             m.m_text.Empty();
             m.m_tokenMask = 0;
@@ -53,4 +54,6 @@ public:
     int32 m_matchLevel = 0; // 0 none .. 6 piece-by-piece text match
     TAddressMatch m_matches[kMaxMatches];
     uint32 m_matchCount = 0;
+    // Houses the street gave the house list, over all its links.
+    uint32 m_housesAdded = 0;
 };

@@ -82,7 +82,7 @@ bool CSSearchMaps::CheckLinkHouseArray(TAddressMatchInfo* matchInfo, const int32
     if (!results || !tokens)
         return true;
     bool anyExact = false;
-    uint32 added = 0;
+    uint32& added = matchInfo->m_housesAdded;
     auto add = [&](pz::StringW& text, uint8 side, uint32 number, const pz::Vec2<int>& at, uint8 v1, uint8 v2) {
         if (added >= kMaxHouses)
             return false;
