@@ -8,6 +8,8 @@
 #include <Search/SAddressMatch.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -561,6 +563,105 @@ TEST_F(StreetRecords, AddressPointsTakeTheirHouseNumbers)
         EXPECT_EQ(a.m_pPoints[i].m_uiNumber, expected[i].number);
     }
 }
+
+// The query's house number as the only token (a number, bit 0) and the house-number tokens the
+// results answer with: mask 1 for the texts given.
+void HouseNumberQuery(CSKeywordTokens& tokens, const char16_t* number, uint32 value, std::vector<std::u16string> texts)
+{
+    CSKeywordTokens::Token t;
+    t.m_text.SetString(number);
+    t.m_mask = 1;
+    t.m_value = value;
+    t.m_kind = CSKeywordTokens::kKindNumber;
+    t.m_bNumeric = 1;
+    tokens.m_tokens.clear();
+    tokens.m_tokens.push_back(t);
+    CSSearchResults::HNHooks() = [texts](const char*, const char16_t* text, bool numericOnly, uint64& mask) {
+        const bool known = !numericOnly && std::find(texts.begin(), texts.end(), std::u16string(text)) != texts.end();
+        mask = known ? 1 : 0;
+        return known;
+    };
+}
+
+// Form 1: a first link whose points fill the match list at level 6 ends the street's read; a
+// number no point carries reads every link.
+TEST_F(StreetRecords, FormOneStopsAtAFullListOfLevelSix)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    mapwriter::TDetailedLinkDesc full = Link(0xFFFFFFFFu, true);
+    full.addressPoints.points.assign(10, {1, 1, 12u << 1});
+    const std::vector<uint32> at = map.SetLinks({full, Link(0xFFFFFFFFu, true)});
+    mapwriter::TStreetRecordDesc d;
+    d.form = 1;
+    d.links = {{at[0], tile}, {at[1], tile}};
+    const uint32 record = Add(d);
+    Open();
+    struct Case {
+        const char16_t* number;
+        uint32 value;
+        int32 level;
+        uint32 matches;
+        size_t links;
+    } cases[] = {{u"12", 12, 6, 10, 1}, {u"99", 99, 0, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        HouseNumberQuery(*m_pTokens, c.number, c.value, {});
+        TRead r = Read(record, kMatch);
+        ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+        EXPECT_EQ(m_pMatch->m_matchLevel, c.level);
+        EXPECT_EQ(m_pMatch->m_matchCount, c.matches);
+        EXPECT_EQ(r.data.m_contourIds.size(), c.links);
+    }
+}
+
+// Form 2: the street's points matched after the address section (level 6 returns at once); with
+// no match and the candidate's extra mask the number is placed between its neighbours.
+TEST_F(StreetRecords, FormTwoMatchesThenInterpolates)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+    mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {10u << 1});
+    const uint32 ten = map.AddNode(node);
+    node.x = 48;
+    node.names = mapwriter::NameFields({14u << 1});
+    const uint32 fourteen = map.AddNode(node);
+    mapwriter::TStreetRecordDesc d;
+    d.streetName = map.AddLocationString(u"Hauptstrasse");
+    d.points = {{ten, LocationRecordsMap::NodeTile()}, {fourteen, LocationRecordsMap::NodeTile()}};
+    const uint32 record = Add(d);
+    Open();
+    m_pInfo->m_input.m_nEstimateHouseNumbers = 1;
+    std::vector<std::string> ops;
+    CSSearchResults::Hooks() = [&ops](CSSearchResults&, const char* op, bool neutral) {
+        ops.push_back(op);
+        return neutral;
+    };
+    Candidate cand;
+    cand.m_extraMask = 1;
+
+    HouseNumberQuery(*m_pTokens, u"14", 14, {u"14"});
+    TRead r = Read(record, kMatch, cand);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_EQ(m_pMatch->m_matchLevel, 6);
+    ASSERT_EQ(m_pMatch->m_matchCount, 1u);
+    EXPECT_EQ(std::u16string(m_pMatch->m_matches[0].m_text.GetString()), u"14");
+    EXPECT_NE(std::find(ops.begin(), ops.end(), "RegisterInterpolationHNTokens"), ops.end());
+
+    HouseNumberQuery(*m_pTokens, u"12", 12, {});
+    r = Read(record, kMatch, cand);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_EQ(m_pMatch->m_matchLevel, 1);
+    ASSERT_EQ(m_pMatch->m_matchCount, 1u);
+    EXPECT_EQ(std::u16string(m_pMatch->m_matches[0].m_text.GetString()), u"12");
+    const pz::Vec2<int> a = m_pMatch->m_addressData.m_pPoints[0].m_pt, b = m_pMatch->m_addressData.m_pPoints[1].m_pt;
+    EXPECT_NEAR(m_pMatch->m_matches[0].m_position.x, (a.x + b.x) / 2, 1);
+
+    cand.m_extraMask = 0;
+    r = Read(record, kMatch, cand);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(m_pMatch->m_matchLevel, 0) << "no estimate without the extra mask";
+}
+
 
 } // namespace SStreetRecords_test
 } // namespace
