@@ -12,8 +12,20 @@ namespace hntext {
 // The separators of house-number and street-name pieces.
 constexpr char16_t kPieceSeparators[] = u" <>.:;{}[]()+-/\\&,\r\n";
 
+// The piece separators as a bit per ASCII code: a test per character without a scan of the set.
+constexpr uint64 PieceMask(const char16_t* set, bool high, uint64 mask = 0)
+{
+    return *set ? PieceMask(set + 1, high,
+                            mask | ((*set < 128 && (*set >= 64) == high) ? uint64(1) << (*set & 63) : 0))
+                : mask;
+}
+constexpr uint64 kPieceLow = PieceMask(kPieceSeparators, false);
+constexpr uint64 kPieceHigh = PieceMask(kPieceSeparators, true);
+
 inline bool IsIn(char16_t c, const char16_t* set)
 {
+    if (set == kPieceSeparators)
+        return c < 128 && (((c < 64 ? kPieceLow : kPieceHigh) >> (c & 63)) & 1);
     for (; *set; ++set)
         if (*set == c)
             return true;
@@ -37,6 +49,36 @@ inline std::vector<std::u16string> Split(const char16_t* text, const char16_t* s
     if (!cur.empty())
         out.push_back(cur);
     return out;
+}
+
+// Calls f with each maximal run of characters outside set, NUL-terminated, until f says false;
+// false then. Without allocation for pieces of up to 63 characters, as house numbers are.
+template <class F> bool ForEachPiece(const char16_t* text, const char16_t* set, F f)
+{
+    char16_t small[64];
+    std::u16string large;
+    const char16_t* c = text ? text : u"";
+    while (*c) {
+        while (*c && IsIn(*c, set))
+            ++c;
+        const char16_t* start = c;
+        while (*c && !IsIn(*c, set))
+            ++c;
+        const size_t n = size_t(c - start);
+        if (n == 0)
+            break;
+        const char16_t* piece = small;
+        if (n < 64) {
+            std::char_traits<char16_t>::copy(small, start, n);
+            small[n] = 0;
+        } else {
+            large.assign(start, n);
+            piece = large.c_str();
+        }
+        if (!f(piece))
+            return false;
+    }
+    return true;
 }
 
 inline std::vector<std::u16string> Pieces(const char16_t* text) { return Split(text, kPieceSeparators); }

@@ -211,16 +211,16 @@ static bool ExactHNMatch(CSSearchResults& results, const char16_t* text, bool nu
                          uint64& mask)
 {
     mask = 0;
-    const std::vector<std::u16string> pieces = hntext::Pieces(text);
-    if (pieces.empty())
-        return false;
-    for (const std::u16string& piece : pieces) {
+    bool any = false;
+    const bool all = hntext::ForEachPiece(text, hntext::kPieceSeparators, [&](const char16_t* piece) {
         uint64 m = 0;
-        if (!results.TestHNToken(piece.c_str(), numericOnly, m, false))
+        any = true;
+        if (!results.TestHNToken(piece, numericOnly, m, false))
             return false;
         mask |= m;
-    }
-    return CHelperFunctions::CountBits(mask) >= minTokens;
+        return true;
+    });
+    return any && all && CHelperFunctions::CountBits(mask) >= minTokens;
 }
 
 // A hyphenated text ("10-14", "3 - 5") matched by its blank-separated pieces, several pieces only
