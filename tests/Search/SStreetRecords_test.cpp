@@ -663,5 +663,102 @@ TEST_F(StreetRecords, FormTwoMatchesThenInterpolates)
 }
 
 
+// The number tokens a street can satisfy: form 1 from its links' points (parts, numbers, hyphen
+// intervals), nothing when its first link says it has no house numbers; form 2 from its points by
+// number (a text satisfies nothing, pairs inclusive) and then its ranges.
+TEST_F(StreetRecords, NumericTokensOfAStreet)
+{
+    const uint16 kPair = CSKeywordTokens::kKindNumber | CSKeywordTokens::kKindHyphenNumber;
+    const uint16 kHyphenOnly = CSKeywordTokens::kKindHyphenNumber;
+    struct Query {
+        const char* name;
+        std::vector<std::pair<uint32, uint16>> tokens; // value, kind
+        uint64 plain, noHouseNumbers, compact;
+    } queries[] = {
+        {"a point's number", {{12, CSKeywordTokens::kKindNumber}}, 1, 0, 0},
+        {"a form 2 number", {{10, CSKeywordTokens::kKindNumber}}, 0, 0, 1},
+        // Form 1 finds 12 itself, form 2 finds 11 in its range.
+        {"a pair whose upper number a point carries", {{11, kPair}, {12, kPair}}, 2, 0, 1},
+        // Hyphen-joined words that are no number tokens: form 1 passes them over, form 2 takes the
+        // pair inclusively.
+        {"pair 9-10 holds 10 in form 2", {{9, kHyphenOnly}, {10, kHyphenOnly}}, 0, 0, 3},
+        {"pair 11-13 holds 12 in form 1", {{11, kPair}, {13, kPair}}, 3, 0, 1},
+        {"a range number of form 2", {{13, CSKeywordTokens::kKindNumber}}, 0, 0, 1},
+        {"a text point satisfies nothing", {{14, CSKeywordTokens::kKindNumber}}, 1, 0, 0},
+    };
+    auto setTokens = [this](const Query& q) {
+        m_pTokens->m_tokens.clear();
+        for (size_t i = 0; i < q.tokens.size(); ++i) {
+            CSKeywordTokens::Token t;
+            const std::string text = std::to_string(q.tokens[i].first);
+            t.m_text.SetString(std::u16string(text.begin(), text.end()).c_str());
+            t.m_value = q.tokens[i].first;
+            t.m_kind = q.tokens[i].second;
+            t.m_mask = 1ull << i;
+            m_pTokens->m_tokens.push_back(t);
+        }
+    };
+    std::vector<uint8> buffer(4096);
+
+    // Form 1: links with the points 12 and 14.
+    {
+        LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
+        const uint32 tile = LocationRecordsMap::NodeTile();
+        const std::vector<uint32> at = map.SetLinks({Link(0xFFFFFFFFu, true), Link(0xFFFFFFFFu, true)});
+        mapwriter::TStreetRecordDesc d;
+        d.form = 1;
+        d.links = {{at[0], tile}, {at[1], tile}};
+        const uint32 without = Add(d);
+        d.houseNumbers = true;
+        const uint32 with = Add(d);
+        Open();
+        for (const Query& q : queries) {
+            SCOPED_TRACE(q.name);
+            setTokens(q);
+            uint64 mask = 99;
+            ASSERT_TRUE(m_pMaps->CheckLocationForNumericTokens(with, mask, buffer.data(), uint32(buffer.size())));
+            EXPECT_EQ(mask, q.plain);
+            ASSERT_TRUE(m_pMaps->CheckLocationForNumericTokens(without, mask, buffer.data(), uint32(buffer.size())));
+            EXPECT_EQ(mask, q.noHouseNumbers);
+        }
+        qortest::ScopedCaptureLog log;
+        uint64 mask = 0;
+        EXPECT_FALSE(m_pMaps->CheckLocationForNumericTokens(1u << 30, mask, buffer.data(), uint32(buffer.size())));
+        EXPECT_EQ(m_pEngine->m_error, 1);
+        EXPECT_EQ(qortest::ComponentErrors(log, "Search"),
+                  std::vector<std::string>{"ReadMapData failed to read LSD record(1073741824)"});
+        EXPECT_FALSE(m_pMaps->CheckLocationForNumericTokens(with, mask, nullptr, 0));
+    }
+
+    // Form 2: the points 10 and "14" (a text), a left range 1-99.
+    {
+        m_Headers.clear();
+        m_pMatch.reset();
+        LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+        const uint32 text = map.AddName(u"14");
+        mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {10u << 1});
+        const uint32 ten = map.AddNode(node);
+        node.names = mapwriter::NameFields({text << 1 | 1});
+        const uint32 fourteen = map.AddNode(node);
+        mapwriter::TStreetRecordDesc d;
+        d.streetName = map.AddLocationString(u"Hauptstrasse");
+        d.points = {{ten, LocationRecordsMap::NodeTile()}, {fourteen, LocationRecordsMap::NodeTile()}};
+        mapwriter::TStreetRangeDesc range = RangeOf(LocationRecordsMap::NodeTile(), 0x2, {{1, 1}, {50, 1}});
+        range.intervals[1] = mapwriter::StreetInterval(1, 99);
+        d.ranges = {range};
+        const uint32 at = Add(d);
+        Open();
+        for (const Query& q : queries) {
+            SCOPED_TRACE(q.name);
+            setTokens(q);
+            uint64 mask = 99;
+            ASSERT_TRUE(m_pMaps->CheckLocationForNumericTokens(at, mask, buffer.data(), uint32(buffer.size())))
+                << m_pEngine->m_error;
+            EXPECT_EQ(mask, q.compact);
+        }
+    }
+}
+
+
 } // namespace SStreetRecords_test
 } // namespace

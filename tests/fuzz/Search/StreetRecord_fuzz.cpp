@@ -131,5 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(results.m_houses.size() <= 65535u);
         engine.m_error = 0;
     }
+    // The numeric-token check over the same record body.
+    std::vector<uint8> body(data + 2, data + size);
+    uint8* cursor = body.data();
+    uint64 mask = 0;
+    const bool ok = maps.CheckStreetForNumericTokens(cursor, body.data() + body.size(), 0, mask, &match, header);
+    Check(ok ? (mask & ~uint64(3)) == 0 : engine.m_error == 0 || engine.m_error == 1 || engine.m_error == 12);
+    Check(cursor >= body.data() && cursor <= body.data() + body.size());
     return 0;
 }

@@ -208,6 +208,19 @@ public:
     bool ProcessStreetName(pz::StringWBase& name, const uint8& ignoredKey, const uint8& minScore, bool& flag);
     // Whether houseNumber stands as a whole word in the street name (streetName caches it).
     bool IsHouseNumberPresentInStreetName(TLocationData& data, pz::StringW& streetName, const char16_t* houseNumber);
+    // The number tokens the location record at offset satisfies with its house numbers, into mask
+    // (0 for a node record); buffer of size bytes for the record. False (m_error 1) when unread.
+    bool CheckLocationForNumericTokens(uint32 offset, uint64& mask, uint8* buffer, uint32 size);
+    // The same for the street record whose body (just after header) lies between cursor and end and
+    // starts at bodyOffset of the location data; mask is ORed. False on a read failure (m_error 1,
+    // 12) or a cancelled request (11).
+    bool CheckStreetForNumericTokens(uint8*& cursor, const uint8* end, uint64 bodyOffset, uint64& mask,
+                                     TAddressMatchInfo* matchInfo, uint8 header);
+    // One form 1 link's points and ranges against the number tokens; lastSatisfied tells whether the
+    // last number token examined is satisfied. False (m_error 11) when cancelled.
+    bool CheckLinkForNumericTokens(const DBReader::TLinkAddressPoints& data, uint64& mask, bool& lastSatisfied);
+    // A form 2 street's points by number (pairs inclusive), then its ranges: the first fit ORs its mask.
+    bool CheckAddressDataForNumericTokens(const DBReader::TLinkAddressPoints& data, uint64& mask);
     // Stands in for the street record reader's callers' tests until address matching lands: when
     // set, ReadLocationStreet hands the street to it instead of reading the record.
     using TStreetReader = std::function<bool(CSSearchMaps& maps, uint64 offset, TLocationData& data,
