@@ -91,4 +91,18 @@ inline bool ReadStep(locbytes::Cursor& at, uint8 header, uint32& offset, uint32&
     return true;
 }
 
+// The head of a form 1 street record after its header byte: the link count (header >> 4, times 256
+// plus a byte under header bit 0x02), the further name and the position.
+inline bool ReadStreetHead(Cursor& at, uint8 header, uint32& count, uint32& extraName, int32& x, int32& y)
+{
+    count = header >> 4;
+    if (header & 0x02) {
+        uint8 low = 0;
+        if (!at.Byte(low))
+            return false;
+        count = count * 256 + low;
+    }
+    return at.Var(extraName) && at.Zigzag(x) && at.Zigzag(y);
+}
+
 } // namespace locbytes

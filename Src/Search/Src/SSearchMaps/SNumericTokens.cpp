@@ -76,15 +76,9 @@ bool CSSearchMaps::CheckStreetForNumericTokens(uint8*& cursor, const uint8* end,
     if (!link)
         return false;
     locbytes::Cursor at(cursor, end);
-    uint32 count = header >> 4, extraName = 0, v = 0, tile = 0;
+    uint32 count = 0, extraName = 0, v = 0, tile = 0;
     int32 x = 0, y = 0;
-    bool ok = true;
-    if (header & 0x02) {
-        uint8 low = 0;
-        ok = at.Byte(low);
-        count = count * 256 + low;
-    }
-    ok = ok && at.Var(extraName) && at.Zigzag(x) && at.Zigzag(y);
+    bool ok = locbytes::ReadStreetHead(at, header, count, extraName, x, y);
     if (ok && count == 0)
         return true;
     ok = ok && at.Var(v) && at.Var(tile);

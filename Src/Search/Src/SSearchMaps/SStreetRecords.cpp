@@ -235,15 +235,9 @@ bool CSSearchMaps::ReadLocationStreet_1(uint8*& cursor, const uint8* end, TLocat
         return false;
 
     locbytes::Cursor at(cursor, end);
-    uint32 count = header >> 4, extraName = 0;
+    uint32 count = 0, extraName = 0;
     int32 x = 0, y = 0;
-    bool ok = true;
-    if (header & 0x02) {
-        uint8 low = 0;
-        ok = at.Byte(low);
-        count = count * 256 + low;
-    }
-    ok = ok && at.Var(extraName) && at.Zigzag(x) && at.Zigzag(y);
+    const bool ok = locbytes::ReadStreetHead(at, header, count, extraName, x, y);
     cursor = const_cast<uint8*>(at.At());
     if (!ok) {
         m_pController->m_error = kStreetRecordError;
