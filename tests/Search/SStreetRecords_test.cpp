@@ -8,6 +8,8 @@
 #include <Search/SAddressMatch.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -526,6 +528,237 @@ TEST_F(StreetRecords, FormTwoSkipsTheAddressSection)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(m_pEngine->m_error, 12);
 }
+
+// An address point's house-number field: bit 0 a string offset (the text in the result's language,
+// the other language as alternative unless equal), else the number itself.
+TEST_F(StreetRecords, AddressPointsTakeTheirHouseNumbers)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+    const uint32 twoLanguages = map.AddName(u"12a", u"12 A");
+    const uint32 oneText = map.AddName(u"7b", u"7b");
+    mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {12u << 1});
+    const uint32 numbered = map.AddNode(node);
+    node.names = mapwriter::NameFields({twoLanguages << 1 | 1});
+    const uint32 texted = map.AddNode(node);
+    node.names = mapwriter::NameFields({oneText << 1 | 1});
+    const uint32 same = map.AddNode(node);
+    mapwriter::TStreetRecordDesc d;
+    d.streetName = map.AddLocationString(u"Hauptstrasse");
+    d.points = {{numbered, LocationRecordsMap::NodeTile()}, {texted, LocationRecordsMap::NodeTile()},
+                {same, LocationRecordsMap::NodeTile()}};
+    const uint32 at = Add(d);
+    Open();
+    ASSERT_TRUE(Read(at, kMatch).ok) << m_pEngine->m_error;
+    const DBReader::TLinkAddressPoints& a = m_pMatch->m_addressData;
+    ASSERT_EQ(a.m_uiPointsCount, 3u);
+    struct Expected {
+        std::u16string text, alternative;
+        uint32 number;
+    } expected[] = {{u"12", u"", 12}, {u"12a", u"12 A", 0}, {u"7b", u"", 0}};
+    for (uint32 i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::u16string(a.m_pPoints[i].m_strNumber.GetString()), expected[i].text);
+        EXPECT_EQ(std::u16string(a.m_pPoints[i].m_strReserved.IsEmpty() ? u"" : a.m_pPoints[i].m_strReserved.GetString()),
+                  expected[i].alternative);
+        EXPECT_EQ(a.m_pPoints[i].m_uiNumber, expected[i].number);
+    }
+}
+
+// The query's house number as the only token (a number, bit 0) and the house-number tokens the
+// results answer with: mask 1 for the texts given.
+void HouseNumberQuery(CSKeywordTokens& tokens, const char16_t* number, uint32 value, std::vector<std::u16string> texts)
+{
+    CSKeywordTokens::Token t;
+    t.m_text.SetString(number);
+    t.m_mask = 1;
+    t.m_value = value;
+    t.m_kind = CSKeywordTokens::kKindNumber;
+    t.m_bNumeric = 1;
+    tokens.m_tokens.clear();
+    tokens.m_tokens.push_back(t);
+    CSSearchResults::HNHooks() = [texts](const char*, const char16_t* text, bool numericOnly, uint64& mask) {
+        const bool known = !numericOnly && std::find(texts.begin(), texts.end(), std::u16string(text)) != texts.end();
+        mask = known ? 1 : 0;
+        return known;
+    };
+}
+
+// Form 1: a first link whose points fill the match list at level 6 ends the street's read; a
+// number no point carries reads every link.
+TEST_F(StreetRecords, FormOneStopsAtAFullListOfLevelSix)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    mapwriter::TDetailedLinkDesc full = Link(0xFFFFFFFFu, true);
+    full.addressPoints.points.assign(10, {1, 1, 12u << 1});
+    const std::vector<uint32> at = map.SetLinks({full, Link(0xFFFFFFFFu, true)});
+    mapwriter::TStreetRecordDesc d;
+    d.form = 1;
+    d.links = {{at[0], tile}, {at[1], tile}};
+    const uint32 record = Add(d);
+    Open();
+    struct Case {
+        const char16_t* number;
+        uint32 value;
+        int32 level;
+        uint32 matches;
+        size_t links;
+    } cases[] = {{u"12", 12, 6, 10, 1}, {u"99", 99, 0, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        HouseNumberQuery(*m_pTokens, c.number, c.value, {});
+        TRead r = Read(record, kMatch);
+        ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+        EXPECT_EQ(m_pMatch->m_matchLevel, c.level);
+        EXPECT_EQ(m_pMatch->m_matchCount, c.matches);
+        EXPECT_EQ(r.data.m_contourIds.size(), c.links);
+    }
+}
+
+// Form 2: the street's points matched after the address section (level 6 returns at once); with
+// no match and the candidate's extra mask the number is placed between its neighbours.
+TEST_F(StreetRecords, FormTwoMatchesThenInterpolates)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+    mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {10u << 1});
+    const uint32 ten = map.AddNode(node);
+    node.x = 48;
+    node.names = mapwriter::NameFields({14u << 1});
+    const uint32 fourteen = map.AddNode(node);
+    mapwriter::TStreetRecordDesc d;
+    d.streetName = map.AddLocationString(u"Hauptstrasse");
+    d.points = {{ten, LocationRecordsMap::NodeTile()}, {fourteen, LocationRecordsMap::NodeTile()}};
+    const uint32 record = Add(d);
+    Open();
+    m_pInfo->m_input.m_nEstimateHouseNumbers = 1;
+    std::vector<std::string> ops;
+    CSSearchResults::Hooks() = [&ops](CSSearchResults&, const char* op, bool neutral) {
+        ops.push_back(op);
+        return neutral;
+    };
+    Candidate cand;
+    cand.m_extraMask = 1;
+
+    HouseNumberQuery(*m_pTokens, u"14", 14, {u"14"});
+    TRead r = Read(record, kMatch, cand);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_EQ(m_pMatch->m_matchLevel, 6);
+    ASSERT_EQ(m_pMatch->m_matchCount, 1u);
+    EXPECT_EQ(std::u16string(m_pMatch->m_matches[0].m_text.GetString()), u"14");
+    EXPECT_NE(std::find(ops.begin(), ops.end(), "RegisterInterpolationHNTokens"), ops.end());
+
+    HouseNumberQuery(*m_pTokens, u"12", 12, {});
+    r = Read(record, kMatch, cand);
+    ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+    EXPECT_EQ(m_pMatch->m_matchLevel, 1);
+    ASSERT_EQ(m_pMatch->m_matchCount, 1u);
+    EXPECT_EQ(std::u16string(m_pMatch->m_matches[0].m_text.GetString()), u"12");
+    const pz::Vec2<int> a = m_pMatch->m_addressData.m_pPoints[0].m_pt, b = m_pMatch->m_addressData.m_pPoints[1].m_pt;
+    EXPECT_NEAR(m_pMatch->m_matches[0].m_position.x, (a.x + b.x) / 2, 1);
+
+    cand.m_extraMask = 0;
+    r = Read(record, kMatch, cand);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(m_pMatch->m_matchLevel, 0) << "no estimate without the extra mask";
+}
+
+
+// The number tokens a street can satisfy: form 1 from its links' points (parts, numbers, hyphen
+// intervals), nothing when its first link says it has no house numbers; form 2 from its points by
+// number (a text satisfies nothing, pairs inclusive) and then its ranges.
+TEST_F(StreetRecords, NumericTokensOfAStreet)
+{
+    const uint16 kPair = CSKeywordTokens::kKindNumber | CSKeywordTokens::kKindHyphenNumber;
+    const uint16 kHyphenOnly = CSKeywordTokens::kKindHyphenNumber;
+    struct Query {
+        const char* name;
+        std::vector<std::pair<uint32, uint16>> tokens; // value, kind
+        uint64 plain, noHouseNumbers, compact;
+    } queries[] = {
+        {"a point's number", {{12, CSKeywordTokens::kKindNumber}}, 1, 0, 0},
+        {"a form 2 number", {{10, CSKeywordTokens::kKindNumber}}, 0, 0, 1},
+        // Form 1 finds 12 itself, form 2 finds 11 in its range.
+        {"a pair whose upper number a point carries", {{11, kPair}, {12, kPair}}, 2, 0, 1},
+        // Hyphen-joined words that are no number tokens: form 1 passes them over, form 2 takes the
+        // pair inclusively.
+        {"pair 9-10 holds 10 in form 2", {{9, kHyphenOnly}, {10, kHyphenOnly}}, 0, 0, 3},
+        {"pair 11-13 holds 12 in form 1", {{11, kPair}, {13, kPair}}, 3, 0, 1},
+        {"a range number of form 2", {{13, CSKeywordTokens::kKindNumber}}, 0, 0, 1},
+        {"a text point satisfies nothing", {{14, CSKeywordTokens::kKindNumber}}, 1, 0, 0},
+    };
+    auto setTokens = [this](const Query& q) {
+        m_pTokens->m_tokens.clear();
+        for (size_t i = 0; i < q.tokens.size(); ++i) {
+            CSKeywordTokens::Token t;
+            const std::string text = std::to_string(q.tokens[i].first);
+            t.m_text.SetString(std::u16string(text.begin(), text.end()).c_str());
+            t.m_value = q.tokens[i].first;
+            t.m_kind = q.tokens[i].second;
+            t.m_mask = 1ull << i;
+            m_pTokens->m_tokens.push_back(t);
+        }
+    };
+    std::vector<uint8> buffer(4096);
+
+    // Form 1: links with the points 12 and 14.
+    {
+        LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
+        const uint32 tile = LocationRecordsMap::NodeTile();
+        const std::vector<uint32> at = map.SetLinks({Link(0xFFFFFFFFu, true), Link(0xFFFFFFFFu, true)});
+        mapwriter::TStreetRecordDesc d;
+        d.form = 1;
+        d.links = {{at[0], tile}, {at[1], tile}};
+        const uint32 without = Add(d);
+        d.houseNumbers = true;
+        const uint32 with = Add(d);
+        Open();
+        for (const Query& q : queries) {
+            SCOPED_TRACE(q.name);
+            setTokens(q);
+            uint64 mask = 99;
+            ASSERT_TRUE(m_pMaps->CheckLocationForNumericTokens(with, mask, buffer.data(), uint32(buffer.size())));
+            EXPECT_EQ(mask, q.plain);
+            ASSERT_TRUE(m_pMaps->CheckLocationForNumericTokens(without, mask, buffer.data(), uint32(buffer.size())));
+            EXPECT_EQ(mask, q.noHouseNumbers);
+        }
+        qortest::ScopedCaptureLog log;
+        uint64 mask = 0;
+        EXPECT_FALSE(m_pMaps->CheckLocationForNumericTokens(1u << 30, mask, buffer.data(), uint32(buffer.size())));
+        EXPECT_EQ(m_pEngine->m_error, 1);
+        EXPECT_EQ(qortest::ComponentErrors(log, "Search"),
+                  std::vector<std::string>{"ReadMapData failed to read LSD record(1073741824)"});
+        EXPECT_FALSE(m_pMaps->CheckLocationForNumericTokens(with, mask, nullptr, 0));
+    }
+
+    // Form 2: the points 10 and "14" (a text), a left range 1-99.
+    {
+        m_Headers.clear();
+        m_pMatch.reset();
+        LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+        const uint32 text = map.AddName(u"14");
+        mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {10u << 1});
+        const uint32 ten = map.AddNode(node);
+        node.names = mapwriter::NameFields({text << 1 | 1});
+        const uint32 fourteen = map.AddNode(node);
+        mapwriter::TStreetRecordDesc d;
+        d.streetName = map.AddLocationString(u"Hauptstrasse");
+        d.points = {{ten, LocationRecordsMap::NodeTile()}, {fourteen, LocationRecordsMap::NodeTile()}};
+        mapwriter::TStreetRangeDesc range = RangeOf(LocationRecordsMap::NodeTile(), 0x2, {{1, 1}, {50, 1}});
+        range.intervals[1] = mapwriter::StreetInterval(1, 99);
+        d.ranges = {range};
+        const uint32 at = Add(d);
+        Open();
+        for (const Query& q : queries) {
+            SCOPED_TRACE(q.name);
+            setTokens(q);
+            uint64 mask = 99;
+            ASSERT_TRUE(m_pMaps->CheckLocationForNumericTokens(at, mask, buffer.data(), uint32(buffer.size())))
+                << m_pEngine->m_error;
+            EXPECT_EQ(mask, q.compact);
+        }
+    }
+}
+
 
 } // namespace SStreetRecords_test
 } // namespace

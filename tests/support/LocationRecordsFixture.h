@@ -27,6 +27,7 @@ protected:
     {
         CSSearchMaps::StreetReader() = nullptr;
         CSSearchResults::Hooks() = nullptr;
+        CSSearchResults::HNHooks() = nullptr;
         m_pMaps.reset();
         m_pTokens.reset();
         m_pResults.reset();

@@ -82,6 +82,12 @@ CSSearchResults::THook& CSSearchResults::Hooks()
     return hook;
 }
 
+CSSearchResults::THNHook& CSSearchResults::HNHooks()
+{
+    static THNHook hook;
+    return hook;
+}
+
 bool CSSearchResults::Answer(const char* op, bool neutral)
 {
     const THook& hook = Hooks();
@@ -213,14 +219,17 @@ bool CSSearchResults::AddCrossStreet(unsigned int areaRef, unsigned int nameTile
 
 bool CSSearchResults::TestHNToken(const char16_t* text, bool numericOnly, uint64& mask, bool exact)
 {
-    (void)text, (void)numericOnly, (void)exact;
+    (void)exact;
     mask = 0;
+    if (const THNHook& hook = HNHooks())
+        return hook("TestHNToken", text, numericOnly, mask);
     return Answer("TestHNToken", false);
 }
 
 bool CSSearchResults::CompareWithGeneratedHNToken(const char16_t* text, uint64 mask)
 {
-    (void)text, (void)mask;
+    if (const THNHook& hook = HNHooks())
+        return hook("CompareWithGeneratedHNToken", text, false, mask);
     return Answer("CompareWithGeneratedHNToken", false);
 }
 
@@ -233,6 +242,8 @@ bool CSSearchResults::RegisterInterpolationHNTokens(uint32 mask)
 bool CSSearchResults::AddHn(char16_t* text, uint8 side, uint32 number, const pz::Vec2<int>& position, uint8 value1,
                             uint8 value2, uint32 value3)
 {
+    if (!Answer("AddHn", true))
+        return false; // a full house list refuses
     House house;
     house.m_text.SetString(text);
     house.m_side = side;

@@ -3,7 +3,9 @@
 // reads form 1 links until one has house numbers; byte 1 is the header byte and the rest the
 // record body, block 8 of the region. The body is read with every option set. Whatever the
 // bytes say, each read ends in success or with the error of a record (1) or of a link or
-// address point (12), and the link list never outgrows the bytes that could state it.
+// address point (12), and the link list never outgrows the bytes that could state it. A typed
+// house number from the input's end then takes the address road: matches stay ten at most and the
+// house list bounded, whatever intervals the ranges state.
 #include "support/FuzzPlatform.h"
 #include "support/LocationRecordsTestSupport.h"
 
@@ -91,5 +93,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(!linksRead);
         engine.m_error = 0;
     }
+
+    // The address road: a typed house number (the last two bytes, a hyphen pair when the number
+    // is odd) and the address flags from byte 0 through the matching, the numeric tests and the
+    // house list's interval walk.
+    const uint32 number = size >= 4 ? (uint32(data[size - 2]) << 8 | data[size - 1]) : 0;
+    pz::StringW typed;
+    typed.Format_(u"%u", number);
+    for (uint32 i = 0; i < 2; ++i) {
+        CSKeywordTokens::Token t;
+        t.m_text = typed;
+        t.m_value = number + i * 2;
+        t.m_mask = 1ull << i;
+        t.m_kind = CSKeywordTokens::kKindNumber | ((number & 1) ? CSKeywordTokens::kKindHyphenNumber : 0);
+        t.m_bNumeric = 1;
+        tokens.m_tokens.push_back(t);
+    }
+    CSKeywordTokens::Token line;
+    line.m_text = typed;
+    line.m_bAddressLine = 1;
+    tokens.m_auxTokens.push_back(line);
+    info.m_input.m_nEstimateHouseNumbers = (data[0] >> 6) & 1;
+    Candidate cand;
+    cand.m_addressKey = (data[0] >> 3) & 3;
+    cand.m_extraMask = (data[0] >> 5) & 1 ? 3 : 0;
+    for (uint8 options : {uint8(0x04), uint8(0x06), uint8(0x20), uint8(0x24)}) {
+        match.Reset();
+        results.m_houses.clear();
+        TLocationData location;
+        bool hasHouseNumbers = false, linksRead = false;
+        const bool ok =
+            maps.ReadLocationStreet(0, location, &match, header, options, cand, hasHouseNumbers, linksRead);
+        Check(ok ? engine.m_error == 0 : engine.m_error == 0 || engine.m_error == 1 || engine.m_error == 12);
+        Check(match.m_matchCount <= TAddressMatchInfo::kMaxMatches);
+        Check(match.m_matchLevel >= 0 && match.m_matchLevel <= 6);
+        // A street's house list stops at the largest result count a request can ask.
+        Check(results.m_houses.size() <= 65535u);
+        engine.m_error = 0;
+    }
+    // The numeric-token check over the same record body.
+    std::vector<uint8> body(data + 2, data + size);
+    uint8* cursor = body.data();
+    uint64 mask = 0;
+    const bool ok = maps.CheckStreetForNumericTokens(cursor, body.data() + body.size(), 0, mask, &match, header);
+    Check(ok ? (mask & ~uint64(3)) == 0 : engine.m_error == 0 || engine.m_error == 1 || engine.m_error == 12);
+    Check(cursor >= body.data() && cursor <= body.data() + body.size());
     return 0;
 }

@@ -38,14 +38,22 @@ public:
         m_addressData.m_uiRangesCount = 0;
         m_matchLevel = 0;
         m_matchCount = 0;
+        m_housesAdded = 0;
         for (TAddressMatch& m : m_matches) {
             m.m_text.Empty();
             m.m_tokenMask = 0;
         }
     }
 
+    // Appends a match unless ten are held (then false).
+    bool Append(uint32 side, const pz::StringW& text, const pz::Vec2<int>& position, uint64 mask, uint8 source);
+    // No matches: count 0, texts emptied, sides 0.
+    void ClearMatches();
+
     DBReader::TLinkAddressPoints m_addressData;
     int32 m_matchLevel = 0; // 0 none .. 6 piece-by-piece text match
     TAddressMatch m_matches[kMaxMatches];
     uint32 m_matchCount = 0;
+    // Houses the street gave the house list, over all its links.
+    uint32 m_housesAdded = 0;
 };

@@ -22,6 +22,7 @@ struct TLinkAllDataEx;
 class CSSearchEngine;
 class TAddressMatchInfo;
 struct TLocationData;
+struct TAddressMatch;
 
 // The location-index head by what its fields mean to the search; the layout is the reader's.
 namespace locindex {
@@ -207,6 +208,19 @@ public:
     bool ProcessStreetName(pz::StringWBase& name, const uint8& ignoredKey, const uint8& minScore, bool& flag);
     // Whether houseNumber stands as a whole word in the street name (streetName caches it).
     bool IsHouseNumberPresentInStreetName(TLocationData& data, pz::StringW& streetName, const char16_t* houseNumber);
+    // The number tokens the location record at offset satisfies with its house numbers, into mask
+    // (0 for a node record); buffer of size bytes for the record. False (m_error 1) when unread.
+    bool CheckLocationForNumericTokens(uint32 offset, uint64& mask, uint8* buffer, uint32 size);
+    // The same for the street record whose body (just after header) lies between cursor and end and
+    // starts at bodyOffset of the location data; mask is ORed. False on a read failure (m_error 1,
+    // 12) or a cancelled request (11).
+    bool CheckStreetForNumericTokens(uint8*& cursor, const uint8* end, uint64 bodyOffset, uint64& mask,
+                                     TAddressMatchInfo* matchInfo, uint8 header);
+    // One form 1 link's points and ranges against the number tokens; lastSatisfied tells whether the
+    // last number token examined is satisfied. False (m_error 11) when cancelled.
+    bool CheckLinkForNumericTokens(const DBReader::TLinkAddressPoints& data, uint64& mask, bool& lastSatisfied);
+    // A form 2 street's points by number (pairs inclusive), then its ranges: the first fit ORs its mask.
+    bool CheckAddressDataForNumericTokens(const DBReader::TLinkAddressPoints& data, uint64& mask);
     // Stands in for the street record reader's callers' tests until address matching lands: when
     // set, ReadLocationStreet hands the street to it instead of reading the record.
     using TStreetReader = std::function<bool(CSSearchMaps& maps, uint64 offset, TLocationData& data,
@@ -222,8 +236,30 @@ public:
     // Adds the address point of the node record between record and end to matchInfo.
     bool ReadAddressPoint(TAddressMatchInfo* matchInfo, const uint8* record, const uint8* end,
                           const pz::Envelope<int>& tileEnvelope, uint32 stringTile, int32 language);
-    // Estimates the house position from the address data; false when it cannot.
+    // Estimated positions for the numeric tokens in extraMask; false (m_error 11) when cancelled.
     bool InterpolateAddressPoint(TAddressMatchInfo* matchInfo, TLocationData& data, uint32 extraMask);
+    // The matching of a map with capability 4: country slash numbers, points, hyphen intervals, ranges.
+    bool CheckLinkHouseNumber_2(TAddressMatchInfo* matchInfo, const int32& iso, const uint8& minTokens);
+    // The matching of the older maps: parts of point texts, numbers, hyphen intervals, ranges.
+    bool CheckLinkHouseNumber_1(TAddressMatchInfo* matchInfo);
+    // Slash numbers ("1234/5") of Slovak and Czech streets: the points with most part hits, level 6.
+    // False when the street is of another country or no point hits.
+    bool CheckLinkHouseNumber_TestCountrySpecificAddressPoints(TAddressMatchInfo* matchInfo, bool numericOnly,
+                                                               const int32& iso);
+    // Level 6 for a text matched piece by piece, 5 for a hyphenated one.
+    bool CheckLinkHouseNumber_TestAddressPoints(TAddressMatchInfo* matchInfo, bool numericOnly, const uint8& minTokens);
+    // Level 4 for points inside two hyphen-joined query numbers; only at level 0.
+    bool CheckLinkHouseNumber_TestHyphenedAddressPoints(TAddressMatchInfo* matchInfo);
+    // Level 3 (2 on a parity mismatch) for query numbers inside a range; only at level 0.
+    bool CheckLinkHouseNumber_TestAddressRanges(TAddressMatchInfo* matchInfo);
+    // Whether either part of a slash number matches the typed house number.
+    bool CheckLinkHouseNumber_TestCountrySpecificAddressPoint(pz::StringW& text, const int32& iso, bool& matched);
+    // Every fitting house number of the street into the results' house list; always true.
+    bool CheckLinkHouseArray(TAddressMatchInfo* matchInfo, const int32& iso, TLocationData& data);
+    // The street's link ids turned into map link ids in place, and the foot point of position on them.
+    pz::Vec2<int> GetHNFootLocation(TLocationData& data, const pz::Vec2<int>& position);
+    // Moves position 288 units perpendicular to segment[0]-segment[1], to side 1 or 2.
+    static void AdjustLinkHNPosition(pz::Vec2<int>& position, const pz::Vec2<int>* segment, int32 side);
 
     // ---- Contours of area nodes and the point beside a street ----
     // Bytes of a node record head as the contour reads take it.
@@ -287,6 +323,9 @@ public:
     TAddressMatchInfo* m_pAddressMatch = nullptr;
 
 private:
+    // A range match: the side, the token's text and mask, the point beside the range and its ends.
+    void SetRangeMatch(TAddressMatch& match, DBReader::TLinkAddressPoints::TRange& range,
+                       DBReader::ePRLocStreetSide side, double fraction, const pz::StringW& text, uint64 mask);
     // A node record's body as read, A and B decoded and the envelope of tile B.
     struct TNodeBody {
         uint8 m_bytes[kNodeRecordBody];

@@ -79,6 +79,10 @@ public:
     // its name and the neutral answer, and returns what the hook gives.
     using THook = std::function<bool(CSSearchResults& results, const char* op, bool neutral)>;
     static THook& Hooks();
+    // The house-number token answers while the token lists are not here: TestHNToken asks it with
+    // its text and list and takes the mask it gives, CompareWithGeneratedHNToken with its mask.
+    using THNHook = std::function<bool(const char* op, const char16_t* text, bool numericOnly, uint64& mask)>;
+    static THNHook& HNHooks();
 
     // hashSize slots (0: kDefaultHashSize), capacity items and as many scratch items, a position
     // word per slot when positions; all cleared. False, logged, when the memory cannot be had.

@@ -65,4 +65,44 @@ private:
     const uint8* m_end;
 };
 
+// A link step of form 1 and form 2: the offset and tile added to the previous link's.
+inline bool ReadStep(locbytes::Cursor& at, uint8 header, uint32& offset, uint32& tile)
+{
+    uint32 dOffset = 0;
+    int32 dTile = 0;
+    if (header & 0x04) {
+        uint8 v = 0;
+        if (!at.Byte(v))
+            return false;
+        dOffset = v;
+    } else if (!at.Var(dOffset)) {
+        return false;
+    }
+    if (header & 0x08) {
+        uint8 v = 0;
+        if (!at.Byte(v))
+            return false;
+        dTile = int32(int8_t(v));
+    } else if (!at.Zigzag(dTile)) {
+        return false;
+    }
+    offset += dOffset;
+    tile += uint32(dTile);
+    return true;
+}
+
+// The head of a form 1 street record after its header byte: the link count (header >> 4, times 256
+// plus a byte under header bit 0x02), the further name and the position.
+inline bool ReadStreetHead(Cursor& at, uint8 header, uint32& count, uint32& extraName, int32& x, int32& y)
+{
+    count = header >> 4;
+    if (header & 0x02) {
+        uint8 low = 0;
+        if (!at.Byte(low))
+            return false;
+        count = count * 256 + low;
+    }
+    return at.Var(extraName) && at.Zigzag(x) && at.Zigzag(y);
+}
+
 } // namespace locbytes

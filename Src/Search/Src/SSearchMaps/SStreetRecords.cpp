@@ -38,37 +38,15 @@ constexpr uint8 kOptionNames = 0x02;
 constexpr uint8 kOptionMatch = 0x04;
 constexpr uint8 kOptionPositionOnly = 0x10;
 constexpr uint8 kOptionList = 0x20;
+// The address data alone, for the numeric-token check: no matching, no estimate.
+constexpr uint8 kOptionAddressOnly = 0x80;
 constexpr uint8 kOptionCrossings = 0x40;
 // Bytes a varint may take in a chunk size.
 constexpr uint64 kVar = 5;
 constexpr uint64 kHeadChunk = 35;
 constexpr uint64 kRangeHeadChunk = 52;
 
-// A link step of form 1 and form 2: the offset and tile added to the previous link's.
-bool ReadStep(locbytes::Cursor& at, uint8 header, uint32& offset, uint32& tile)
-{
-    uint32 dOffset = 0;
-    int32 dTile = 0;
-    if (header & 0x04) {
-        uint8 v = 0;
-        if (!at.Byte(v))
-            return false;
-        dOffset = v;
-    } else if (!at.Var(dOffset)) {
-        return false;
-    }
-    if (header & 0x08) {
-        uint8 v = 0;
-        if (!at.Byte(v))
-            return false;
-        dTile = int32(int8_t(v));
-    } else if (!at.Zigzag(dTile)) {
-        return false;
-    }
-    offset += dOffset;
-    tile += uint32(dTile);
-    return true;
-}
+using locbytes::ReadStep;
 
 uint64 LinkId(uint32 offset, uint32 tile) { return uint64(offset) << 32 | tile; }
 
@@ -78,6 +56,7 @@ using locbytes::kNone;
 using locbytes::kTileStrings;
 using streetrec::kHeadChunk;
 using streetrec::kOptionCrossings;
+using streetrec::kOptionAddressOnly;
 using streetrec::kOptionList;
 using streetrec::kOptionMatch;
 using streetrec::kOptionNames;
@@ -256,15 +235,9 @@ bool CSSearchMaps::ReadLocationStreet_1(uint8*& cursor, const uint8* end, TLocat
         return false;
 
     locbytes::Cursor at(cursor, end);
-    uint32 count = header >> 4, extraName = 0;
+    uint32 count = 0, extraName = 0;
     int32 x = 0, y = 0;
-    bool ok = true;
-    if (header & 0x02) {
-        uint8 low = 0;
-        ok = at.Byte(low);
-        count = count * 256 + low;
-    }
-    ok = ok && at.Var(extraName) && at.Zigzag(x) && at.Zigzag(y);
+    const bool ok = locbytes::ReadStreetHead(at, header, count, extraName, x, y);
     cursor = const_cast<uint8*>(at.At());
     if (!ok) {
         m_pController->m_error = kStreetRecordError;
@@ -358,7 +331,7 @@ bool CSSearchMaps::ReadLocationStreet_2(uint64 offset, TLocationData& data, TAdd
     data.m_areaRef = data.m_areaTile = 0;
     hasHouseNumbers = linksRead = false;
     uint16 mask = (options & kOptionNames) ? 0x21 : 0;
-    if (options & (kOptionMatch | kOptionList))
+    if (options & (kOptionMatch | kOptionList | kOptionAddressOnly))
         mask |= 0x800;
     else
         matchInfo = nullptr;
@@ -442,7 +415,7 @@ bool CSSearchMaps::ReadLocationStreet_2(uint64 offset, TLocationData& data, TAdd
         return false;
     if (data.m_streetCategory != 0 && data.m_contourIds.size() > data.m_linkCount)
         data.m_linkCount = uint32(data.m_contourIds.size());
-    if (!matchInfo)
+    if (!matchInfo || (options & kOptionAddressOnly))
         return true;
     const DBReader::TLinkAddressPoints& a = matchInfo->m_addressData;
     if (a.m_uiPointsCount || a.m_uiRangesCount) {
@@ -631,33 +604,4 @@ bool CSSearchMaps::FillLocationNames_FromAddressRange(uint32 tile, uint32 areaOf
     uint32 offsets[3] = {areaOffset, streetNameOffset, extraName};
     uint32 tiles[3] = {tile, LocationTile(), kNone};
     return FillLocationNames_LangMatch(data, offsets, tiles, extraName ? 2 : 1, 1, cand, false);
-}
-
-bool CSSearchMaps::ProcessStreetName(pz::StringWBase& name, const uint8& ignoredKey, const uint8& minScore, bool& flag)
-{
-    (void)name, (void)ignoredKey, (void)minScore;
-    flag = false;
-    return false;
-}
-
-bool CSSearchMaps::IsHouseNumberPresentInStreetName(TLocationData& data, pz::StringW& streetName,
-                                                    const char16_t* houseNumber)
-{
-    if (streetName.IsEmpty()) {
-        const int32 open = data.m_Name.Find(u'[');
-        if (open < 0)
-            return false;
-        streetName.SetString(data.m_Name.GetString(), uint32(open));
-        streetName.Normalize(false);
-    }
-    pz::StringW number(houseNumber ? houseNumber : u"");
-    number.Normalize(false);
-    if (number.IsEmpty())
-        return false;
-    const int32 at = streetName.Find(number.GetString());
-    if (at < 0)
-        return false;
-    const char16_t* s = streetName.GetString();
-    const char16_t after = s[uint32(at) + number.GetLength()];
-    return (at == 0 || s[at - 1] == u' ') && (after == 0 || after == u' ');
 }
