@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class CDBTools;
 class IRDTimeDistance;
 
 namespace qor {
@@ -142,6 +143,8 @@ public:
     pz::deque<pz::pair<int, pz::Geometry2D<int>::PPointPosToLine>> m_waypointQueue{pz::_deque_lazy};
     Sound::Prompt* m_voicePrompt = nullptr;
     Sound::Prompt* GetAudioPrompt() const { return m_voicePrompt; }
+    // The map tools of the navigation system; their reader's strings name the ordinal exits.
+    pz::shared_ptr<CDBTools> m_dbTools;
 };
 
 #include <Engine/Navigation/NavigationSysSessionSeams.h>
