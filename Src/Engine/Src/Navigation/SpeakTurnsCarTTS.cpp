@@ -24,16 +24,20 @@ constexpr uint32 kSignOtherDestination = 7;
 // The first two "\b"-separated values of a map text.
 void SplitValues(const pz::StringW& text, pz::StringW& a, pz::StringW& b)
 {
-    const std::u16string all(text.GetString(), text.GetLength());
-    const size_t cut = all.find(u'\b');
-    if (cut == std::u16string::npos) {
-        a = pz::StringW(all.c_str());
+    const char16_t* p = text.GetString();
+    const uint32 length = text.GetLength();
+    uint32 cut = 0;
+    while (cut < length && p[cut] != u'\b')
+        ++cut;
+    a.SetString(p, cut);
+    if (cut >= length) {
         b.Empty();
         return;
     }
-    const size_t end = all.find(u'\b', cut + 1);
-    a = pz::StringW(all.substr(0, cut).c_str());
-    b = pz::StringW(all.substr(cut + 1, end == std::u16string::npos ? std::u16string::npos : end - cut - 1).c_str());
+    uint32 end = cut + 1;
+    while (end < length && p[end] != u'\b')
+        ++end;
+    b.SetString(p + cut + 1, end - cut - 1);
 }
 
 pz::StringW Phoneme(const IRDSign& sign) { return pz::StringW(sign.GetTextPhoneme()); }
@@ -95,7 +99,9 @@ void CSpeakTurnsCar::TTSExtension()
         const pz::vector<IRDSign*>& list = signs->GetSigns();
         // The shield type of the road taken, when one of its names matches a road-number sign.
         uint32 group = 0;
-        for (const IRDSign* sign : list) {
+        // Without names of the road taken no sign can match one.
+        for (size_t i = 0; i < (nav.vNextNames.empty() ? 0 : list.size()); ++i) {
+            const IRDSign* sign = list[i];
             if (!sign || sign->GetType() != kSignRoadNumber || sign->GetTextPhoneme().IsEmpty())
                 continue;
             bool found = false;
@@ -110,6 +116,9 @@ void CSpeakTurnsCar::TTSExtension()
             }
         }
         for (const IRDSign* sign : list) {
+            // Later signs change nothing once both phrases are found.
+            if (!roadSpeech.IsEmpty() && !signSpeech.IsEmpty())
+                break;
             if (!sign || (sign->GetType() != kSignRoadNumber && sign->GetHasAmbiguity()))
                 continue;
             const uint32 type = sign->GetType();
