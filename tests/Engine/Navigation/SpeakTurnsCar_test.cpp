@@ -261,6 +261,36 @@ TEST_F(SpeakTurnsCarTest, FarStageRules)
     EXPECT_TRUE(gps.nFarStageDone);
 }
 
+TEST_F(SpeakTurnsCarTest, MidDistanceForWarningsAndWaitingRoutes)
+{
+    CGPSInfo& gps = m_pNav->m_gpsInfo;
+    Road(50, 3); // reaction 34, mid 417
+    Turns(eSE_Right, eSE_NoInstruction, 3000);
+    // A pending restricted-destination warning moves the mid point out to 550 m and is said once.
+    m_pNav->m_navInfo.bDestinationRestricted = true;
+    gps.nRestrictedWarnPending = 1;
+    EXPECT_EQ(Run(580), TIds({"79", "100", "92", "8"}));
+    EXPECT_EQ(gps.nRestrictedWarnPending, 0);
+    m_pNav->m_navInfo.bDestinationRestricted = false;
+
+    struct TCase {
+        int32 state;
+        uint8 intermediate;
+        TIds said;
+    };
+    // A route waiting for its first announcement speaks the mid stage from 500 m, unless
+    // intermediate roads lie before the turn; then only "Follow the course of the road.".
+    const TCase cases[] = {{3, 0, {"79", "100", "92"}}, {2, 0, {"79", "100", "92"}}, {3, 1, {"27"}}, {0, 0, {}}};
+    for (const TCase& c : cases) {
+        gps.nFarStageDone = gps.nMidStageDone = gps.nNearStageDone = 0;
+        gps.nRouteAnnounceState = c.state;
+        gps.nIntermediate = c.intermediate;
+        gps.nLeadIn = 100;
+        gps.nNextTurnSegID++;
+        EXPECT_EQ(Run(520), c.said) << c.state << " " << int(c.intermediate);
+    }
+}
+
 TEST_F(SpeakTurnsCarTest, NearStageCancelRules)
 {
     struct TCase {
