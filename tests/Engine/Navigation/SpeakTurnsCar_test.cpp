@@ -85,6 +85,15 @@ protected:
         m_pNav->m_navInfo.nNextNextTurnType = EStringEngineIds(nextNext);
         m_pNav->m_gpsInfo.nDistBetweenTurns = gap;
     }
+    // A new next instruction on a town road at 50 km/h whose far and mid stages are done.
+    void NearStageNext()
+    {
+        CGPSInfo& gps = m_pNav->m_gpsInfo;
+        gps.nFarStageDone = gps.nMidStageDone = 1;
+        gps.nNearStageDone = 0;
+        ++gps.nNextTurnSegID;
+        Road(50, 3);
+    }
     // One run at d metres; what it handed on (empty when nothing).
     TIds Run(uint32 d)
     {
@@ -324,13 +333,9 @@ TEST_F(SpeakTurnsCarTest, NearStageCancelRules)
         {"three roads before", eSE_Right, 3, 0, 0, 0, 10, 10, -1, 500, 80, {}, 0},
         {"a waypoint", eSE_Waypoint, 0, 0, 0, 0, 0, 0, -1, 500, 80, {}, 0},
     };
-    int seg = 10;
     for (const TCase& c : cases) {
         CGPSInfo& gps = m_pNav->m_gpsInfo;
-        gps.nFarStageDone = gps.nMidStageDone = 1;
-        gps.nNearStageDone = 0;
-        gps.nNextTurnSegID = ++seg;
-        Road(50, 3);
+        NearStageNext();
         Turns(c.next, eSE_NoInstruction, c.gap);
         gps.nIntermediate = c.intermediate;
         gps.nIntermediateBear = c.intermediateBear;
@@ -590,13 +595,9 @@ TEST_F(SpeakTurnsCarTest, JoiningRows)
         {"immediately, destination", eSE_Waypoint, 100, 0, 1, -1, {"92", "21", "4"}},
         {"three roads: never", eSE_Left, 100, 3, 0, -1, {"92"}},
     };
-    int seg = 10;
     for (const TCase& c : cases) {
         CGPSInfo& gps = m_pNav->m_gpsInfo;
-        gps.nFarStageDone = gps.nMidStageDone = 1;
-        gps.nNearStageDone = 0;
-        gps.nNextTurnSegID = ++seg;
-        Road(50, 3);
+        NearStageNext();
         Turns(eSE_Right, c.nextNext, c.gap);
         gps.nNextIntermediate = c.nextIntermediate;
         m_pNav->m_navInfo.nNextNextExitNumber = c.nextNextExit;
