@@ -106,7 +106,7 @@ TEST_F(SpeakTurnsTest, PhraserFollowsTheTransportMode)
         EXPECT_EQ(driver.GetWalkPhraser() != nullptr, c.walk) << c.mode;
         EXPECT_EQ(driver.NavigationTypeKnown(), c.car || c.walk) << c.mode;
     }
-    EXPECT_TRUE(m_pPrompt->m_Announced.empty()) << "the stand-in phrasers say nothing";
+    EXPECT_TRUE(m_pPrompt->m_Announced.empty()) << "nothing to announce without an instruction";
 }
 
 TEST_F(SpeakTurnsTest, SameModeKeepsItsPhraserAndAChangeStartsAfresh)

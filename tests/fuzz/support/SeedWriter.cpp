@@ -4994,6 +4994,24 @@ void RouteAnswerSeeds()
 // session's tests serve them; then one without a usable plug, a cut one and one without '='.
 // Prompt texts as the prompt format target reads them ([selector] then UTF-16 units): the voice
 // texts used as formats, each under its own selector, and transcription names at each level.
+// Signposts and road names as the car signs target reads them: records of [kind] [flags] and a
+// UTF-8 text, 0x00 between them; road numbers, destinations with parentheses, exit numbers, an
+// ambiguous sign and names whose kind matches a shield.
+void SpeakTurnsCarSignsSeeds()
+{
+    const auto record = [](int kind, int flags, const std::string& text) {
+        return std::string{static_cast<char>(kind), static_cast<char>(flags)} + text + std::string(1, '\0');
+    };
+    Seed("SpeakTurnsCarSigns", "road-and-destination",
+         record(2, 0x11, "A7\bS[eng-lat]ay seven") + record(1, 0, "Kiel (Nord)\bS[eng-lat]Kiel (Nord)"));
+    Seed("SpeakTurnsCarSigns", "shield-group",
+         record(2, 0x11, "A7\bS[eng-lat]ay seven") + record(2, 0x21, "B4\bS[eng-lat]bee four") +
+             record(0xFF, 2, "S[eng-lat]bee four"));
+    Seed("SpeakTurnsCarSigns", "exit-numbers", record(4, 0, "12\bS[eng-lat]twelve") + record(4, 0, "12a"));
+    Seed("SpeakTurnsCarSigns", "ambiguous-and-name",
+         record(7, 2, "S[eng-lat]Hafen") + record(0xFF, 0, "High Street\bS[eng-lat]high street"));
+}
+
 void PromptFormatSeeds()
 {
     const auto seed = [](const std::string& name, int selector, const char16_t* text) {
@@ -5266,5 +5284,6 @@ int main(int argc, char** argv)
     RouteRecordsSeeds();
     EVPlugsSeeds();
     PromptFormatSeeds();
+    SpeakTurnsCarSignsSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -246,13 +246,18 @@ bool CSpeakTurnsCommon::TTSSupported(const pz::StringW& name, bool anyLevel)
     return voice && voice->GetLanguageCode().CompareCaseSensitive(language.GetData()) == 0;
 }
 
+uint32 CSpeakTurnsCommon::PlatformMs()
+{
+    const pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr();
+    const long startUs = data && data->m_pSystem ? long(data->m_pSystem->GetStartTime()) : 0;
+    return uint32(pz::System::GetTimeEllapsedFrom(startUs));
+}
+
 bool CSpeakTurnsCommon::FinishRun()
 {
     pz::Time now;
     now.SetUniversalTime();
-    const pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr();
-    const long startUs = data && data->m_pSystem ? long(data->m_pSystem->GetStartTime()) : 0;
-    return FinishRun(now, uint32(pz::System::GetTimeEllapsedFrom(startUs)));
+    return FinishRun(now, PlatformMs());
 }
 
 bool CSpeakTurnsCommon::FinishRun(const pz::Time& nowUtc, uint32 nowMs)

@@ -3,6 +3,7 @@
 // the route with the guidance flags the phrasers share, and TNavigationInfo, the snapshot of the
 // next and next-but-one instruction that the API navigation instruction copies.
 #include <DBReader/LinkName.h>
+#include <Engine/Navigation/InstructionTypes.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>

@@ -51,6 +51,8 @@ public:
     bool FinishRun(const pz::Time& nowUtc, uint32 nowMs);
     // The same at the current time.
     bool FinishRun();
+    // Platform milliseconds (since the platform started), the clock of the announcement times.
+    static uint32 PlatformMs();
 
 private:
     const CRoutingParams* Params();
