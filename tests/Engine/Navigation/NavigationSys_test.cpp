@@ -559,8 +559,9 @@ TEST_F(NavigationSysTest, FirstUsablePositionStartsTheRouteAndGuides)
     EXPECT_EQ(navigation.m_gpsInfo.nRestrictedNoticePending, 0);
     EXPECT_EQ(navigation.m_gpsInfo.nRestrictedWarnPending, 1) << "departure not restricted";
     EXPECT_EQ(navigation.m_gpsInfo.nTurnResetTimeMs, 5000u) << "the long reset";
-    // The long reset set announcement 2; the end of the position turned it to 3.
-    EXPECT_EQ(navigation.m_gpsInfo.nRouteAnnounceState, CNavigationSys::eAnnounceStillPending);
+    // The long reset set announcement 2; the car phraser spoke the route's first announcement in
+    // the same position (4), which the end of the position turned to 5.
+    EXPECT_EQ(navigation.m_gpsInfo.nRouteAnnounceState, CNavigationSys::eAnnounceDone);
     m_journal.clear();
     Feed(OnRoute());
     EXPECT_FALSE(Has(m_journal, "prompt 8")) << "the notice is given once";
