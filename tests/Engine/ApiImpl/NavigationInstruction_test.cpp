@@ -107,7 +107,7 @@ public:
         return qor::Listener<qor::INavigationListener>(m_heard);
     }
     Navigation m_navigation;
-    Heard* m_heard = nullptr;
+    qor::INavigationListener* m_heard = nullptr;
 };
 
 class Lanes : public esm::datatypes::ILanesData {
@@ -319,6 +319,42 @@ TEST_F(NavigationInstruction, StatusChangesAreToldAndUpdatesWaitForRunning)
     i.SetNavigationStatus(Running());
     EXPECT_EQ(i.GetNavigationStatus(), qor::NS_Running);
     EXPECT_FALSE(i.IsUpdatePending());
+}
+
+// A listener that keeps the interface's empty status handler is not called for it (the wrapper
+// asks whether the handler is overridden, as the map view's holder does); the other notices come.
+TEST_F(NavigationInstruction, AListenerKeepingTheEmptyStatusHandlerIsNotCalledForIt)
+{
+    class Quiet : public qor::INavigationListener {
+    public:
+        void onNavigationStarted() override { m_events.push_back("started"); }
+        void onNavigationInstructionUpdated(const qor::NavigationInstruction&) override {}
+        void onNavigationInstructionUpdated(const qor::NavigationInstruction&, int flags) override
+        {
+            m_events.push_back("updated " + std::to_string(flags));
+        }
+        void onWaypointReached(const qor::Landmark&) override {}
+        void onDestinationReached(const qor::Landmark&) override {}
+        void onNavigationError(int) override {}
+        void onRouteUpdated(const qor::Route&) override {}
+        void onNavigationSound(const qor::ISound&) override {}
+        bool canPlayNavigationSound() override { return false; }
+        void onBetterRouteDetected(const qor::Route&, int, int, int) override {}
+        std::vector<std::string> m_events;
+    } quiet;
+    // Heard overrides it and hears every change; the quiet one's status handler is the default.
+    Instruction& i = *m_instruction;
+    i.SetCurrentInstructionIndex(3);
+    TNavigationInfo noPosition;
+    noPosition.bWaitingRoute = false;
+    noPosition.bWaitingGPS = true;
+    i.SetNavigationStatus(noPosition);
+    EXPECT_EQ(m_heard.m_events, (std::vector<std::string> {"status 2"}));
+    m_pService->m_heard = &quiet;
+    i.SetNavigationStatus(Running());
+    EXPECT_EQ(quiet.m_events, (std::vector<std::string> {"updated 1", "started"}));
+    EXPECT_EQ(i.GetNavigationStatus(), qor::NS_Running);
+    m_pService->m_heard = nullptr;
 }
 
 TEST_F(NavigationInstruction, SelectIconFollowsTheTable)

@@ -2,6 +2,7 @@
 
 #include <API/Route.h>
 #include <DBReader/LinkName.h>
+#include <Engine/ApiImpl/CanvasListener.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/NavigationListenerBase.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
@@ -45,6 +46,22 @@ const DBReader::TLinkName* StreetNameOf(const pz::vector<DBReader::TLinkName>& n
             return &name;
     return nullptr;
 }
+
+
+// The navigation listener with its pure members stubbed and every other one the interface's own:
+// what a listener that overrides nothing answers, for the status handler's check.
+class TNavigationListenerDefaults : public qor::INavigationListener {
+public:
+    void onNavigationStarted() override {}
+    void onNavigationInstructionUpdated(const qor::NavigationInstruction&) override {}
+    void onWaypointReached(const qor::Landmark&) override {}
+    void onDestinationReached(const qor::Landmark&) override {}
+    void onNavigationError(int) override {}
+    void onRouteUpdated(const qor::Route&) override {}
+    void onNavigationSound(const qor::ISound&) override {}
+    bool canPlayNavigationSound() override { return false; }
+    void onBetterRouteDetected(const qor::Route&, int, int, int) override {}
+};
 
 } // namespace
 
@@ -424,7 +441,9 @@ void CNavigationInstruction::SetNavigationStatus(const TNavigationInfo& info)
     std::shared_ptr<qor::INavigationListener> hold;
     if (status != m_status) {
         m_status = status;
-        if (qor::INavigationListener* target = listener.GetListener().getLockedPointer(hold))
+        // A listener that keeps the interface's empty status handler is not called for it.
+        qor::INavigationListener* target = listener.GetListener().getLockedPointer(hold);
+        if (target && OverridesMember<TNavigationListenerDefaults>(*target, &qor::INavigationListener::onNotifyStatusChange))
             target->onNotifyStatusChange(status);
     }
     if (m_status != qor::NS_Running)

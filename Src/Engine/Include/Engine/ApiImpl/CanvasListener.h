@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace qor {
 class Landmark;
@@ -27,8 +28,9 @@ namespace qorImpl {
 // and Clang on the platform): a pointer to a virtual member holds 1 + the slot's byte offset and
 // the this adjustment. Where that layout is not known, or a default is not recognised (an inline
 // default copied into another module), the answer is "overrides": the empty default is then
-// called, which does nothing. I must be constructible, as the listener interfaces are.
-template <class I, class R, class... P> bool OverridesMember(const I& object, R (I::*member)(P...))
+// called, which does nothing. I must be constructible, as the listener interfaces are, or D given:
+// a constructible class of I that keeps I's own member (an interface with pure members).
+template <class D = void, class I, class R, class... P> bool OverridesMember(const I& object, R (I::*member)(P...))
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_MSC_VER)
     static_assert(sizeof(member) == sizeof(std::uintptr_t) + sizeof(std::ptrdiff_t), "Itanium member pointer");
@@ -39,7 +41,8 @@ template <class I, class R, class... P> bool OverridesMember(const I& object, R 
     std::memcpy(&raw, &member, sizeof(raw));
     if ((raw.ptr & 1) == 0)
         return true;
-    static const I* const defaults = new I();
+    using Defaults = typename std::conditional<std::is_void<D>::value, I, D>::type;
+    static const I* const defaults = new Defaults();
     const auto slot = [&raw](const I& o) {
         const char* base = reinterpret_cast<const char*>(&o) + raw.adj;
         const char* table;
