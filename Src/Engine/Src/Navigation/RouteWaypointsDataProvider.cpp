@@ -124,7 +124,7 @@ TProvider::~CRouteWaypointsDataProvider()
 {
     // Waypoints before icons: each holds a share of its icons.
     m_tiles.clear();
-    m_waypoints.clear();
+    m_waypoints.reset();
     m_icons.clear();
 }
 
@@ -162,12 +162,14 @@ void TProvider::BuildQtree()
     const pz::shared_ptr<CRouteSys> route = m_route.lock();
     // The old tiles and waypoints go after the lock: layers may still hold them.
     pz::map<uint32, pz::shared_ptr<TTile>> oldTiles;
-    pz::vector<pz::shared_ptr<CWaypoint>> oldWaypoints;
+    pz::shared_ptr<const TWaypoints> oldWaypoints;
+    pz::shared_ptr<TWaypoints> waypoints = pz::make_shared<TWaypoints>();
     TLock lock;
     lock.LockForWrite(m_lock);
     oldTiles = m_tiles;
     m_tiles.clear();
-    m_waypoints.swap(oldWaypoints);
+    oldWaypoints = m_waypoints;
+    m_waypoints = waypoints;
     const CWaypointsList* list = route ? route->Waypoints() : nullptr;
     for (int i = 0; list && i < list->GetCount(); ++i) {
         const TWayPoint& record = *list->GetWaypoint(i);
@@ -178,7 +180,8 @@ void TProvider::BuildQtree()
         const pz::shared_ptr<IRouteWaypoint> module = record.GetRouteWpt();
         const TIcon own = module ? IconOf(module->GetIcon()) : TIcon();
         const TIcon type = IconOf(TypeIconId(module ? int(module->GetType()) : 4));
-        m_waypoints.push_back(pz::make_shared<CWaypoint>(record, own, type, m_route));
+        if (waypoints)
+            waypoints->push_back(pz::make_shared<CWaypoint>(record, own, type, m_route));
     }
     lock.Release();
 }
@@ -187,7 +190,7 @@ pz::vector<pz::shared_ptr<TProvider::CWaypoint>> TProvider::GetWaypoints() const
 {
     TLock lock;
     lock.LockForRead(m_lock);
-    return m_waypoints;
+    return m_waypoints ? *m_waypoints : TWaypoints();
 }
 
 pz::vector<uint32> TProvider::GetTileIds() const
@@ -230,7 +233,14 @@ void TProvider::Process(dp::TTilePtr tile, const pz::BinMem& data) const
     TTile* waypoints = dynamic_cast<TTile*>(tile.get());
     if (!waypoints || waypoints->GetItemsCount(0) != 0 || m_route.expired())
         return;
-    waypoints->Fill(GetWaypoints());
+    pz::shared_ptr<const TWaypoints> all;
+    {
+        TLock lock;
+        lock.LockForRead(m_lock);
+        all = m_waypoints;
+    }
+    if (all)
+        waypoints->Fill(*all);
 }
 
 void TProvider::UpdateProperties(const dp::ITileObject& item, unsigned level, TProperties& properties) const

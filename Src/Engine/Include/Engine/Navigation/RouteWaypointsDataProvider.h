@@ -122,5 +122,7 @@ private:
     mutable pz::ReadWriteSync m_lock;
     pz::map<uint32, pz::shared_ptr<TTile>> m_tiles;
     pz::map<uint32, TIcon> m_icons;
-    pz::vector<pz::shared_ptr<CWaypoint>> m_waypoints;
+    // Replaced whole by a rebuild, so that a tile being filled reads the list it took.
+    using TWaypoints = pz::vector<pz::shared_ptr<CWaypoint>>;
+    pz::shared_ptr<const TWaypoints> m_waypoints;
 };
