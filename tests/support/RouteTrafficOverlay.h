@@ -1,11 +1,13 @@
 #pragma once
 // A traffic object whose traffic overlay records the tile lists the route traffic tiles ask it to
 // reload, and may ask back whether a link is a route's traffic link while it is told, as the
-// overlay's rebuild does.
+// overlay's rebuild does; and the current map view's fixture with that traffic object lent.
+#include "support/RoutesViewFixture.h"
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/MapOverlay/TrafficManager.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +49,25 @@ public:
 
 private:
     pz::shared_ptr<TilesOverlay> m_overlay;
+};
+
+// Made and freed inside the platform test: the overlay lives on the engine heap. A derived
+// fixture lets its providers go before this TearDown.
+class RouteTrafficViewTest : public RoutesViewTest {
+protected:
+    void SetUp() override
+    {
+        RoutesViewTest::SetUp();
+        m_traffic.reset(new OverlayTraffic());
+        m_registry->Lend(m_registry->m_pTraffic, m_traffic.get());
+    }
+    void TearDown() override
+    {
+        m_registry->Lend(m_registry->m_pTraffic, static_cast<qorImpl::CTraffic*>(nullptr));
+        m_traffic.reset();
+        RoutesViewTest::TearDown();
+    }
+    std::unique_ptr<OverlayTraffic> m_traffic;
 };
 
 } // namespace qortest

@@ -21,23 +21,14 @@ using qortest::kA;
 using qortest::LinkIn;
 using TProvider = CRouteTrafficGeometryDataProvider;
 
-class RouteTrafficThreadsTest : public qortest::RoutesViewTest {
+class RouteTrafficThreadsTest : public qortest::RouteTrafficViewTest {
 protected:
-    void SetUp() override
-    {
-        RoutesViewTest::SetUp();
-        m_traffic.reset(new qortest::OverlayTraffic());
-        m_registry->Lend(m_registry->m_pTraffic, m_traffic.get());
-    }
     void TearDown() override
     {
         m_provider.reset();
         m_route.reset();
-        m_registry->Lend(m_registry->m_pTraffic, static_cast<qorImpl::CTraffic*>(nullptr));
-        m_traffic.reset();
-        RoutesViewTest::TearDown();
+        RouteTrafficViewTest::TearDown();
     }
-    std::unique_ptr<qortest::OverlayTraffic> m_traffic;
     pz::shared_ptr<qortest::AnsweredRouteSys> m_route;
     pz::shared_ptr<TProvider> m_provider;
 };

@@ -51,21 +51,13 @@ std::vector<uint32> WithAncestors(std::vector<uint32> tiles)
     return all;
 }
 
-class RouteTrafficTest : public qortest::RoutesViewTest {
+class RouteTrafficTest : public qortest::RouteTrafficViewTest {
 protected:
-    void SetUp() override
-    {
-        RoutesViewTest::SetUp();
-        m_traffic.reset(new qortest::OverlayTraffic());
-        m_registry->Lend(m_registry->m_pTraffic, m_traffic.get());
-    }
     void TearDown() override
     {
         m_provider.reset();
         m_route.reset();
-        m_registry->Lend(m_registry->m_pTraffic, static_cast<qorImpl::CTraffic*>(nullptr));
-        m_traffic.reset();
-        RoutesViewTest::TearDown();
+        RouteTrafficViewTest::TearDown();
     }
 
     ScaledProvider& Make(const std::vector<TrafficLink>& links)
@@ -138,7 +130,6 @@ protected:
     }
     qortest::TilesOverlay& Overlay() { return m_traffic->Overlay(); }
 
-    std::unique_ptr<qortest::OverlayTraffic> m_traffic;
     pz::shared_ptr<AnsweredRouteSys> m_route;
     pz::shared_ptr<ScaledProvider> m_provider;
 };

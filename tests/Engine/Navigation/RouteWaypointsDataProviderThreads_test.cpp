@@ -1,7 +1,7 @@
 // Layers make and fill the route waypoint tiles on worker threads while the route's waypoints are
 // rebuilt on the API thread: each filled tile holds the route's waypoints whole, with their names
 // and icons.
-#include "support/RoutesViewFixture.h"
+#include "support/RouteWaypointsFixture.h"
 #include <Engine/Navigation/RouteWaypointsDataProvider.h>
 #include <Icon/IconImpl.h>
 #include <Icon/IconService.h>
@@ -22,26 +22,14 @@ namespace RouteWaypointsDataProviderThreads_test {
 
 using TProvider = CRouteWaypointsDataProvider;
 
-qor::IIcon* AnyIcon(unsigned id, bool checkOnly) { return checkOnly ? nullptr : new icon::IconImpl(id); }
-
-class RouteWaypointsThreadsTest : public qortest::RoutesViewTest {
+class RouteWaypointsThreadsTest : public qortest::RouteWaypointsViewTest {
 protected:
-    void SetUp() override
-    {
-        RoutesViewTest::SetUp();
-        m_icons.reset(new icon::Service(&AnyIcon));
-        m_registry->Lend(m_registry->m_pIconService, m_icons.get());
-    }
+    qor::IIcon* MakeIcon(unsigned id) override { return new icon::IconImpl(id); }
     void TearDown() override
     {
         m_provider.reset();
-        m_route.reset();
-        m_registry->Lend(m_registry->m_pIconService, static_cast<icon::Service*>(nullptr));
-        m_icons.reset();
-        RoutesViewTest::TearDown();
+        RouteWaypointsViewTest::TearDown();
     }
-    std::unique_ptr<icon::Service> m_icons;
-    pz::shared_ptr<qortest::FakeRouteSys> m_route;
     pz::shared_ptr<TProvider> m_provider;
 };
 
@@ -51,14 +39,9 @@ TEST_F(RouteWaypointsThreadsTest, RebuildDuringLoads)
     pz::Envelope<int> e;
     qttools::CQTOps::m_QTDefs.GetTileEnvelope(root, e);
     m_route = qortest::FakeRouteSys::New();
-    for (int i = 0; i < 3; ++i) {
-        TWayPoint waypoint;
-        waypoint.SetCoordinate(pz::Vec2<int>(e.left + 1000 * (i + 1), e.top + 1000));
-        waypoint.m_name = pz::StringW(u"stop");
-        waypoint.GetRouteWpt()->SetType(IRouteWaypoint::EType(i == 0 ? 0 : 3));
-        waypoint.GetRouteWpt()->SetIcon(500 + i);
-        ASSERT_TRUE(m_route->Waypoints()->InsertWaypoint(waypoint, i, false));
-    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(AddWaypoint(*m_route, pz::Vec2<int>(e.left + 1000 * (i + 1), e.top + 1000), i == 0 ? 0 : 3,
+                                unsigned(500 + i), u"stop"));
     m_provider = pz::make_shared<TProvider>(m_route);
     m_provider->Init(8, 4);
     m_provider->BuildQtree();

@@ -1,7 +1,7 @@
 // The route waypoint tiles over a route with waypoints and a counting icon database: type and own
 // icons and how often the database is asked, the icon the render settings choose, level-0 tiles
 // and the boundary between them, the cached tile ids, the layer kind and the waypoint text style.
-#include "support/RoutesViewFixture.h"
+#include "support/RouteWaypointsFixture.h"
 #include "support/ShownRoutes.h"
 #include <Engine/Navigation/RouteWaypointsDataProvider.h>
 #include <Icon/IconImpl.h>
@@ -25,23 +25,11 @@ namespace RouteWaypointsDataProvider_test {
 using TProvider = CRouteWaypointsDataProvider;
 using Settings = qor::RouteRenderSettings;
 
-// The ids the database knows; every ask is counted.
+// The ids the database does not know; every ask is counted.
 struct IconAsks {
     std::map<unsigned, int> asked;
     std::vector<unsigned> unknown;
 };
-IconAsks* g_asks = nullptr;
-
-qor::IIcon* CountedIcons(unsigned id, bool checkOnly)
-{
-    if (checkOnly)
-        return nullptr;
-    ++g_asks->asked[id];
-    for (unsigned u : g_asks->unknown)
-        if (u == id)
-            return nullptr;
-    return new icon::IconImpl(id);
-}
 
 struct Stop {
     pz::Vec2<int> position;
@@ -50,40 +38,27 @@ struct Stop {
     const char16_t* name;
 };
 
-class RouteWaypointsTest : public qortest::RoutesViewTest {
+class RouteWaypointsTest : public qortest::RouteWaypointsViewTest {
 protected:
-    void SetUp() override
+    qor::IIcon* MakeIcon(unsigned id) override
     {
-        RoutesViewTest::SetUp();
-        g_asks = &m_asks;
-        m_icons.reset(new icon::Service(&CountedIcons));
-        m_registry->Lend(m_registry->m_pIconService, m_icons.get());
+        ++m_asks.asked[id];
+        for (unsigned u : m_asks.unknown)
+            if (u == id)
+                return nullptr;
+        return new icon::IconImpl(id);
     }
     void TearDown() override
     {
         m_provider.reset();
-        m_route.reset();
-        m_registry->Lend(m_registry->m_pIconService, static_cast<icon::Service*>(nullptr));
-        m_icons.reset();
-        g_asks = nullptr;
-        RoutesViewTest::TearDown();
+        RouteWaypointsViewTest::TearDown();
     }
 
-    static void Add(CRouteSys& route, const Stop& stop)
-    {
-        TWayPoint waypoint;
-        waypoint.SetCoordinate(stop.position);
-        waypoint.m_name = pz::StringW(stop.name);
-        waypoint.GetRouteWpt()->SetType(IRouteWaypoint::EType(stop.type));
-        waypoint.GetRouteWpt()->SetIcon(stop.icon);
-        CWaypointsList& list = *route.Waypoints();
-        ASSERT_TRUE(list.InsertWaypoint(waypoint, list.GetCount(), false));
-    }
     TProvider& Make(const std::vector<Stop>& stops)
     {
         m_route = qortest::FakeRouteSys::New();
         for (const Stop& stop : stops)
-            Add(*m_route, stop);
+            EXPECT_TRUE(AddWaypoint(*m_route, stop.position, stop.type, stop.icon, stop.name));
         m_provider = pz::make_shared<TProvider>(m_route);
         m_provider->Init(8, 4);
         m_provider->BuildQtree();
@@ -112,8 +87,6 @@ protected:
     static unsigned IconId(const TProvider::TIcon& icon) { return icon ? unsigned(icon->GetUid()) : 0u; }
 
     IconAsks m_asks;
-    std::unique_ptr<icon::Service> m_icons;
-    pz::shared_ptr<qortest::FakeRouteSys> m_route;
     pz::shared_ptr<TProvider> m_provider;
 };
 
