@@ -28,6 +28,8 @@ struct AnsweredLink {
     int32_t fill = 0, outline = 0;
     uint32 restrictedModes = 0;
     uint32 metres = 100;
+    // Travelled against the digitised direction.
+    bool inverse = false;
 };
 
 // A link of tile with index n, from the points.
@@ -51,6 +53,8 @@ inline std::string AnswerOf(const std::vector<AnsweredLink>& links, int transpor
         payloadwriter::PackedLink packed;
         packed.uuid = l.id;
         packed.flags = uint64(1) << 20;
+        if (l.inverse)
+            packed.flags |= uint64(1) << 4;
         if (l.restrictedModes) {
             packed.flags |= uint64(1) << 19;
             packed.restrictedModes = l.restrictedModes;

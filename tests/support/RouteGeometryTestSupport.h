@@ -86,6 +86,19 @@ public:
     std::vector<pz::Envelope<int>> zones;
 };
 
+// A route line provider with the view's scale set by the test.
+template <class T> class ScaledRouteProvider : public T {
+public:
+    using T::T;
+    bool WorldToScreen(float& factor) const override
+    {
+        factor = m_wts;
+        return m_wtsValid;
+    }
+    float m_wts = 0.f;
+    bool m_wtsValid = false;
+};
+
 // A customisation of the provider's kind that reads as ahead or travelled.
 class RouteLayerSide : public CRouteGeometryDataProvider::CRouteLayerCustomization {
 public:

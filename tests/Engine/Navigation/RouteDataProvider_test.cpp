@@ -9,6 +9,7 @@
 #include "support/LayerRecordingMapView.h"
 #include "support/LegacyRouteBuilder.h"
 #include "support/PlatformFixture.h"
+#include "support/RouteTrafficOverlay.h"
 #include "support/ShownRoutes.h"
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionImpl.h>
@@ -99,6 +100,8 @@ protected:
         qor::SDKPtr = m_sdk.get();
         m_registry.reset(new qortest::ScopedRegistry());
         m_registry->Lend(m_registry->m_pNavigationService, &m_service);
+        m_traffic.reset(new qortest::OverlayTraffic());
+        m_registry->Lend(m_registry->m_pTraffic, m_traffic.get());
         m_view.reset(new LayerRecordingMapView());
         m_other.reset(new LayerRecordingMapView());
         qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
@@ -115,6 +118,7 @@ protected:
         m_view.reset();
         m_route.reset();
         m_registry.reset();
+        m_traffic.reset();
         m_sdk.reset();
         PlatformTest::TearDown();
     }
@@ -148,6 +152,8 @@ protected:
     }
 
     Service m_service;
+    // Made and freed inside the platform test: its overlay lives on the engine heap.
+    std::unique_ptr<qortest::OverlayTraffic> m_traffic;
     std::unique_ptr<qortest::RouteCollectionSdk> m_sdk;
     std::unique_ptr<qortest::ScopedRegistry> m_registry;
     std::unique_ptr<LayerRecordingMapView> m_view, m_other;
@@ -337,8 +343,9 @@ TEST_F(RouteDataProviderTest, TrafficOffRemovesItsLayerOnMakesANewOne)
     CRouteDataProvider& provider = Make();
     Show(*m_view, m_route);
     provider.AddToMapView(m_view.get(), 0);
-    FlushCounter flushes;
-    provider.GetTrafficProvider()->AddListener(&flushes);
+    // The overlay hears of the traffic tiles whenever the layer comes or goes.
+    qortest::TilesOverlay& overlay = m_traffic->Overlay();
+    overlay.Forget();
     const uint64 traffic = provider.GetState(m_view.get())->m_traffic;
     ASSERT_NE(traffic, 0u);
 
@@ -348,15 +355,14 @@ TEST_F(RouteDataProviderTest, TrafficOffRemovesItsLayerOnMakesANewOne)
     provider.AddToMapView(m_view.get(), 3);
     EXPECT_EQ(m_view->m_removed, std::vector<long>{long(traffic)});
     EXPECT_EQ(provider.GetState(m_view.get())->m_traffic, 0u);
-    EXPECT_EQ(flushes.flushes, 1);
+    EXPECT_EQ(overlay.Notices().size(), 1u);
 
     const size_t made = m_view->m_created.size();
     Show(*m_view, m_route);
     provider.AddToMapView(m_view.get(), 3);
     EXPECT_EQ(Types(*m_view, made), std::vector<std::string>{"route_traffic"});
     EXPECT_NE(provider.GetState(m_view.get())->m_traffic, traffic);
-    EXPECT_EQ(flushes.flushes, 2);
-    provider.GetTrafficProvider()->RemoveListener(&flushes);
+    EXPECT_EQ(overlay.Notices().size(), 2u);
 }
 
 TEST_F(RouteDataProviderTest, FlagsDropTheTilesOfExistingLayers)
@@ -411,8 +417,8 @@ TEST_F(RouteDataProviderTest, RemovalPerViewAndFromAll)
         Show(*view, m_route);
         provider.AddToMapView(view, 0);
     }
-    FlushCounter traffic;
-    provider.GetTrafficProvider()->AddListener(&traffic);
+    qortest::TilesOverlay& traffic = m_traffic->Overlay();
+    traffic.Forget();
     qortest::ScopedCaptureLog log;
     LayerRecordingMapView stranger;
     provider.RemoveFromMapView(&stranger);
@@ -427,7 +433,7 @@ TEST_F(RouteDataProviderTest, RemovalPerViewAndFromAll)
     EXPECT_EQ(removed, std::vector<long>(all.end() - 6, all.end()));
     EXPECT_EQ(provider.GetState(m_view.get()), nullptr);
     EXPECT_TRUE(m_other->m_removed.empty());
-    EXPECT_EQ(traffic.flushes, 1);
+    EXPECT_EQ(traffic.Notices().size(), 1u);
     char expected[64];
     std::snprintf(expected, sizeof(expected), "Remove from map service %p", static_cast<void*>(m_view.get()));
     EXPECT_EQ(log.Matching(expected).size(), 1u);
@@ -435,7 +441,6 @@ TEST_F(RouteDataProviderTest, RemovalPerViewAndFromAll)
     provider.RemoveFromAllMapViews();
     EXPECT_EQ(m_other->m_removed.size(), 6u);
     EXPECT_EQ(provider.GetState(m_other.get()), nullptr);
-    provider.GetTrafficProvider()->RemoveListener(&traffic);
 }
 
 TEST_F(RouteDataProviderTest, LabelSymbolGivesItsRoute)
@@ -479,7 +484,7 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     const auto& positions = m_service.m_navigation.m_positionListeners;
     EXPECT_EQ(listeners.size() + positions.size(), 2u);
     EXPECT_TRUE(positions.count(provider.GetGeometryProvider().get()));
-    EXPECT_TRUE(listeners.count(provider.GetTrafficProvider().get()));
+    EXPECT_TRUE(positions.count(provider.GetTrafficProvider().get()));
     EXPECT_EQ(flushes.flushes, 2);
     for (LayerRecordingMapView* view : {m_view.get(), m_other.get()}) {
         EXPECT_EQ(view->m_created.back().type, "traveled_route_car");

@@ -43,17 +43,7 @@ using TPoints = std::vector<pz::Vec2<int>>;
 using TRuns = std::vector<std::pair<uint32, uint32>>;
 
 // The provider with the view's scale set by the test.
-class ScaledProvider : public TProvider {
-public:
-    using TProvider::TProvider;
-    bool WorldToScreen(float& factor) const override
-    {
-        factor = m_wts;
-        return m_wtsValid;
-    }
-    float m_wts = 0.f;
-    bool m_wtsValid = false;
-};
+using ScaledProvider = qortest::ScaledRouteProvider<TProvider>;
 
 // An item as read by a layer.
 struct Item {

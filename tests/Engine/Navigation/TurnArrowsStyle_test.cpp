@@ -7,6 +7,7 @@
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
 #include <Engine/Navigation/TurnArrowsDataProvider.h>
+#include <Sphere/Labels/LabelRecords.h>
 #include <Sphere/Layers/LayerProperties.h>
 #include <Sphere/SceneView.h>
 

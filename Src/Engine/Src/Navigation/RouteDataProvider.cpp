@@ -309,10 +309,10 @@ void CRouteDataProvider::AddPath(qorImpl::CMapView* view, TRouteState& state, un
     const bool traffic = settings.Has(qor::RouteRenderSettings::ShowTraffic);
     if (traffic && !state.m_traffic) {
         state.m_traffic = CreateLayer(view, *m_traffic);
-        m_traffic->LayerVisibilityChanged();
+        m_traffic->NotifyRouteTrafficLayerVisibilityChanged();
     } else if (!traffic && state.m_traffic) {
         RemoveLayer(view, state.m_traffic);
-        m_traffic->LayerVisibilityChanged();
+        m_traffic->NotifyRouteTrafficLayerVisibilityChanged();
     }
 
     KeepLayer(view, state.m_waypoints, settings.Has(qor::RouteRenderSettings::ShowWaypoints), *m_waypoints);
@@ -391,7 +391,7 @@ void CRouteDataProvider::RemoveFromMapView(qorImpl::CMapView* view)
         const bool traffic = state.m_traffic != 0;
         RemoveLayer(view, state.m_traffic);
         if (traffic && m_traffic)
-            m_traffic->LayerVisibilityChanged();
+            m_traffic->NotifyRouteTrafficLayerVisibilityChanged();
         RemoveLayer(view, state.m_waypoints);
         RemoveLayer(view, state.m_turnArrows);
         RemoveLayer(view, state.m_label);
@@ -450,10 +450,12 @@ void CRouteDataProvider::RegisterToNavigationEvents()
         navigation->AddNavigationEventsListener(m_geometry.get(), listener);
         if (m_traffic) {
             const pz::weak_ptr<CRouteTrafficGeometryDataProvider> traffic = m_traffic;
-            navigation->AddNavigationEventsListener(m_traffic.get(), [traffic](int event, int value) {
-                if (const pz::shared_ptr<CRouteTrafficGeometryDataProvider> held = traffic.lock())
-                    held->NavigationEventsListener(event, value);
-            });
+            const CNavigationSys::TAlarmEventsListener hears =
+                [traffic](TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value) {
+                    if (const pz::shared_ptr<CRouteTrafficGeometryDataProvider> held = traffic.lock())
+                        held->NavigationEventsListener(int(event), position, value);
+                };
+            navigation->AddNavigationEventsListener(m_traffic.get(), hears);
         }
     }
     CreateTravelledLayers(__func__, true);
@@ -507,21 +509,12 @@ void CRouteDataProvider::HideTurnArrow(unsigned index, qorImpl::CMapView* view)
 
 bool CRouteDataProvider::HasTileKey(const pz::vector<uint64>& keys, unsigned tile)
 {
-    const auto found = pz::lower_bound(keys.begin(), keys.end(), uint64(tile) << 32);
-    return found != keys.end() && uint32(*found >> 32) == tile;
+    return CRouteTrafficGeometryDataProvider::HasTileKey(keys, tile);
 }
 
-bool CRouteDataProvider::IsTrafficRouteTile(unsigned tile) const
-{
-    return m_traffic && HasTileKey(m_traffic->GetTrafficLinkKeys(), tile);
-}
+bool CRouteDataProvider::IsTrafficRouteTile(unsigned tile) const { return m_traffic && m_traffic->IsTrafficTile(tile); }
 
 bool CRouteDataProvider::IsTrafficRouteLink(unsigned tile, unsigned link) const
 {
-    if (!m_traffic)
-        return false;
-    const pz::vector<uint64>& keys = m_traffic->GetTrafficLinkKeys();
-    const uint64 key = uint64(tile) << 32 | link;
-    const auto found = pz::lower_bound(keys.begin(), keys.end(), key);
-    return found != keys.end() && *found == key;
+    return m_traffic && m_traffic->IsTrafficLink(uint64(tile) << 32 | link);
 }

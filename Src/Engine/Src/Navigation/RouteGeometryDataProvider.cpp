@@ -32,17 +32,6 @@ using TLock = pz::ReadWriteThreadSafe::PRWSync;
 constexpr size_t kMinCachedTiles = 100;
 constexpr float kCacheChunksPerBucket = 0.5f;
 
-// The computed route's description; the route's own view of it for a route without a base route.
-const IRouteDescription* DescriptionOf(const pz::shared_ptr<CRouteSys>& route)
-{
-    if (!route)
-        return nullptr;
-    const pz::shared_ptr<IBaseRoute>& computed = route->GetBaseRoute();
-    if (computed && computed->GetDescription())
-        return computed->GetDescription();
-    return route->GetDescription();
-}
-
 IRDIterRLEx FirstLink(const IRouteDescription& description) { return description.beginRLEx(0, 1, 0); }
 IRDIterRLEx EndLink(const IRouteDescription& description)
 {
@@ -104,6 +93,16 @@ struct TBox {
 };
 
 } // namespace
+
+const IRouteDescription* CRouteGeometryDataProvider::DescriptionOf(const pz::shared_ptr<CRouteSys>& route)
+{
+    if (!route)
+        return nullptr;
+    const pz::shared_ptr<IBaseRoute>& computed = route->GetBaseRoute();
+    if (computed && computed->GetDescription())
+        return computed->GetDescription();
+    return route->GetDescription();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tiles
@@ -373,12 +372,7 @@ CNavigationSys* CRouteGeometryDataProvider::Navigation() const
 
 bool CRouteGeometryDataProvider::WorldToScreen(float& factor) const
 {
-    const qorImpl::CMapView* view = qorImpl::SDK::GetCurrentMapView();
-    if (!view)
-        return false;
-    const qorImpl::CMapView::TFactor wts = view->GetWTS();
-    factor = wts.value;
-    return wts.valid;
+    return qorImpl::CurrentViewWorldToScreen(factor);
 }
 
 bool CRouteGeometryDataProvider::Init()
@@ -444,12 +438,12 @@ bool CRouteGeometryDataProvider::IsRestricted(const IRDRouteLink& link)
            attributes.IsRestrictedAccess(IRDRouteLinkAttributes::ERARestrictedFoot);
 }
 
-void CRouteGeometryDataProvider::AddTile(uint32 tile, uint32 (&lastAtLevel)[13])
+void CRouteGeometryDataProvider::AddTile(uint32 tile, uint32 (&lastAtLevel)[13], pz::deque<uint32>& set)
 {
     uint32 column, row, level;
     if (!qttools::TTileIdOps::UnbuildID(tile, column, row, level))
         return;
-    m_tileSet.push_back(tile);
+    set.push_back(tile);
     // The ancestors, from the parent up to the root: each level halves the row and column.
     while (level-- > 0) {
         column >>= 1;
@@ -458,7 +452,7 @@ void CRouteGeometryDataProvider::AddTile(uint32 tile, uint32 (&lastAtLevel)[13])
         if (lastAtLevel[level] == parent)
             continue;
         lastAtLevel[level] = parent;
-        m_tileSet.push_back(parent);
+        set.push_back(parent);
     }
 }
 
@@ -485,11 +479,11 @@ void CRouteGeometryDataProvider::BuildQtree()
         for (IRDIterRLEx it = FirstLink(*description), end = EndLink(*description); it != end; ++it) {
             const uint32 tile = TileOf(*it);
             if (tile != previous && previous != 0)
-                AddTile(previous, lastAtLevel);
+                AddTile(previous, lastAtLevel, m_tileSet);
             previous = tile;
         }
         if (previous != 0)
-            AddTile(previous, lastAtLevel);
+            AddTile(previous, lastAtLevel, m_tileSet);
     }
     pz::sort(m_tileSet.begin(), m_tileSet.end());
     m_tileSet.erase(pz::unique(m_tileSet.begin(), m_tileSet.end()), m_tileSet.end());

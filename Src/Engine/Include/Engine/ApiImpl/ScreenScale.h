@@ -38,6 +38,10 @@ private:
     pz::Vec2<int> m_last;
 };
 
+// The SDK's current map view's world-to-screen factor; false (factor untouched) without a view or
+// when the view has no valid factor yet.
+bool CurrentViewWorldToScreen(float& factor);
+
 // Millimetres on a screen of dpi dots per inch as world units at screen-to-world factor stw: the
 // pixels rounded half away from zero, then scaled, all in single precision. The 2.54 (not 25.4)
 // is kept as the route lines and their turn arrows have always been sized.

@@ -7,6 +7,7 @@
 #include <Engine/MapOverlay/OverlayManagerBase.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 
 class CRouteSys;
@@ -64,6 +65,10 @@ public:
     static const char* GetTrafficDataText() { return "TFCHD_v2"; }
     // The road widths drawn in the current map view for the road class; null when it has none.
     virtual const float* GetCurrentMapViewLinkWidths(uint32 roadClass) const { return (void)roadClass, nullptr; }
+    // The route traffic layers now draw (or no longer draw) the traffic of these tiles: the
+    // overlay rebuilds each of them, leaving out the links the routes answer as their own. There
+    // are no overlay tiles here yet.
+    virtual void RouteTrafficTilesUpdated(const pz::vector<unsigned>& tiles) { (void)tiles; }
 
     bool LoadTileData(TOverlayGeometryList& geometries, TOverlayItemIconList& icons, COverlayQuadtreeTile* tile,
                       bool flag) override
@@ -156,10 +161,26 @@ public:
         return shortest ? m_settings.m_roadblockPenaltyShortestInside : m_settings.m_roadblockPenaltyInside;
     }
     const TAvoidTrafficProfile* GetAvoidTrafficProfile() const { return &m_avoidTrafficProfile; }
+    // The colour (red in the lowest byte) of traffic class cls: 0 the base colour, 1 to 4 the
+    // colour table, anything larger 0. The blend of the base colour by level lands with the
+    // resource; the route layers ask for level 0 only.
+    uint32 GetColor(unsigned cls, unsigned level) const
+    {
+        (void)level;
+        if (cls == 0)
+            return m_colors.m_base;
+        return cls <= 4 ? m_colors.m_table[cls - 1] : 0u;
+    }
 
 protected:
+    // Free flow green, then orange, red, dark red and black for a closed road, opaque.
+    struct TColors {
+        uint32 m_base = 0xFF00B000u;
+        uint32 m_table[4] = {0xFF00A5FFu, 0xFF0000FFu, 0xFF00008Bu, 0xFF000000u};
+    };
     TSettings m_settings;
     TAvoidTrafficProfile m_avoidTrafficProfile;
+    TColors m_colors;
 };
 
 // The traffic parameters singleton.

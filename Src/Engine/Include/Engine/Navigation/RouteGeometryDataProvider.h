@@ -224,8 +224,14 @@ public:
                                     TLineProperties& line);
     // Whether the link is restricted for the car-restricted drawing.
     static bool IsRestricted(const IRDRouteLink& link);
+    // The computed route's description; the route's own for a route without a base route; null
+    // for a route that is gone.
+    static const IRouteDescription* DescriptionOf(const pz::shared_ptr<CRouteSys>& route);
     // The tile grid id of a link's tile: the high word of its id.
     static uint32 TileOf(const IRDRouteLink& link) { return uint32(link.GetUUID() >> 32); }
+    // Appends tile and its ancestors to set, skipping an ancestor equal to the last one added at
+    // its level (lastAtLevel, 0 for none); a level-0 tile adds only itself.
+    static void AddTile(uint32 tile, uint32 (&lastAtLevel)[13], pz::deque<uint32>& set);
     // Whether a link of tile linkTile lies in tile.
     static bool LinkInTile(uint32 linkTile, uint32 tile, uint32 tileLevel);
 
@@ -237,8 +243,6 @@ protected:
 
 private:
     using TCache = pz::data_cache<pz::shared_ptr<TTile>, 1, uint64, pz::_cache_hfnct<uint64>>;
-    // Adds tile and its ancestors (skipping those equal to the last added at their level).
-    void AddTile(uint32 tile, uint32 (&lastAtLevel)[13]);
     // Stores link index and segment of route as the current position; false when the index lies
     // beyond the route. Under the write lock.
     bool StoreCurrent(const IRouteDescription& description, uint32 index, uint32 segment);
