@@ -1,20 +1,21 @@
 #pragma once
-// Routes of the better-route search and the traffic monitoring: described routes of one or more
+// Routes of the better-route search and the traffic monitoring: answered routes of one or more
 // legs along 48 N eastwards from 11 E whose links carry the ids, directions and lengths the test
 // gives, and a navigation the test steers (navigated route, matched links, position, remaining
 // time and distance) beside a routing-and-navigation service with a navigation listener and a
 // better-route candidate of the test's choice. The traffic manager, its tile cache, the shipped
 // traffic parameters and the test clock are those of the routing traffic fixture.
+#include "support/AnsweredRouteSys.h"
 #include "support/RouteTrafficEventsSupport.h"
 
 #include <API/NavigationListener.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
+#include <Routing/Module/LegacyLayer.h>
 #include <Routing/Description/RDTimeDistance.h>
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,33 +32,42 @@ struct RouteLinkSpec {
 constexpr double kMetresPerDegreeAt48 = 111319.49 * 0.66913060635885824;
 
 // A ready route of the legs, each a leg between two waypoints (its last link ends at a
-// waypoint); its links laid end to end from 11 E. Empty description and error set when the text
-// was refused.
+// waypoint), decoded from the online answer the payload writer makes of them; its links laid end
+// to end from 11 E, each taking a second per 25 m. Empty description and error set when the
+// answer was refused.
 inline pz::shared_ptr<TrafficEventsRoute> MakeLegsRoute(const std::vector<std::vector<RouteLinkSpec>>& legs,
                                                         std::string& error)
 {
-    std::ostringstream text;
-    text.precision(12);
+    const int lat = 48 * 3200000;
     double lon = 11.0;
-    std::ostringstream body;
-    body.precision(12);
-    text << "W 48 " << lon << "\n";
-    for (size_t leg = 0; leg < legs.size(); ++leg) {
-        const bool last = leg + 1 == legs.size();
-        body << "S " << leg << " " << leg + 1 << "\nE " << (leg == 0 ? 22 : 23) << "\nE " << (last ? 25 : 24) << "\n";
-        for (const RouteLinkSpec& l : legs[leg]) {
+    std::vector<std::vector<AnsweredLink>> answered;
+    for (const std::vector<RouteLinkSpec>& leg : legs) {
+        answered.emplace_back();
+        for (const RouteLinkSpec& l : leg) {
             const double to = lon + double(l.metres) / kMetresPerDegreeAt48;
-            body << "L " << l.id << (l.inverse ? " inv" : "") << " class=5 t=" << (l.metres + 24) / 25
-                 << ",0,0 d=" << l.metres << ",0,0 p=48," << lon << " p=48," << to << "\n";
+            AnsweredLink link;
+            link.id = l.id;
+            link.inverse = l.inverse;
+            link.metres = l.metres;
+            link.seconds = int((l.metres + 24) / 25);
+            link.points = {pz::Vec2<int>(int(std::lround(lon * 3200000.0)), lat),
+                           pz::Vec2<int>(int(std::lround(to * 3200000.0)), lat)};
+            answered.back().push_back(link);
             lon = to;
         }
-        text << "W 48 " << lon << "\n";
     }
-    text << body.str();
     pz::shared_ptr<TrafficEventsRoute> route = pz::make_shared<TrafficEventsRoute>();
-    route->m_baseRoute = DescribedRoute(text.str(), route->m_pathSegments, route->m_pathLinks, &error);
-    if (!route->m_baseRoute)
+    const std::string bytes = AnswerOfLegs(answered);
+    pz::shared_ptr<IBaseRoute> decoded = bytes.empty() ? pz::shared_ptr<IBaseRoute>() : DecodeAnsweredRoute(bytes);
+    if (!decoded) {
+        error = bytes.empty() ? "the answer was not written" : "the answer did not decode";
         return route;
+    }
+    if (!CLegacyLayer::CreateLegacyContainers(decoded.get(), route->m_pathSegments, route->m_pathLinks, nullptr)) {
+        error = "the legacy containers were not made";
+        return route;
+    }
+    route->m_baseRoute = decoded;
     route->m_state = CRoutingEngine::Ready;
     route->GetRoutingTraffic();
     return route;
