@@ -1,6 +1,7 @@
 #pragma once
 // Online route answers that the payload writer makes from packed links, each given by its id,
-// its points (engine units), direction, time and length, its link type and colours and its
+// its points (engine units), direction, time and length, road class and speed, its link type
+// and colours and its
 // restricted modes, in the element after the departure of each leg; and a live route over the
 // first route of one. Its path links are numbered from the destination, as the calculation
 // numbers them, so that a path-link index translates into a link position. Positions on the
@@ -31,6 +32,8 @@ struct AnsweredLink {
     uint32 metres = 100;
     bool inverse = false;
     int seconds = -1; // below 0: a tenth of the metres
+    uint8_t roadClass = 0;
+    float speedMS = 0;
 };
 
 // A link of tile with index n, from the points.
@@ -77,6 +80,8 @@ inline std::string AnswerOfLegs(const std::vector<std::vector<AnsweredLink>>& le
                 packed.flags |= uint64(1) << 19;
                 packed.restrictedModes = l.restrictedModes;
             }
+            packed.roadClass = l.roadClass;
+            packed.speed = l.speedMS;
             packed.type = l.type;
             packed.fill = l.fill;
             packed.outline = l.outline;

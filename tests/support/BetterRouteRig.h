@@ -5,13 +5,11 @@
 // time and distance) beside a routing-and-navigation service with a navigation listener and a
 // better-route candidate of the test's choice. The traffic manager, its tile cache, the shipped
 // traffic parameters and the test clock are those of the routing traffic fixture.
-#include "support/AnsweredRouteSys.h"
 #include "support/RouteTrafficEventsSupport.h"
 
 #include <API/NavigationListener.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
-#include <Routing/Module/LegacyLayer.h>
 #include <Routing/Description/RDTimeDistance.h>
 
 #include <cmath>
@@ -50,27 +48,14 @@ inline pz::shared_ptr<TrafficEventsRoute> MakeLegsRoute(const std::vector<std::v
             link.inverse = l.inverse;
             link.metres = l.metres;
             link.seconds = int((l.metres + 24) / 25);
+            link.roadClass = 5;
             link.points = {pz::Vec2<int>(int(std::lround(lon * 3200000.0)), lat),
                            pz::Vec2<int>(int(std::lround(to * 3200000.0)), lat)};
             answered.back().push_back(link);
             lon = to;
         }
     }
-    pz::shared_ptr<TrafficEventsRoute> route = pz::make_shared<TrafficEventsRoute>();
-    const std::string bytes = AnswerOfLegs(answered);
-    pz::shared_ptr<IBaseRoute> decoded = bytes.empty() ? pz::shared_ptr<IBaseRoute>() : DecodeAnsweredRoute(bytes);
-    if (!decoded) {
-        error = bytes.empty() ? "the answer was not written" : "the answer did not decode";
-        return route;
-    }
-    if (!CLegacyLayer::CreateLegacyContainers(decoded.get(), route->m_pathSegments, route->m_pathLinks, nullptr)) {
-        error = "the legacy containers were not made";
-        return route;
-    }
-    route->m_baseRoute = decoded;
-    route->m_state = CRoutingEngine::Ready;
-    route->GetRoutingTraffic();
-    return route;
+    return MakeAnsweredTrafficRoute(answered, error);
 }
 
 // Links with ids first, first + 1, ... forward, of metres each.

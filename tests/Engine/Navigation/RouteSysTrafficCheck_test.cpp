@@ -1,8 +1,8 @@
 // Traffic monitoring along the routes: the sessions of a download and what their tiles and end
 // do, the alignment of the better-route search with the downloads, the traffic check with its
 // delay change, listener and rechecks, and the tiles in the traffic impact range. Routes are
-// described along 48 N east of 11 E with their traffic in the test tile cache; single shots run
-// on the main timer at the test clock.
+// decoded from online answers the payload writer makes, along 48 N east of 11 E, with their
+// traffic in the test tile cache; single shots run on the main timer at the test clock.
 #include "support/BetterRouteRig.h"
 #include "support/CaptureLog.h"
 #include "support/VtableSlot.h"
