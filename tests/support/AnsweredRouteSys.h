@@ -1,9 +1,8 @@
 #pragma once
 // Online route answers that the payload writer makes from packed links, each given by its id,
 // its points (engine units), direction, time and length, road class and speed, its link type
-// and colours and its
-// restricted modes, in the element after the departure of each leg; and a live route over the
-// first route of one. Its path links are numbered from the destination, as the calculation
+// and colours and its restricted modes, in the element after the departure of each leg; and a
+// live route over the first route of one. Its path links are numbered from the destination, as the calculation
 // numbers them, so that a path-link index translates into a link position. Positions on the
 // route may be answered by the test instead of by the route. Free of the test framework, so that
 // the benchmarks take it too.
