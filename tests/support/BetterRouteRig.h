@@ -1,5 +1,5 @@
 #pragma once
-// Routes of the better-route search and the traffic monitoring: described routes of one or more
+// Routes of the better-route search and the traffic monitoring: answered routes of one or more
 // legs along 48 N eastwards from 11 E whose links carry the ids, directions and lengths the test
 // gives, and a navigation the test steers (navigated route, matched links, position, remaining
 // time and distance) beside a routing-and-navigation service with a navigation listener and a
@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,36 +30,32 @@ struct RouteLinkSpec {
 constexpr double kMetresPerDegreeAt48 = 111319.49 * 0.66913060635885824;
 
 // A ready route of the legs, each a leg between two waypoints (its last link ends at a
-// waypoint); its links laid end to end from 11 E. Empty description and error set when the text
-// was refused.
+// waypoint), decoded from the online answer the payload writer makes of them; its links laid end
+// to end from 11 E, each taking a second per 25 m. Empty description and error set when the
+// answer was refused.
 inline pz::shared_ptr<TrafficEventsRoute> MakeLegsRoute(const std::vector<std::vector<RouteLinkSpec>>& legs,
                                                         std::string& error)
 {
-    std::ostringstream text;
-    text.precision(12);
+    const int lat = 48 * 3200000;
     double lon = 11.0;
-    std::ostringstream body;
-    body.precision(12);
-    text << "W 48 " << lon << "\n";
-    for (size_t leg = 0; leg < legs.size(); ++leg) {
-        const bool last = leg + 1 == legs.size();
-        body << "S " << leg << " " << leg + 1 << "\nE " << (leg == 0 ? 22 : 23) << "\nE " << (last ? 25 : 24) << "\n";
-        for (const RouteLinkSpec& l : legs[leg]) {
+    std::vector<std::vector<AnsweredLink>> answered;
+    for (const std::vector<RouteLinkSpec>& leg : legs) {
+        answered.emplace_back();
+        for (const RouteLinkSpec& l : leg) {
             const double to = lon + double(l.metres) / kMetresPerDegreeAt48;
-            body << "L " << l.id << (l.inverse ? " inv" : "") << " class=5 t=" << (l.metres + 24) / 25
-                 << ",0,0 d=" << l.metres << ",0,0 p=48," << lon << " p=48," << to << "\n";
+            AnsweredLink link;
+            link.id = l.id;
+            link.inverse = l.inverse;
+            link.metres = l.metres;
+            link.seconds = int((l.metres + 24) / 25);
+            link.roadClass = 5;
+            link.points = {pz::Vec2<int>(int(std::lround(lon * 3200000.0)), lat),
+                           pz::Vec2<int>(int(std::lround(to * 3200000.0)), lat)};
+            answered.back().push_back(link);
             lon = to;
         }
-        text << "W 48 " << lon << "\n";
     }
-    text << body.str();
-    pz::shared_ptr<TrafficEventsRoute> route = pz::make_shared<TrafficEventsRoute>();
-    route->m_baseRoute = DescribedRoute(text.str(), route->m_pathSegments, route->m_pathLinks, &error);
-    if (!route->m_baseRoute)
-        return route;
-    route->m_state = CRoutingEngine::Ready;
-    route->GetRoutingTraffic();
-    return route;
+    return MakeAnsweredTrafficRoute(answered, error);
 }
 
 // Links with ids first, first + 1, ... forward, of metres each.

@@ -1,16 +1,18 @@
 #pragma once
-// Routes whose traffic events are evaluated: a described route along 48 N eastwards from 11 E,
+// Routes whose traffic events are evaluated: a route decoded from an online answer the payload
+// writer makes, along 48 N eastwards from 11 E,
 // link i from step i to step i + 1, each link id naming the level-12 tile of its start, with the
 // traffic of each link cached in its tile of the routing traffic session's test tile cache; and
 // an SDK that makes the engine's own route traffic events.
+#include "support/AnsweredRouteSys.h"
 #include "support/FakeSdk.h"
 #include "support/LegacyRouteBuilder.h"
 #include "support/RoutingTrafficFixture.h"
 
 #include <Routing/Description/RouteDescriptionImpl.h>
+#include <Routing/Module/LegacyLayer.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,40 +91,57 @@ inline pz::Vec2<int> TrafficRouteStep(double step, double stepDegrees, bool far 
                          48 * 3200000);
 }
 
+// A ready route of the legs decoded from the online answer the payload writer makes of them, its
+// traffic computed. Empty description and error set when the answer was refused.
+inline pz::shared_ptr<TrafficEventsRoute> MakeAnsweredTrafficRoute(const std::vector<std::vector<AnsweredLink>>& legs,
+                                                                   std::string& error)
+{
+    pz::shared_ptr<TrafficEventsRoute> route = pz::make_shared<TrafficEventsRoute>();
+    const std::string bytes = AnswerOfLegs(legs);
+    const pz::shared_ptr<IBaseRoute> decoded = bytes.empty() ? pz::shared_ptr<IBaseRoute>() : DecodeAnsweredRoute(bytes);
+    if (!decoded) {
+        error = bytes.empty() ? "the answer was not written" : "the answer did not decode";
+        return route;
+    }
+    if (!CLegacyLayer::CreateLegacyContainers(decoded.get(), route->m_pathSegments, route->m_pathLinks, nullptr)) {
+        error = "the legacy containers were not made";
+        return route;
+    }
+    route->m_baseRoute = decoded;
+    route->m_state = CRoutingEngine::Ready;
+    route->GetRoutingTraffic();
+    return route;
+}
+
 // A ready route over links with its traffic cached (stamped now) and its session made; ids gets
-// the link ids in driving order. Empty description and error set when the text was refused.
+// the link ids in driving order. Empty description and error set when the answer was refused.
 inline pz::shared_ptr<TrafficEventsRoute> MakeTrafficEventsRoute(const std::vector<TrafficLinkSpec>& links,
                                                                  double stepDegrees, TestTileCache& cache,
                                                                  int64 nowUs, std::vector<uint64>& ids,
                                                                  std::string& error)
 {
-    std::ostringstream text;
-    text.precision(12);
-    text << "W 48 11\nW 48 " << 11.0 + stepDegrees * double(links.size()) << "\nS 0 1\nE 22\nE 10\n";
     std::map<uint32, std::vector<TrafficTileLink>> tiles;
+    std::vector<AnsweredLink> answered;
     ids.clear();
     for (size_t i = 0; i < links.size(); ++i) {
-        const double from = (links[i].far ? 51.0 : 11.0) + stepDegrees * double(i);
         const uint32 tile = qttools::CQTOps::m_QTDefs.GetTileId(TrafficRouteStep(double(i), stepDegrees, links[i].far), 12);
         const uint32 index = uint32(10 + i);
         ids.push_back(uint64(tile) << 32 | index);
-        text << "L " << ids.back() << " class=5 t=40,0,0 d=" << links[i].metres << ",0,0 p=48," << from
-             << " p=48," << from + stepDegrees << "\n";
+        AnsweredLink link;
+        link.id = ids.back();
+        link.metres = links[i].metres;
+        link.seconds = 40;
+        link.roadClass = 5;
+        link.speedMS = float(links[i].ownSpeedMS);
+        link.points = {TrafficRouteStep(double(i), stepDegrees, links[i].far),
+                       TrafficRouteStep(double(i + 1), stepDegrees, links[i].far)};
+        answered.push_back(link);
         if (links[i].speed >= 0)
             tiles[tile].push_back({tile, index, true, uint16(links[i].speed), links[i].eventId, 0});
     }
     for (const auto& t : tiles)
         cache.Put(t.first, t.second, nowUs);
-    pz::shared_ptr<TrafficEventsRoute> route = pz::make_shared<TrafficEventsRoute>();
-    route->m_baseRoute = DescribedRoute(text.str(), route->m_pathSegments, route->m_pathLinks, &error);
-    if (!route->m_baseRoute)
-        return route;
-    for (size_t i = 0; i < links.size(); ++i)
-        const_cast<CRDRouteLinkAttributes&>(static_cast<const CRDRouteLinkAttributes&>(route->Link(i).GetAttributes()))
-            .m_dSpeedMS = links[i].ownSpeedMS;
-    route->m_state = CRoutingEngine::Ready;
-    route->GetRoutingTraffic();
-    return route;
+    return MakeAnsweredTrafficRoute({answered}, error);
 }
 
 } // namespace qortest

@@ -1,7 +1,8 @@
 // The better-route search on the route object: arming and timing the periodic search, the start
 // point ahead of the vehicle, the candidate's link for the vehicle's link, fork positions and the
-// distance to the fork, identical candidates and the route CRC. Routes are described from text
-// along 48 N; the clock is the routing traffic fixture's test clock.
+// distance to the fork, identical candidates and the route CRC. Routes and candidates are decoded
+// from online answers the payload writer makes, laid along 48 N; the clock is the routing traffic
+// fixture's test clock.
 #include "support/BetterRouteRig.h"
 
 #include <Engine/Navigation/NavigationSys.h>

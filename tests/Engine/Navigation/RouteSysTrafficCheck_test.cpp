@@ -1,8 +1,8 @@
 // Traffic monitoring along the routes: the sessions of a download and what their tiles and end
 // do, the alignment of the better-route search with the downloads, the traffic check with its
 // delay change, listener and rechecks, and the tiles in the traffic impact range. Routes are
-// described along 48 N east of 11 E with their traffic in the test tile cache; single shots run
-// on the main timer at the test clock.
+// decoded from online answers the payload writer makes, along 48 N east of 11 E, with their
+// traffic in the test tile cache; single shots run on the main timer at the test clock.
 #include "support/BetterRouteRig.h"
 #include "support/CaptureLog.h"
 #include "support/VtableSlot.h"
@@ -15,6 +15,18 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace qor {
+// One handle holding a plain pointer and a weak reference at once.
+template <> struct ListenerTestAccess<IRouteListener> {
+    static Listener<IRouteListener> Both(IRouteListener* raw, const std::shared_ptr<IRouteListener>& weak)
+    {
+        Listener<IRouteListener> handle(raw);
+        handle.m_weak = weak;
+        return handle;
+    }
+};
+} // namespace qor
 
 namespace {
 namespace RouteSysTrafficCheck_test {
@@ -341,6 +353,46 @@ TEST_F(TrafficMonitoring, ChangedEventsAreStoredAndTheirDelayChangeReportedUncha
     SetTraffic(1, 30, 7);
     EXPECT_TRUE(route->CheckTraffic());
     EXPECT_EQ(route->GetLinkDelays().size(), 1u) << "kept, since nobody accepted the new ones";
+}
+
+TEST_F(TrafficMonitoring, AHandleHoldingBothCallsTheWeakListenerWhileItLivesThenThePlainOne)
+{
+    struct Case {
+        const char* what;
+        bool weakLives;
+        bool weakAdopts, rawAdopts;
+        bool weakHeard, rawHeard;
+        size_t delays; // stored afterwards: the answer of the listener called decides
+    };
+    const Case cases[] = {
+        {"weak lives and keeps the old delays", true, false, true, true, false, 0},
+        {"weak lives and adopts", true, true, false, true, false, 1},
+        {"weak gone: the plain one adopts", false, false, true, false, true, 1},
+        {"weak gone: the plain one keeps", false, true, false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route route = Make({{}, {}, {}});
+        RecordingRouteListener plain;
+        plain.m_adopt = c.rawAdopts;
+        auto weak = std::make_shared<RecordingRouteListener>();
+        weak->m_adopt = c.weakAdopts;
+        route->SetRouteListener(qor::ListenerTestAccess<qor::IRouteListener>::Both(&plain, weak));
+        std::vector<int> weakChanges;
+        if (!c.weakLives) {
+            weak.reset();
+        }
+        SetTraffic(1, 30, 7);
+        EXPECT_TRUE(route->CheckTraffic());
+        if (weak)
+            weakChanges = weak->m_changes;
+        EXPECT_EQ(weakChanges, c.weakHeard ? std::vector<int>{80} : std::vector<int>{});
+        EXPECT_EQ(plain.m_changes, c.rawHeard ? std::vector<int>{80} : std::vector<int>{});
+        EXPECT_EQ(route->GetLinkDelays().size(), c.delays);
+        route->SetRouteListener(qor::Listener<qor::IRouteListener>());
+        route.reset();
+        m_routes.clear();
+    }
 }
 
 TEST_F(TrafficMonitoring, TheNavigatedRouteWithoutAMatchIsRecheckedAfterHalfASecond)

@@ -9,6 +9,10 @@
 
 namespace qor {
 
+// Defined by tests only: sets the plain pointer and the weak reference of one handle together,
+// which the public constructors never do, so that the order getLockedPointer tries them is seen.
+template <class I> struct ListenerTestAccess;
+
 template <class I> class Listener {
 public:
     Listener() = default;
@@ -67,6 +71,7 @@ public:
 
 private:
     template <class> friend class Listener;
+    friend struct ListenerTestAccess<I>;
 
     I* m_raw = nullptr;
     std::weak_ptr<I> m_weak;
