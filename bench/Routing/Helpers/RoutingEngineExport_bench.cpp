@@ -1,6 +1,6 @@
 // The routing engine's JSON route export of a 10^4-link route (four shape points a link, one
-// instruction a link, two legs, a terrain profile of 25,000 samples), all parts and pretty printing
-// (flags 0xFFFFFFFF):
+// instruction a link and one a leg's departure, two legs, a terrain profile of 25,000 samples),
+// all parts and pretty printing (flags 0xFFFFFFFF):
 // - export_json/pz: ExportV2 into a memory stream, walking the route's description and path
 //   segments;
 // - export_json/yajl: libyajl's yajl_gen writing the same document from plain arrays of the same
@@ -8,8 +8,8 @@
 // Counter bytes_per_second (MB/s); the closing table gives the ratio. The route files (GPX and the
 // others) wait for the geographic encoders and are not measured.
 //
-// One run on a shared machine (a 7.2 MB document, median of 3): yajl 76.4 ms (88 MB/s), pz 95.3 ms
-// (72 MB/s), ratio 1.25 (the walk through the description's interfaces and the instruction and
+// One run on a shared machine (a 7.2 MB document, median of 3): yajl 80.0 ms (85 MB/s), pz 98.0 ms
+// (70 MB/s), ratio 1.23 (the walk through the description's interfaces and the instruction and
 // follow texts made per path segment).
 #include "support/BenchMain.h"
 
@@ -103,10 +103,14 @@ bool Build(TWorld& world)
     std::mt19937_64 random(47);
     std::uniform_real_distribution<double> step(-0.0004, 0.0004), heading(0.0, 360.0);
     int x = int(11.5 * kUnits), y = int(48.1 * kUnits);
-    d.segments.resize(2);
     for (int i = 0; i < kLinks; ++i) {
-        d.links.emplace_back();
-        Link& link = d.links.back();
+        // Each leg opens with its departure element, which holds no link: the link walks skip it.
+        if (i == 0 || i == kLinks / 2) {
+            d.AddSegment();
+            d.AddElement();
+        }
+        Element& e = d.AddElement();
+        Link& link = d.AddLink();
         link.id = random();
         link.inverse = (i % 3) == 0;
         link.totals.length = 40 + uint32(i % 200);
@@ -124,14 +128,10 @@ bool Build(TWorld& world)
                 y += int(step(random) * kUnits);
             }
         }
-        d.elements.emplace_back();
-        Element& e = d.elements.back();
-        e.links.push_back(qortest::described::Unowned<IRDRouteLink>(&link));
         e.totals = link.totals;
         e.guidance.heading = heading(random);
         e.guidance.direction = i % 30;
         e.guidance.exit = i % 10 == 0 ? 2 : 0;
-        d.segments[i < kLinks / 2 ? 0 : 1].elements.push_back(qortest::described::Unowned<IRDRouteElement>(&e));
         d.totals.length += link.totals.length;
         d.totals.time += link.totals.time;
     }
@@ -140,7 +140,6 @@ bool Build(TWorld& world)
             s.totals.length += e->GetTimeDistance().GetDistanceM(0);
             s.totals.time += e->GetTimeDistance().GetTimeS(0);
         }
-        d.segmentList.push_back(qortest::described::Unowned<IRDSegment>(&s));
         plain.legs.push_back({s.totals.length, s.totals.time});
     }
     d.envelope = pz::Envelope<int>(pz::Vec2<int>(int(11 * kUnits), int(48 * kUnits)),
@@ -161,15 +160,22 @@ bool Build(TWorld& world)
     plain.up = 1234.5, plain.down = 987.25;
     engine.m_baseRoute = route;
 
-    for (int i = 0; i < kLinks; ++i) {
+    // One path segment per route element in driving order, the departure elements with their leg.
+    size_t leg = 0;
+    for (size_t i = 0; i < d.elements.size(); ++i) {
         TPathSegmentData segment;
-        segment.m_routeElement = qortest::described::Unowned(&d.elements[size_t(i)]);
-        segment.m_kind = i == kLinks - 1 ? 0x066A21B6 : 0;
+        segment.m_routeElement = qortest::described::Unowned(&d.elements[i]);
+        if (d.elements[i].links.empty()) {
+            segment.m_kind = 0xC6D9E12E;
+            segment.m_segment = d.segmentList[leg++];
+        } else {
+            segment.m_kind = i + 1 == d.elements.size() ? 0x066A21B6 : 0;
+        }
         engine.m_pathSegments.push_back(segment);
     }
     // The texts as the engine makes them (no string table here): the peer writes them as given.
-    for (int i = 0; i < kLinks; ++i) {
-        const Element& e = d.elements[size_t(i)];
+    for (size_t i = 0; i < d.elements.size(); ++i) {
+        const Element& e = d.elements[i];
         pz::StringW turn, follow;
         engine.GetTurnInstruction(turn, unsigned(i));
         if (engine.m_pathSegments[size_t(i)].GetTurnInfo() & 2)
