@@ -24,6 +24,12 @@ void Check(bool condition)
         std::abort();
 }
 
+// A navigation whose voice prompt and records the harness sets.
+struct TNavigation : CNavigationSys {
+    using CNavigationSys::m_navInfo;
+    using CNavigationSys::m_voicePrompt;
+};
+
 struct TSpeaker {
     TSpeaker()
     {
@@ -33,7 +39,7 @@ struct TSpeaker {
         common.Init(&nav);
     }
     qortest::PhraseRecordingPrompt prompt;
-    CNavigationSys nav;
+    TNavigation nav;
     CSpeakTurnsCommon common;
 };
 

@@ -24,6 +24,12 @@ void Check(bool condition)
         std::abort();
 }
 
+// A navigation whose voice prompt and records the harness sets.
+struct TNavigation : CNavigationSys {
+    using CNavigationSys::m_navInfo;
+    using CNavigationSys::m_voicePrompt;
+};
+
 struct TSpeaker {
     TSpeaker() : car(&nav)
     {
@@ -33,7 +39,7 @@ struct TSpeaker {
         prompt.m_PromptTexts = {{120, u"follow the signposts towards %s"}};
     }
     qortest::PhraseRecordingPrompt prompt;
-    CNavigationSys nav;
+    TNavigation nav;
     CSpeakTurnsCar car;
 };
 
