@@ -1,6 +1,6 @@
 #include "support/CaptureLog.h"
+#include "support/CrossStreetTown.h"
 #include "support/DBReaderTestSupport.h"
-#include "support/LinkRouteTestSupport.h"
 #include "support/LocationRecordsFixture.h"
 #include "support/LocationRecordsTestSupport.h"
 
@@ -40,39 +40,15 @@ protected:
     {
         LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
         const uint32 main = map.AddName(u"Main"), oak = map.AddName(u"Oak-Lane"), elm = map.AddName(u"Elm");
-        const uint32 names[6] = {main, main, main, oak, 0xFFFFFFFFu, elm};
-                const std::vector<std::vector<uint32>> a = {{2, 4}, {0, 3}, {1, 5}, {0, 1}, {0, 1}, {0, 1}};
-        const std::vector<std::vector<uint32>> b = {{1, 3}, {2, 5}, {0, 4}, {0, 1}, {0, 1}, {0, 1}};
-        // Connections store record offsets, whose widths move the offsets: encode until they hold.
-        std::vector<uint32> at(6, 0);
-        for (int round = 0; round < 8; ++round) {
-            std::vector<mapwriter::TDetailedLinkDesc> links;
-            for (uint32 i = 0; i < 6; ++i) {
-                mapwriter::TDetailedLinkDesc d;
-                d.route = qortest::PlainRoute();
-                d.route.kind = 2;
-                d.route.connections.clear();
-                for (const auto* group : {&a[i], &b[i]}) {
-                    std::vector<uint32> offs{at[(*group)[0]], at[(*group)[1]]};
-                    std::sort(offs.begin(), offs.end());
-                    d.route.connections.push_back(offs[0]);
-                    d.route.connections.push_back(offs[1] - offs[0]);
-                }
-                d.points = {{int32_t(10 * i), 10}, {int32_t(10 * i + 5), 20}};
-                if (names[i] != 0xFFFFFFFFu) {
-                    d.route.attrByte = 0x20;
-                    d.nameField = names[i] << 1;
-                }
-                links.push_back(d);
-            }
-            const std::vector<uint32> next = map.SetLinks(links);
-            if (next == at)
-                break;
-            at = next;
-        }
-        m_At = at;
+        const uint32 none = 0xFFFFFFFFu;
+        m_At = qortest::WriteTown(map, {{main, {2, 4}, {1, 3}},
+                                        {main, {0, 3}, {2, 5}},
+                                        {main, {1, 5}, {0, 4}},
+                                        {oak, {0, 1}, {0, 1}},
+                                        {none, {0, 1}, {0, 1}},
+                                        {elm, {0, 1}, {0, 1}}});
     }
-    // Runs the walk from link 0 with the results recording; addRefusal: AddCrossStreet's
+    // Runs the walk from link 0 with the results recording; addLimit: AddCrossStreet's
     // answer turns false after that many reports.
     bool Walk(const std::vector<std::u16string>& addressLine = {}, size_t addLimit = 100)
     {
