@@ -428,6 +428,8 @@ TEST_F(StreetRecords, FormOneLinks)
     const uint32 name = map.AddName(u"Hauptstrasse");
     const uint32 tile = LocationRecordsMap::NodeTile();
     const std::vector<uint32> at = map.SetLinks({Link(name), Link(), Link(0xFFFFFFFFu, true), Link()});
+    // Every link counts as examined already: the crossing walk reads no connection.
+    CSSearchResults::CrossHooks() = [](const char*, uint32, uint32, TLocationData*) { return false; };
     struct Case {
         const char* name;
         bool houseBit;
@@ -480,6 +482,8 @@ TEST_F(StreetRecords, FormTwoListsFurtherLinks)
     const uint32 name = map.AddName(u"Hauptstrasse");
     const uint32 tile = LocationRecordsMap::NodeTile();
     const std::vector<uint32> at = map.SetLinks({Link(name, false, true), Link(0xFFFFFFFFu, false, true)});
+    // Every link counts as examined already: the crossing walk reads no connection.
+    CSSearchResults::CrossHooks() = [](const char*, uint32, uint32, TLocationData*) { return false; };
     mapwriter::TStreetRecordDesc d;
     d.flags = 0x0C;
     d.links = {{at[0], tile}, {at[1], tile}, {at[1] + 200, tile}};

@@ -28,6 +28,7 @@ protected:
         CSSearchMaps::StreetReader() = nullptr;
         CSSearchResults::Hooks() = nullptr;
         CSSearchResults::HNHooks() = nullptr;
+        CSSearchResults::CrossHooks() = nullptr;
         m_pMaps.reset();
         m_pTokens.reset();
         m_pResults.reset();

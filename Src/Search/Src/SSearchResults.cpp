@@ -88,6 +88,12 @@ CSSearchResults::THNHook& CSSearchResults::HNHooks()
     return hook;
 }
 
+CSSearchResults::TCrossHook& CSSearchResults::CrossHooks()
+{
+    static TCrossHook hook;
+    return hook;
+}
+
 bool CSSearchResults::Answer(const char* op, bool neutral)
 {
     const THook& hook = Hooks();
@@ -207,13 +213,15 @@ bool CSSearchResults::MatchStreetNameFilter(const char16_t* streetName)
 
 bool CSSearchResults::InsertCrossLink(unsigned int offset, unsigned int tile)
 {
-    (void)offset, (void)tile;
+    if (const TCrossHook& hook = CrossHooks())
+        return hook("InsertCrossLink", offset, tile, nullptr);
     return Answer("InsertCrossLink", true);
 }
 
 bool CSSearchResults::AddCrossStreet(unsigned int areaRef, unsigned int nameTile, TLocationData& crossing)
 {
-    (void)areaRef, (void)nameTile, (void)crossing;
+    if (const TCrossHook& hook = CrossHooks())
+        return hook("AddCrossStreet", areaRef, nameTile, &crossing);
     return Answer("AddCrossStreet", false);
 }
 

@@ -229,8 +229,15 @@ public:
     static TStreetReader& StreetReader();
 
     // ---- Address matching and crossings of a street's links ----
-    // The crossing streets of the decoded link (offset, tile) for the street named streetName.
+    // Walks the street named streetName from its decoded link (offset, tile) over the routing
+    // connections of its same-named links and reports every other named street met to the results.
+    // link is scratch and holds the last link read. True at the end or when the results want no
+    // more; false when the name filter refuses, on a read failure (m_error 12) or cancelled (11).
     bool CheckLinkCrossings(DBReader::TLinkAllData& link, uint32 offset, uint32 tile, const pz::StringW& streetName);
+    // One crossing link (read mask 35) and its name into data; its name tile into link.m_uiTileID.
+    bool ReadCrossedLink(DBReader::TLinkAllData& link, uint32 offset, uint32 tile, TLocationData& data);
+    // Whether every address-line token of the request starts a word of the crossing's name.
+    bool CrossingHasAddressLine(const pz::StringW& crossingName);
     // Matches the requested house number against the address data of matchInfo.
     bool CheckLinkAddress(TAddressMatchInfo* matchInfo, uint8 options, int iso, uint8 addressKey, TLocationData& data);
     // Adds the address point of the node record between record and end to matchInfo.

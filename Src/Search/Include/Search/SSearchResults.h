@@ -83,6 +83,10 @@ public:
     // its text and list and takes the mask it gives, CompareWithGeneratedHNToken with its mask.
     using THNHook = std::function<bool(const char* op, const char16_t* text, bool numericOnly, uint64& mask)>;
     static THNHook& HNHooks();
+    // Answers of InsertCrossLink (a: offset, b: tile) and AddCrossStreet (a: area reference, b:
+    // name tile, the crossing) with what they receive.
+    using TCrossHook = std::function<bool(const char* op, uint32 a, uint32 b, TLocationData* crossing)>;
+    static TCrossHook& CrossHooks();
 
     // hashSize slots (0: kDefaultHashSize), capacity items and as many scratch items, a position
     // word per slot when positions; all cleared. False, logged, when the memory cannot be had.

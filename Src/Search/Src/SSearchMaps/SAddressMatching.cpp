@@ -9,6 +9,7 @@
 
 #include <DBReader/DrawNode.h>
 #include <DBReader/LinkAllData.h>
+#include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/DBTools.h>
@@ -22,6 +23,7 @@
 #include "HouseNumberText.h"
 #include "LocationBytes.h"
 
+#include <algorithm>
 #include <new>
 
 #define SEARCH_LOG(level, ...) pz::LogHelper(level, __FILE__, __LINE__, "Search").LogA_(__VA_ARGS__)
@@ -81,11 +83,149 @@ void TAddressMatchInfo::ClearMatches()
     }
 }
 
-// Stands for the crossing search of a street's links until it lands here: nothing is reported.
+namespace {
+
+// The keyword tokenizer's marks: a hyphen becomes 8, every other separator 7.
+void MarkSeparators(pz::StringW& name)
+{
+    static const char16_t kSeparators[] = u" <>.:;{}[]()+-/\\&,\r\n";
+    char16_t* c = name.GetPtr();
+    for (uint32 i = 0, n = name.GetLength(); c && i < n; ++i) {
+        if (c[i] == u'-')
+            c[i] = 8;
+        else if (pz::wcschr(kSeparators, c[i]))
+            c[i] = 7;
+    }
+}
+
+// A token counts at the start of the name or right after a mark; a find inside a word looks on.
+bool StartsAWord(const pz::StringW& name, const pz::StringW& token)
+{
+    if (token.IsEmpty())
+        return true;
+    const char16_t* c = name.GetString();
+    for (int32 at = name.Find(token.GetString(), 0); at >= 0; at = name.Find(token.GetString(), uint32(at) + 1))
+        if (at == 0 || c[at - 1] == 7 || c[at - 1] == 8)
+            return true;
+    return false;
+}
+
+pz::Vec2<int> ThroughFloat(const pz::Vec2<int>& p)
+{
+    return pz::Vec2<int>(int(float(p.x)), int(float(p.y)));
+}
+
+} // namespace
+
+bool CSSearchMaps::CrossingHasAddressLine(const pz::StringW& crossingName)
+{
+    CSKeywordTokens* tokens = m_pController->m_pTokens;
+    if (!tokens)
+        return true;
+    bool prepared = false;
+    pz::StringW name;
+    for (const MatchToken& t : tokens->m_auxTokens) {
+        if (!t.m_bAddressLine)
+            continue;
+        if (!prepared) {
+            name = crossingName;
+            name.Normalize(false);
+            MarkSeparators(name);
+            prepared = true;
+        }
+        pz::StringW text(t.m_text);
+        text.Normalize(false);
+        if (!StartsAWord(name, text))
+            return false;
+    }
+    return true;
+}
+
 bool CSSearchMaps::CheckLinkCrossings(DBReader::TLinkAllData& link, uint32 offset, uint32 tile,
                                       const pz::StringW& streetName)
 {
-    (void)link, (void)offset, (void)tile, (void)streetName;
+    CSSearchResults* results = m_pController->m_pSearchResults;
+    if (results && !results->MatchStreetNameFilter(streetName.GetString()))
+        return false;
+    CDBTools* tools = m_pController->m_pTools;
+    DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
+    if (!reader || !results)
+        return false;
+    struct Entry {
+        uint64 id;
+        pz::Vec2<int> first, last;
+    };
+    const auto ends = [](const DBReader::TLinkAllData& l, pz::Vec2<int>& first, pz::Vec2<int>& last) {
+        const bool has = l.m_pPoints && l.m_nNumPoints > 0;
+        first = has ? l.m_pPoints[0] : pz::Vec2<int>(0, 0);
+        last = has ? l.m_pPoints[l.m_nNumPoints - 1] : first;
+    };
+    pz::vector<Entry> queue; // consumed from head: each link enters once, so it stays bounded
+    Entry start{(uint64(tile) << 32) | offset, {}, {}};
+    ends(link, start.first, start.last);
+    queue.push_back(start);
+    TLocationData scratch;
+    scratch.m_kind = 255;
+    DBReader::TLinkRoutingDataEx routing(reader);
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const Entry entry = queue[head];
+        const uint32 entryTile = uint32(entry.id >> 32), entryOffset = uint32(entry.id);
+        if (!reader->ReadLinkRoute(entryTile, entryOffset, nullptr, &routing, 0, tools->GetCustomization(), 0)) {
+            m_pController->m_error = CSSearchEngine::kErrorMissing;
+            SEARCH_LOG(pz::Log::eError, "<%s><%s> Route record at index %i and tile %i could not be read !",
+                       "Search", PZ_FUNC_NAME, int(entryOffset), int(entryTile));
+            return false;
+        }
+        const uint32 startCount = routing.nbConnStartCount;
+        const uint32 count = std::min<uint32>(startCount + routing.nbConnEndCount, DBReader::kLinkMaxConnections);
+        for (uint32 i = 0; i < count; ++i) {
+            const DBReader::TLinkConnectedLinks c = routing.arrConnections[i];
+            if (!results->InsertCrossLink(c.unOffset, c.unTileId))
+                continue; // already examined
+            if (!ReadCrossedLink(link, c.unOffset, c.unTileId, scratch))
+                return false;
+            if (scratch.m_Name.IsEmpty())
+                continue;
+            if (pz::wcscmp(scratch.m_Name.GetString(), streetName.GetString()) == 0) {
+                Entry next{(uint64(c.unTileId) << 32) | c.unOffset, {}, {}};
+                ends(link, next.first, next.last);
+                queue.push_back(next);
+                continue;
+            }
+            if (!CrossingHasAddressLine(scratch.m_Name))
+                continue;
+            scratch.m_Pos = ThroughFloat(i < startCount ? entry.first : entry.last);
+            if (!results->AddCrossStreet(link.m_uiCountryRef, link.m_uiTileID, scratch))
+                return true;
+        }
+        if (m_pController->IsCancelled()) {
+            m_pController->m_error = kMatchCancelled;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CSSearchMaps::ReadCrossedLink(DBReader::TLinkAllData& link, uint32 offset, uint32 tile, TLocationData& data)
+{
+    CDBTools* tools = m_pController->m_pTools;
+    DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
+    if (!reader || reader->ReadLinkDraw(tile, offset, nullptr, &link, 35, nullptr, tools->GetCustomization(), 0) < 1) {
+        m_pController->m_error = CSSearchEngine::kErrorMissing;
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> Route record at index %i and tile %i could not be read !", "Search",
+                   PZ_FUNC_NAME, int(offset), int(tile));
+        return false;
+    }
+    const uint32 nameTile = reader->GetResourceTileId(tile, locbytes::kTileStrings);
+    data.m_Name.Empty();
+    if (link.m_uiNameOffset != 0xFFFFFFFFu) {
+        uint32 offsets[2] = {0xFFFFFFFFu, link.m_uiNameOffset};
+        uint32 tiles[2] = {0xFFFFFFFFu, nameTile};
+        if (!FillLocationNames(data, offsets, tiles, 1, 1, 0, true))
+            return false;
+    }
+    // The results take the crossing's names from this tile.
+    link.m_uiTileID = nameTile;
     return true;
 }
 
