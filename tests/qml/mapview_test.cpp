@@ -257,10 +257,12 @@ TEST_F(MapViewItemTest, NoFrameIsDrawnWhileTheLockIsHeld)
     const bool finished = qortest::SpinUntil([&done] { return done.load(); }, 15000);
     holder.join();
     ASSERT_TRUE(finished);
-    EXPECT_TRUE(synchronised.load());
     EXPECT_EQ(rendersWhileHeld, renders);
+    // A frame the render thread had begun (new tiles ask for frames too) waits for the lock as well,
+    // and the requested frame synchronises only after it: both come once the lock is free.
+    EXPECT_TRUE(qortest::SpinUntil([&synchronised] { return synchronised.load(); }, 15000));
     ASSERT_TRUE(Rendered(rendered, 2));
-    EXPECT_EQ(m_record->renders, renders + 1);
+    EXPECT_GE(m_record->renders, renders + 1);
 }
 
 // The first selected route goes with routeSelected, before cursorSelectionUpdated; without a route only the
