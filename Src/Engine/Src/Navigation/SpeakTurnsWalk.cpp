@@ -3,6 +3,7 @@
 #include <DBTools/DBTools.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/Navigation/InstructionTypes.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/SpeakTurnsFormat.h>
 #include <Engine/Navigation/SpeakTurnsWalkSummary.h>
@@ -13,27 +14,6 @@
 #include <Routing/RoutingParams.h>
 
 namespace {
-
-// Instruction types of the next instruction (route description string ids).
-constexpr uint32 kUturnLeft = 0x93E4B982;
-constexpr uint32 kLeftLeft = 0xCEF5349F;
-constexpr uint32 kSharpLeft = 0x3680C9DE;
-constexpr uint32 kTurnLeft = 0xEBAEE91A;
-constexpr uint32 kLeftRight = 0x1007C084;
-constexpr uint32 kHalfLeft = 0xBD10390A;
-constexpr uint32 kBearLeft = 0x59D07587;
-constexpr uint32 kStraight = 0x3DC6328D;
-constexpr uint32 kBearRight = 0xE0949C9C;
-constexpr uint32 kHalfRight = 0xE54D4979;
-constexpr uint32 kTurnRight = 0x8A849B69;
-constexpr uint32 kRightLeft = 0xE31EB0CC;
-constexpr uint32 kSharpRight = 0x99EED325;
-constexpr uint32 kRightRight = 0x810DC9F7;
-constexpr uint32 kUturn = 0xE908D801;
-constexpr uint32 kFerry = 0x36430A87;
-constexpr uint32 kCarTrain = 0x65C49B75;
-constexpr uint32 kDeparture = 0xC6D9E12E;
-constexpr uint32 kWaypoint = 0x066A21B6;
 
 // Prompt ids.
 constexpr Sound::ID kThen = 21;
@@ -67,7 +47,6 @@ constexpr Sound::ID kTheTrail = 145;
 constexpr Sound::ID kTheSteps = 147;
 constexpr unsigned short kWarning = 114;
 
-constexpr int32 kNone = 2147483647;
 
 // The routing parameters' defaults, for a store that could not be made.
 constexpr uint32 kPedestrianMidTurnDistM = 55;
@@ -97,7 +76,7 @@ Sound::ID StreetWord(int type)
 
 bool IsDoubleTurn(uint32 type)
 {
-    return type == kLeftRight || type == kRightRight || type == kLeftLeft || type == kRightLeft;
+    return type == eSE_LeftRight || type == eSE_RightRight || type == eSE_LeftLeft || type == eSE_RightLeft;
 }
 
 // The written form of the first name with an 'S' transcription.
@@ -169,7 +148,7 @@ void CSpeakTurnsWalk::SpeakTurns(const pz::Time& nowUtc, uint32 nowMs)
     ++m_nOnRouteRuns;
     ClearAudioPrompt();
     const uint32 last = m_pNavSys->GpsInfo().nLastAnnounceTimeMs;
-    m_nSecondsSinceLast = last ? uint32(double(nowMs - last) / 1000.0) : uint32(kNone);
+    m_nSecondsSinceLast = last ? uint32(double(nowMs - last) / 1000.0) : uint32(kNavNone);
     CalculateDistances();
     bool sayStreet = true;
     MakeSpeechArrayForFirstInstruction(sayStreet);
@@ -225,66 +204,66 @@ void CSpeakTurnsWalk::MakeSpeechArrayForFirstInstruction(bool& sayStreet)
         ids[n++] = second;
     };
     switch (m_pNavSys->NavInfo().nNextTurnType) {
-    case kWaypoint: {
+    case eSE_Waypoint: {
         int count = n;
         m_common.AddSpeech_Waypoint(ids, count);
         n = count;
         sayStreet = false;
         break;
     }
-    case kDeparture:
+    case eSE_Departure:
         sayStreet = false;
         break;
-    case kFerry:
+    case eSE_Ferry:
         ids[n++] = kFerryId;
         sayStreet = false;
         break;
-    case kCarTrain:
+    case eSE_CarTrain:
         ids[n++] = kTrainId;
         sayStreet = false;
         break;
-    case kStraight:
+    case eSE_Straight:
         ids[n++] = kStraightId;
         m_flags |= eFirstIsStraight;
         break;
-    case kSharpLeft:
+    case eSE_SharpLeft:
         ids[n++] = kSharpLeftId;
         break;
-    case kBearLeft:
+    case eSE_BearLeft:
         ids[n++] = kBearLeftId;
         break;
-    case kTurnRight:
+    case eSE_Right:
         ids[n++] = kTurnRightId;
         break;
-    case kUturnLeft:
-    case kUturn:
+    case eSE_UTurnLeft:
+    case eSE_UTurn:
         ids[n++] = kUturnId;
         break;
-    case kSharpRight:
+    case eSE_SharpRight:
         ids[n++] = kSharpRightId;
         break;
-    case kHalfLeft:
+    case eSE_HalfLeft:
         ids[n++] = kHalfLeftId;
         break;
-    case kBearRight:
+    case eSE_BearRight:
         ids[n++] = kBearRightId;
         break;
-    case kHalfRight:
+    case eSE_HalfRight:
         ids[n++] = kHalfRightId;
         break;
-    case kTurnLeft:
+    case eSE_Left:
         ids[n++] = kTurnLeftId;
         break;
-    case kLeftRight:
+    case eSE_LeftRight:
         doubleTurn(kLeftRightId, kTurnLeftId, kTurnRightId);
         break;
-    case kRightRight:
+    case eSE_RightRight:
         doubleTurn(kRightRightId, kTurnRightId, kTurnRightId);
         break;
-    case kLeftLeft:
+    case eSE_LeftLeft:
         doubleTurn(kLeftLeftId, kTurnLeftId, kTurnLeftId);
         break;
-    case kRightLeft:
+    case eSE_RightLeft:
         doubleTurn(kRightLeftId, kTurnRightId, kTurnLeftId);
         break;
     default:
@@ -301,7 +280,7 @@ void CSpeakTurnsWalk::ClearAudioPrompt()
 
 bool CSpeakTurnsWalk::IsOnRoute()
 {
-    if (m_pNavSys->GpsInfo().nNearestPathLinkID == kNone) {
+    if (m_pNavSys->GpsInfo().nNearestPathLinkID == kNavNone) {
         m_nOnRouteRuns = 0;
         return false;
     }
@@ -350,7 +329,7 @@ void CSpeakTurnsWalk::InitiateNearAnnouncement()
         return;
     CGPSInfo& gps = m_pNavSys->GpsInfo();
     if (uint32(m_nDistToNextTurn) > m_nNearDist || (m_flags & eFirstIsStraight) || gps.nNearStageDone ||
-        gps.nIntermediate > 2 || m_pNavSys->NavInfo().nNextTurnType == kWaypoint)
+        gps.nIntermediate > 2 || m_pNavSys->NavInfo().nNextTurnType == eSE_Waypoint)
         return;
     ClearAudioPrompt();
     if (m_pNavSys->NavInfo().bDestinationRestricted && gps.nRestrictedWarnPending)
@@ -431,7 +410,7 @@ pz::StringW CSpeakTurnsWalk::GetStreetNameForNextLink() { return FirstSpokenName
 void CSpeakTurnsWalk::SayContinueOnStreetName(bool force)
 {
     Sound::Prompt* prompt = Prompt();
-    if (!prompt || !prompt->IsTtsMode() || m_nDistToNextTurn == kNone)
+    if (!prompt || !prompt->IsTtsMode() || m_nDistToNextTurn == kNavNone)
         return;
     const int32 d = m_nDistToNextTurn;
     if (!force) {
