@@ -96,6 +96,37 @@ TEST_F(OpenLRMaps, CompareLogsTheRoadblockRejectionOnlyWhenAsked)
     EXPECT_EQ(Logged(log, "Better route rejected because it contains roadblocks"), 1u);
 }
 
+// Each acceptance names its rule with the gain, the full-gain parameter and, for a faster route,
+// how much faster it is; nothing is logged unless asked, nor for a rejection by time.
+TEST_F(OpenLRMaps, CompareLogsWhichRuleAccepted)
+{
+    struct LogCase {
+        unsigned remaining, currentDelay, betterTime, betterDelay;
+        const char* line;
+    };
+    const LogCase cases[] = {
+        {1000, 300, 1000, 0, "Better route detected, time gain : 300 vs min 300 ( time gain condition met )"},
+        {1000, 0, 910, 0,
+         "Better route detected, time gain : 90 vs min 300 ( better route has travel time gain 90 and no delays )"},
+        {1000, 200, 990, 50, "Better route detected, time gain : 160 vs min 300 ( better route travel time gain 10 )"},
+        {1000, 200, 990, 70, nullptr},
+    };
+    for (const LogCase& c : cases) {
+        for (bool asked : {false, true}) {
+            qortest::ScopedCaptureLog log;
+            int gain = 0;
+            EXPECT_EQ(COpenLR_RoutingSession::CompareRouteVsBetterRoute(c.remaining, c.currentDelay, c.betterTime,
+                                                                         c.betterDelay, 300, 60, gain, asked),
+                      c.line != nullptr);
+            const size_t expected = asked && c.line ? 1u : 0u;
+            EXPECT_EQ(log.lines().size(), expected) << c.betterDelay;
+            if (c.line && expected) {
+                EXPECT_EQ(Logged(log, c.line), 1u) << qortest::LoggedMessage(log.lines()[0]);
+            }
+        }
+    }
+}
+
 TEST_F(OpenLRMaps, LoadsGoThroughTheDecoderIntoTheCurrentSetAndClearingKeepsAHeldSet)
 {
     COpenLR_RoutingSession session;

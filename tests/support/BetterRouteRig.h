@@ -58,6 +58,19 @@ inline pz::shared_ptr<TrafficEventsRoute> MakeLegsRoute(const std::vector<std::v
     return MakeAnsweredTrafficRoute(answered, error);
 }
 
+// Links with these ids in this order, forward, of metres each.
+inline std::vector<RouteLinkSpec> LinksOfIds(const std::vector<uint64>& ids, uint32 metres = 100)
+{
+    std::vector<RouteLinkSpec> links;
+    for (uint64 id : ids) {
+        RouteLinkSpec l;
+        l.id = id;
+        l.metres = metres;
+        links.push_back(l);
+    }
+    return links;
+}
+
 // Links with ids first, first + 1, ... forward, of metres each.
 inline std::vector<RouteLinkSpec> NumberedLinks(uint64 first, size_t count, uint32 metres = 100)
 {

@@ -83,15 +83,31 @@ bool COpenLR_RoutingSession::CompareRouteVsBetterRoute(unsigned int remaining, u
         if (gain < 1)
             return false;
     }
-    bool accepted = false;
     const int64 gain = timeGain;
-    if (gain >= int64(timeGainParameter))
-        accepted = true;
-    else if (betterTime < remaining)
-        accepted = (gain >= int64(minTimeGainParameter) && betterDelay == 0) || 2 * gain >= int64(timeGainParameter);
-    if (accepted && log)
-        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Traffic")
-            .LogA_("<%s><%s> Better route accepted: gain %d s (remaining %u s, delay %u s; better %u s, delay %u s)",
-                   "Traffic", PZ_FUNC_NAME, timeGain, remaining, currentDelay, betterTime, betterDelay);
-    return accepted;
+    const int faster = int(remaining - betterTime);
+    pz::LogHelper line(pz::Log::eError, __FILE__, __LINE__, "Traffic");
+    if (gain >= int64(timeGainParameter)) {
+        if (log)
+            line.LogA_("<%s><%s> Better route detected, time gain : %d vs min %d ( time gain condition met )",
+                       "Traffic", PZ_FUNC_NAME, timeGain, int(timeGainParameter));
+        return true;
+    }
+    // Faster even without the delays: the minimum gain is enough for an undelayed better route,
+    // half the full gain for a delayed one.
+    if (betterTime >= remaining)
+        return false;
+    if (gain >= int64(minTimeGainParameter) && betterDelay == 0) {
+        if (log)
+            line.LogA_("<%s><%s> Better route detected, time gain : %d vs min %d ( better route has travel time gain "
+                       "%d and no delays )",
+                       "Traffic", PZ_FUNC_NAME, timeGain, int(timeGainParameter), faster);
+        return true;
+    }
+    if (2 * gain >= int64(timeGainParameter)) {
+        if (log)
+            line.LogA_("<%s><%s> Better route detected, time gain : %d vs min %d ( better route travel time gain %d )",
+                       "Traffic", PZ_FUNC_NAME, timeGain, int(timeGainParameter), faster);
+        return true;
+    }
+    return false;
 }

@@ -50,6 +50,27 @@ bool CUserRoadblocks::HasRoadblocks(unsigned int transportMode) const
     return false;
 }
 
+bool CUserRoadblocks::Remove(unsigned id)
+{
+    pz::ThreadSyncLock hold(m_sync);
+    for (auto it = m_roadblocks.begin(); it != m_roadblocks.end(); ++it) {
+        if (it->m_id == id) {
+            m_roadblocks.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CUserRoadblocks::IsEventActive(unsigned id) const
+{
+    pz::ThreadSyncLock hold(m_sync);
+    for (const TRoadblock& roadblock : m_roadblocks)
+        if (roadblock.m_id == id)
+            return roadblock.m_active;
+    return false;
+}
+
 bool CUserRoadblocks::File(const TRoadblock& roadblock)
 {
     pz::ThreadSyncLock hold(m_sync);

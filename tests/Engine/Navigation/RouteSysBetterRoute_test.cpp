@@ -24,17 +24,7 @@ using LegList = std::vector<std::vector<RouteLinkSpec>>;
 
 constexpr unsigned kDisarmed = 0xFFFFFFFFu;
 
-std::vector<RouteLinkSpec> Ids(const std::vector<uint64>& ids, uint32 metres = 100)
-{
-    std::vector<RouteLinkSpec> links;
-    for (uint64 id : ids) {
-        RouteLinkSpec l;
-        l.id = id;
-        l.metres = metres;
-        links.push_back(l);
-    }
-    return links;
-}
+std::vector<RouteLinkSpec> Ids(const std::vector<uint64>& ids) { return qortest::LinksOfIds(ids); }
 
 // The engine position metres along the route from its start (links laid from 11 E).
 pz::Vec2<int> Along(double metres)

@@ -3,6 +3,7 @@
 
 #include <DBTools/DBTools.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
@@ -205,6 +206,12 @@ void CNavigationSys::ResetTurnAnnounced()
 }
 
 bool CNavigationSys::IsNavigatingRouteValid() const { return RouteReady(); }
+
+void CNavigationSys::CheckBetterRouteValidity()
+{
+    if (qorImpl::CNavigationService* service = qorImpl::SDK::GetNavigationService())
+        service->CheckBetterRouteValidity();
+}
 
 bool CNavigationSys::GetNextTurnDistanceAndSpeed(double& metres, double& speedMps) const
 {

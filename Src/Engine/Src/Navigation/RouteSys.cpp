@@ -42,6 +42,16 @@ static const bool s_liveRouteOpsFilled = [] {
         return route.GetTrafficDelay(startPathLink, delay);
     };
     ops.m_uniqueLinkUUID = [](const CRouteSys& route) { return route.GetRouteUniqueLinkUUID(); };
+    ops.m_betterRouteLinkId = [](const CRouteSys& route, const CRouteSys& candidate, int pathLink) {
+        return CRouteSys::GetBetterRouteLinkId(&route, &candidate, pathLink);
+    };
+    ops.m_routeCRC = [](const CRouteSys& route, unsigned long linkValue, bool inverse, unsigned int& linkCount,
+                        unsigned int& distance, unsigned int& crc) {
+        return route.GetRouteCRC(linkValue, inverse, linkCount, distance, crc);
+    };
+    ops.m_timeDistanceToFork = [](const CRouteSys& candidate) { return candidate.GetTimeDistanceToFork(); };
+    ops.m_routeLink = [](const CRouteSys& route, int distance) { return route.GetRouteLink(distance); };
+    ops.m_checkTrafficOnAllRoutes = &CRouteSys::CheckTrafficOnAllRoutes;
     return true;
 }();
 int32 CRouteSys::TRoutesListSingleton::m_nCurrentSolutionId = 1;

@@ -3,14 +3,19 @@
 // active. The routing-and-navigation service owns the one object and makes every change; route
 // calculations read the closed links through GetAffectedLinks on the routing worker, and the
 // online route request carries them through Serialize. One recursive lock guards the list. So
-// far the list and its reading; the forms that place, remove and persist roadblocks land with the
-// roadblock service.
+// far the list, its reading and removal by id; the forms that place and persist roadblocks on the
+// road network land with the roadblock service.
+#include <Platform/DateTime/Time.h>
 #include <Platform/IO/StreamBase.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Types.h>
 
 #include <functional>
+
+class CRouteSys;
 
 class CUserRoadblocks : public pzAlloc {
 public:
@@ -60,6 +65,41 @@ public:
     virtual int Initialize() { return 0; }
     virtual void InitOnlineMode() {}
     virtual void MapUpdate(uint32 kind) { (void)kind; }
+
+    // Placing, persisting and looking up roadblocks. The forms that read the road network stand
+    // in until the roadblock service lands: they place nothing and hold no persistent roadblock.
+    // A temporary roadblock over the route's links between first and last; false when first is
+    // not below the route's link count or not below last.
+    virtual bool Add(CRouteSys& route, unsigned first, unsigned last)
+    {
+        return (void)route, (void)first, (void)last, false;
+    }
+    // A temporary roadblock of length metres at the route link near position (map units).
+    virtual bool Add(CRouteSys& route, unsigned link, const pz::Vec2<int>& position, int length)
+    {
+        return (void)route, (void)link, (void)position, (void)length, false;
+    }
+    // A persistent roadblock along coordinates (map units), valid from start to end for the
+    // transport mode: 0 and the pair of new ids in ids[0], ids[1] (either may be 0), or an error.
+    virtual int AddPersistent(const pz::vector<pz::Vec2<int>>& coordinates, const pz::Time& start,
+                              const pz::Time& end, unsigned* ids, unsigned transportMode)
+    {
+        return (void)coordinates, (void)start, (void)end, (void)ids, (void)transportMode, -4;
+    }
+    // True when the roadblock with the id was held and is gone.
+    virtual bool Remove(unsigned id);
+    // True when the persistent roadblock at position was removed.
+    virtual bool RemovePersistent(const pz::Vec2<int>& position) { return (void)position, false; }
+    // Against the current UTC time: the ids of the persistent roadblocks whose window opened
+    // (activated) and of those whose end passed (expired, and removed).
+    virtual void CheckPersistentRoadblock(pz::vector<unsigned>& activated, pz::vector<unsigned>& expired)
+    {
+        (void)activated, (void)expired;
+    }
+    // Facts of one roadblock: metres, envelope (map units), whether it blocks now, transport mode.
+    virtual unsigned GetEventLength(unsigned id) const { return (void)id, 0u; }
+    virtual pz::Envelope<int> GetEventEnvelope(unsigned id) const { return (void)id, pz::Envelope<int>(); }
+    virtual bool IsEventActive(unsigned id) const;
 
 protected:
     // The forms that place a roadblock on the road network file it here; false when the list

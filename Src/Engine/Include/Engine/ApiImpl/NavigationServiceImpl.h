@@ -3,17 +3,20 @@
 // interfaces. It owns the navigation system, the user roadblocks, the application's navigation
 // listener, the routes it started to compute and the better-route candidate; it starts, cancels
 // and orders route calculations, and runs the navigation and simulation sessions
-// (NavigationSessions.cpp). Roadblocks and the better-route comparison join it; until they do,
-// their operations here are neutral stand-ins.
+// (NavigationSessions.cpp), the roadblocks during navigation (NavigationRoadblocks.cpp) and the
+// better-route comparison (NavigationBetterRoute.cpp).
 #include <API/Listener.h>
 #include <API/NavigationListener.h>
 #include <API/NavigationService.h>
+#include <API/PersistentRoadblockListener.h>
+#include <API/TimeDistance.h>
 #include <DBReader/UpdateListener.h>
 #include <Engine/ApiImpl/LandmarkFormat.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/NavigationListenerBase.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/TrafficEventImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/Navigation/TripRouteInitializer.h>
@@ -64,10 +67,11 @@ public:
         return CalculateRoute(routes, waypoints, preferences, listener, pz::shared_ptr<CRouteSys>());
     }
     void CancelRoute(qor::Listener<qor::IProgressListener> listener) override;
-    // The roadblock operations come with the roadblocks during navigation; until then no
-    // roadblock is placed (-4) and none is there to remove.
-    int SetRouteRoadBlock(const qor::IRouteInstruction& instruction) override { return (void)instruction, -4; }
-    void ResetRouteRoadBlocks() override {}
+    // A temporary roadblock over the instruction's stretch (NavigationRoadblocks.cpp): 0, -2
+    // without traffic, -18 without a route or past its path segments, -1 when refused.
+    int SetRouteRoadBlock(const qor::IRouteInstruction& instruction) override;
+    // Removes the temporary roadblocks.
+    void ResetRouteRoadBlocks() override;
     int GetRouteStatus(qor::Listener<qor::IProgressListener> listener) const override;
     // The track forwarders: the route bookmarks' operations of the same names.
     int SetWaypointTrackData(qor::ILandmark& waypoint, const qor::IPath& track) override;
@@ -169,6 +173,15 @@ public:
         int (*m_apiRouteStatus)(int state) = nullptr;
         int (*m_trafficDelay)(const CRouteSys& route, int startPathLink, unsigned int& delay) = nullptr;
         uint64 (*m_uniqueLinkUUID)(const CRouteSys& route) = nullptr;
+
+        // What the better-route comparison and the roadblocks ask (CRouteSys members of the same
+        // names).
+        int (*m_betterRouteLinkId)(const CRouteSys& route, const CRouteSys& candidate, int pathLink) = nullptr;
+        bool (*m_routeCRC)(const CRouteSys& route, unsigned long linkValue, bool inverse, unsigned int& linkCount,
+                           unsigned int& distance, unsigned int& crc) = nullptr;
+        qor::TimeDistance (*m_timeDistanceToFork)(const CRouteSys& candidate) = nullptr;
+        int (*m_routeLink)(const CRouteSys& route, int distance) = nullptr;
+        void (*m_checkTrafficOnAllRoutes)() = nullptr;
     };
     static TLiveRouteOps& LiveRouteOps()
     {
@@ -183,15 +196,28 @@ public:
     // mode := the transport mode of the preferences of the route being navigated; false while no
     // route is navigated.
     virtual bool GetNavigationRouteTransportMode(int& mode) const { return (void)mode, false; }
-    // Whether route is a better-route candidate of the current navigation; none until navigation
-    // lands here.
-    virtual bool IsBetterRouteCandidate(const CRouteSys* route) const { return (void)route, false; }
-    // The link count, length (metres) and CRC of the existing better-route candidate from the
-    // link; false while there is none, and until the better-route comparison lands here.
-    virtual bool GetBetterRouteCRC(uint64 linkId, bool inverse, uint32& count, uint32& distance, uint32& crc) const
-    {
-        return (void)linkId, (void)inverse, (void)count, (void)distance, (void)crc, false;
-    }
+    // The better-route comparison (NavigationBetterRoute.cpp).
+    // Whether route is the current better-route candidate.
+    virtual bool IsBetterRouteCandidate(const CRouteSys* route) const;
+    // The link count, length (metres) and CRC of the better-route candidate from the link (its
+    // CRouteSys::GetRouteCRC); false, the outputs untouched, while there is none.
+    virtual bool GetBetterRouteCRC(uint64 linkId, bool inverse, uint32& count, uint32& distance, uint32& crc) const;
+    // Time and distance from the vehicle to where the candidate leaves the navigated route; the
+    // empty record (zeros, -1.0) without a candidate. The listener is not used.
+    qor::TimeDistance GetBetterRouteTimeDistanceToFork(qor::Listener<qor::INavigationListener> listener) const;
+    // What a comparison of the navigated route with a better one examines: the detection of a
+    // finished search (logs every rejection), a re-check within 61 s of the last full check
+    // (reachability only), and one after it (reachability and times, no time log).
+    enum TBetterRouteCheckCase : int { eBetterRouteDetection = 0, eBetterRouteReachable = 1, eBetterRouteRecheck = 2 };
+    // Whether better, from the vehicle's link on, is still reachable and (kinds 0 and 2) gains
+    // enough time on current with the traffic delays; betterTime and betterDelay (s) and timeGain
+    // (s, 0x7fffffff when current is closed) as far as computed.
+    bool CompareRouteVsBetterRoute(pz::shared_ptr<CRouteSys> current, pz::shared_ptr<CRouteSys> better,
+                                   unsigned& betterTime, unsigned& betterDelay, int& timeGain,
+                                   TBetterRouteCheckCase kind);
+    // The navigation's per-position re-check of the candidate: released, with the listener told
+    // and the search re-armed, once it fails.
+    void CheckBetterRouteValidity();
     // The transport mode of the SDK's default route preferences: a car.
     virtual int GetDefaultRouteTransportMode() const { return 0; }
     // A copy of the application's navigation listener; empty while no session set one.
@@ -227,9 +253,11 @@ public:
         return true;
     }
 
-    // The envelope (map units) of the part where route b leaves route a: 0, or -15 when they
-    // cannot be compared. Until route comparison lands here, only a comparer set on the seam
-    // compares; without one no pair can be compared.
+    // The envelope (map units) of the links where routes a and b differ, between the stretch
+    // they share before the destination and the one they share after the later departure: 0, or
+    // -15 for missing or empty routes, routes neither of which departs on the other, and routes
+    // of which one contains the other (out then unspecified). A comparer set on the seam (tests
+    // of the map view) answers instead.
     using TRoutesDifference =
         std::function<int(const pz::shared_ptr<CRouteSys>&, const pz::shared_ptr<CRouteSys>&, pz::Envelope<int>&)>;
     static TRoutesDifference& RoutesDifferenceSeam()
@@ -238,15 +266,48 @@ public:
         return comparer;
     }
     static int ComputeRoutesDifferenceArea(pz::shared_ptr<CRouteSys> a, pz::shared_ptr<CRouteSys> b,
-                                           pz::Envelope<int>& out)
+                                           pz::Envelope<int>& out);
+
+    // Roadblocks during navigation (NavigationRoadblocks.cpp). The placing operations answer -2
+    // while traffic is not used.
+    // Blocks length metres of the navigated route at startDistance metres from its start, or at
+    // the vehicle for -1; retries every second while the route or the position is not there yet
+    // (0). -18 without a navigated route, -12 (or another negative answer of the route) for a
+    // distance off the route, -1 when refused.
+    int SetNavigationRoadBlock(int length, int startDistance, qor::Listener<qor::INavigationListener> listener);
+    // Removals; each tells the change when something was removed.
+    void RemoveUserRoadblock(unsigned id);
+    void RemovePersistentRoadblock(const pz::Vec2<int>& position);
+    void RemoveAllPersistentRoadblocks();
+    // A persistent roadblock along coordinates (map units) valid from start to end for the
+    // transport mode, described in event: 0, or the roadblocks' error unchanged.
+    int AddPersistentRoadblock(const pz::vector<pz::Vec2<int>>& coordinates, const pz::Time& start,
+                               const pz::Time& end, CTrafficEvent& event, unsigned transportMode);
+    // Turns persistent roadblocks on and off as their windows open and close (the traffic
+    // manager's timer).
+    void CheckPersistentRoadblocks();
+    // The change notices: roadblocks activated, roadblocks removed.
+    void UserRoadblockActivated(const unsigned* ids, unsigned count);
+    void UserRoadblockRemoved();
+    // The application's persistent-roadblock listener (the traffic service stores it).
+    void SetPersistentRoadblockListener(qor::Listener<qor::IPersistentRoadblockListener> listener)
     {
-        const TRoutesDifference& compare = RoutesDifferenceSeam();
-        return compare && a && b ? compare(a, b, out) : -15;
+        m_persistentRoadblockListener = std::move(listener);
     }
+    // The name of a transport mode in the interface language.
+    static pz::StringW GetTransportModeName(unsigned transportMode);
 
 protected:
     // Refreshes the waypoint addresses of every live route.
     virtual void RedrawRouteWaypoints();
+    // The traffic usage of the SDK's traffic service; 0 without one.
+    virtual int GetUseTraffic() const;
+    // Redraws every active map view.
+    virtual void RefreshMapViews();
+    // Posts the traffic check of every ready live route as a zero-delay single shot.
+    void PostTrafficCheck();
+    // What follows a placed temporary roadblock: the traffic check, the navigation, the views.
+    void RoadblockPlaced();
     // A new, unconnected navigation system; null when it cannot be made.
     virtual CNavigationSys* NewNavigationSys();
     // The service's trip route initializer: the pending session started from waypoints.
@@ -271,6 +332,7 @@ protected:
     pz::shared_ptr<CRouteSys> m_betterRouteCandidate;
     pz::Time m_betterRouteCheckTime;
     pz::shared_ptr<CRoutingParams> m_routingParams;
+    qor::Listener<qor::IPersistentRoadblockListener> m_persistentRoadblockListener;
 };
 
 } // namespace qorImpl

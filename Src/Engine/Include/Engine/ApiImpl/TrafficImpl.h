@@ -16,6 +16,8 @@ public:
     virtual void LanguageChanged() {}
     // Switches the use of traffic on (1) or off (0); 0 or a negative code.
     virtual int SetUseTraffic(int use) { return (void)use, 0; }
+    // The traffic usage: 0 off, 1 and 2 on. Without a traffic service traffic is not used.
+    virtual int GetUseTraffic() const { return 0; }
     // Creates the traffic overlay over the open map; a failure sets the traffic service's
     // restriction flag 0x20000. Without a traffic manager there is nothing to create.
     virtual void InitTrafficOverlay() {}

@@ -69,6 +69,11 @@ public:
     // overlay rebuilds each of them, leaving out the links the routes answer as their own. There
     // are no overlay tiles here yet.
     virtual void RouteTrafficTilesUpdated(const pz::vector<unsigned>& tiles) { (void)tiles; }
+    // The user roadblocks changed: the overlay reloads its roadblock items (none are drawn here
+    // yet).
+    virtual void UserRoadblockConfigUpdated() {}
+    // The manager's engine timer tick: the persistent roadblocks' windows are checked on it.
+    virtual void TimerEvent();
 
     bool LoadTileData(TOverlayGeometryList& geometries, TOverlayItemIconList& icons, COverlayQuadtreeTile* tile,
                       bool flag) override

@@ -289,7 +289,7 @@ protected:
     virtual void RetryRouteRecalculation() {}
     virtual void UpdateNavigationTrackers(const std::shared_ptr<qor::sense::IPosition>& position) { (void)position; }
     // The service's check that a better route on offer is still ahead.
-    virtual void CheckBetterRouteValidity() {}
+    virtual void CheckBetterRouteValidity();
     // The route's restricted-access flags, set by its calculation.
     virtual bool DepartureInRestrictedArea(const CRouteSys& route) const { return (void)route, false; }
     virtual bool DestinationInRestrictedArea(const CRouteSys& route) const { return (void)route, false; }
