@@ -1321,6 +1321,20 @@ protected:
     std::unique_ptr<ArrowView> view;
 };
 
+TEST_F(MapViewTurnArrows, TheViewBoundToTheNavigationShowsAndHidesTheArrow)
+{
+    CNavigationSys& system = navigation->m_sys;
+    system.AddNavigationEventsListener(CNavigationSys::BindEventsListener(*view, &qorImpl::CMapView::NavigationEvents));
+    system.NotifyNavigationEvent(eNavEventPosition, nullptr, 0);
+    system.NotifyNavigationEvent(eNavEventNextTurnChanged, nullptr, 5);
+    system.NotifyNavigationEvent(eNavEventRouteCleared, nullptr, 0);
+    EXPECT_EQ(journal, (Strings{"route show 5", "route hide 5"}));
+    // The view's own key removes it.
+    system.RemoveNavigationEventsListener(view.get());
+    system.NotifyNavigationEvent(eNavEventNextTurnChanged, nullptr, 6);
+    EXPECT_EQ(journal.size(), 2u);
+}
+
 TEST_F(MapViewTurnArrows, EachShownArrowReplacesTheOneBeforeUnlessTheInstructionArrowSharesIt)
 {
     view->NavigationEvents(eNavEventNextTurnChanged, nullptr, 5);

@@ -283,11 +283,22 @@ TEST_F(FillNavInfoTest, OffTheRouteTakesTheOffRouteRoad)
         G().nCircular = 1;
         G().nTurnAnnouncedReset = 0;
         G().nNearStageDone = 1;
+        G().nNextNextTurnSegID = 3;
+        G().nDistBetweenTurns = 10;
+        G().nNextDrawType = 4;
+        G().nNextRamp = G().nNextMultiLane = G().nMajorJunction = 1;
+        G().nPhraserDistance = 9;
         qortest::ScopedCaptureLog log;
         m_fill->FillNavInfo();
         ASSERT_FALSE(m_fill->m_checked.empty());
         EXPECT_EQ(m_fill->m_checked.back(), kNavNone);
         EXPECT_EQ(G().nNextTurnSegID, kNavNone);
+        // The start values of every fill on a route.
+        EXPECT_EQ(G().nNextNextTurnSegID, -1);
+        EXPECT_EQ(G().nDistBetweenTurns, kNavNone);
+        EXPECT_EQ(G().nNextDrawType, 0x7Fu);
+        EXPECT_EQ(G().nNextRamp + G().nNextMultiLane + G().nMajorJunction, 0);
+        EXPECT_EQ(G().nPhraserDistance, kNavNone);
         // On a roundabout the stages are due again.
         EXPECT_EQ(G().nTurnAnnouncedReset, 1);
         EXPECT_EQ(G().nTurnResetTimeMs, 4242u);

@@ -246,11 +246,12 @@ public:
     // A listener running call that counts as bound to owner: for an owner whose listener holds it
     // weakly instead of binding one of its members.
     template <class L> static TNavigationEventsListener MakeEventsListener(void* owner, L call);
-    // A listener bound to member of object (pz::make_binder's form, whose unqualified make_shared
-    // is ambiguous with the std:: argument types of this signature).
+    // A listener bound to member of object, which may be of a derived class (pz::make_binder's
+    // form, whose unqualified make_shared is ambiguous with this signature's std:: types).
     template <class T>
     static TNavigationEventsListener BindEventsListener(
-        T& object, void (T::*member)(TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int));
+        typename pz::_binder_identity<T>::type& object,
+        void (T::*member)(TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int));
     // The route to follow; an empty one detaches the followed route.
     virtual void SetRoutingObj(pz::shared_ptr<CRouteSys> route);
 
@@ -377,7 +378,8 @@ CNavigationSys::TNavigationEventsListener CNavigationSys::MakeEventsListener(voi
 
 template <class T>
 CNavigationSys::TNavigationEventsListener CNavigationSys::BindEventsListener(
-    T& object, void (T::*member)(TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int))
+    typename pz::_binder_identity<T>::type& object,
+    void (T::*member)(TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int))
 {
     using TBinder = pz::_binder<T, void, TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int>;
     return TNavigationEventsListener(
