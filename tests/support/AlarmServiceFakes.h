@@ -27,7 +27,6 @@ namespace qortest {
 
 class AlarmNavigation : public FakeNavigationSys {
 public:
-    using CNavigationSys::AddNavigationEventsListener;
     bool IsNavigationEnabled() const override { return m_enabled; }
     bool IsGpsPosValid() const override { return m_fix; }
     float GetCurrentSpeedKmh() const override { return m_speed; }
@@ -37,10 +36,10 @@ public:
         return m_match;
     }
     std::shared_ptr<qor::sense::IPosition> GetCurrentPosition() const override { return m_position; }
-    void AddNavigationEventsListener(void* key, const TAlarmEventsListener& listener) override
+    void AddNavigationEventsListener(TNavigationEventsListener listener) override
     {
         if (listener)
-            m_listeners.push_back(key);
+            m_listeners.push_back(const_cast<void*>(listener.obj_ref()));
     }
     void RemoveNavigationEventsListener(void* key) override { m_removed.push_back(key); }
 

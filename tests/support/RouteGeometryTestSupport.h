@@ -56,17 +56,16 @@ public:
         td->Assign(0, m_remaining);
         return td;
     }
-    void AddNavigationEventsListener(void* key, const TAlarmEventsListener& listener) override
+    void AddNavigationEventsListener(TNavigationEventsListener listener) override
     {
-        m_listeners[key] = listener;
+        m_listeners[const_cast<void*>(listener.obj_ref())] = listener;
     }
     void RemoveNavigationEventsListener(void* key) override { m_listeners.erase(key); }
-    using CNavigationSys::AddNavigationEventsListener;
 
     int m_pathLink = -1, m_segment = 0;
     pz::Vec2<int> m_position{0, 0};
     uint32 m_remaining = 0;
-    std::map<void*, TAlarmEventsListener> m_listeners;
+    std::map<void*, TNavigationEventsListener> m_listeners;
 };
 
 class RouteTestNavigationService : public qorImpl::CNavigationService {

@@ -1321,33 +1321,47 @@ protected:
     std::unique_ptr<ArrowView> view;
 };
 
+TEST_F(MapViewTurnArrows, TheViewBoundToTheNavigationShowsAndHidesTheArrow)
+{
+    CNavigationSys& system = navigation->m_sys;
+    system.AddNavigationEventsListener(CNavigationSys::BindEventsListener(*view, &qorImpl::CMapView::NavigationEvents));
+    system.NotifyNavigationEvent(eNavEventPosition, nullptr, 0);
+    system.NotifyNavigationEvent(eNavEventNextTurnChanged, nullptr, 5);
+    system.NotifyNavigationEvent(eNavEventRouteCleared, nullptr, 0);
+    EXPECT_EQ(journal, (Strings{"route show 5", "route hide 5"}));
+    // The view's own key removes it.
+    system.RemoveNavigationEventsListener(view.get());
+    system.NotifyNavigationEvent(eNavEventNextTurnChanged, nullptr, 6);
+    EXPECT_EQ(journal.size(), 2u);
+}
+
 TEST_F(MapViewTurnArrows, EachShownArrowReplacesTheOneBeforeUnlessTheInstructionArrowSharesIt)
 {
-    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 5);
+    view->NavigationEvents(eNavEventNextTurnChanged, nullptr, 5);
     EXPECT_EQ(journal, Strings{"route show 5"});
     EXPECT_EQ(State().m_navigationTurnArrow.m_index, 5);
-    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 6);
+    view->NavigationEvents(eNavEventNextTurnChanged, nullptr, 6);
     EXPECT_EQ(journal, (Strings{"route show 5", "route hide 5", "route show 6"}));
 
     // The instruction arrow shows 6 on the same route: the navigation's reset leaves it drawn.
     State().m_instructionTurnArrow.m_index = 6;
     State().m_instructionTurnArrow.m_route = route;
     journal.clear();
-    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 7);
+    view->NavigationEvents(eNavEventNextTurnChanged, nullptr, 7);
     EXPECT_EQ(journal, Strings{"route show 7"});
     // The same index on another route is another arrow.
     State().m_instructionTurnArrow.m_index = 7;
     State().m_instructionTurnArrow.m_route = other;
     journal.clear();
     view->NavigationEvents(TNavigationEvents(2), nullptr, 9); // changes nothing
-    view->NavigationEvents(eNavigationEventHideTurnArrow, nullptr, 0);
+    view->NavigationEvents(eNavEventRouteCleared, nullptr, 0);
     EXPECT_EQ(journal, Strings{"route hide 7"});
     EXPECT_EQ(State().m_navigationTurnArrow.m_index, -1);
-    view->NavigationEvents(eNavigationEventHideTurnArrow, nullptr, 0);
+    view->NavigationEvents(eNavEventRouteCleared, nullptr, 0);
     EXPECT_EQ(journal, Strings{"route hide 7"}); // nothing shown, nothing hidden
 
     // A route gone takes its arrows with it: only the index is forgotten.
-    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 3);
+    view->NavigationEvents(eNavEventNextTurnChanged, nullptr, 3);
     navigation->m_sys.route.reset();
     route.reset();
     journal.clear();

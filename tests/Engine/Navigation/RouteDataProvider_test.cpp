@@ -43,23 +43,13 @@ using Settings = qor::RouteRenderSettings;
 class Navigation : public CNavigationSys {
 public:
     pz::shared_ptr<CRouteSys> GetRoutePtr() override { return m_route; }
-    void AddNavigationEventsListener(void* key, const TEventsListener& listener) override
+    void AddNavigationEventsListener(TNavigationEventsListener listener) override
     {
-        m_listeners[key] = listener;
+        m_listeners[const_cast<void*>(listener.obj_ref())] = listener;
     }
-    void AddNavigationEventsListener(void* key, const TAlarmEventsListener& listener) override
-    {
-        m_positionListeners[key] = listener;
-    }
-    void RemoveNavigationEventsListener(void* key) override
-    {
-        m_listeners.erase(key);
-        m_positionListeners.erase(key);
-    }
-    using CNavigationSys::AddNavigationEventsListener;
+    void RemoveNavigationEventsListener(void* key) override { m_listeners.erase(key); }
     pz::shared_ptr<CRouteSys> m_route;
-    std::map<void*, TEventsListener> m_listeners;
-    std::map<void*, TAlarmEventsListener> m_positionListeners;
+    std::map<void*, TNavigationEventsListener> m_listeners;
 };
 
 class Service : public qorImpl::CNavigationService {
@@ -112,7 +102,6 @@ protected:
         m_provider.reset();
         m_service.m_navigation.m_route.reset();
         m_service.m_navigation.m_listeners.clear();
-        m_service.m_navigation.m_positionListeners.clear();
         qorImpl::SDK::SetCurrentMapView(nullptr, false);
         m_other.reset();
         m_view.reset();
@@ -481,10 +470,9 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     qortest::ScopedCaptureLog log;
     provider.RegisterToNavigationEvents();
     const auto& listeners = m_service.m_navigation.m_listeners;
-    const auto& positions = m_service.m_navigation.m_positionListeners;
-    EXPECT_EQ(listeners.size() + positions.size(), 2u);
-    EXPECT_TRUE(positions.count(provider.GetGeometryProvider().get()));
-    EXPECT_TRUE(positions.count(provider.GetTrafficProvider().get()));
+    EXPECT_EQ(listeners.size(), 2u);
+    EXPECT_TRUE(listeners.count(provider.GetGeometryProvider().get()));
+    EXPECT_TRUE(listeners.count(provider.GetTrafficProvider().get()));
     EXPECT_EQ(flushes.flushes, 2);
     for (LayerRecordingMapView* view : {m_view.get(), m_other.get()}) {
         EXPECT_EQ(view->m_created.back().type, "traveled_route_car");
@@ -499,7 +487,7 @@ TEST_F(RouteDataProviderTest, NavigationEventsMakeAndRemoveTravelledLayers)
     EXPECT_EQ(m_view->m_created.size(), 6u);
 
     provider.UnregisterFromNavigationEvents();
-    EXPECT_TRUE(listeners.empty() && positions.empty());
+    EXPECT_TRUE(listeners.empty());
     EXPECT_EQ(m_view->m_removed, std::vector<long>{m_view->m_created.back().id});
     EXPECT_EQ(provider.GetState(m_view.get())->m_travelled, 0u);
     EXPECT_EQ(
@@ -546,7 +534,7 @@ TEST_F(RouteDataProviderTest, RangeResultIsAPolygonCollection)
     EXPECT_FALSE(provider.IsTrafficRouteTile(0));
     EXPECT_FALSE(provider.IsTrafficRouteLink(0, 0));
     provider.RegisterToNavigationEvents();
-    EXPECT_TRUE(m_service.m_navigation.m_listeners.empty() && m_service.m_navigation.m_positionListeners.empty());
+    EXPECT_TRUE(m_service.m_navigation.m_listeners.empty());
 }
 
 TEST_F(RouteDataProviderTest, RangeColoursAndMarkerSettings)

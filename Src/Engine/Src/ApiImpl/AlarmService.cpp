@@ -57,11 +57,7 @@ CAlarmService::TCallScope::~TCallScope()
 CAlarmService::CAlarmService() : pz::EmulTimer(nullptr)
 {
     if (CNavigationSys* navigation = Navigation())
-        navigation->AddNavigationEventsListener(
-            this, CNavigationSys::TAlarmEventsListener(
-                      [this](TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value) {
-                          OnNavigationEvent(event, std::move(position), value);
-                      }));
+        navigation->AddNavigationEventsListener(CNavigationSys::BindEventsListener(*this, &CAlarmService::OnNavigationEvent));
 }
 
 CAlarmService::~CAlarmService()

@@ -262,11 +262,11 @@ void CMapView::ResetRouteTurnArrowDisplay(bool instructionArrow)
 
 void CMapView::NavigationEvents(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition>, unsigned value)
 {
-    if (event == eNavigationEventHideTurnArrow) {
+    if (event == eNavEventRouteCleared) {
         ResetRouteTurnArrowDisplay(false);
         return;
     }
-    if (event != eNavigationEventShowTurnArrow || !m_renderState)
+    if (event != eNavEventNextTurnChanged || !m_renderState)
         return;
     ResetRouteTurnArrowDisplay(false);
     pz::shared_ptr<CRouteSys> route;

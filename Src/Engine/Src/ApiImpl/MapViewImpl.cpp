@@ -479,7 +479,7 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
 
     if (CNavigationService* navigation = SDK::GetNavigationService())
         if (CNavigationSys* system = navigation->GetNavigationSys())
-            system->AddNavigationEventsListener(this);
+            system->AddNavigationEventsListener(CNavigationSys::BindEventsListener(*this, &CMapView::NavigationEvents));
     NotifyNeedsRender();
 
     if (create) {

@@ -138,8 +138,17 @@ bool CNavigationSys::Init(qorImpl::CPositionService* service)
 
 void CNavigationSys::SetRoutingObj(pz::shared_ptr<CRouteSys> route)
 {
-    // The route following's full take-over lands with it; this is what the pipeline needs.
+    // The route following's full take-over lands with it; this is what the pipeline and the
+    // events need.
+    if (route)
+        NotifyNavigationEvent(eNavEventRouteSet, std::shared_ptr<qor::sense::IPosition>(), 0);
+    else if (m_RoutePtr)
+        NotifyNavigationEvent(eNavEventRouteCleared, m_lastPosition, 0);
     m_RoutePtr = std::move(route);
+    // The first next instruction of a route is told again, whatever was shown before.
+    m_gpsInfo.nNextTurnSegID = kNavNone;
+    m_gpsInfo.nNotifiedTurnSegID = kNavNone;
+    m_gpsInfo.nHoldTurn = 0;
     m_gpsInfo.nNavState = eNavIdle;
     m_gpsInfo.nRouteAnnounceState = eAnnounceNone;
     m_gpsInfo.uturn = CGPSInfo::TUturnState();

@@ -442,20 +442,20 @@ void CRouteDataProvider::RegisterToNavigationEvents()
     if (CNavigationSys* navigation = RouteProviderNavigation()) {
         // Held weakly: a listener the navigation keeps must not keep a provider of a route gone.
         const pz::weak_ptr<CRouteGeometryDataProvider> geometry = m_geometry;
-        const CNavigationSys::TAlarmEventsListener listener =
+        navigation->AddNavigationEventsListener(CNavigationSys::MakeEventsListener(
+            m_geometry.get(),
             [geometry](TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value) {
                 if (const pz::shared_ptr<CRouteGeometryDataProvider> held = geometry.lock())
                     held->NavigationEventsListener(int(event), position, value);
-            };
-        navigation->AddNavigationEventsListener(m_geometry.get(), listener);
+            }));
         if (m_traffic) {
             const pz::weak_ptr<CRouteTrafficGeometryDataProvider> traffic = m_traffic;
-            const CNavigationSys::TAlarmEventsListener hears =
+            navigation->AddNavigationEventsListener(CNavigationSys::MakeEventsListener(
+                m_traffic.get(),
                 [traffic](TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value) {
                     if (const pz::shared_ptr<CRouteTrafficGeometryDataProvider> held = traffic.lock())
                         held->NavigationEventsListener(int(event), position, value);
-                };
-            navigation->AddNavigationEventsListener(m_traffic.get(), hears);
+                }));
         }
     }
     CreateTravelledLayers(__func__, true);

@@ -140,6 +140,7 @@ public:
     TWayPoint* GetWaypointRef(unsigned int index) { return index < m_waypoints.size() ? &m_waypoints[index] : nullptr; }
     // The engine's current-position waypoint; null without an engine.
     const TWayPoint* GetGPSWaypoint() const;
+    TWayPoint* GetGPSWaypoint();
     pz::StringW& GetTripName() { return m_tripName; }
     // Appends waypoint, snapped to its road by the engine: the snapped link, 0 when it was not
     // snapped (the waypoint is kept all the same).

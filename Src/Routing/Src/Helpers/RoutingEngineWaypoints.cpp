@@ -116,6 +116,7 @@ bool CWaypointsList::operator==(const CWaypointsList& other) const
 }
 
 const TWayPoint* CWaypointsList::GetGPSWaypoint() const { return m_engine ? &m_engine->m_gpsWaypoint : nullptr; }
+TWayPoint* CWaypointsList::GetGPSWaypoint() { return m_engine ? &m_engine->m_gpsWaypoint : nullptr; }
 
 bool CWaypointsList::InsertWaypoint(const TWayPoint& waypoint, int index, bool attach)
 {

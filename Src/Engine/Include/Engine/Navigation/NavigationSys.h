@@ -12,8 +12,10 @@
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
 
 #include <cstdarg>
 #include <functional>
@@ -55,11 +57,15 @@ namespace Sound {
 class Prompt;
 }
 
-// The navigation events a map view hears: 3 a turn arrow to show (the value is the instruction
-// index), 4 the arrow to hide; the other numbers join with navigation.
+// The navigation events. Each listener hears the event, the position (empty for 0, the last one
+// for 1 and 4) and a value: the shown instruction id for 3, else 0. A map view shows the turn
+// arrow of event 3's id and hides it on event 4.
 enum TNavigationEvents : int {
-    eNavigationEventShowTurnArrow = 3,
-    eNavigationEventHideTurnArrow = 4,
+    eNavEventRouteSet = 0,
+    eNavEventRouteUpdated = 1,
+    eNavEventPosition = 2,
+    eNavEventNextTurnChanged = 3,
+    eNavEventRouteCleared = 4,
 };
 
 class CNavigationSys : public qor::IPositionListener, public pzAlloc {
@@ -224,22 +230,28 @@ public:
     // distance of it; 0 otherwise and without a record.
     static uint64 GetLastMatchLinkInfo(const pz::Vec2<int>& point);
 
-    // An alarm service hears the navigation's events (event, position, value) through listener,
-    // kept under key until RemoveNavigationEventsListener(key).
-    using TAlarmEventsListener =
-        std::function<void(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value)>;
-    virtual void AddNavigationEventsListener(void* key, const TAlarmEventsListener& listener)
-    {
-        (void)key, (void)listener;
-    }
-    // The view hears the navigation's events; a second registration of the same view is ignored.
-    virtual void AddNavigationEventsListener(qorImpl::CMapView* view) { (void)view; }
-    // Forgets the view as a listener; nothing when it is not one.
-    virtual void RemoveNavigationEventsListener(void* listener) { (void)listener; }
-    // A route's tile provider hears the navigation's events (event, value) through listener, kept
-    // under key until RemoveNavigationEventsListener(key); a second listener of a key is ignored.
-    using TEventsListener = std::function<void(int event, int value)>;
-    virtual void AddNavigationEventsListener(void* key, const TEventsListener& listener) { (void)key, (void)listener; }
+    // Navigation events. A listener is identified by the object it is bound to (obj_ref); it hears
+    // every event synchronously, on the API thread, in registration order.
+    using TNavigationEventsListener =
+        pz::function<void, TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int>;
+    // Appends listener unless one bound to the same object is registered (then nothing changes);
+    // an empty listener is ignored.
+    virtual void AddNavigationEventsListener(TNavigationEventsListener listener);
+    // Removes the first listener bound to owner, keeping the order of the rest; nothing when none.
+    virtual void RemoveNavigationEventsListener(void* owner);
+    // Calls every listener with the event, a copy of position and value. A listener removed during
+    // the walk is not called afterwards; one added during it hears the next event.
+    void NotifyNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position,
+                               unsigned int value);
+    // A listener running call that counts as bound to owner: for an owner whose listener holds it
+    // weakly instead of binding one of its members.
+    template <class L> static TNavigationEventsListener MakeEventsListener(void* owner, L call);
+    // A listener bound to member of object, which may be of a derived class (pz::make_binder's
+    // form, whose unqualified make_shared is ambiguous with this signature's std:: types).
+    template <class T>
+    static TNavigationEventsListener BindEventsListener(
+        typename pz::_binder_identity<T>::type& object,
+        void (T::*member)(TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int));
     // The route to follow; an empty one detaches the followed route.
     virtual void SetRoutingObj(pz::shared_ptr<CRouteSys> route);
 
@@ -275,8 +287,8 @@ protected:
 
     // Steps of the route following, speed, event and instruction pieces, called here; each is
     // neutral until its piece lands.
-    // Instruction status after every accepted position; false when nothing could be filled.
-    virtual bool FillNavInfo() { return true; }
+    // The next-instruction status from the current path-link index; always true.
+    virtual bool FillNavInfo();
     // Takes over the route data once the route is ready: waiting-for-route ends.
     virtual void LoadRouteData();
     // The front waypoint of the queue was reached (side: where it lies); true at the final
@@ -287,7 +299,11 @@ protected:
     virtual void SkipNextWaypointProcess() {}
     virtual void HandleRouteRecalculation() {}
     virtual void RetryRouteRecalculation() {}
-    virtual void UpdateNavigationTrackers(const std::shared_ptr<qor::sense::IPosition>& position) { (void)position; }
+    // Event 2 for every position, event 3 when the shown instruction changed on a ready route.
+    virtual void UpdateNavigationTrackers(const std::shared_ptr<qor::sense::IPosition>& position);
+    // Route following's check of the route status at the current index (kNavNone off the route);
+    // always true.
+    virtual bool CheckNavigationRouteStatus(int index) { return (void)index, true; }
     // The service's check that a better route on offer is still ahead.
     virtual void CheckBetterRouteValidity();
     // The route's restricted-access flags, set by its calculation.
@@ -320,14 +336,54 @@ protected:
 
     static pz::weak_ptr<CLastMatchedPositionInfo> m_LastMatchedPosInfoRef;
 
+    // The navigation-event listeners in registration order. Entries removed while a walk runs are
+    // only marked, and dropped when the outermost walk ends, so that no walk reaches a freed one.
+    struct TEventsListenerEntry {
+        TNavigationEventsListener listener;
+        bool removed = false;
+    };
+    pz::vector<TEventsListenerEntry> m_eventsListeners;
+    uint32 m_eventsWalkDepth = 0;
+
 private:
     void ReleaseOwned();
     void StepTravelled(const qor::sense::IPosition& position);
     void UpdateTunnelState(const esm::datatypes::IMapMatchPosition* match);
     void StoreLastMatched(const esm::datatypes::IMapMatchPosition& match);
     void SendProbe(const qor::sense::IPosition& position);
+    // The next-instruction status on a set route; the not-on-the-route part; the message of an
+    // instruction (the text, or the name of the waypoint it reaches).
+    void FillRouteNavInfo();
+    void FillOffRoute();
+    void FillMessage(const TPathSegmentData& segment, pz::StringW& message) const;
     // Step 6 of the match: free drive on the matched link.
     bool MatchOffRoute(const esm::datatypes::IMapMatchPosition& match, bool hasLink, uint64 linkId, bool direction);
 };
+
+template <class L>
+CNavigationSys::TNavigationEventsListener CNavigationSys::MakeEventsListener(void* owner, L call)
+{
+    using TBase = pz::_lambda_binder<L, void, TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int>;
+    class TOwnedBinder : public TBase {
+    public:
+        TOwnedBinder(void* o, L c) : TBase(std::move(c)), m_owner(o) {}
+        const void* obj_ref() const override { return m_owner; }
+
+    private:
+        void* m_owner;
+    };
+    return TNavigationEventsListener(
+        pz::shared_ptr<typename TNavigationEventsListener::binder_type>(pz::make_shared<TOwnedBinder>(owner, std::move(call))));
+}
+
+template <class T>
+CNavigationSys::TNavigationEventsListener CNavigationSys::BindEventsListener(
+    typename pz::_binder_identity<T>::type& object,
+    void (T::*member)(TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int))
+{
+    using TBinder = pz::_binder<T, void, TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned int>;
+    return TNavigationEventsListener(
+        pz::shared_ptr<typename TNavigationEventsListener::binder_type>(pz::make_shared<TBinder>(&object, member)));
+}
 
 #include <Engine/Navigation/NavigationSysSessionSeams.h>
