@@ -7,7 +7,7 @@
 #include <Engine/Navigation/SpeakTurnsFormat.h>
 #include <Routing/RDSigns.h>
 
-#include <string>
+#include <utility>
 
 namespace {
 
@@ -21,23 +21,28 @@ constexpr uint32 kSignRoadNumber = 2;
 constexpr uint32 kSignExitNumber = 4;
 constexpr uint32 kSignOtherDestination = 7;
 
-// The first two "\b"-separated values of a map text.
-void SplitValues(const pz::StringW& text, pz::StringW& a, pz::StringW& b)
+// The first two "\b"-separated values of a map text, as ranges of it (b empty when there is
+// only one value).
+struct TValues {
+    const char16_t* a;
+    uint32 aLength;
+    const char16_t* b;
+    uint32 bLength;
+};
+
+TValues SplitValues(const pz::StringW& text)
 {
     const char16_t* p = text.GetString();
     const uint32 length = text.GetLength();
     uint32 cut = 0;
     while (cut < length && p[cut] != u'\b')
         ++cut;
-    a.SetString(p, cut);
-    if (cut >= length) {
-        b.Empty();
-        return;
-    }
+    if (cut >= length)
+        return {p, cut, p + cut, 0};
     uint32 end = cut + 1;
     while (end < length && p[end] != u'\b')
         ++end;
-    b.SetString(p + cut + 1, end - cut - 1);
+    return {p, cut, p + cut + 1, end - cut - 1};
 }
 
 pz::StringW Phoneme(const IRDSign& sign) { return pz::StringW(sign.GetTextPhoneme()); }
@@ -46,16 +51,17 @@ pz::StringW Phoneme(const IRDSign& sign) { return pz::StringW(sign.GetTextPhonem
 
 bool CSpeakTurnsCar::TextPair(const pz::StringW& text, pz::StringW& speech, pz::StringW& written)
 {
-    speech.Empty();
-    written.Empty();
-    pz::StringW a, b;
-    SplitValues(text, a, b);
-    if (!b.IsEmpty() && !a.IsEmpty() && m_common.TTSSupported(b, false)) {
-        speech = b;
-        written = a;
-    } else if (m_common.TTSSupported(a, false)) {
-        speech = a;
-        written = a;
+    // The values are asked about where they lie; only the pair taken is copied.
+    const TValues v = SplitValues(text);
+    if (v.bLength != 0 && v.aLength != 0 && m_common.TTSSupported(v.b, v.bLength, false)) {
+        speech.SetString(v.b, v.bLength);
+        written.SetString(v.a, v.aLength);
+    } else if (m_common.TTSSupported(v.a, v.aLength, false)) {
+        speech.SetString(v.a, v.aLength);
+        written.SetString(v.a, v.aLength);
+    } else {
+        speech.Empty();
+        written.Empty();
     }
     return !speech.IsEmpty();
 }
@@ -86,8 +92,8 @@ void CSpeakTurnsCar::SignpostSentence(const pz::StringW& speech, const pz::Strin
     if (!CSpeakTurnsFormat::FormatText(format, speech, s) || !CSpeakTurnsFormat::FormatText(format, written, w))
         return;
     m_pNavSys->GetAudioPrompt()->Add(static_cast<unsigned short>(kAnd));
-    m_strSpeech = s;
-    AddPair(s, w);
+    m_strSpeech = std::move(s);
+    AddPair(m_strSpeech, w);
 }
 
 void CSpeakTurnsCar::TTSExtension()
@@ -127,13 +133,11 @@ void CSpeakTurnsCar::TTSExtension()
                 TextPair(Phoneme(*sign), roadSpeech, roadWritten);
             if (signSpeech.IsEmpty() && (type == kSignDestination || type == kSignOtherDestination) &&
                 !sign->GetTextPhoneme().IsEmpty()) {
-                std::u16string text;
-                const pz::StringW phoneme = Phoneme(*sign);
-                text.assign(phoneme.GetString(), phoneme.GetLength());
-                for (char16_t& c : text)
-                    if (c == u'(' || c == u')')
-                        c = u' ';
-                TextPair(pz::StringW(text.c_str()), signSpeech, signWritten);
+                pz::StringW text = Phoneme(*sign);
+                for (char16_t* c = text.GetPtr(); *c; ++c)
+                    if (*c == u'(' || *c == u')')
+                        *c = u' ';
+                TextPair(text, signSpeech, signWritten);
             }
         }
     }
@@ -149,9 +153,8 @@ void CSpeakTurnsCar::TTSExtension()
     // No road number on the signs: the name of the road taken, when the voice can read one.
     bool speakable = false;
     for (const DBReader::TLinkName& name : nav.vNextNames) {
-        pz::StringW a, b;
-        SplitValues(name.m_strPhoneme, a, b);
-        if (m_common.TTSSupported(a, false) || m_common.TTSSupported(b, false)) {
+        const TValues v = SplitValues(name.m_strPhoneme);
+        if (m_common.TTSSupported(v.a, v.aLength, false) || m_common.TTSSupported(v.b, v.bLength, false)) {
             speakable = true;
             break;
         }

@@ -202,20 +202,20 @@ void CSpeakTurnsCommon::CheckAnnouncements(int distanceM, int nextGapM, unsigned
 
 bool CSpeakTurnsCommon::TTSSupported(const pz::StringW& name, bool anyLevel)
 {
+    return TTSSupported(name.GetString(), name.GetLength(), anyLevel);
+}
+
+bool CSpeakTurnsCommon::TTSSupported(const char16_t* text, uint32 length, bool anyLevel)
+{
     const Sound::IPrompt* prompt = m_pNavSys ? m_pNavSys->GetAudioPrompt() : nullptr;
     qor::ISoundPlayer* player = prompt ? prompt->GetTTSPlayer() : nullptr;
-    if (name.IsEmpty() || !player)
+    if (length == 0 || !text || !player)
         return false;
-    const char16_t* text = name.GetString();
     const char16_t kind = text[0];
     if (kind != u'P' && kind != u'R' && kind != u'S')
         return false;
-    const int phonemeFormat = player->CanPlayTtsMimeType(static_cast<qor::ETtsMimeType>(5))   ? 4
-                              : player->CanPlayTtsMimeType(static_cast<qor::ETtsMimeType>(4)) ? 2
-                                                                                              : 1;
     // "[lll-ccc]": the language code at 1-3 after the bracket, the script or table code at 5-7,
     // both read only between the brackets.
-    const uint32 length = name.GetLength();
     uint32 open = 0;
     while (open < length && text[open] != u'[')
         ++open;
@@ -224,9 +224,10 @@ bool CSpeakTurnsCommon::TTSSupported(const pz::StringW& name, bool anyLevel)
         ++close;
     if (open == 0 || open >= length || close >= length || close < open + 8)
         return false;
-    const qorImpl::CString language(text + open + 1, 3);
-    const qorImpl::CString code(text + open + 5, 3);
-    const int level = player->GetTtsSupportLevel(language, code, qorImpl::CString());
+    // Both codes fit the strings' own storage: asking the player allocates nothing.
+    const qorImpl::CText<4> language(text + open + 1, 3);
+    const qorImpl::CText<4> code(text + open + 5, 3);
+    const int level = player->GetTtsSupportLevel(language, code, qorImpl::CText<4>());
     if (anyLevel)
         return level > 0;
     if (level < 2)
@@ -235,8 +236,12 @@ bool CSpeakTurnsCommon::TTSSupported(const pz::StringW& name, bool anyLevel)
         return kind == u'S';
     if (kind == u'S')
         return true;
-    if (kind == u'P')
+    if (kind == u'P') {
+        const int phonemeFormat = player->CanPlayTtsMimeType(static_cast<qor::ETtsMimeType>(5))   ? 4
+                                  : player->CanPlayTtsMimeType(static_cast<qor::ETtsMimeType>(4)) ? 2
+                                                                                                  : 1;
         return Sound::TTS::CResTables::IsTTSPhoneTableAvailable(language, code, phonemeFormat);
+    }
     // 'R': maps of format level 2 carry such names only in the map's own language.
     if (MapFormatLevel() != 2)
         return true;

@@ -2,7 +2,7 @@
 
 #include <Platform/IO/Log.h>
 
-#include <string>
+#include <algorithm>
 
 namespace {
 
@@ -18,10 +18,23 @@ const char* ShapeName(CSpeakTurnsFormat::EShape shape)
     }
 }
 
-void AppendNumber(std::u16string& out, int number)
+// The decimal digits of number into digits (room for any int); their count.
+uint32 Digits(int number, char16_t* digits)
 {
-    const std::string digits = std::to_string(number);
-    out.append(digits.begin(), digits.end());
+    char16_t reversed[12];
+    uint32 n = 0;
+    // Through the unsigned magnitude: the most negative int has no positive twin.
+    uint32 magnitude = number < 0 ? 0u - uint32(number) : uint32(number);
+    do {
+        reversed[n++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    uint32 length = 0;
+    if (number < 0)
+        digits[length++] = u'-';
+    while (n > 0)
+        digits[length++] = reversed[--n];
+    return length;
 }
 
 } // namespace
@@ -55,23 +68,37 @@ bool CSpeakTurnsFormat::Format(const pz::StringW& format, EShape shape, const pz
             .LogA("<%s><%s> Prompt text dropped: its conversions are not %s", "SDK", PZ_FUNC_NAME, ShapeName(shape));
         return false;
     }
-    std::u16string result;
-    result.reserve(length + 16);
+    char16_t digits[12];
+    const uint32 digitCount = wantNumbers ? Digits(number, digits) : 0;
+    // Second pass: the exact length, so that out is sized once and written in place.
+    uint64 total = 0;
+    for (uint32 i = 0, text = 0; i < length; ++i) {
+        if (f[i] != u'%') {
+            ++total;
+            continue;
+        }
+        const char16_t next = f[++i];
+        total += next == u'%' ? 1 : next == u's' ? texts[text++].GetLength() : digitCount;
+    }
+    if (total > 0xFFFFFFu || !out.SetLength(uint32(total)))
+        return false;
+    char16_t* w = out.GetPtr();
     int text = 0;
     for (uint32 i = 0; i < length; ++i) {
         if (f[i] != u'%') {
-            result.push_back(f[i]);
+            *w++ = f[i];
             continue;
         }
         const char16_t next = f[++i];
         if (next == u'%')
-            result.push_back(u'%');
+            *w++ = u'%';
         else if (next == u's') {
             const pz::StringW& value = texts[text++];
-            result.append(value.GetString(), value.GetLength());
+            const uint32 n = value.GetLength();
+            std::copy(value.GetString(), value.GetString() + n, w);
+            w += n;
         } else
-            AppendNumber(result, number);
+            w = std::copy(digits, digits + digitCount, w);
     }
-    out.SetString(result.c_str(), uint32(result.size()));
     return true;
 }

@@ -44,6 +44,8 @@ public:
     // Whether a transcription-form map name ('P', 'R' or 'S', then "[lll-ccc]") can be spoken by
     // the prompt's text-to-speech player; with anyLevel any support level above 0 will do.
     bool TTSSupported(const pz::StringW& name, bool anyLevel);
+    // The same for length units of text (a value inside a longer text).
+    bool TTSSupported(const char16_t* text, uint32 length, bool anyLevel);
 
     // The end of a phrasing run: when the prompt holds items, hands them on and steps the route
     // announcement state (nowUtc against the last U-turn), clears the reset flag and stores

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qor {
@@ -99,14 +100,14 @@ public:
             id = id == 134 ? 89 : 88;
         TItem item;
         item.m_id = id;
-        m_Items.push_back(item);
+        m_Items.push_back(std::move(item));
     }
     void Add(const pz::StringW& display, const pz::StringW& spoken) override
     {
         TItem item;
         item.m_display = display;
         item.m_spoken = spoken;
-        m_Items.push_back(item);
+        m_Items.push_back(std::move(item));
     }
     void Clear() override { m_Items.clear(); }
     unsigned int GetItemsCount() const override { return static_cast<unsigned int>(m_Items.size()); }
