@@ -55,10 +55,10 @@ bool IsMajorDrawType(uint8 drawType)
     return drawType <= 2 || (drawType >= 8 && drawType <= 10);
 }
 
-bool IsRomanian(const pz::TLanguageCode& language)
+bool SameCode(const pz::TLanguageCode& a, const pz::TLanguageCode& b)
 {
-    static const pz::TLanguageCode kRomanian("ron", pz::TLanguageCode::eNormalizeDefault);
-    return language.MatchCostISO(kRomanian) > 3;
+    return a.m_Language == b.m_Language && a.m_Region == b.m_Region && a.m_Script == b.m_Script &&
+           a.m_Variant == b.m_Variant;
 }
 
 // The open map's format level; 0 without a map.
@@ -147,8 +147,23 @@ int CSpeakTurnsCommon::GetDistSpeech(int distanceM, Sound::ID* ids, int& count)
     }
     ids[count++] = step;
     const Sound::ID unitId = unit == qor::EImperialUK ? kYards : unit == qor::EImperialUS ? kFeet : kMeters;
-    ids[count++] = unitId + (prompt && IsRomanian(prompt->GetLanguageCode()) ? 1 : 0);
+    ids[count++] = unitId + (VoiceIsRomanian() ? 1 : 0);
     return 50;
+}
+
+bool CSpeakTurnsCommon::VoiceIsRomanian()
+{
+    const Sound::IPrompt* prompt = m_pNavSys ? m_pNavSys->GetAudioPrompt() : nullptr;
+    if (!prompt)
+        return false;
+    const pz::TLanguageCode language = prompt->GetLanguageCode();
+    // The match is costly beside the phrase it decides on; the voice seldom changes.
+    if (m_nLastVoiceRomanian < 0 || !SameCode(language, m_lastVoiceLanguage)) {
+        static const pz::TLanguageCode kRomanian("ron", pz::TLanguageCode::eNormalizeDefault);
+        m_lastVoiceLanguage = language;
+        m_nLastVoiceRomanian = language.MatchCostISO(kRomanian) > 3 ? 1 : 0;
+    }
+    return m_nLastVoiceRomanian == 1;
 }
 
 void CSpeakTurnsCommon::AddSpeech_Waypoint(Sound::ID* ids, int& count)

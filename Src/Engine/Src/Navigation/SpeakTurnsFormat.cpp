@@ -44,61 +44,69 @@ bool CSpeakTurnsFormat::Format(const pz::StringW& format, EShape shape, const pz
 {
     const int wantTexts = shape == eOneText ? 1 : shape == eTwoTexts ? 2 : 0;
     const int wantNumbers = shape == eOneInteger ? 1 : 0;
-    // First pass: count the conversions; nothing is substituted unless they match exactly.
+    // First pass: count the conversions and the units copied as they are; nothing is
+    // substituted unless the conversions match exactly.
     const char16_t* f = format.GetString();
     const uint32 length = format.GetLength();
     int seenTexts = 0;
     int seenNumbers = 0;
+    uint64 total = 0;
     bool valid = true;
     for (uint32 i = 0; valid && i < length; ++i) {
-        if (f[i] != u'%')
+        if (f[i] != u'%') {
+            ++total;
             continue;
+        }
         const char16_t next = i + 1 < length ? f[i + 1] : u'\0';
         if (next == u's')
             ++seenTexts;
         else if (next == u'd' || next == u'i')
             ++seenNumbers;
-        else if (next != u'%')
+        else if (next == u'%')
+            ++total;
+        else
             valid = false;
         ++i;
     }
-    out.SetString(u"");
     if (!valid || seenTexts != wantTexts || seenNumbers != wantNumbers || (wantTexts && !texts)) {
+        out.Empty();
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Prompt text dropped: its conversions are not %s", "SDK", PZ_FUNC_NAME, ShapeName(shape));
         return false;
     }
     char16_t digits[12];
     const uint32 digitCount = wantNumbers ? Digits(number, digits) : 0;
-    // Second pass: the exact length, so that out is sized once and written in place.
-    uint64 total = 0;
-    for (uint32 i = 0, text = 0; i < length; ++i) {
-        if (f[i] != u'%') {
-            ++total;
-            continue;
-        }
-        const char16_t next = f[++i];
-        total += next == u'%' ? 1 : next == u's' ? texts[text++].GetLength() : digitCount;
+    uint32 textLengths[2] = {0, 0};
+    for (int t = 0; t < wantTexts; ++t) {
+        textLengths[t] = texts[t].GetLength();
+        total += textLengths[t];
     }
-    if (total > 0xFFFFFFu || !out.SetLength(uint32(total)))
+    total += digitCount;
+    // out is sized once and written in place.
+    if (total > 0xFFFFFFu || !out.SetLength(uint32(total))) {
+        out.Empty();
         return false;
+    }
     char16_t* w = out.GetPtr();
     int text = 0;
-    for (uint32 i = 0; i < length; ++i) {
-        if (f[i] != u'%') {
-            *w++ = f[i];
-            continue;
-        }
-        const char16_t next = f[++i];
-        if (next == u'%')
+    for (uint32 i = 0; i < length;) {
+        // The run up to the next conversion, as it is.
+        const uint32 from = i;
+        while (i < length && f[i] != u'%')
+            ++i;
+        w = std::copy(f + from, f + i, w);
+        if (i >= length)
+            break;
+        const char16_t next = f[i + 1];
+        i += 2;
+        if (next == u'%') {
             *w++ = u'%';
-        else if (next == u's') {
-            const pz::StringW& value = texts[text++];
-            const uint32 n = value.GetLength();
-            std::copy(value.GetString(), value.GetString() + n, w);
-            w += n;
-        } else
+        } else if (next == u's') {
+            w = std::copy(texts[text].GetString(), texts[text].GetString() + textLengths[text], w);
+            ++text;
+        } else {
             w = std::copy(digits, digits + digitCount, w);
+        }
     }
     return true;
 }

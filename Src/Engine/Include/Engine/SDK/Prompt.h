@@ -98,9 +98,8 @@ public:
     {
         if (!IsTtsMode() && (id == 134 || id == 135))
             id = id == 134 ? 89 : 88;
-        TItem item;
-        item.m_id = id;
-        m_Items.push_back(std::move(item));
+        m_Items.emplace_back();
+        m_Items.back().m_id = id;
     }
     void Add(const pz::StringW& display, const pz::StringW& spoken) override
     {
