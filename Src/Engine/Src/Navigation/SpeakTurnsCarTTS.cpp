@@ -47,23 +47,38 @@ TValues SplitValues(const pz::StringW& text)
 
 pz::StringW Phoneme(const IRDSign& sign) { return pz::StringW(sign.GetTextPhoneme()); }
 
+using TText = CSpeakTurnsFormat::TText;
+
+// The pair rule over text's values, as parts of text; false for the empty pair. The values are
+// asked about where they lie, so that only a pair taken is ever copied.
+bool PairOf(CSpeakTurnsCommon& common, const pz::StringW& text, TText& speech, TText& written)
+{
+    const TValues v = SplitValues(text);
+    if (v.bLength != 0 && v.aLength != 0 && common.TTSSupported(v.b, v.bLength, false)) {
+        speech = {v.b, v.bLength};
+        written = {v.a, v.aLength};
+        return true;
+    }
+    if (common.TTSSupported(v.a, v.aLength, false)) {
+        speech = written = {v.a, v.aLength};
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool CSpeakTurnsCar::TextPair(const pz::StringW& text, pz::StringW& speech, pz::StringW& written)
 {
-    // The values are asked about where they lie; only the pair taken is copied.
-    const TValues v = SplitValues(text);
-    if (v.bLength != 0 && v.aLength != 0 && m_common.TTSSupported(v.b, v.bLength, false)) {
-        speech.SetString(v.b, v.bLength);
-        written.SetString(v.a, v.aLength);
-    } else if (m_common.TTSSupported(v.a, v.aLength, false)) {
-        speech.SetString(v.a, v.aLength);
-        written.SetString(v.a, v.aLength);
-    } else {
+    TText s{}, w{};
+    if (!PairOf(m_common, text, s, w)) {
         speech.Empty();
         written.Empty();
+        return false;
     }
-    return !speech.IsEmpty();
+    speech.SetString(s.units, s.length);
+    written.SetString(w.units, w.length);
+    return true;
 }
 
 void CSpeakTurnsCar::TTSGetExitNumber(pz::StringW& speech, pz::StringW& written)
@@ -84,7 +99,7 @@ void CSpeakTurnsCar::TTSGetExitNumber(pz::StringW& speech, pz::StringW& written)
     written.Empty();
 }
 
-void CSpeakTurnsCar::SignpostSentence(const pz::StringW& speech, const pz::StringW& written)
+void CSpeakTurnsCar::SignpostSentence(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written)
 {
     const pz::StringW format = m_pNavSys->GetAudioPrompt()->GetText(kFollowSignpostsText);
     pz::StringW s, w;
@@ -100,7 +115,11 @@ void CSpeakTurnsCar::TTSExtension()
 {
     const TNavigationInfo& nav = m_pNavSys->NavInfo();
     Sound::Prompt* prompt = m_pNavSys->GetAudioPrompt();
-    pz::StringW roadSpeech, roadWritten, signSpeech, signWritten;
+    pz::StringW roadSpeech, roadWritten;
+    // The destination's text with its parentheses blanked, and its pair as parts of it.
+    pz::StringW signText;
+    TText signSpeech{}, signWritten{};
+    bool signFound = false;
     if (const IRDSigns* signs = nav.pNextSigns) {
         const pz::vector<IRDSign*>& list = signs->GetSigns();
         // The shield type of the road taken, when one of its names matches a road-number sign.
@@ -123,7 +142,7 @@ void CSpeakTurnsCar::TTSExtension()
         }
         for (const IRDSign* sign : list) {
             // Later signs change nothing once both phrases are found.
-            if (!roadSpeech.IsEmpty() && !signSpeech.IsEmpty())
+            if (!roadSpeech.IsEmpty() && signFound)
                 break;
             if (!sign || (sign->GetType() != kSignRoadNumber && sign->GetHasAmbiguity()))
                 continue;
@@ -131,13 +150,13 @@ void CSpeakTurnsCar::TTSExtension()
             if (roadSpeech.IsEmpty() && type == kSignRoadNumber && sign->GetConnectionInfo() == 1 &&
                 !sign->GetTextPhoneme().IsEmpty() && (group == 0 || sign->GetShieldType() == group))
                 TextPair(Phoneme(*sign), roadSpeech, roadWritten);
-            if (signSpeech.IsEmpty() && (type == kSignDestination || type == kSignOtherDestination) &&
+            if (!signFound && (type == kSignDestination || type == kSignOtherDestination) &&
                 !sign->GetTextPhoneme().IsEmpty()) {
-                pz::StringW text = Phoneme(*sign);
-                for (char16_t* c = text.GetPtr(); *c; ++c)
+                signText = Phoneme(*sign);
+                for (char16_t* c = signText.GetPtr(); *c; ++c)
                     if (*c == u'(' || *c == u')')
                         *c = u' ';
-                TextPair(text, signSpeech, signWritten);
+                signFound = PairOf(m_common, signText, signSpeech, signWritten);
             }
         }
     }
@@ -146,7 +165,7 @@ void CSpeakTurnsCar::TTSExtension()
         prompt->Add(static_cast<unsigned short>(kOn));
         AddPair(roadSpeech, roadWritten);
     }
-    if (!signSpeech.IsEmpty())
+    if (signFound)
         SignpostSentence(signSpeech, signWritten);
     if (!roadSpeech.IsEmpty() || nav.vNextNames.empty() || nav.nNextTurnType == eSE_Waypoint)
         return;

@@ -42,6 +42,15 @@ uint32 Digits(int number, char16_t* digits)
 bool CSpeakTurnsFormat::Format(const pz::StringW& format, EShape shape, const pz::StringW* texts, int number,
                                pz::StringW& out)
 {
+    TText args[2] = {};
+    for (int i = 0; texts && i < (shape == eOneText ? 1 : shape == eTwoTexts ? 2 : 0); ++i)
+        args[i] = {texts[i].GetString(), texts[i].GetLength()};
+    return FormatUnits(format, shape, texts ? args : nullptr, number, out);
+}
+
+bool CSpeakTurnsFormat::FormatUnits(const pz::StringW& format, EShape shape, const TText* texts, int number,
+                                    pz::StringW& out)
+{
     const int wantTexts = shape == eOneText ? 1 : shape == eTwoTexts ? 2 : 0;
     const int wantNumbers = shape == eOneInteger ? 1 : 0;
     // First pass: count the conversions and the units copied as they are; nothing is
@@ -76,11 +85,8 @@ bool CSpeakTurnsFormat::Format(const pz::StringW& format, EShape shape, const pz
     }
     char16_t digits[12];
     const uint32 digitCount = wantNumbers ? Digits(number, digits) : 0;
-    uint32 textLengths[2] = {0, 0};
-    for (int t = 0; t < wantTexts; ++t) {
-        textLengths[t] = texts[t].GetLength();
-        total += textLengths[t];
-    }
+    for (int t = 0; t < wantTexts; ++t)
+        total += texts[t].length;
     total += digitCount;
     // out is sized once and written in place.
     if (total > 0xFFFFFFu || !out.SetLength(uint32(total))) {
@@ -102,7 +108,7 @@ bool CSpeakTurnsFormat::Format(const pz::StringW& format, EShape shape, const pz
         if (next == u'%') {
             *w++ = u'%';
         } else if (next == u's') {
-            w = std::copy(texts[text].GetString(), texts[text].GetString() + textLengths[text], w);
+            w = std::copy(texts[text].units, texts[text].units + texts[text].length, w);
             ++text;
         } else {
             w = std::copy(digits, digits + digitCount, w);

@@ -4,6 +4,7 @@
 // for road numbers, signposts and exit numbers in text-to-speech mode), may join the instruction
 // after it and hands the sentence to the voice prompt.
 #include <Engine/Navigation/SpeakTurnsCommon.h>
+#include <Engine/Navigation/SpeakTurnsFormat.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
@@ -79,7 +80,7 @@ private:
     bool Tts() const;
     bool WarningPending() const;
     qor::EUnitSystem Units() const;
-    void SignpostSentence(const pz::StringW& speech, const pz::StringW& written);
+    void SignpostSentence(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written);
 
     CNavigationSys* m_pNavSys;
     CSpeakTurnsCommon m_common;
