@@ -737,6 +737,20 @@ TEST_F(SpeakTurnsCarTest, TtsExtensionRoadNumberAndSignposts)
     EXPECT_EQ(m_pPrompt->Items(), TIds({"153", "121", "S[eng-lat]bee four|B4"}));
 }
 
+TEST_F(SpeakTurnsCarTest, SignpostSentenceTakesEachValueAlone)
+{
+    // The spoken value lies between two separators and the written one before the first: each
+    // sentence holds its value only.
+    m_pPrompt->SetTtsMode(true);
+    Turns(eSE_Right, eSE_NoInstruction, 5000);
+    Sign(1, "Northgate (East)\bS[eng-lat]north gate\bNG");
+    m_pCar->TTSExtension();
+    EXPECT_EQ(m_pPrompt->Items(), TIds({"34", "follow the signposts towards S[eng-lat]north gate|"
+                                              "follow the signposts towards Northgate  East "}));
+    EXPECT_EQ(PhraseRecordingPrompt::Narrow(m_pCar->GetSpeechText()),
+              "follow the signposts towards S[eng-lat]north gate");
+}
+
 TEST_F(SpeakTurnsCarTest, TtsExtensionFallsBackToTheRoadName)
 {
     m_pPrompt->SetTtsMode(true);

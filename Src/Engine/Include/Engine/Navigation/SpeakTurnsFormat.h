@@ -21,7 +21,8 @@ public:
     };
 
     // out = format with its conversions replaced by texts (in order) or number; false, with out
-    // emptied and one log line, when format's conversions are not exactly those of shape.
+    // emptied and one log line, when format's conversions are not exactly those of shape (and,
+    // with out emptied, when out cannot take the result).
     static bool Format(const pz::StringW& format, EShape shape, const pz::StringW* texts, int number,
                        pz::StringW& out);
     // The same over text arguments that are parts of other texts.
