@@ -1,13 +1,20 @@
 // The car phraser over a small navigation system whose status, route and voice prompt the test
 // sets: the announcement distances, the far, mid and near stages with their cancel and withdraw
 // rules, the joining of two instructions, the instruction phrases and corrections, the
-// follow-the-road sentence and the text-to-speech road, signpost and exit texts.
+// follow-the-road sentence, the text-to-speech road, signpost and exit texts, and the ordinal
+// roundabout exit that the map tools' strings spell.
+#include "Platform/IO/FileTestUtil.h"
+#include "support/CaptureLog.h"
 #include "support/FakeRouteSys.h"
 #include "support/FakeSdkServices.h"
 #include "support/PhraseRecordingPrompt.h"
 #include "support/PlatformFixture.h"
+#include <DBTools/DBTools.h>
+#include <Engine/ApiImpl/LocalizationImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/SpeakTurnsCar.h>
+#include <ResourceWriter/TranslationsWriter.h>
 #include <Routing/RDSigns.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +31,7 @@ using TIds = std::vector<std::string>;
 
 class CarNavSys : public CNavigationSys {
 public:
+    using CNavigationSys::m_dbTools;
     using CNavigationSys::m_gpsInfo;
     using CNavigationSys::m_navInfo;
     using CNavigationSys::m_voicePrompt;
@@ -729,6 +737,20 @@ TEST_F(SpeakTurnsCarTest, TtsExtensionRoadNumberAndSignposts)
     EXPECT_EQ(m_pPrompt->Items(), TIds({"153", "121", "S[eng-lat]bee four|B4"}));
 }
 
+TEST_F(SpeakTurnsCarTest, SignpostSentenceTakesEachValueAlone)
+{
+    // The spoken value lies between two separators and the written one before the first: each
+    // sentence holds its value only.
+    m_pPrompt->SetTtsMode(true);
+    Turns(eSE_Right, eSE_NoInstruction, 5000);
+    Sign(1, "Northgate (East)\bS[eng-lat]north gate\bNG");
+    m_pCar->TTSExtension();
+    EXPECT_EQ(m_pPrompt->Items(), TIds({"34", "follow the signposts towards S[eng-lat]north gate|"
+                                              "follow the signposts towards Northgate  East "}));
+    EXPECT_EQ(PhraseRecordingPrompt::Narrow(m_pCar->GetSpeechText()),
+              "follow the signposts towards S[eng-lat]north gate");
+}
+
 TEST_F(SpeakTurnsCarTest, TtsExtensionFallsBackToTheRoadName)
 {
     m_pPrompt->SetTtsMode(true);
@@ -768,6 +790,100 @@ TEST_F(SpeakTurnsCarTest, ExitNumberFromTheLastSpeakableSign)
     m_pNav->m_gpsInfo.nNearStageDone = 0;
     m_pNav->m_gpsInfo.nNextTurnSegID = 9;
     EXPECT_EQ(Run(120), TIds({"37"}));
+}
+
+// The interface localization over a translations file the test writes: the texts the world map
+// hands to the map tools.
+class ScratchLocalization : public qorImpl::CLocalization {
+public:
+    bool GetResPath(pz::StringW& path) override
+    {
+        return path.SetString(qortest::U16(m_Scratch / "Translations.proto").c_str());
+    }
+    qortest::FileScratch m_Scratch;
+};
+
+// The navigation's map tools over a world map whose strings are the SDK localization's, as the
+// navigation system makes them for the open map.
+class SpeakTurnsCarMapStrings : public SpeakTurnsCarTest {
+protected:
+    // The ordinal "%d." and "take the %s exit." of an English translation.
+    void Strings(const char* ordinal, const char* sentence)
+    {
+        m_pNav->m_dbTools.reset();
+        m_pRegistry->Lend(m_pRegistry->m_pLocalization, static_cast<qorImpl::CLocalization*>(nullptr));
+        m_pStrings.reset(new ScratchLocalization());
+        resourcewriter::TTranslations resource;
+        resource.ids = {0x42EA23BBu, 0xABB51D9Cu};
+        resource.translations.emplace_back("eng", "English", std::vector<std::string>{ordinal, sentence});
+        const std::string bytes = resourcewriter::WriteTranslations(resource);
+        qortest::WriteText(m_pStrings->m_Scratch / "Translations.proto", bytes);
+        ASSERT_TRUE(m_pStrings->Create("eng"));
+        m_pRegistry->Lend(m_pRegistry->m_pLocalization, m_pStrings.get());
+        m_pMap = pz::make_shared<CWorldMapDB>();
+        m_pNav->m_dbTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pMap);
+        ASSERT_TRUE(m_pNav->m_dbTools);
+    }
+    // A numbered roundabout exit as the next instruction, leaving it to the right after it.
+    void Roundabout(int32 exitNumber)
+    {
+        Road(50, 3);
+        Turns(eSE_RoundaboutExitNumber, eSE_RoundaboutLeaveRight, 300);
+        m_pNav->m_gpsInfo.nNextExitNumber = exitNumber;
+        m_pNav->m_navInfo.nNextExitNumber = exitNumber;
+    }
+    void TearDown() override
+    {
+        // The strings and the map live on the platform's heap.
+        m_pNav->m_dbTools.reset();
+        m_pMap.reset();
+        m_pRegistry->Lend(m_pRegistry->m_pLocalization, static_cast<qorImpl::CLocalization*>(nullptr));
+        m_pStrings.reset();
+        SpeakTurnsCarTest::TearDown();
+    }
+
+    std::unique_ptr<ScratchLocalization> m_pStrings;
+    pz::shared_ptr<CWorldMapDB> m_pMap;
+};
+
+TEST_F(SpeakTurnsCarMapStrings, OrdinalExitTextReadThroughTheMapTools)
+{
+    struct TCase {
+        const char* what;
+        bool tts;
+        const char* ordinal;
+        const char* sentence;
+        int32 exitNumber;
+        const char* text; // the pair's text, empty when the ids speak
+        TIds second;
+        size_t logLines;
+    };
+    const TCase cases[] = {
+        {"exit 9", true, "%d.", "take the %s exit.", 9, "take the 9. exit.", {}, 0},
+        {"exit 12", true, "%d.", "take the %s exit.", 12, "take the 12. exit.", {}, 0},
+        {"ordinal without %d", true, "%s.", "take the %s exit.", 9, "", {"92"}, 1},
+        {"sentence with %d", true, "%d.", "take the %d exit.", 9, "", {"92"}, 1},
+        {"recorded voices", false, "%d.", "take the %s exit.", 9, "", {"92"}, 0},
+    };
+    for (const TCase& c : cases) {
+        Strings(c.ordinal, c.sentence);
+        m_pPrompt->SetTtsMode(c.tts);
+        Roundabout(c.exitNumber);
+        qortest::ScopedCaptureLog log;
+        Lists(1000);
+        EXPECT_EQ(First(), TIds({"62"})) << c.what;
+        EXPECT_EQ(Second(), c.second) << c.what;
+        EXPECT_EQ(PhraseRecordingPrompt::Narrow(m_pCar->GetSpeechText()), c.text) << c.what;
+        EXPECT_EQ(PhraseRecordingPrompt::Narrow(m_pCar->GetWrittenText()), c.text) << c.what;
+        EXPECT_EQ(log.lines().size(), c.logLines) << c.what;
+    }
+
+    // A run speaks the ordinal sentence as one pair after "At the roundabout".
+    Strings("%d.", "take the %s exit.");
+    m_pPrompt->SetTtsMode(true);
+    Roundabout(9);
+    m_pNav->m_gpsInfo.nFarStageDone = m_pNav->m_gpsInfo.nMidStageDone = 1;
+    EXPECT_EQ(Run(60), TIds({"62", "take the 9. exit.|take the 9. exit."}));
 }
 
 } // namespace SpeakTurnsCar_test

@@ -56,6 +56,11 @@ TEST_F(SpeakTurnsFormat, ExpectedConversionsAreFilledIn)
     EXPECT_EQ(Narrow(out), "a/b");
     EXPECT_TRUE(CSpeakTurnsFormat::FormatNumber(pz::StringW(u"%d."), 2147483647, out));
     EXPECT_EQ(Narrow(out), "2147483647.");
+    EXPECT_TRUE(CSpeakTurnsFormat::FormatNumber(pz::StringW(u"%d."), -2147483647 - 1, out));
+    EXPECT_EQ(Narrow(out), "-2147483648.");
+    // A longer earlier text leaves nothing behind.
+    EXPECT_TRUE(CSpeakTurnsFormat::FormatNumber(pz::StringW(u"%d"), 0, out));
+    EXPECT_EQ(Narrow(out), "0");
 }
 
 TEST_F(SpeakTurnsFormat, OtherConversionsDropThePhraseWithOneLine)

@@ -66,6 +66,11 @@ void CSpeakTurnsCar::SpeakTurns_Init()
     m_bLaneHint = m_bFarSpoken = m_bNearActive = 0;
 }
 
+pz::shared_ptr<CRoutingParams> CSpeakTurnsCar::Params() const
+{
+    return m_pRunParams ? m_pRunParams : CRoutingParams::Instance();
+}
+
 void CSpeakTurnsCar::Append(Sound::ID* ids, int32& count, Sound::ID id)
 {
     // The lists hold at most kSPEECH_IDS_LEN ids; no phrase needs more.
@@ -130,6 +135,12 @@ void CSpeakTurnsCar::SpeakTurns()
     const pz::shared_ptr<CRoutingParams> params = CRoutingParams::Instance();
     if (!params)
         return;
+    // The steps of this run read the parameters it holds instead of asking the store each time.
+    struct TRunParams {
+        pz::shared_ptr<CRoutingParams>& held;
+        ~TRunParams() { held.reset(); }
+    } runParams{m_pRunParams};
+    m_pRunParams = params;
     CGPSInfo& gps = m_pNavSys->GpsInfo();
     Sound::Prompt* prompt = m_pNavSys->GetAudioPrompt();
     SpeakTurns_Init();
@@ -181,7 +192,7 @@ void CSpeakTurnsCar::SpeakTurns()
 
 void CSpeakTurnsCar::CalculateDistances()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     const CGPSInfo& gps = m_pNavSys->GpsInfo();
     const TNavigationInfo& nav = m_pNavSys->NavInfo();
     const double v = gps.dSpeedKmh;
@@ -246,7 +257,7 @@ void CSpeakTurnsCar::CalculateDistances()
 
 void CSpeakTurnsCar::InitiateFarAnnouncement()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     CGPSInfo& gps = m_pNavSys->GpsInfo();
     const bool routeStart = gps.nRouteAnnounceState == 2 || gps.nRouteAnnounceState == 3;
     if (m_nDist > m_nReactionDist + m_nFarDist)
@@ -267,7 +278,7 @@ void CSpeakTurnsCar::InitiateFarAnnouncement()
 
 void CSpeakTurnsCar::InitiateMidAnnouncement()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     CGPSInfo& gps = m_pNavSys->GpsInfo();
     if (WarningPending() && uint32(m_nMidDist) < p->GetMaxMidTurnDistM())
         m_nMidDist = int32(p->GetMaxMidTurnDistM());
@@ -290,7 +301,7 @@ void CSpeakTurnsCar::InitiateMidAnnouncement()
 
 void CSpeakTurnsCar::InitiateNearAnnouncement()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     CGPSInfo& gps = m_pNavSys->GpsInfo();
     const TNavigationInfo& nav = m_pNavSys->NavInfo();
     if (m_nDist > m_nNearDist || gps.nNearStageDone || gps.nIntermediate > 2 || nav.nNextTurnType == eSE_Waypoint)
@@ -347,7 +358,7 @@ void CSpeakTurnsCar::InitiateNearAnnouncement()
 
 void CSpeakTurnsCar::InitiateExitAnnouncement()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     const uint32 limit = Units() == qor::EMetric ? p->GetMaxMidTurnExitDistM() : p->GetMaxMidTurnExitImperialDistM();
     if (!m_bFirstExit || m_nDist <= int32(limit) || !IsExit(m_pNavSys->NavInfo().nNextTurnType))
         return;
@@ -392,7 +403,7 @@ void CSpeakTurnsCar::AddSecondList()
 
 void CSpeakTurnsCar::ConcatenateInstructions()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     CGPSInfo& gps = m_pNavSys->GpsInfo();
     Sound::Prompt* prompt = m_pNavSys->GetAudioPrompt();
     if (!m_bNearActive && (PromptEmpty() || FirstPromptId() == kAhead))
@@ -454,7 +465,7 @@ void CSpeakTurnsCar::ConcatenateInstructions()
 
 void CSpeakTurnsCar::GiveHint()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     CGPSInfo& gps = m_pNavSys->GpsInfo();
     if (gps.nIntermediate == 0)
         return;

@@ -63,12 +63,6 @@ pz::StringW MapString(const pz::shared_ptr<CDBTools>& tools, uint32 id)
     return pz::StringW(text ? text : u"");
 }
 
-bool IsRomanian(const pz::TLanguageCode& language)
-{
-    static const pz::TLanguageCode kRomanian("ron", pz::TLanguageCode::eNormalizeDefault);
-    return language.MatchCostISO(kRomanian) > 3;
-}
-
 double NumberOf(const pz::StringW& text)
 {
     std::string narrow;
@@ -124,7 +118,7 @@ void CSpeakTurnsCar::AddSpeech_Bear()
     const uint8 next = m_pNavSys->GpsInfo().nNextDrawType;
     if (next == 0 || next == 8) {
         // Announce from the start of the diverging lane, not from its end.
-        const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+        const pz::shared_ptr<CRoutingParams> p = Params();
         m_nDist -= int32(p->GetMajorRoadExitDistM());
         m_nMidDist = int32(p->GetMaxMidTurnDistM());
     }
@@ -132,7 +126,7 @@ void CSpeakTurnsCar::AddSpeech_Bear()
 
 void CSpeakTurnsCar::AddSpeech_ExitMotorway()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     const CGPSInfo& gps = m_pNavSys->GpsInfo();
     m_bFirstExit = 1;
     const uint8 next = gps.nNextDrawType;
@@ -267,7 +261,7 @@ void CSpeakTurnsCar::MakeSpeechArrayForSecondInstruction()
     case eSE_Exit:
     case eSE_ExitLeft: {
         m_bSecondExit = 1;
-        m_nGap -= int32(CRoutingParams::Instance()->GetExitDistM());
+        m_nGap -= int32(Params()->GetExitDistM());
         const uint8 n = gps.nNextIntermediate;
         if (n == 0)
             Append(m_SecondIds, m_nSecondCount, kTakeExit);
@@ -353,7 +347,7 @@ void CSpeakTurnsCar::SetPromptForExitTurn()
 
 void CSpeakTurnsCar::FollowTheCourseOfTheRoad()
 {
-    const pz::shared_ptr<CRoutingParams> p = CRoutingParams::Instance();
+    const pz::shared_ptr<CRoutingParams> p = Params();
     CGPSInfo& gps = m_pNavSys->GpsInfo();
     Sound::Prompt* prompt = m_pNavSys->GetAudioPrompt();
     const uint32 d = uint32(m_nDist);
@@ -378,8 +372,8 @@ void CSpeakTurnsCar::FollowTheCourseOfTheRoad()
                 number, d, CHelperFunctions::q47UnitSystem(units), nullptr, true, prompt->GetLanguageCode());
             if (!number.IsEmpty() && d > quietFrom) {
                 prompt->Add(static_cast<unsigned short>(kFollowRoadFor));
-                if (IsRomanian(prompt->GetLanguageCode()) && (type == CHelperFunctions::q47UnitType(4) ||
-                                                             type == CHelperFunctions::q47UnitType(8)) &&
+                if (m_common.VoiceIsRomanian() &&
+                    (type == CHelperFunctions::q47UnitType(4) || type == CHelperFunctions::q47UnitType(8)) &&
                     NumberOf(number) >= 20)
                     number += u" de";
                 AddPair(number, number);

@@ -7,7 +7,7 @@
 #include <Engine/Navigation/SpeakTurnsFormat.h>
 #include <Routing/RDSigns.h>
 
-#include <string>
+#include <utility>
 
 namespace {
 
@@ -21,43 +21,64 @@ constexpr uint32 kSignRoadNumber = 2;
 constexpr uint32 kSignExitNumber = 4;
 constexpr uint32 kSignOtherDestination = 7;
 
-// The first two "\b"-separated values of a map text.
-void SplitValues(const pz::StringW& text, pz::StringW& a, pz::StringW& b)
+// The first two "\b"-separated values of a map text, as ranges of it (b empty when there is
+// only one value).
+struct TValues {
+    const char16_t* a;
+    uint32 aLength;
+    const char16_t* b;
+    uint32 bLength;
+};
+
+TValues SplitValues(const pz::StringW& text)
 {
     const char16_t* p = text.GetString();
     const uint32 length = text.GetLength();
     uint32 cut = 0;
     while (cut < length && p[cut] != u'\b')
         ++cut;
-    a.SetString(p, cut);
-    if (cut >= length) {
-        b.Empty();
-        return;
-    }
+    if (cut >= length)
+        return {p, cut, p + cut, 0};
     uint32 end = cut + 1;
     while (end < length && p[end] != u'\b')
         ++end;
-    b.SetString(p + cut + 1, end - cut - 1);
+    return {p, cut, p + cut + 1, end - cut - 1};
 }
 
 pz::StringW Phoneme(const IRDSign& sign) { return pz::StringW(sign.GetTextPhoneme()); }
+
+using TText = CSpeakTurnsFormat::TText;
+
+// The pair rule over text's values, as parts of text; false for the empty pair. The values are
+// asked about where they lie, so that only a pair taken is ever copied.
+bool PairOf(CSpeakTurnsCommon& common, const pz::StringW& text, TText& speech, TText& written)
+{
+    const TValues v = SplitValues(text);
+    if (v.bLength != 0 && v.aLength != 0 && common.TTSSupported(v.b, v.bLength, false)) {
+        speech = {v.b, v.bLength};
+        written = {v.a, v.aLength};
+        return true;
+    }
+    if (common.TTSSupported(v.a, v.aLength, false)) {
+        speech = written = {v.a, v.aLength};
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
 bool CSpeakTurnsCar::TextPair(const pz::StringW& text, pz::StringW& speech, pz::StringW& written)
 {
-    speech.Empty();
-    written.Empty();
-    pz::StringW a, b;
-    SplitValues(text, a, b);
-    if (!b.IsEmpty() && !a.IsEmpty() && m_common.TTSSupported(b, false)) {
-        speech = b;
-        written = a;
-    } else if (m_common.TTSSupported(a, false)) {
-        speech = a;
-        written = a;
+    TText s{}, w{};
+    if (!PairOf(m_common, text, s, w)) {
+        speech.Empty();
+        written.Empty();
+        return false;
     }
-    return !speech.IsEmpty();
+    speech.SetString(s.units, s.length);
+    written.SetString(w.units, w.length);
+    return true;
 }
 
 void CSpeakTurnsCar::TTSGetExitNumber(pz::StringW& speech, pz::StringW& written)
@@ -78,7 +99,7 @@ void CSpeakTurnsCar::TTSGetExitNumber(pz::StringW& speech, pz::StringW& written)
     written.Empty();
 }
 
-void CSpeakTurnsCar::SignpostSentence(const pz::StringW& speech, const pz::StringW& written)
+void CSpeakTurnsCar::SignpostSentence(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written)
 {
     const pz::StringW format = m_pNavSys->GetAudioPrompt()->GetText(kFollowSignpostsText);
     pz::StringW s, w;
@@ -86,15 +107,19 @@ void CSpeakTurnsCar::SignpostSentence(const pz::StringW& speech, const pz::Strin
     if (!CSpeakTurnsFormat::FormatText(format, speech, s) || !CSpeakTurnsFormat::FormatText(format, written, w))
         return;
     m_pNavSys->GetAudioPrompt()->Add(static_cast<unsigned short>(kAnd));
-    m_strSpeech = s;
-    AddPair(s, w);
+    m_strSpeech = std::move(s);
+    AddPair(m_strSpeech, w);
 }
 
 void CSpeakTurnsCar::TTSExtension()
 {
     const TNavigationInfo& nav = m_pNavSys->NavInfo();
     Sound::Prompt* prompt = m_pNavSys->GetAudioPrompt();
-    pz::StringW roadSpeech, roadWritten, signSpeech, signWritten;
+    pz::StringW roadSpeech, roadWritten;
+    // The destination's text with its parentheses blanked, and its pair as parts of it.
+    pz::StringW signText;
+    TText signSpeech{}, signWritten{};
+    bool signFound = false;
     if (const IRDSigns* signs = nav.pNextSigns) {
         const pz::vector<IRDSign*>& list = signs->GetSigns();
         // The shield type of the road taken, when one of its names matches a road-number sign.
@@ -117,7 +142,7 @@ void CSpeakTurnsCar::TTSExtension()
         }
         for (const IRDSign* sign : list) {
             // Later signs change nothing once both phrases are found.
-            if (!roadSpeech.IsEmpty() && !signSpeech.IsEmpty())
+            if (!roadSpeech.IsEmpty() && signFound)
                 break;
             if (!sign || (sign->GetType() != kSignRoadNumber && sign->GetHasAmbiguity()))
                 continue;
@@ -125,15 +150,13 @@ void CSpeakTurnsCar::TTSExtension()
             if (roadSpeech.IsEmpty() && type == kSignRoadNumber && sign->GetConnectionInfo() == 1 &&
                 !sign->GetTextPhoneme().IsEmpty() && (group == 0 || sign->GetShieldType() == group))
                 TextPair(Phoneme(*sign), roadSpeech, roadWritten);
-            if (signSpeech.IsEmpty() && (type == kSignDestination || type == kSignOtherDestination) &&
+            if (!signFound && (type == kSignDestination || type == kSignOtherDestination) &&
                 !sign->GetTextPhoneme().IsEmpty()) {
-                std::u16string text;
-                const pz::StringW phoneme = Phoneme(*sign);
-                text.assign(phoneme.GetString(), phoneme.GetLength());
-                for (char16_t& c : text)
-                    if (c == u'(' || c == u')')
-                        c = u' ';
-                TextPair(pz::StringW(text.c_str()), signSpeech, signWritten);
+                signText = Phoneme(*sign);
+                for (char16_t* c = signText.GetPtr(); *c; ++c)
+                    if (*c == u'(' || *c == u')')
+                        *c = u' ';
+                signFound = PairOf(m_common, signText, signSpeech, signWritten);
             }
         }
     }
@@ -142,16 +165,15 @@ void CSpeakTurnsCar::TTSExtension()
         prompt->Add(static_cast<unsigned short>(kOn));
         AddPair(roadSpeech, roadWritten);
     }
-    if (!signSpeech.IsEmpty())
+    if (signFound)
         SignpostSentence(signSpeech, signWritten);
     if (!roadSpeech.IsEmpty() || nav.vNextNames.empty() || nav.nNextTurnType == eSE_Waypoint)
         return;
     // No road number on the signs: the name of the road taken, when the voice can read one.
     bool speakable = false;
     for (const DBReader::TLinkName& name : nav.vNextNames) {
-        pz::StringW a, b;
-        SplitValues(name.m_strPhoneme, a, b);
-        if (m_common.TTSSupported(a, false) || m_common.TTSSupported(b, false)) {
+        const TValues v = SplitValues(name.m_strPhoneme);
+        if (m_common.TTSSupported(v.a, v.aLength, false) || m_common.TTSSupported(v.b, v.bLength, false)) {
             speakable = true;
             break;
         }

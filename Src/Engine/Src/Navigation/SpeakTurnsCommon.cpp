@@ -55,10 +55,10 @@ bool IsMajorDrawType(uint8 drawType)
     return drawType <= 2 || (drawType >= 8 && drawType <= 10);
 }
 
-bool IsRomanian(const pz::TLanguageCode& language)
+bool SameCode(const pz::TLanguageCode& a, const pz::TLanguageCode& b)
 {
-    static const pz::TLanguageCode kRomanian("ron", pz::TLanguageCode::eNormalizeDefault);
-    return language.MatchCostISO(kRomanian) > 3;
+    return a.m_Language == b.m_Language && a.m_Region == b.m_Region && a.m_Script == b.m_Script &&
+           a.m_Variant == b.m_Variant;
 }
 
 // The open map's format level; 0 without a map.
@@ -147,8 +147,23 @@ int CSpeakTurnsCommon::GetDistSpeech(int distanceM, Sound::ID* ids, int& count)
     }
     ids[count++] = step;
     const Sound::ID unitId = unit == qor::EImperialUK ? kYards : unit == qor::EImperialUS ? kFeet : kMeters;
-    ids[count++] = unitId + (prompt && IsRomanian(prompt->GetLanguageCode()) ? 1 : 0);
+    ids[count++] = unitId + (VoiceIsRomanian() ? 1 : 0);
     return 50;
+}
+
+bool CSpeakTurnsCommon::VoiceIsRomanian()
+{
+    const Sound::IPrompt* prompt = m_pNavSys ? m_pNavSys->GetAudioPrompt() : nullptr;
+    if (!prompt)
+        return false;
+    const pz::TLanguageCode language = prompt->GetLanguageCode();
+    // The match is costly beside the phrase it decides on; the voice seldom changes.
+    if (m_nLastVoiceRomanian < 0 || !SameCode(language, m_lastVoiceLanguage)) {
+        static const pz::TLanguageCode kRomanian("ron", pz::TLanguageCode::eNormalizeDefault);
+        m_lastVoiceLanguage = language;
+        m_nLastVoiceRomanian = language.MatchCostISO(kRomanian) > 3 ? 1 : 0;
+    }
+    return m_nLastVoiceRomanian == 1;
 }
 
 void CSpeakTurnsCommon::AddSpeech_Waypoint(Sound::ID* ids, int& count)
@@ -202,20 +217,20 @@ void CSpeakTurnsCommon::CheckAnnouncements(int distanceM, int nextGapM, unsigned
 
 bool CSpeakTurnsCommon::TTSSupported(const pz::StringW& name, bool anyLevel)
 {
+    return TTSSupported(name.GetString(), name.GetLength(), anyLevel);
+}
+
+bool CSpeakTurnsCommon::TTSSupported(const char16_t* text, uint32 length, bool anyLevel)
+{
     const Sound::IPrompt* prompt = m_pNavSys ? m_pNavSys->GetAudioPrompt() : nullptr;
     qor::ISoundPlayer* player = prompt ? prompt->GetTTSPlayer() : nullptr;
-    if (name.IsEmpty() || !player)
+    if (length == 0 || !text || !player)
         return false;
-    const char16_t* text = name.GetString();
     const char16_t kind = text[0];
     if (kind != u'P' && kind != u'R' && kind != u'S')
         return false;
-    const int phonemeFormat = player->CanPlayTtsMimeType(static_cast<qor::ETtsMimeType>(5))   ? 4
-                              : player->CanPlayTtsMimeType(static_cast<qor::ETtsMimeType>(4)) ? 2
-                                                                                              : 1;
     // "[lll-ccc]": the language code at 1-3 after the bracket, the script or table code at 5-7,
     // both read only between the brackets.
-    const uint32 length = name.GetLength();
     uint32 open = 0;
     while (open < length && text[open] != u'[')
         ++open;
@@ -224,9 +239,10 @@ bool CSpeakTurnsCommon::TTSSupported(const pz::StringW& name, bool anyLevel)
         ++close;
     if (open == 0 || open >= length || close >= length || close < open + 8)
         return false;
-    const qorImpl::CString language(text + open + 1, 3);
-    const qorImpl::CString code(text + open + 5, 3);
-    const int level = player->GetTtsSupportLevel(language, code, qorImpl::CString());
+    // Both codes fit the strings' own storage: asking the player allocates nothing.
+    const qorImpl::CText<4> language(text + open + 1, 3);
+    const qorImpl::CText<4> code(text + open + 5, 3);
+    const int level = player->GetTtsSupportLevel(language, code, qorImpl::CText<4>());
     if (anyLevel)
         return level > 0;
     if (level < 2)
@@ -235,8 +251,12 @@ bool CSpeakTurnsCommon::TTSSupported(const pz::StringW& name, bool anyLevel)
         return kind == u'S';
     if (kind == u'S')
         return true;
-    if (kind == u'P')
+    if (kind == u'P') {
+        const int phonemeFormat = player->CanPlayTtsMimeType(static_cast<qor::ETtsMimeType>(5))   ? 4
+                                  : player->CanPlayTtsMimeType(static_cast<qor::ETtsMimeType>(4)) ? 2
+                                                                                                  : 1;
         return Sound::TTS::CResTables::IsTTSPhoneTableAvailable(language, code, phonemeFormat);
+    }
     // 'R': maps of format level 2 carry such names only in the map's own language.
     if (MapFormatLevel() != 2)
         return true;

@@ -4,10 +4,13 @@
 // for road numbers, signposts and exit numbers in text-to-speech mode), may join the instruction
 // after it and hands the sentence to the voice prompt.
 #include <Engine/Navigation/SpeakTurnsCommon.h>
+#include <Engine/Navigation/SpeakTurnsFormat.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
 class CNavigationSys;
+class CRoutingParams;
 
 class CSpeakTurnsCar {
 public:
@@ -65,6 +68,8 @@ public:
     const pz::StringW& GetWrittenText() const { return m_strWritten; }
 
 private:
+    // The routing parameters: those of the current run, else the store's.
+    pz::shared_ptr<CRoutingParams> Params() const;
     static void Append(Sound::ID* ids, int32& count, Sound::ID id);
     void AddIds(const Sound::ID* ids, int32 count);
     void AddPair(const pz::StringW& speech, const pz::StringW& written);
@@ -75,7 +80,7 @@ private:
     bool Tts() const;
     bool WarningPending() const;
     qor::EUnitSystem Units() const;
-    void SignpostSentence(const pz::StringW& speech, const pz::StringW& written);
+    void SignpostSentence(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written);
 
     CNavigationSys* m_pNavSys;
     CSpeakTurnsCommon m_common;
@@ -113,4 +118,6 @@ private:
     uint8 m_bLaneHint = 0;
     uint8 m_bFarSpoken = 0;
     uint8 m_bNearActive = 0;
+    // Held for the length of one run only.
+    pz::shared_ptr<CRoutingParams> m_pRunParams;
 };

@@ -8,6 +8,7 @@
 #include <Platform/DateTime/Time.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Strings/LanguageCode.h>
 #include <Platform/Types.h>
 
 class CNavigationSys;
@@ -33,6 +34,9 @@ public:
     // Writes the distance phrase for distanceM into ids (count ids; first id -1 when none) and
     // returns its distance error in metres; -1 without a navigation system.
     int GetDistSpeech(int distanceM, Sound::ID* ids, int& count);
+    // Whether the prompt's voice speaks Romanian (its unit words have recordings of their own);
+    // false without a prompt.
+    bool VoiceIsRomanian();
     // Appends the arrival phrase: the destination, or an intermediate destination while more than
     // one waypoint is ahead.
     void AddSpeech_Waypoint(Sound::ID* ids, int& count);
@@ -44,6 +48,8 @@ public:
     // Whether a transcription-form map name ('P', 'R' or 'S', then "[lll-ccc]") can be spoken by
     // the prompt's text-to-speech player; with anyLevel any support level above 0 will do.
     bool TTSSupported(const pz::StringW& name, bool anyLevel);
+    // The same for length units of text (a value inside a longer text).
+    bool TTSSupported(const char16_t* text, uint32 length, bool anyLevel);
 
     // The end of a phrasing run: when the prompt holds items, hands them on and steps the route
     // announcement state (nowUtc against the last U-turn), clears the reset flag and stores
@@ -60,5 +66,8 @@ private:
     CNavigationSys* m_pNavSys = nullptr;
     int32 m_nLastNextTurnSegID = -1000;
     int32 m_nLastDistToNextTurn = -1000;
+    // The voice language last asked about and whether it is Romanian (-1: none asked yet).
+    pz::TLanguageCode m_lastVoiceLanguage;
+    int32 m_nLastVoiceRomanian = -1;
     pz::shared_ptr<CRoutingParams> m_pParams;
 };

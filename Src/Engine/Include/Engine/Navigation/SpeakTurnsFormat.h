@@ -14,13 +14,27 @@ public:
         eOneInteger = 2, // "%d" or "%i" once
     };
 
+    // One text argument: length units (the text need not end there).
+    struct TText {
+        const char16_t* units;
+        uint32 length;
+    };
+
     // out = format with its conversions replaced by texts (in order) or number; false, with out
-    // emptied and one log line, when format's conversions are not exactly those of shape.
+    // emptied and one log line, when format's conversions are not exactly those of shape (and,
+    // with out emptied, when out cannot take the result).
     static bool Format(const pz::StringW& format, EShape shape, const pz::StringW* texts, int number,
                        pz::StringW& out);
+    // The same over text arguments that are parts of other texts.
+    static bool FormatUnits(const pz::StringW& format, EShape shape, const TText* texts, int number,
+                            pz::StringW& out);
     static bool FormatText(const pz::StringW& format, const pz::StringW& text, pz::StringW& out)
     {
         return Format(format, eOneText, &text, 0, out);
+    }
+    static bool FormatText(const pz::StringW& format, const TText& text, pz::StringW& out)
+    {
+        return FormatUnits(format, eOneText, &text, 0, out);
     }
     static bool FormatTexts(const pz::StringW& format, const pz::StringW& first, const pz::StringW& second,
                             pz::StringW& out)

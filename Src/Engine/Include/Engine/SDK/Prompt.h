@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qor {
@@ -97,16 +98,15 @@ public:
     {
         if (!IsTtsMode() && (id == 134 || id == 135))
             id = id == 134 ? 89 : 88;
-        TItem item;
-        item.m_id = id;
-        m_Items.push_back(item);
+        m_Items.emplace_back();
+        m_Items.back().m_id = id;
     }
     void Add(const pz::StringW& display, const pz::StringW& spoken) override
     {
         TItem item;
         item.m_display = display;
         item.m_spoken = spoken;
-        m_Items.push_back(item);
+        m_Items.push_back(std::move(item));
     }
     void Clear() override { m_Items.clear(); }
     unsigned int GetItemsCount() const override { return static_cast<unsigned int>(m_Items.size()); }
