@@ -319,20 +319,22 @@ TEST_F(ItemSearch, LandmarkDetailsOneRecordPerEntry)
          {entry(u"Deutschland", 5, 1), entry(u"Bayern", 6, 2), entry(u"Wald", 2, 3), entry(u"Atlantis", 5, 4),
           entry(u"Rathaus", 1, 5)})
         m_pInfo->m_input.m_landmarkDetails.push_back(e);
-    qortest::ScopedCaptureLog log;
-    ASSERT_TRUE(m_pEngine->ExecuteLandmarkDetailsRead());
-    ASSERT_EQ(m_pOut->m_locations.size(), 5u);
-    EXPECT_EQ(Utf8(m_pOut->m_locations[0].m_Name), "Deutschland");
-    for (size_t i = 1; i < 5; ++i) {
-        EXPECT_TRUE(m_pOut->m_locations[i].m_Name.IsEmpty()) << i;
-        EXPECT_EQ(m_pOut->m_locations[i].m_Pos, pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF)) << i;
+    {
+        qortest::ScopedCaptureLog log;
+        ASSERT_TRUE(m_pEngine->ExecuteLandmarkDetailsRead());
+        ASSERT_EQ(m_pOut->m_locations.size(), 5u);
+        EXPECT_EQ(Utf8(m_pOut->m_locations[0].m_Name), "Deutschland");
+        for (size_t i = 1; i < 5; ++i) {
+            EXPECT_TRUE(m_pOut->m_locations[i].m_Name.IsEmpty()) << i;
+            EXPECT_EQ(m_pOut->m_locations[i].m_Pos, pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF)) << i;
+        }
+        EXPECT_EQ(log.Matching("Read landmark details for 5 entries").size(), 1u);
+        EXPECT_EQ(log.Matching("Error executing State/county details read for Bayern, [2,7]").size(), 1u);
+        EXPECT_EQ(log.Matching("Error executing country details read for Atlantis, [4,7]").size(), 1u);
+        EXPECT_EQ(log.Matching("Error executing State/county details read for Rathaus, [5,7]").size(), 1u);
+        EXPECT_TRUE(log.Matching("Wald").empty());
+        EXPECT_EQ(m_pEngine->m_pMaps, nullptr);
     }
-    EXPECT_EQ(log.Matching("Read landmark details for 5 entries").size(), 1u);
-    EXPECT_EQ(log.Matching("Error executing State/county details read for Bayern, [2,7]").size(), 1u);
-    EXPECT_EQ(log.Matching("Error executing country details read for Atlantis, [4,7]").size(), 1u);
-    EXPECT_EQ(log.Matching("Error executing State/county details read for Rathaus, [5,7]").size(), 1u);
-    EXPECT_TRUE(log.Matching("Wald").empty());
-    EXPECT_EQ(m_pEngine->m_pMaps, nullptr);
 
     // Missing structures.
     struct Case {
