@@ -94,20 +94,13 @@ void RegisterAll()
         std::fprintf(stderr, "the node tile could not be written\n");
         return;
     }
-    benchmark::RegisterBenchmark("landmarks/fts5/nodes", qorbench::NearestFts, g_pFts, &g_landmarks)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("landmarks/details/nodes", LandmarksOurs)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+    qorbench::RegisterNearestPair("landmarks", "nodes", g_pFts, &g_landmarks, LandmarksOurs);
 }
 
 void TearDown()
 {
     g_pNodes.reset();
-    if (g_pFts)
-        sqlite3_close(g_pFts);
-    g_pFts = nullptr;
+    qorbench::CloseNearestFts(g_pFts);
     pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
 }
 

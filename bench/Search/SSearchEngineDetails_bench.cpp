@@ -94,20 +94,13 @@ void RegisterAll()
         std::fprintf(stderr, "the region could not be written\n");
         return;
     }
-    benchmark::RegisterBenchmark("item/fts5/countries_states", qorbench::NearestFts, g_pFts, &g_regions)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("item/details/countries_states", ItemsOurs)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+    qorbench::RegisterNearestPair("item", "countries_states", g_pFts, &g_regions, ItemsOurs);
 }
 
 void TearDown()
 {
     g_pRegions.reset();
-    if (g_pFts)
-        sqlite3_close(g_pFts);
-    g_pFts = nullptr;
+    qorbench::CloseNearestFts(g_pFts);
     pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
 }
 

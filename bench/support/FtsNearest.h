@@ -74,4 +74,24 @@ inline void NearestFts(benchmark::State& state, sqlite3* db, const std::vector<T
     PerItem(state, items->size());
 }
 
+// The pair "<workload>/fts5/<items>" over db and "<workload>/details/<items>" by ours, in
+// microseconds of real time.
+inline void RegisterNearestPair(const std::string& workload, const std::string& items, sqlite3* db,
+                                const std::vector<TNamedPlace>* places, void (*ours)(benchmark::State&))
+{
+    benchmark::RegisterBenchmark((workload + "/fts5/" + items).c_str(), NearestFts, db, places)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((workload + "/details/" + items).c_str(), ours)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+}
+
+inline void CloseNearestFts(sqlite3*& db)
+{
+    if (db)
+        sqlite3_close(db);
+    db = nullptr;
+}
+
 } // namespace qorbench
