@@ -241,6 +241,25 @@ TEST_F(DetailedNodeRead, FindsTheNodeAndReadsItOutsideARun)
     EXPECT_EQ(m_pEngine->m_pMaps, nullptr) << "the call's own selection is gone with it";
     EXPECT_EQ(m_pEngine->GetArena().GetTotalAllocSize(), 0u) << "the node's block is the call's, not the engine's";
 
+    // In a landmark details list kind 1 asks for a place, kind 3 for a point of interest.
+    {
+        CSearchResults out;
+        TLocationSearchInfo info;
+        for (const uint8 kind : {uint8(1), uint8(3)}) {
+            TSearchInput::TLandmarkDetailsInput e;
+            e.m_name.SetString(u"Rathaus");
+            e.m_position = near;
+            e.m_detailKind = kind;
+            e.m_nodeAttribute = 7;
+            info.m_input.m_landmarkDetails.push_back(e);
+        }
+        CSSearchEngine engine(&map.Tools(), &info, &out, nullptr);
+        ASSERT_TRUE(engine.ExecuteLandmarkDetailsRead());
+        ASSERT_EQ(out.m_locations.size(), 2u);
+        EXPECT_EQ(Text(out.m_locations[0].m_Name), u"Rathaus [Ulm;;;;Deutschland;DEU]");
+        EXPECT_TRUE(out.m_locations[1].m_Name.IsEmpty());
+    }
+
     struct Case {
         const char* name;
         const char16_t* text;
