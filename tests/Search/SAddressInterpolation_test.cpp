@@ -281,6 +281,49 @@ TEST_F(Interpolation, StreetSnap)
     EXPECT_EQ(in.m_point, want) << in.m_point.x << "," << in.m_point.y << " want " << want.x << "," << want.y;
 }
 
+// The street centre from links: the point of the set nearest the box centre is a link's end, and
+// the foot of the centre on that end's segment is nearer still, so the projection moves it there.
+TEST_F(Interpolation, CentreProjectedOntoTheLinkNearestIt)
+{
+    auto linkOf = [](std::vector<std::pair<int32_t, int32_t>> points) {
+        mapwriter::TDetailedLinkDesc link;
+        link.route = qortest::PlainRoute();
+        link.route.kind = 2;
+        link.route.hasTerrain = true;
+        link.points = std::move(points);
+        return link;
+    };
+    // In writer units (a link's first point within 1024 by 256 of the tile's corner, the next one
+    // a step of at most 32767 from it): a street along y 100 from x 200 to 30200 and one along
+    // y 200 from 0 to -20000. The box centre (5100, 150) is nearest to the first street's start of all points and
+    // their midpoints, and nearer still to its foot (5100, 100) on that street.
+    const std::vector<uint32> at =
+        m_pMap->SetLinks({linkOf({{200, 100}, {30200, 100}}), linkOf({{0, 200}, {-20000, 200}})});
+    OpenMap();
+    const uint32 tile = LocationRecordsMap::NodeTile();
+    TLocationData location;
+    std::vector<Vec> ends;
+    for (uint32 offset : at) {
+        location.m_contourIds.push_back(uint64(offset) << 32 | tile);
+        DBReader::TLinkAllDataEx link(&m_pMap->Reader());
+        ASSERT_GE(m_pMap->Reader().ReadLinkDraw(tile, offset, nullptr, &link, 0, nullptr,
+                                                m_pMap->Tools().GetCustomization(), 0),
+                  1);
+        ASSERT_EQ(link.m_nNumPoints, 2);
+        ends.push_back(link.m_pPoints[0]);
+        ends.push_back(link.m_pPoints[1]);
+    }
+    ASSERT_EQ(ends[0].y, ends[1].y);
+    const pz::Envelope<int> box(ends.data(), unsigned(ends.size()));
+    const Vec centre(int((int64(box.left) + box.right) / 2), int((int64(box.top) + box.bottom) / 2));
+    CSAddressInterpolation in(m_pEngine.get());
+    TAddressData none;
+    ASSERT_TRUE(in.GenerateCenterInterpolation(location, none.Get()));
+    EXPECT_EQ(in.m_level, CSAddressInterpolation::kLevelCentre);
+    EXPECT_NE(in.m_point, ends[0]) << "the nearest point of the set, before the projection";
+    EXPECT_EQ(in.m_point, Vec(centre.x, ends[0].y)) << in.m_point.x << "," << in.m_point.y;
+}
+
 // The street centre without links: range points with their half-length points, projected; else
 // the address points; none: false.
 TEST_F(Interpolation, CentreWithoutLinks)

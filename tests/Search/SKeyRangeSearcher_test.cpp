@@ -59,22 +59,7 @@ protected:
         m_pEngine.reset();
         m_Map.reset();
         m_Map.reset(new qortest::LocationIndexMap);
-        std::vector<mapwriter::TLocationTable> written;
-        if (kind == ELocMapKind::eSplit) {
-            std::vector<mapwriter::TSplitEntry> entries;
-            for (const std::string& k : keys)
-                entries.push_back({pz::StringW(k.c_str()).GetPtr(), {1}});
-            written.assign(tables, mapwriter::EncodeSplitLocationTable(entries));
-            ASSERT_TRUE(m_Map->Create(kind, {}, 24));
-        } else {
-            const mapwriter::TIndexTextCodes codes = mapwriter::BuildIndexTextCodes(keys);
-            std::vector<mapwriter::TClassicEntry> entries;
-            for (const std::string& k : keys)
-                entries.push_back({k, {1}});
-            written.assign(tables, mapwriter::EncodeClassicLocationTable(codes, entries, true));
-            ASSERT_TRUE(m_Map->Create(kind, codes.table, 24));
-        }
-        ASSERT_TRUE(m_Map->Put(written, claims));
+        ASSERT_TRUE(m_Map->InstallKeys(kind, keys, tables, claims));
         m_pEngine.reset(new CSSearchEngine(&m_Map->Tools(), m_pInfo.get(), nullptr, nullptr));
         m_pMaps.reset(new CSSearchMaps(m_pEngine.get()));
         CSearchComponentHooks::Hook() = [maps](CSSearchEngine&, TSearchComponentCall& call, bool&) {

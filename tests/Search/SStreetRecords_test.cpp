@@ -506,6 +506,45 @@ TEST_F(StreetRecords, FormTwoListsFurtherLinks)
     EXPECT_EQ(r.data.m_contourIds.size(), 2u) << "what was listed stays";
 }
 
+// A street whose name begins with a list of numbers gets the street category when a listed number
+// is a query word, and its link count field then counts every link listed.
+TEST_F(StreetRecords, StreetCategoryRaisesTheLinkCount)
+{
+    struct Case {
+        const char16_t* name;
+        std::u16string shown;
+        uint8 category;
+        uint32 linkCount;
+    };
+    const Case cases[] = {
+        {u"12,14,Hauptstrasse", u"14", 1, 3},
+        {u"Hauptstrasse", u"Hauptstrasse", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown.begin(), c.shown.end()));
+        LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
+        const uint32 name = map.AddName(c.name);
+        const uint32 tile = LocationRecordsMap::NodeTile();
+        const std::vector<uint32> at = map.SetLinks({Link(name, false, true), Link(0xFFFFFFFFu, false, true)});
+        mapwriter::TStreetRecordDesc d;
+        d.links = {{at[0], tile}, {at[1], tile}, {at[1] + 200, tile}};
+        const uint32 record = Add(d);
+        Open({u"14", u"hauptstrasse"});
+        Candidate cand;
+        cand.m_rankKey3 = 1; // the least score a listed number needs
+        {
+            TRead r = Read(record, kNames, cand);
+            ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+            EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), c.shown);
+            EXPECT_EQ(r.data.m_streetCategory, c.category);
+            EXPECT_EQ(r.data.m_contourIds.size(), 3u);
+            EXPECT_EQ(r.data.m_linkCount, c.linkCount);
+        }
+        TearDown();
+        PlatformTest::SetUp();
+    }
+}
+
 // With links and no matching option the address section is passed over: points and ranges set
 // hasHouseNumbers, and no node record is read, so that a point whose tile is missing does not
 // fail the record; with the match state the same point fails it with 12.
@@ -585,6 +624,63 @@ void HouseNumberQuery(CSKeywordTokens& tokens, const char16_t* number, uint32 va
         mask = known ? 1 : 0;
         return known;
     };
+}
+
+// The street's country is the ISO code before the "]" of its name (that of its area text): slash
+// numbers "1234/5" follow the Slovak and Czech rule (the point with most part hits, once more for
+// the piece test) only on a street whose name gives SVK or CZE.
+TEST_F(StreetRecords, CountryOfTheAddressRulesFromTheName)
+{
+    struct Case {
+        const char16_t* name;
+        size_t matches;
+    };
+    // The test map's one country is Germany: the codes stand in the link names' own texts.
+    const Case cases[] = {{u"Hlavna SVK]", 2}, {u"Hlavna CZE]", 2}, {u"Hauptstrasse DEU]", 1}, {u"Hauptstrasse", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(pz::StringA(pz::StringW(c.name)).GetPtr());
+        LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
+        const uint32 tile = LocationRecordsMap::NodeTile();
+        const std::vector<uint32> at = map.SetLinks({Link(map.AddName(c.name), false, true)});
+        mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {map.AddName(u"1234/5") << 1 | 1});
+        const uint32 five = map.AddNode(node);
+        node.names = mapwriter::NameFields({map.AddName(u"1234/7") << 1 | 1});
+        const uint32 seven = map.AddNode(node);
+        mapwriter::TStreetRecordDesc d;
+        d.links = {{at[0], tile}};
+        d.points = {{five, tile}, {seven, tile}};
+        const uint32 record = Add(d);
+        Open();
+        m_pTokens->m_tokens.clear();
+        const std::pair<const char16_t*, uint32> words[] = {{u"1234", 1234}, {u"5", 5}};
+        for (uint32 i = 0; i < 2; ++i) {
+            CSKeywordTokens::Token t;
+            t.m_text.SetString(words[i].first);
+            t.m_mask = 1ull << i;
+            t.m_value = words[i].second;
+            t.m_kind = CSKeywordTokens::kKindNumber;
+            t.m_bNumeric = 1;
+            m_pTokens->m_tokens.push_back(t);
+        }
+        CSSearchResults::HNHooks() = [](const char*, const char16_t* text, bool numericOnly, uint64& mask) {
+            const std::u16string t(text);
+            mask = numericOnly ? 0 : t == u"1234" ? 1 : t == u"5" ? 2 : 0;
+            return mask != 0;
+        };
+        Candidate cand;
+        cand.m_addressKey = 1;
+        {
+            TRead r = Read(record, kNames | kMatch, cand);
+            ASSERT_TRUE(r.ok) << m_pEngine->m_error;
+            EXPECT_EQ(std::u16string(r.data.m_Name.GetString()), c.name);
+            EXPECT_EQ(m_pMatch->m_matchLevel, 6);
+            ASSERT_EQ(m_pMatch->m_matchCount, c.matches);
+            for (size_t i = 0; i < c.matches; ++i)
+                EXPECT_EQ(std::u16string(m_pMatch->m_matches[i].m_text.GetString()), u"1234/5");
+        }
+        TearDown();
+        PlatformTest::SetUp();
+    }
 }
 
 // Form 1: a first link whose points fill the match list at level 6 ends the street's read; a

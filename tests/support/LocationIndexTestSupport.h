@@ -65,6 +65,27 @@ public:
     {
         return Create(kind, codeTable, maxKeyLength) && Put(tables);
     }
+    // tables tables (index type = table) each holding keys with a one-byte payload, split or
+    // classic by the kind (the prefix-code table made for the keys), keys of at most 24
+    // characters.
+    bool InstallKeys(ELocMapKind kind, const std::vector<std::string>& keys, size_t tables = 1,
+                     const std::vector<TLocSizeClaim>& claims = {})
+    {
+        std::vector<mapwriter::TLocationTable> written;
+        if (kind == ELocMapKind::eSplit) {
+            std::vector<mapwriter::TSplitEntry> entries;
+            for (const std::string& k : keys)
+                entries.push_back({pz::StringW(k.c_str()).GetPtr(), {1}});
+            written.assign(tables, mapwriter::EncodeSplitLocationTable(entries));
+            return Create(kind, {}, 24) && Put(written, claims);
+        }
+        const mapwriter::TIndexTextCodes codes = mapwriter::BuildIndexTextCodes(keys);
+        std::vector<mapwriter::TClassicEntry> entries;
+        for (const std::string& k : keys)
+            entries.push_back({k, {1}});
+        written.assign(tables, mapwriter::EncodeClassicLocationTable(codes, entries, true));
+        return Create(kind, codes.table, 24) && Put(written, claims);
+    }
     // The reader over a world map of the kind.
     bool Create(ELocMapKind kind, const std::vector<uint8_t>& codeTable, uint16_t maxKeyLength)
     {

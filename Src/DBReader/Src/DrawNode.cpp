@@ -113,6 +113,16 @@ uint32 TDrawNode::GetOffset(uint32 index) const
     return first + uint32(nodevar::Unzigzag(nodevar::ReadOwn(p)));
 }
 
+uint32 TDrawNode::GetAdminOffset() const
+{
+    const uint8* p = m_pPacked;
+    if (!p)
+        return 0xFFFFFFFF;
+    if (m_uiPackFlags & 1)
+        return uint32(p[0]) | uint32(p[1]) << 8;
+    return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+}
+
 uint32 TDrawNode::GetWikiOffset() const
 {
     if (!m_pPacked)

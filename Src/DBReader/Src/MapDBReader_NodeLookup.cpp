@@ -13,16 +13,6 @@ namespace DBReader {
 
 namespace {
 
-int32 AdminRefOf(const TDrawNode& node)
-{
-    const uint8* p = node.m_pPacked;
-    if (!p)
-        return -1;
-    if (node.m_uiPackFlags & 1)
-        return int32(uint32(p[0]) | uint32(p[1]) << 8);
-    return int32(uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24);
-}
-
 // The node's values into target, its packed block from custom's allocator.
 bool CopyNode(const TDrawNode& source, TDrawNode& target, const TReaderCustomization& custom)
 {
@@ -36,7 +26,7 @@ bool CopyNode(const TDrawNode& source, TDrawNode& target, const TReaderCustomiza
     uint32 contourOffset = 0, contourTile = 0;
     source.GetContourInfo(contourOffset, contourTile);
     return target.Init(source.m_Pos, source.m_uiAttribute, source.m_uiModifier, uint8(count), offsets,
-                       AdminRefOf(source), source.m_uiPoiValue, source.m_uiChainID, source.GetWikiOffset(),
+                       int32(source.GetAdminOffset()), source.m_uiPoiValue, source.m_uiChainID, source.GetWikiOffset(),
                        contourOffset, contourTile, source.m_uiImportance, source.m_Pos2, custom,
                        source.m_uiExtraInfoCount, source.m_ExtraInfo);
 }

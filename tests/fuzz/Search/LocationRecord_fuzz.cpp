@@ -4,9 +4,14 @@
 // record can reach real node data. Whatever the bytes say, the full, extra-info and distance
 // reads end in success or with the error of a record (1), of node data (12), and give at most
 // eleven results of one record, with names no longer than the longest name plus its parts.
+// The input's bytes also make a node as the reader decodes it in full (its leading word's name
+// part count, an admin reference of 16 or 32 bits, name, wiki and contour references anywhere in
+// the tile) for the detailed node read, which ends either way without reading astray.
 #include "support/FuzzPlatform.h"
 #include "support/LocationRecordsTestSupport.h"
 
+#include <DBReader/DrawNode.h>
+#include <Engine/SDK/NodeDetailsReader.h>
 #include <Engine/Searching/SearchDecoder.h>
 #include <MapWriter/NodeWriter.h>
 #include <Search/SKeywordTokens.h>
@@ -104,6 +109,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint8 buffer[CSSearchMaps::kDistanceRecord];
         TLocationData position;
         ended(maps.ReadLocationCoordinate(offset, position, buffer));
+    }
+
+    // The detailed node: values from the input's bytes, read cyclically.
+    size_t at = 1;
+    auto next = [&]() {
+        uint32 v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = v << 8 | data[at++ % size];
+        return v;
+    };
+    // One value a statement, so that an input always gives the same node.
+    const uint32 head = next();
+    int32 names[3] = {};
+    for (int32& name : names)
+        name = int32(next() & 0x7FFFFFFF);
+    // Small references reach the tile's own records, large ones fall anywhere.
+    const uint32 admin = (head & 0x100) ? next() : next() & 0xFF;
+    const uint32 wiki = next();
+    const uint32 contour = (head & 0x200) ? next() : next() & 0xFF;
+    const uint32 anyTile = next();
+    const uint32 contourTile = (head & 0x400) ? qortest::LocationRecordsMap::NodeTile() : (head & 0x800) ? anyTile : 0;
+    pz::BlockAllocMgr::PAllocator arena(true);
+    CNodeDetailsAllocator alloc(arena);
+    const DBReader::TReaderCustomization custom{DBReader::eDBAccessDefault, &alloc, nullptr};
+    DBReader::TDrawNode node;
+    node.m_uiType = uint16(head >> 16 & 0x7F);
+    const uint32 stringTile = next();
+    node.m_uiTileID = (head & 0x1000) ? stringTile : qortest::LocationRecordsMap::NodeTile();
+    const int32 x = int32(next()), y = int32(next()), x2 = int32(next()), y2 = int32(next());
+    const uint32 key = next() & 0xFF, value = next();
+    const pz::Vec2<int> pos{x, y};
+    const DBReader::TNodeExtraInfo extra = {{key, value}};
+    if (node.Init(pos, uint16(head), uint16(head >> 8), uint8(head >> 24 & 3), names, int32(admin), 0, 0, wiki,
+                  contour, contourTile, head & 0x2000 ? 0 : 7, pz::Vec2<int>{x2, y2}, custom,
+                  uint16(head >> 14 & 1), extra)) {
+        Check(node.GetAdminOffset() == admin);
+        TLocationData detailed;
+        const bool read = maps.ReadNode(detailed, node);
+        Check(read || contourTile != 0);
+        Check(!read || detailed.m_importance != 0);
+        engine.m_error = 0;
     }
     return 0;
 }

@@ -51,6 +51,9 @@ struct TDrawNode {
     // Name offset number index; 0 past the stored ones.
     uint32 GetOffset(uint32 index) const;
     uint32 GetOffsetCount() const { return m_uiPackFlags >> 12; }
+    // The admin reference at the head of the packed block: 16 bits when bit 0 of m_uiPackFlags is
+    // set, else 32; 0xFFFFFFFF without a packed block.
+    uint32 GetAdminOffset() const;
     // 0xFFFFFFFF when the node has no wiki string.
     uint32 GetWikiOffset() const;
     // (0xFFFFFFFF, 0) when the node has no contour.

@@ -12,6 +12,9 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 #include <Search/LocationEngine.h>
+#include <Search/SKeywordTokens.h>
+
+#include <functional>
 
 class CDBTools;
 class CSKeywordTokens;
@@ -93,6 +96,43 @@ public:
         return reader.LoadTileNodes(tile, nodes, custom, provider);
     }
     const pz::BlockAllocMgr::PAllocator& GetArena() const { return m_Arena; }
+
+    // ---- Detail reads of places known by name and position ----
+    // The record of one named item of the selected maps: the name's tokens looked up in each map,
+    // then the single-item search map by map until one finds it. level, typeA, typeB and flag go
+    // to the single-item search unchanged. An empty name gives true and the empty record. False
+    // when nothing is found, m_error 12 on a failed map or index read, 11 when cancelled.
+    bool SearchForItem(const pz::StringW& name, const pz::Vec2<int>& position, const uint32& indexSelector,
+                       const uint8& level, const uint8& typeA, const uint8& typeB, const bool& flag,
+                       TLocationData& out);
+    // The detailed node of that name and id near position (a place with flag, else a point of
+    // interest) into out; its decoded strings live only for the call. Without a live map
+    // selection the read makes its own for the call. False (logged) when the node is not found.
+    bool ExecuteDetailedNodeRead(const pz::StringW& name, const pz::Vec2<int>& position, bool flag, const uint16& id,
+                                 TLocationData& out);
+    // The country (or state) of that name nearest position on maps with the split location index,
+    // with its map identifier and, for an area, its contour box and surfaces. The map selection
+    // and tokens made for the call are gone when it returns (m_pMaps and m_pTokens as before).
+    // False for an empty name (out untouched) or a map without the split index (no log line).
+    bool ExecuteCountryAndStateDetailsRead(const pz::StringW& name, const pz::Vec2<int>& position,
+                                           const bool& isCountry, TLocationData& out);
+    // One record per entry of the request's landmark details list appended to the output list,
+    // in entry order; an entry that fails or is of no known kind gives the empty record. False
+    // (m_error 12) without the request or the output list.
+    bool ExecuteLandmarkDetailsRead();
+    // The reset record the detail reads start from: unknown position, no names, no map objects.
+    static void ResetToEmptyRecord(TLocationData& data);
+
+    // The single-item search of the current map (tokens, position, index selector, kind, object
+    // kind, category, detailed read, out): true when it found the item, out then holding it. The
+    // single-item searcher is wired here; until then the search finds nothing.
+    using TSingleItemSearch =
+        std::function<bool(pz::deque<CSKeywordTokens::Token>& tokens, const pz::Vec2<int>& position,
+                            const uint32& indexSelector, const uint8& kind, const uint8& objectKind,
+                            const uint8& category, const bool& detailed, TLocationData& out)>;
+    TSingleItemSearch m_singleItemSearch = [](pz::deque<CSKeywordTokens::Token>&, const pz::Vec2<int>&,
+                                              const uint32&, const uint8&, const uint8&, const uint8&, const bool&,
+                                              TLocationData&) { return false; };
 
 private:
     // Init, the keyword passes, the result generation and the hint; false on a failure.

@@ -16,6 +16,7 @@
 
 class CDBTools;
 namespace DBReader {
+struct TDrawNode;
 struct TLinkAllData;
 struct TLinkAllDataEx;
 } // namespace DBReader
@@ -168,6 +169,12 @@ public:
     // the node. areaRef (may be null) overrides the node's own administrative area.
     bool ReadNode(const uint8*& cursor, const uint8* end, TLocationData& data, const Candidate& cand,
                   const pz::Envelope<int>& tileEnvelope, uint32 stringTile, uint32* areaRef, uint8 options, bool& polyline);
+    // A node the map reader decoded in full (the detailed node of a landmark) into data: its
+    // fields, names and area text, its contour's id, box and surfaces, map version, distance
+    // from the engine's position and detail level. False when the contour cannot be read.
+    bool ReadNode(TLocationData& data, DBReader::TDrawNode& node);
+    // The detail level of a result of an object kind.
+    static uint8 DetailLevelOfKind(uint32 kind);
     // Geometry ids and counts without names.
     bool ReadLocation_ExtraInfo(const Candidate& cand, TLocationData& data);
     bool ReadLocationNode_ExtraInfo(uint64 offset, TLocationData& data, const Candidate& cand);
