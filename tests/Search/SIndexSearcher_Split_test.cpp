@@ -84,6 +84,7 @@ protected:
             if (s.empty())
                 s.push_back(0);
         d.hash.assign(hashSize, 0);
+        d.wideHash = true; // 8-byte entries on these maps
         for (size_t i = 0; i < bounds.size() && i < 9; ++i)
             d.kindBounds[i] = bounds[i];
         d.mainCompressed = m_Compressed ? 1 : 0;
@@ -194,6 +195,48 @@ TEST_F(SplitSearch, BlocksDecodePlainAndCompressedWithTheirTileKeys)
         TearDown();
         PlatformTest::SetUp();
     }
+}
+
+TEST_F(SplitSearch, ChineseJapaneseEntriesCarryTheirPosition)
+{
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        m_Compressed = compressed;
+        m_Sections.clear();
+        const CDBTools::TTokenRange r = Run(1, {{{4, {{3, 2}, {7, 5}}}}}, true);
+        Install();
+        Token& token = AddToken(u"\u4eac", 1, {r});
+        token.m_kind = CSKeywordTokens::kKindCJ;
+        ASSERT_TRUE(m_pResults->InitHashTable(64, 16, true));
+        CSIndexSearcher_Split searcher(m_pEngine.get());
+        uint64 offset = r.m_Start;
+        ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
+        EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7}));
+        // The position of the character in each name: bit g - 1 and g + 31.
+        EXPECT_EQ(Table().m_pPositions[2], (uint64(1) << 1) | (uint64(1) << 33));
+        EXPECT_EQ(Table().m_pPositions[6], (uint64(1) << 4) | (uint64(1) << 36));
+        TearDown();
+        PlatformTest::SetUp();
+    }
+}
+
+TEST_F(SplitSearch, BlockBufferThatCannotGrowFails)
+{
+    Group big{0, {}};
+    for (uint32 id = 1; id <= 60; ++id)
+        big.entries.push_back({id, 0});
+    const CDBTools::TTokenRange r = Run(1, {{big}});
+    Install();
+    AddToken(u"wien", 1, {r});
+    ASSERT_TRUE(m_pResults->InitHashTable(64, 64, false));
+    CSIndexSearcher_Split searcher(m_pEngine.get());
+    qortest::ScopedCaptureLog log;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(50));
+        EXPECT_FALSE(searcher.Search(0));
+    }
+    EXPECT_EQ(m_pEngine->m_error, 12);
+    EXPECT_EQ(log.Matching("Could not allocate main entry buffer of size 63").size(), 1u);
 }
 
 TEST_F(SplitSearch, SectionsSetTheMasksAndFlagsOfTheirKind)
@@ -418,6 +461,24 @@ TEST_F(SplitSearch, MergedTokenFillsTheRowsOfAllItsWordsOnce)
     EXPECT_TRUE(HasBit(searcher.m_estimation.m_tokenBits[1], 6));
     EXPECT_EQ(searcher.m_estimation.m_expectedHits, 1u);
     EXPECT_EQ(m_pTokens->m_mergedTokens[0].m_ranges[0].m_ranges[0].m_Done, 1);
+}
+
+TEST_F(SplitSearch, KindSixWindowSurvivesTheNumericToken)
+{
+    // Hash index 52 is of kind 6 (50 to 55), 5 of kind 1; the numeric token holds 5 alone.
+    const CDBTools::TTokenRange word = Run(1, {{{0, {{5}, {52}}}}});
+    const CDBTools::TTokenRange number = Run(2, {{{0, {{5}}}}});
+    Install();
+    AddToken(u"tor", 1, {word});
+    AddToken(u"12", 2, {number}).m_bNumeric = 1;
+    CSIndexSearcher_Split searcher(m_pEngine.get());
+    ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
+    ASSERT_TRUE(searcher.InitEstimationHashTable());
+    ASSERT_TRUE(searcher.Search_Estimate(0));
+    EXPECT_EQ(searcher.m_savedKind, 6);
+    EXPECT_EQ(searcher.m_estimation.m_expectedHits, 2u);
+    EXPECT_TRUE(HasBit(searcher.m_estimation.m_valid, 4));
+    EXPECT_TRUE(HasBit(searcher.m_estimation.m_valid, 51)) << "kept through the window";
 }
 
 TEST_F(SplitSearch, RangesOutsideTheEstimateAreNeverRead)
