@@ -98,6 +98,9 @@ bool CSIndexSearcher_SingleItem::Search(CSKeywordTokens::Tokens& tokens, const p
     const uint32 matched = uint32(__builtin_popcountll(m_foundMask));
     bool found = false;
     pz::vector<TLocationData> list;
+    // The entries as wide as the map stores them: a 4-byte read of an 8-byte table would take
+    // half an offset.
+    const bool wide = maps.WideHashEntries();
     const uint64 last = std::min<uint64>(current.high, uint64(e.m_hashSize) - 1);
     for (uint64 w = current.low / 64; w <= last / 64; ++w) {
         for (uint64 bits = e.m_valid[w]; bits; bits &= bits - 1) {
@@ -112,7 +115,7 @@ bool CSIndexSearcher_SingleItem::Search(CSKeywordTokens::Tokens& tokens, const p
             c.m_requiredMatched = 1;
             c.m_rankKey1 = c.m_rankKey2 = uint8(matched & 0x7F);
             c.m_rankBits = 0;
-            if (!maps.ReadLsdHashInfo(uint32(m_kindStart + b), c.m_lsdOffset, false))
+            if (!maps.ReadLsdHashInfo(uint32(m_kindStart + b), c.m_lsdOffset, wide))
                 continue; // that location only
             if (detailed) {
                 TLocationData record;
