@@ -203,7 +203,7 @@ TEST_F(SplitSearch, ChineseJapaneseEntriesCarryTheirPosition)
         SCOPED_TRACE(compressed ? "compressed" : "plain");
         m_Compressed = compressed;
         m_Sections.clear();
-        const CDBTools::TTokenRange r = Run(1, {{{4, {{3, 2}, {7, 5}}}}}, true);
+        const CDBTools::TTokenRange r = Run(1, {{{4, {{3, 2}, {7, 5}, {9, 40}}}}}, true);
         Install();
         Token& token = AddToken(u"\u4eac", 1, {r});
         token.m_kind = CSKeywordTokens::kKindCJ;
@@ -211,10 +211,12 @@ TEST_F(SplitSearch, ChineseJapaneseEntriesCarryTheirPosition)
         CSIndexSearcher_Split searcher(m_pEngine.get());
         uint64 offset = r.m_Start;
         ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
-        EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7}));
-        // The position of the character in each name: bit g - 1 and g + 31.
+        EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7, 9}));
+        // The position of the character in each name: bit g - 1 and g + 31; one past the 64-bit
+        // word's 32 positions counts as none.
         EXPECT_EQ(Table().m_pPositions[2], (uint64(1) << 1) | (uint64(1) << 33));
         EXPECT_EQ(Table().m_pPositions[6], (uint64(1) << 4) | (uint64(1) << 36));
+        EXPECT_EQ(Table().m_pPositions[8], 0u);
         TearDown();
         PlatformTest::SetUp();
     }

@@ -73,9 +73,12 @@ public:
     uint32 m_pforBlockSize = 8;
 
 private:
-    // Fills row bits and intervals for entry id (1-based) of the rows of mask; false for a row or
-    // an id the table does not have.
-    bool FillEntry(const uint64& mask, uint64 id, uint8 kind, pz::Interval<unsigned int>* intervals);
+    // Decodes one started block into the rows of mask and into intervals (the range's or the
+    // place's); group(tileKey) tells whether a group is skipped. False for a broken block, a row
+    // or an id the table does not have.
+    template <class G>
+    bool FillBlock(sindex::TBlockCursor& cursor, bool positions, const uint64& mask, bool withKind10, bool far,
+                   pz::Interval<unsigned int>* intervals, G group);
     // Whether id lies in kind 10.
     bool InKind10(uint64 id) const;
     // Reads the block at offset for the decoders: the body cursor started, offset moved past it.

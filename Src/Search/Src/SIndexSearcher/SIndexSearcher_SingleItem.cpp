@@ -286,13 +286,11 @@ bool CSIndexSearcher_SingleItem::Search_FillTokenMask(CDBTools::TTokenRange& ran
                                m_pforUnitBits, m_pforBlockSize))
         return false;
     CSEstimationHashTable& e = m_estimation;
-    const CSSearchMaps& maps = *m_pEngine->m_pMaps;
+    sindex::TKindCache kinds(m_pEngine->m_pMaps->GetKindBounds());
     return sindex::WalkBlock(
         cursor, !plain && cj, m_pEngine->m_pSearchInfo, [](uint32) { return false; },
         [&](uint64 id, uint8) {
-            if (id > 0xFFFFFFFFu)
-                return -1;
-            const uint8 kind = maps.GetIndexKind(uint32(id));
+            const uint8 kind = kinds.Kind(id);
             if (kind != m_kind || (kind == 10 && !withKind10) || id <= m_kindStart)
                 return 0;
             if (id - m_kindStart > e.m_hashSize)

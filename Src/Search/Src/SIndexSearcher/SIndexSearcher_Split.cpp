@@ -207,6 +207,7 @@ bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, u
     if (Cancelled())
         return false;
     CSSearchResults& results = *m_pEngine->m_pSearchResults;
+    const uint64* const valid = rules.m_valid;
     uint32 tile = 0;
     return sindex::WalkBlock(
         cursor, positions, m_pEngine->m_pSearchInfo,
@@ -215,6 +216,9 @@ bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, u
             return !m_estimated && far && results.EstimateTilesToSquare(key) > kFarTiles;
         },
         [&](uint64 id, uint8 position) {
+            // Most entries of a common word's blocks are outside the valid set: they end here.
+            if (valid && (id > limit || !(valid[(id - 1) >> 6] >> ((id - 1) & 63) & 1u)))
+                return 0;
             if (!m_estimated && !withKind10 && InKind10(id))
                 return 0;
             return RegisterEntry(table, tok, rules, id, position, tile);
@@ -437,25 +441,6 @@ bool CSIndexSearcher_Split::Search_Estimate_FillTokenMask(int32 mapId, uint64 to
     return true;
 }
 
-bool CSIndexSearcher_Split::FillEntry(const uint64& mask, uint64 id, uint8 kind, pz::Interval<unsigned int>* intervals)
-{
-    CSEstimationHashTable& e = m_estimation;
-    if (id > e.m_hashSize)
-        return false;
-    const uint32 b = uint32(id - 1);
-    for (uint64 bits = mask; bits; bits &= bits - 1) {
-        const uint32 t = uint32(__builtin_ctzll(bits));
-        if (t >= e.m_tokenCount)
-            return false;
-        TSearchInterval& row = e.m_tokenIntervals[t][kind];
-        row.Set(std::min(row.low, b), row.low == kSplitEmpty ? b : std::max(row.high, b));
-        e.SetTokenBits(uint8(t), b >> 6, uint64(1) << (b & 63));
-    }
-    pz::Interval<unsigned int>& own = intervals[kind];
-    own.Set(std::min(own.low, b), own.low == kSplitEmpty ? b : std::max(own.high, b));
-    return true;
-}
-
 bool CSIndexSearcher_Split::Search_FillTokenMask(CDBTools::TTokenRange& range, uint64& offset, const bool& plain,
                                                  const bool& cj, const uint64& mask, const bool& withKind10,
                                                  const bool& far)
@@ -467,18 +452,49 @@ bool CSIndexSearcher_Split::Search_FillTokenMask(CDBTools::TTokenRange& range, u
     if (!StartBlock(cursor, range.m_Table, offset, offset < range.m_End ? range.m_End : ~uint64(0), size))
         return false;
     CSSearchResults& results = *m_pEngine->m_pSearchResults;
-    const CSSearchMaps& maps = *m_pEngine->m_pMaps;
-    return sindex::WalkBlock(
-        cursor, !plain && cj, m_pEngine->m_pSearchInfo,
-        [&](uint32 key) { return far && results.EstimateTilesToSquare(key) > kFarTiles; },
-        [&](uint64 id, uint8) {
-            if (id > m_estimation.m_hashSize)
-                return -1;
-            const uint8 kind = maps.GetIndexKind(uint32(id));
-            if (kind == 10 && !withKind10)
-                return 0;
-            return FillEntry(mask, id, kind, range.m_Intervals) ? 0 : -1;
-        });
+    return FillBlock(cursor, !plain && cj, mask, withKind10, far, range.m_Intervals, [&](uint32 key) {
+        return far && results.EstimateTilesToSquare(key) > kFarTiles;
+    });
+}
+
+template <class G>
+bool CSIndexSearcher_Split::FillBlock(sindex::TBlockCursor& cursor, bool positions, const uint64& mask,
+                                      bool withKind10, bool far, pz::Interval<unsigned int>* intervals, G group)
+{
+    (void)far;
+    CSEstimationHashTable& e = m_estimation;
+    sindex::TKindCache kinds(m_pEngine->m_pMaps->GetKindBounds());
+    sindex::TRowFill fill;
+    // A row the table does not have fails at the block's first entry.
+    const bool rowsKnown = e.m_tokenCount >= 64 || (mask >> e.m_tokenCount) == 0;
+    auto flush = [&](uint32 word, uint64 bits) {
+        for (uint64 m = mask; m; m &= m - 1)
+            e.SetTokenBits(uint8(__builtin_ctzll(m)), word, bits);
+    };
+    const bool walked = sindex::WalkBlock(cursor, positions, m_pEngine->m_pSearchInfo, group, [&](uint64 id, uint8) {
+        if (id > e.m_hashSize)
+            return -1;
+        const uint8 kind = kinds.Kind(id);
+        if (kind == 10 && !withKind10)
+            return 0;
+        if (!rowsKnown)
+            return -1;
+        fill.Set(uint32(id - 1), kind, flush);
+        return 0;
+    });
+    // What was decoded counts, also of a block that ended broken.
+    fill.Finish(flush);
+    for (uint32 k = 0; k < sindex::TRowFill::kSlots; ++k) {
+        if (fill.m_low[k] > fill.m_high[k])
+            continue;
+        for (uint64 m = mask; m; m &= m - 1) {
+            TSearchInterval& row = e.m_tokenIntervals[__builtin_ctzll(m)][k];
+            row.Set(std::min(row.low, fill.m_low[k]), std::max(row.high, fill.m_high[k]));
+        }
+        pz::Interval<unsigned int>& own = intervals[k];
+        own.Set(std::min(own.low, fill.m_low[k]), std::max(own.high, fill.m_high[k]));
+    }
+    return walked;
 }
 
 bool CSIndexSearcher_Split::SearchPlaces_FillTokenMask(CSKeywordTokens::PlaceToken& place, const uint64& mask,
@@ -487,12 +503,5 @@ bool CSIndexSearcher_Split::SearchPlaces_FillTokenMask(CSKeywordTokens::PlaceTok
     sindex::TBlockCursor cursor;
     if (!StartBlock(cursor, kPlaceSection, offset, ~uint64(0), size))
         return false;
-    const CSSearchMaps& maps = *m_pEngine->m_pMaps;
-    return sindex::WalkBlock(
-        cursor, false, m_pEngine->m_pSearchInfo, [](uint32) { return false; },
-        [&](uint64 id, uint8) {
-            if (id > m_estimation.m_hashSize)
-                return -1;
-            return FillEntry(mask, id, maps.GetIndexKind(uint32(id)), place.m_intervals) ? 0 : -1;
-        });
+    return FillBlock(cursor, false, mask, true, false, place.m_intervals, [](uint32) { return false; });
 }

@@ -15,6 +15,8 @@
 #include <Platform/Types.h>
 #include <Search/LocationEngine.h>
 
+#include <algorithm>
+
 class CSSearchEngine;
 
 namespace sindex {
@@ -79,6 +81,78 @@ private:
     bool m_compressed = false;
     TListCursor m_plain{nullptr, 0};
     DBReader::CAreasDecoder_PFor m_pfor;
+};
+
+// The place kind of a hash index by the rule of the map selection (ends of kinds 1, 2, 3, 4, 7,
+// 5, 6, 8, then the start of kind 10), remembering the run of ids of the last kind found: the ids
+// of a group ascend, and most neighbours share a kind.
+class TKindCache {
+public:
+    explicit TKindCache(const uint32* bounds) : m_bounds(bounds) {}
+    uint8 Kind(uint64 id)
+    {
+        if (id >= m_low && id < m_high)
+            return m_kind;
+        static const uint8 kKinds[8] = {1, 2, 3, 4, 7, 5, 6, 8};
+        uint64 low = 0;
+        for (uint32 i = 0; i < 8; ++i) {
+            if (id < m_bounds[i])
+                return Remember(low, m_bounds[i], kKinds[i]);
+            low = std::max<uint64>(low, m_bounds[i]);
+        }
+        const uint32 start10 = m_bounds[8];
+        if (start10 != 0 && id >= start10)
+            return Remember(std::max<uint64>(low, start10), ~uint64(0), 10);
+        return Remember(low, start10 != 0 ? start10 : ~uint64(0), 9);
+    }
+
+private:
+    uint8 Remember(uint64 low, uint64 high, uint8 kind)
+    {
+        m_low = low;
+        m_high = high;
+        m_kind = kind;
+        return kind;
+    }
+    const uint32* m_bounds;
+    uint64 m_low = 1, m_high = 0;
+    uint8 m_kind = 0;
+};
+
+// Bits of one row set a word at a time, and the row's lowest and highest bit per kind slot, kept
+// in locals while a block is decoded: each entry is one OR and two compares.
+struct TRowFill {
+    static constexpr uint32 kSlots = 11;
+    uint32 m_word = 0xFFFFFFFFu;
+    uint64 m_pending = 0;
+    uint32 m_low[kSlots], m_high[kSlots];
+
+    TRowFill()
+    {
+        for (uint32 k = 0; k < kSlots; ++k) {
+            m_low[k] = 0xFFFFFFFFu;
+            m_high[k] = 0;
+        }
+    }
+    // Bit b of slot k; flush(word, bits) takes a finished word.
+    template <class F> void Set(uint32 b, uint8 k, F flush)
+    {
+        if (b >> 6 != m_word) {
+            if (m_pending)
+                flush(m_word, m_pending);
+            m_word = b >> 6;
+            m_pending = 0;
+        }
+        m_pending |= uint64(1) << (b & 63);
+        m_low[k] = std::min(m_low[k], b);
+        m_high[k] = std::max(m_high[k], b);
+    }
+    template <class F> void Finish(F flush)
+    {
+        if (m_pending)
+            flush(m_word, m_pending);
+        m_pending = 0;
+    }
 };
 
 // Walks the groups and entries of a body: group(tileKey) tells whether the group's entries are
