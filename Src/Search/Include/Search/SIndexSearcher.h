@@ -213,8 +213,8 @@ protected:
     };
     // Registers 1-based id of token's list; a new item gets secondWord. 1 registered, 0 skipped,
     // -1 the item array is full.
-    inline int RegisterEntry(CSSearchHashTable& table, CSKeywordTokens::Token& token, const TEntryRules& rules, uint64 id,
-                             uint8 position, uint32 secondWord);
+    inline int RegisterEntry(CSSearchHashTable& table, CSKeywordTokens::Token& token, const TEntryRules& rules,
+                             uint64 id, uint8 position, uint32 secondWord);
     // The rounds of combinations from all n tokens down: each combination merges its tokens' bit
     // sets (load fills a token's set the first time one needs it; null: all are filled), the
     // window [windowLow, windowHigh) of the accumulator is kept in interval slot windowSlot for

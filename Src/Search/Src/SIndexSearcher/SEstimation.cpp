@@ -161,7 +161,8 @@ int CSIndexSearcher::LayoutEstimationTable(CSEstimationHashTable& e, pz::mbuffer
 {
     const uint64 words = e.m_words;
     const uint8 n = e.m_tokenCount;
-    total = (e.m_ownHash ? 4 * uint64(e.m_hashSize) : 0) + 8 * (words * n + 3 * words + 13 * uint64(n) + 22) + n / 8 + 1;
+    total = (e.m_ownHash ? 4 * uint64(e.m_hashSize) : 0) + 8 * (words * n + 3 * words + 13 * uint64(n) + 22) +
+            n / 8 + 1;
     if (!buffer.set(size_t(total)))
         return 1;
     std::memset(buffer.data(), 0, buffer.size());

@@ -255,7 +255,8 @@ bool CSIndexSearcher_SingleItem::Search_Estimate_FillTokenMask(int32 mapIndex, T
         if (r.m_Done)
             continue;
         for (uint64 offset = r.m_Start; offset <= r.m_End;)
-            if (!Search_FillTokenMask(r, offset, sindex::RangePlain(r), cj, token.m_mask, bool(token.m_bPartial), false)) {
+            if (!Search_FillTokenMask(r, offset, sindex::RangePlain(r), cj, token.m_mask, bool(token.m_bPartial),
+                                      false)) {
                 if (Cancelled())
                     m_pEngine->m_error = CSSearchEngine::kErrorCancelled;
                 return false;
