@@ -197,6 +197,23 @@ TEST_F(SplitSearch, BlocksDecodePlainAndCompressedWithTheirTileKeys)
     }
 }
 
+TEST_F(SplitSearch, RunsOfOneByteDeltasDecodeAsSingleOnes)
+{
+    // Ten ids in a row, one two-byte delta, nine more: runs of eight and the numbers between.
+    Group group{0, {}};
+    std::vector<uint32> ids;
+    for (uint32 id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 300u, 301u, 303u, 305u, 306u, 307u, 308u, 309u, 310u, 311u})
+        group.entries.push_back({id, 0}), ids.push_back(id);
+    const CDBTools::TTokenRange r = Run(1, {{group}});
+    Install(400, {400, 400, 400, 400, 400, 400, 400, 400, 0});
+    Token& token = AddToken(u"tal", 1, {r});
+    ASSERT_TRUE(m_pResults->InitHashTable(400, 64, false));
+    CSIndexSearcher_Split searcher(m_pEngine.get());
+    uint64 offset = r.m_Start;
+    ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
+    EXPECT_EQ(Ids(), ids);
+}
+
 TEST_F(SplitSearch, ChineseJapaneseEntriesCarryTheirPosition)
 {
     for (const bool compressed : {false, true}) {
@@ -313,6 +330,8 @@ TEST_F(SplitSearch, BrokenBlocksEndWithFalse)
         {"more groups than the body holds", {0x03, 0x05, 0x00, 0x01}, 0, false, 0, nullptr},
         {"more entries than the body holds", {0x04, 0x01, 0x00, 0x09, 0x01}, 0, false, 0, nullptr},
         {"a zero id", {0x04, 0x01, 0x00, 0x01, 0x00}, 0, false, 0, nullptr},
+        {"a zero id in a run of one-byte deltas",
+         {0x0C, 0x01, 0x00, 0x09, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01}, 0, false, 0, nullptr},
         {"a delta cut by the body's end", {0x04, 0x01, 0x00, 0x01, 0x83}, 0, false, 0, nullptr},
         {"compressed: more entries than the stream holds", tooMany, 0, true, 0, nullptr},
     };

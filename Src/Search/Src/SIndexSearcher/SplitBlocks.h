@@ -16,6 +16,7 @@
 #include <Search/LocationEngine.h>
 
 #include <algorithm>
+#include <cstring>
 
 class CSSearchEngine;
 
@@ -69,6 +70,18 @@ public:
         if (!m_pfor.DecodeNumber(v))
             return false;
         p = uint8(v);
+        return true;
+    }
+    // Eight one-byte numbers of a plain body at once, when the next eight bytes are that; the
+    // cursor moves past them.
+    bool EightSmall(uint64& bytes)
+    {
+        if (m_compressed || m_plain.m_size - m_plain.m_used < 8)
+            return false;
+        std::memcpy(&bytes, m_plain.m_data + m_plain.m_used, 8);
+        if (bytes & 0x8080808080808080ull)
+            return false;
+        m_plain.m_used += 8;
         return true;
     }
     // The most numbers the rest of the body can hold: one a byte, or one a bit compressed.
@@ -177,6 +190,19 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
         const bool skip = group(uint32(tile));
         uint64 id = 0;
         for (uint64 j = 0; j < count; ++j) {
+            // Most deltas of a common word's list are one byte: eight of them read at once.
+            uint64 bytes = 0;
+            if (!positions && count - j >= 8 && c.EightSmall(bytes)) {
+                for (uint32 k = 0; k < 8; ++k) {
+                    id += (bytes >> (8 * k)) & 0xFF;
+                    if (id == 0 || (info && info->IsAborted()))
+                        return false;
+                    if (!skip && entry(id, uint8(0)) < 0)
+                        return false;
+                }
+                j += 7;
+                continue;
+            }
             uint8 position = 0;
             if (!c.Number(delta) || (positions && !c.Position(position)))
                 return false;
