@@ -161,6 +161,17 @@ public:
     uint32 AddRecord(const std::vector<uint8_t>& bytes) { return Append(m_Records, bytes); }
     // Block 8 as given, in place of the records added.
     void SetRecords(const std::vector<uint8_t>& bytes) { m_Records = bytes; }
+    // The main-index sections, the hash table (8-byte entries when wide) and the kind bounds the
+    // next Publish writes, with the main data's compression flag (version 3 heads only).
+    void SetIndex(const std::vector<std::vector<uint8_t>>& sections, const std::vector<uint64_t>& hash,
+                  const std::vector<uint32_t>& bounds, bool compressed = false, bool wide = false)
+    {
+        m_WideHash = wide;
+        m_Sections = sections;
+        m_Hash = hash;
+        m_Bounds = bounds;
+        m_MainCompressed = compressed;
+    }
 
     // Writes the tiles and the region and opens the reader; false when it fails.
     bool Publish()
@@ -182,6 +193,12 @@ public:
         index.offsets64 = m_Form == ELocRecordForm::eCompactArea;
         index.records = m_Records;
         index.strings = m_Strings;
+        index.sections = m_Sections;
+        index.hash = m_Hash;
+        index.wideHash = m_WideHash;
+        for (size_t i = 0; i < m_Bounds.size() && i < 9; ++i)
+            index.kindBounds[i] = m_Bounds[i];
+        index.mainCompressed = m_MainCompressed ? 1 : 0;
         mapwriter::TRegionMapDesc d;
         d.header.contentId = 1;
         d.header.versionHigh = m_Values.versionHigh;
@@ -238,6 +255,11 @@ private:
     pz::shared_ptr<CDBTools> m_pTools;
     std::map<uint32, TTile> m_Tiles;
     std::vector<uint8_t> m_Records, m_Strings;
+    std::vector<std::vector<uint8_t>> m_Sections;
+    std::vector<uint64_t> m_Hash;
+    std::vector<uint32_t> m_Bounds;
+    bool m_MainCompressed = false;
+    bool m_WideHash = false;
 };
 
 } // namespace qortest

@@ -20,11 +20,3 @@ bool CSearchComponentHooks::Answer(CSSearchEngine& engine, const char* op, int m
     value = call.m_value;
     return result;
 }
-
-bool CSIndexSearcher_Split::Search(bool& more)
-{
-    uint64 value = 0;
-    const bool result = CSearchComponentHooks::Answer(*m_engine, "SearchSplit", -1, -1, false, value, true);
-    more = value != 0;
-    return result;
-}

@@ -10,6 +10,7 @@
 #include <Platform/IO/Log.h>
 #include <Search/SSearchComponents.h>
 #include <Search/SSearchMaps.h>
+#include "SIndexSearcher_SingleItem.h"
 
 #include <memory>
 
@@ -137,7 +138,11 @@ bool CSSearchEngine::SearchForItem(const pz::StringW& name, const pz::Vec2<int>&
     for (uint32 i = 0; i < maps; ++i) {
         if (!loaded(i))
             return false;
-        if (m_singleItemSearch && m_singleItemSearch(tokens, position, indexSelector, level, typeA, typeB, flag, out))
+        const bool found = m_singleItemSearch
+                               ? m_singleItemSearch(tokens, position, indexSelector, level, typeA, typeB, flag, out)
+                               : CSIndexSearcher_SingleItem(this).Search(tokens, position, indexSelector, level,
+                                                                          typeA, typeB, flag, out);
+        if (found)
             return true;
         if (stopped())
             return false;

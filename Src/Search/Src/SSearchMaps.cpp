@@ -242,6 +242,8 @@ bool CSSearchMaps::ReadMainIndex(uint32 section, uint64 offset, uint64 size, uin
     return true;
 }
 
+bool CSSearchMaps::WideHashEntries() const { return HasWideHashEntries(m_pController->m_pTools); }
+
 bool CSSearchMaps::ReadLsdHashInfo(const uint32& hashIndex, uint64& offset, bool wide)
 {
     const DBReader::TLocationHead* head = GetLocTile();

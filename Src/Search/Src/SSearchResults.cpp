@@ -144,10 +144,16 @@ bool CSSearchResults::FlushCandidates(bool newFormat, uint32 count, uint32 maxMa
     return Answer("FlushCandidates", true);
 }
 
+CSSearchResults::TTileHook& CSSearchResults::TileHooks()
+{
+    static TTileHook hook;
+    return hook;
+}
+
 uint32 CSSearchResults::EstimateTilesToSquare(uint32 tileKey)
 {
-    (void)tileKey;
-    return 0;
+    const TTileHook& hook = TileHooks();
+    return hook ? hook(tileKey) : 0;
 }
 
 bool CSSearchResults::Init()

@@ -35,6 +35,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <MapWriter/EntryListWriter.h>
+#include <MapWriter/SplitBlockWriter.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/LocationHeadWriter.h>
@@ -4610,6 +4611,34 @@ void EntryListsSeeds()
           mapwriter::EncodeEntryListOld({}, false, false, 0), mapwriter::EncodePlaceList({5}));
 }
 
+// Entry blocks of the split index: the flags byte (bit 0 compressed, 1 CJ positions, 2 partial,
+// bits 3 to 6 the single item's kind), the section, the range's end offset, then the blocks as
+// the split-block writer writes them.
+void SplitBlocksSeeds()
+{
+    using Group = mapwriter::TSplitBlockGroup;
+    auto write = [](const char* name, uint8_t flags, uint8_t section, const std::vector<std::vector<Group>>& blocks) {
+        const bool compressed = flags & 1, positions = flags & 2;
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const std::vector<Group>& b : blocks)
+            bytes.push_back(mapwriter::EncodeSplitBlock(b, positions, compressed));
+        std::vector<uint8_t> run;
+        const mapwriter::TSplitBlockRun at = mapwriter::AppendSplitBlocks(run, bytes);
+        std::string out;
+        out += char(flags);
+        out += char(section);
+        out += char(uint8_t(at.end));
+        out.append(run.begin(), run.end());
+        Seed("SplitBlocks", name, out);
+    };
+    const std::vector<std::vector<Group>> towns = {{{1, {{3, 1}, {12, 2}}}, {4, {{20, 1}}}}, {{2, {{21, 3}, {61, 1}}}}};
+    write("plain", 3 << 3, 1, towns);
+    write("compressed", 1 | (2 << 3), 6, towns);
+    write("cj-positions", 2 | (3 << 3), 13, towns);
+    write("compressed-cj-partial-kind10", 1 | 2 | 4 | (10 << 3), 55, towns);
+    write("house-numbers", 8 << 3, 54, {{{0, {{50, 0}, {51, 0}, {57, 0}}}}});
+}
+
 // The legacy instruction texts' ids in one language: sound formats, and formats with a wrong,
 // a second or a width-taking conversion.
 void SearchQuerySeeds()
@@ -5219,6 +5248,7 @@ int main(int argc, char** argv)
     ContourSeeds();
     StreetRecordSeeds();
     EntryListsSeeds();
+    SplitBlocksSeeds();
     TokensSeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();

@@ -1,7 +1,7 @@
 #pragma once
 // One match of a search token in one location-index table: where the matched entries lie in the
-// table's entry data, how well the key matched, and the per-slot intervals the search engine
-// fills.
+// table's entry data, how well the key matched, and the per-slot intervals and done byte
+// the search engine fills.
 #include <DBTools/DBTools.h>
 
 #include <Platform/Math/Interval.h>
@@ -26,6 +26,7 @@ struct CDBTools::TTokenRange {
         m_Score = other.m_Score;
         m_WholeKey = other.m_WholeKey;
         m_InternalKey = other.m_InternalKey;
+        m_Done = other.m_Done;
         for (unsigned int k = 0; k < kIntervals; ++k)
             m_Intervals[k].Set(other.m_Intervals[k].low, other.m_Intervals[k].high);
         return *this;
@@ -41,5 +42,6 @@ struct CDBTools::TTokenRange {
     uint8 m_Score = 0;
     uint8 m_WholeKey = 0;
     uint8 m_InternalKey = 0; // the key begins with "."
+    uint8 m_Done = 0;        // the split searcher's estimate decoded the range's blocks
     pz::Interval<unsigned int> m_Intervals[kIntervals];
 };

@@ -12,6 +12,7 @@
 #include <Search/LocationEngine.h>
 
 #include <algorithm>
+#include <functional>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchEngine.h>
 #include <DBTools/TokenRange.h>
@@ -145,6 +146,11 @@ public:
 
     // ---- The estimate ----
     bool InitEstimationHashTable();
+    // Lays out e's arrays in buffer for e's hash size, own-hash flag, token count and words, with
+    // the saved intervals and the loaded-token bits: 0, 1 when the memory (total bytes) cannot be
+    // had, 2 when the parts do not add up to it.
+    static int LayoutEstimationTable(CSEstimationHashTable& e, pz::mbuffer<uint8>& buffer, TSearchInterval*& saved,
+                                     uint8*& loaded, uint64& total);
     uint64 Search_Estimate_IndexBufferSize(int32 mapId);
     bool Search_Estimate(int32 mapId, bool newFormat, uint8* buffer);
     bool Search_Estimate_FillTokenMask(int32 mapId, bool newFormat, uint8* buffer, uint64 tokenBit,
@@ -158,7 +164,9 @@ public:
                                   const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High);
     bool SearchPlaces_FillTokenMask(const uint64& mask, const uint64& start, uint64 size, uint8* buffer,
                                     const uint8& tokenIndex);
-    void GenerateTokenCombinations(uint8 tokenCount, uint8 size);
+    // Selections of size tokens out of tokenCount; only those whose tokens are all in found are
+    // kept.
+    void GenerateTokenCombinations(uint8 tokenCount, uint8 size, uint64 found = ~uint64(0));
     bool IsTokenComboValid(uint64 mask);
     void SaveInvalidTokenCombination(uint64 mask, uint8 upTo);
 
@@ -191,23 +199,48 @@ public:
     pz::vector<uint32> m_validIds;  // the valid set's numbers, ascending, made before registration
     bool m_validListed = false;
 
-private:
+protected:
+    // What the entries of one list do to the items they register: the masks and flags they set.
+    struct TEntryRules {
+        uint32 m_mask;
+        bool m_full, m_skipped, m_tagNew, m_mark;
+        bool m_houseNumber; // registers the token as a house number and sets the type-3 mask
+        bool m_type4;       // the type-4 mask and flag bit 3
+        bool m_rankFlag;    // flag bit 2
+        bool m_type8;
+        uint64 m_limit;        // highest id that registers
+        const uint64* m_valid; // the estimate's valid set, null: unfiltered
+    };
+    // Registers 1-based id of token's list; a new item gets secondWord. 1 registered, 0 skipped,
+    // -1 the item array is full.
+    inline int RegisterEntry(CSSearchHashTable& table, CSKeywordTokens::Token& token, const TEntryRules& rules,
+                             uint64 id, uint8 position, uint32 secondWord);
+    // The rounds of combinations from all n tokens down: each combination merges its tokens' bit
+    // sets (load fills a token's set the first time one needs it; null: all are filled), the
+    // window [windowLow, windowHigh) of the accumulator is kept in interval slot windowSlot for
+    // the numeric tokens when windowSlot is below the slot count, and the rounds stop after
+    // one with hits, at size 0, or when more than maxLeftOut tokens would be left out.
+    bool EstimateRounds(uint8 n, uint64 found, uint8 maxLeftOut, uint32 windowLow, uint32 windowHigh, uint8 windowSlot,
+                        const std::function<bool(uint8)>* load);
+
     // Calls f(token) for each token of the map's lists: main tokens, merged tokens, each followed
     // by its auxiliary chain; stops at the first false. With bit: only the main and merged
     // tokens whose mask has it, with their chains.
     template <class F> bool ForEachToken(F f, uint64 bit = 0);
     // The token's key ranges in map mapId; null when it has none there.
     pz::vector<CDBTools::TTokenRange>* Ranges(CSKeywordTokens::Token& token, int32 mapId) const;
-    bool SearchMap();
     // The request's cancel byte, read once per entry.
     bool Cancelled() const { return m_pEngine->m_pSearchInfo && m_pEngine->m_pSearchInfo->IsAborted(); }
-    // The hash indexes of kind 6: from the ends of kinds 1 to 5 and 7 up to the end of kind 6.
-    void Kind6Range(uint32& low, uint32& end) const;
     void CopyWindow(uint32 low, uint32 high);
     // The item of slot s, appended zeroed when new; null when the item array is full.
     CSSearchHashTable::Item* FindOrAdd(CSSearchHashTable& table, uint32 s);
     // The position step of a CJ run for slot s: false skips the entry.
     bool PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjPos, uint32 g);
+
+private:
+    bool SearchMap();
+    // The hash indexes of kind 6: from the ends of kinds 1 to 5 and 7 up to the end of kind 6.
+    void Kind6Range(uint32& low, uint32& end) const;
     // Room for count more decoded numbers after the kept ones; null when it cannot be had.
     uint32* DecodedRoom(size_t count);
     // The numbers the estimate decoded for range r; null when it kept none.

@@ -106,6 +106,9 @@ public:
         pz::Interval<unsigned int> m_intervals[kIntervals];
     };
 
+    // A token list: the main list, or a caller's list of one named item.
+    using Tokens = pz::deque<Token>;
+
     explicit CSKeywordTokens(CSSearchEngine* engine);
     virtual ~CSKeywordTokens() = default;
     CSKeywordTokens(const CSKeywordTokens&) = delete;

@@ -1,16 +1,16 @@
 #pragma once
 // The components an offline search run creates: the map selection (SSearchMaps.h), the keyword
-// tokens (SKeywordTokens.h), the key-range searcher and the index searchers (SIndexSearcher.h).
-// Until its own code lands, the split-index searcher gives a neutral answer (nothing found,
-// nothing more); the built
-// operations hand their own answer to the same hook, which may replace it so that a run can be
-// driven through any road, and may change the number of maps a run goes through.
+// tokens (SKeywordTokens.h), the key-range searcher and the index searchers (SIndexSearcher.h,
+// SIndexSearcher_Split.h). The operations hand their own answer to a hook, which may replace it
+// so that a run can be driven through any road, and may change the number of maps a run goes
+// through.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 #include <Search/SIndexSearcher.h>
+#include <Search/SIndexSearcher_Split.h>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchMaps.h>
 
@@ -82,14 +82,5 @@ private:
     bool PlaceList(uint32 map, uint32 type, bool fuzzy, bool retry, pz::deque<CSKeywordTokens::Token>& list, int which,
                    CSIndexSearcher& searcher, pz::vector<uint8>& buffer, pz::vector<CDBTools::TTokenRange>& found);
 
-    CSSearchEngine* m_engine;
-};
-
-class CSIndexSearcher_Split : public pzAlloc {
-public:
-    explicit CSIndexSearcher_Split(CSSearchEngine* engine) : m_engine(engine) {}
-    bool Search(bool& more);
-
-private:
     CSSearchEngine* m_engine;
 };

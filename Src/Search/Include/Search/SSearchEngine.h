@@ -124,15 +124,13 @@ public:
     static void ResetToEmptyRecord(TLocationData& data);
 
     // The single-item search of the current map (tokens, position, index selector, kind, object
-    // kind, category, detailed read, out): true when it found the item, out then holding it. The
-    // single-item searcher is wired here; until then the search finds nothing.
+    // kind, category, detailed read, out): true when it found the item, out then holding it. Left
+    // empty, the single-item searcher runs; a test sets its own.
     using TSingleItemSearch =
-        std::function<bool(pz::deque<CSKeywordTokens::Token>& tokens, const pz::Vec2<int>& position,
+        std::function<bool(CSKeywordTokens::Tokens& tokens, const pz::Vec2<int>& position,
                             const uint32& indexSelector, const uint8& kind, const uint8& objectKind,
                             const uint8& category, const bool& detailed, TLocationData& out)>;
-    TSingleItemSearch m_singleItemSearch = [](pz::deque<CSKeywordTokens::Token>&, const pz::Vec2<int>&,
-                                              const uint32&, const uint8&, const uint8&, const uint8&, const bool&,
-                                              TLocationData&) { return false; };
+    TSingleItemSearch m_singleItemSearch;
 
 private:
     // Init, the keyword passes, the result generation and the hint; false on a failure.

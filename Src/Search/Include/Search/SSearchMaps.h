@@ -138,6 +138,8 @@ public:
     bool ReadMainIndex(uint32 section, uint64 offset, uint64 size, uint8* buffer);
     // The location record offset of a 0-based hash index; false when it cannot be read.
     bool ReadLsdHashInfo(const uint32& hashIndex, uint64& offset, bool wide);
+    // Whether the current map's hash table has 8-byte entries (64-bit search offsets).
+    bool WideHashEntries() const;
     // Whether the maps of tools keep the split index (the six-bit groups per location-index type).
     static bool HasSplitIndex(const CDBTools* tools);
     // Bit position of a kind's 6-bit group in the keyword tokens' object-type mask.

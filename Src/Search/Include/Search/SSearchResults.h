@@ -87,6 +87,9 @@ public:
     // name tile, the crossing) with what they receive.
     using TCrossHook = std::function<bool(const char* op, uint32 a, uint32 b, TLocationData* crossing)>;
     static TCrossHook& CrossHooks();
+    // The distance EstimateTilesToSquare answers for a tile key while the ranking is not here.
+    using TTileHook = std::function<uint32(uint32 tileKey)>;
+    static TTileHook& TileHooks();
 
     // hashSize slots (0: kDefaultHashSize), capacity items and as many scratch items, a position
     // word per slot when positions; all cleared. False, logged, when the memory cannot be had.

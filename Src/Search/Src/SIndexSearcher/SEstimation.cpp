@@ -156,6 +156,56 @@ void CSIndexSearcher::Kind6Range(uint32& low, uint32& end) const
     end = b[6];
 }
 
+int CSIndexSearcher::LayoutEstimationTable(CSEstimationHashTable& e, pz::mbuffer<uint8>& buffer,
+                                           TSearchInterval*& saved, uint8*& loaded, uint64& total)
+{
+    const uint64 words = e.m_words;
+    const uint8 n = e.m_tokenCount;
+    total = (e.m_ownHash ? 4 * uint64(e.m_hashSize) : 0) + 8 * (words * n + 3 * words + 13 * uint64(n) + 22) +
+            n / 8 + 1;
+    if (!buffer.set(size_t(total)))
+        return 1;
+    std::memset(buffer.data(), 0, buffer.size());
+
+    // The 8-byte parts come first and the own-hash slot array (an odd count of 4-byte slots)
+    // after them, so that every 64-bit word stays aligned.
+    uint8* p = buffer.data();
+    auto take = [&p](uint64 bytes) {
+        uint8* at = p;
+        p += bytes;
+        return at;
+    };
+    e.m_acc = reinterpret_cast<uint64*>(take(8 * words));
+    e.m_valid = reinterpret_cast<uint64*>(take(8 * words));
+    e.m_window = reinterpret_cast<uint64*>(take(8 * words));
+    e.m_tokenBits = reinterpret_cast<uint64**>(take(sizeof(uint64*) * e.m_tokenCount));
+    for (uint32 t = 0; t < e.m_tokenCount; ++t)
+        e.m_tokenBits[t] = reinterpret_cast<uint64*>(take(8 * words));
+    e.m_tokenIntervals = reinterpret_cast<TSearchInterval**>(take(sizeof(TSearchInterval*) * e.m_tokenCount));
+    for (uint32 t = 0; t < e.m_tokenCount; ++t) {
+        e.m_tokenIntervals[t] = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
+        for (uint32 i = 0; i < 11; ++i)
+            e.m_tokenIntervals[t][i].Set(kEmptyLow, 0);
+    }
+    e.m_intervals = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
+    saved = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
+    for (uint32 i = 0; i < 11; ++i) {
+        e.m_intervals[i].Set(kEmptyLow, kEmptyLow);
+        saved[i].Set(kEmptyLow, kEmptyLow);
+    }
+    e.m_slotIds = e.m_ownHash ? reinterpret_cast<uint32*>(take(4 * uint64(e.m_hashSize))) : nullptr;
+    loaded = take(e.m_tokenCount / 8 + 1);
+    if (uint64(p - buffer.data()) != total)
+        return 2;
+
+    e.m_tokenWords.clear();
+    e.m_tokenWords.resize(n);
+    e.m_accWords.Reset();
+    e.m_validWords.Reset();
+    e.m_windowWords.Reset();
+    return 0;
+}
+
 bool CSIndexSearcher::InitEstimationHashTable()
 {
     CSEstimationHashTable& e = m_estimation;
@@ -175,54 +225,17 @@ bool CSIndexSearcher::InitEstimationHashTable()
     e.m_usedSlots = 0;
     m_savedKind = 255;
 
-    const uint64 words = e.m_words;
-    const uint64 total = (e.m_ownHash ? 4 * uint64(hashSize) : 0) + 8 * (words * n + 3 * words + 13 * uint64(n) + 22) +
-                         n / 8 + 1;
-    if (!m_buffer.set(size_t(total))) {
+    uint64 total = 0;
+    const int laid = LayoutEstimationTable(e, m_buffer, m_savedIntervals, m_tokenLoaded, total);
+    if (laid == 1) {
         SEARCH_LOG(pz::Log::eError, "<%s><%s> Error allocating estimation hash table of size: %u", "Search",
                    PZ_FUNC_NAME, unsigned(total));
         return false;
     }
-    std::memset(m_buffer.data(), 0, m_buffer.size());
-
-    // The 8-byte parts come first and the own-hash slot array (an odd count of 4-byte slots)
-    // after them, so that every 64-bit word stays aligned.
-    uint8* p = m_buffer.data();
-    auto take = [&p](uint64 bytes) {
-        uint8* at = p;
-        p += bytes;
-        return at;
-    };
-    e.m_acc = reinterpret_cast<uint64*>(take(8 * words));
-    e.m_valid = reinterpret_cast<uint64*>(take(8 * words));
-    e.m_window = reinterpret_cast<uint64*>(take(8 * words));
-    e.m_tokenBits = reinterpret_cast<uint64**>(take(sizeof(uint64*) * n));
-    for (uint32 t = 0; t < n; ++t)
-        e.m_tokenBits[t] = reinterpret_cast<uint64*>(take(8 * words));
-    e.m_tokenIntervals = reinterpret_cast<TSearchInterval**>(take(sizeof(TSearchInterval*) * n));
-    for (uint32 t = 0; t < n; ++t) {
-        e.m_tokenIntervals[t] = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
-        for (uint32 i = 0; i < 11; ++i)
-            e.m_tokenIntervals[t][i].Set(kEmptyLow, 0);
-    }
-    e.m_intervals = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
-    m_savedIntervals = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
-    for (uint32 i = 0; i < 11; ++i) {
-        e.m_intervals[i].Set(kEmptyLow, kEmptyLow);
-        m_savedIntervals[i].Set(kEmptyLow, kEmptyLow);
-    }
-    e.m_slotIds = e.m_ownHash ? reinterpret_cast<uint32*>(take(4 * uint64(hashSize))) : nullptr;
-    m_tokenLoaded = take(n / 8 + 1);
-    if (uint64(p - m_buffer.data()) != total) {
+    if (laid == 2) {
         SEARCH_LOG(pz::Log::eError, "<%s><%s> Error attaching buffer to hash table", "Search", PZ_FUNC_NAME);
         return false;
     }
-
-    e.m_tokenWords.clear();
-    e.m_tokenWords.resize(n);
-    e.m_accWords.Reset();
-    e.m_validWords.Reset();
-    e.m_windowWords.Reset();
 
     m_requiredMask = 0;
     for (const Token& t : tokens.m_tokens)
@@ -594,14 +607,34 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
             return false;
     if (n == 0)
         return true;
+    const uint8 slot = kind6Low <= kind6High ? m_pEngine->m_pMaps->GetIndexKind(kind6Low) : uint8(255);
+    return EstimateRounds(n, ~uint64(0), 64, kind6Low, kind6High, slot, nullptr);
+}
+
+bool CSIndexSearcher::EstimateRounds(uint8 n, uint64 found, uint8 maxLeftOut, uint32 windowLow, uint32 windowHigh,
+                                     uint8 windowSlot, const std::function<bool(uint8)>* load)
+{
+    CSEstimationHashTable& e = m_estimation;
     // Positions whose token is numeric merge in the second pass.
     uint64 numeric = 0;
     for (const Token& t : m_pEngine->m_pTokens->m_tokens)
         if (t.m_bNumeric)
             numeric |= t.m_mask;
+    // A token's set is filled the first time a combination merges it.
+    auto loaded = [&](uint8 t) {
+        if (!load || (m_tokenLoaded[t >> 3] >> (t & 7) & 1))
+            return true;
+        if (!(*load)(t))
+            return false;
+        m_tokenLoaded[t >> 3] |= uint8(1u << (t & 7));
+        return true;
+    };
+    const bool window = windowSlot < e.m_slotCount;
 
     for (uint8 k = n;;) {
-        GenerateTokenCombinations(n, k);
+        if (n - k > maxLeftOut)
+            return true;
+        GenerateTokenCombinations(n, k, found);
         e.Clear(e.m_valid, e.m_validWords);
         e.m_expectedHits = 0;
         bool stop = false;
@@ -619,6 +652,8 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                     return false;
                 if (!(combo >> t & 1) || (numeric >> t & 1))
                     continue;
+                if (!loaded(t))
+                    return false;
                 e.AddHits(t);
                 e.m_first = 0;
                 if (e.m_hits == 0) {
@@ -627,11 +662,10 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                     failed = true;
                 }
             }
-            if (!failed && !stop && kind6Low <= kind6High) {
-                const uint8 kind = m_pEngine->m_pMaps->GetIndexKind(kind6Low);
-                m_savedKind = kind;
-                m_savedIntervals[kind].Set(e.m_intervals[kind]);
-                CopyWindow(kind6Low, kind6High);
+            if (!failed && !stop && window) {
+                m_savedKind = windowSlot;
+                m_savedIntervals[windowSlot].Set(e.m_intervals[windowSlot]);
+                CopyWindow(windowLow, windowHigh);
             }
             if (!failed && !stop) {
                 for (uint8 t = 0; t < n && !failed; ++t) {
@@ -639,6 +673,8 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                         return false;
                     if (!(combo >> t & 1) || !(numeric >> t & 1))
                         continue;
+                    if (!loaded(t))
+                        return false;
                     e.AddHits(t);
                     if (m_savedKind < CSEstimationHashTable::kSlots) {
                         TSearchInterval& cur = e.m_intervals[m_savedKind];
@@ -749,7 +785,7 @@ void CSIndexSearcher::ListValidIds()
     }
 }
 
-void CSIndexSearcher::GenerateTokenCombinations(uint8 tokenCount, uint8 size)
+void CSIndexSearcher::GenerateTokenCombinations(uint8 tokenCount, uint8 size, uint64 found)
 {
     m_combinations.clear();
     if (size > tokenCount || tokenCount > 64)
@@ -767,7 +803,7 @@ void CSIndexSearcher::GenerateTokenCombinations(uint8 tokenCount, uint8 size)
         for (uint32 i = 0; i < tokenCount; ++i)
             if (v[i])
                 mask |= uint64(1) << i;
-        if (IsTokenComboValid(mask))
+        if ((mask & ~found) == 0 && IsTokenComboValid(mask))
             m_combinations.push_back(mask);
     } while (std::next_permutation(v, v + tokenCount));
 }

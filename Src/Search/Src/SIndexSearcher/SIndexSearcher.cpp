@@ -1,6 +1,7 @@
 #include <Search/SIndexSearcher.h>
 
 #include "EntryLists.h"
+#include "EntryRegistration.h"
 
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
@@ -255,43 +256,19 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
     // estimate), the valid set none past the estimate's.
     const uint64 limit = filtered ? std::min<uint64>(table.m_slotCount, m_estimation.m_hashSize) : table.m_slotCount;
     const uint64* const valid = filtered ? m_estimation.m_valid : nullptr;
+    const TEntryRules rules{m,
+                            full,
+                            tokenSkipped,
+                            tagNew,
+                            mark,
+                            type == 3,
+                            type == 4,
+                            type != 1 && type != 3 && type != 8,
+                            type == 8,
+                            limit,
+                            valid};
     // One entry; -1 ends the list with false.
-    auto entry = [&](uint64 id, uint8 g) -> int {
-        bool skip = tokenSkipped || id > limit;
-        if (!skip && valid)
-            skip = !(valid[(id - 1) >> 6] >> ((id - 1) & 63) & 1u);
-        if (skip)
-            return 0;
-        const uint32 s = uint32(id - 1);
-        if (type == 3)
-            m_pEngine->m_pSearchResults->RegisterHNToken(tok.m_mask, tok.m_text);
-        if (table.m_positions && !PositionStep(table, s, tok.m_cjPos, g))
-            return 0;
-        Item* item = FindOrAdd(table, s);
-        if (!item)
-            return -1;
-        if (type == 3) {
-            item->m_type3Mask |= m;
-        } else if (type == 4) {
-            item->m_type4Mask |= m;
-            item->m_flags |= 0x08;
-        } else {
-            if (tagNew && (m & ~(item->m_fullMask | item->m_otherMask)))
-                item->m_flags |= full ? 0x01 : 0x02;
-            if (full) {
-                item->m_fullMask |= m;
-                if (mark)
-                    item->m_markedMask |= m;
-            } else {
-                item->m_otherMask |= m;
-            }
-        }
-        if (type != 1 && type != 3 && type != 8)
-            item->m_flags |= 0x04;
-        if (type == 8)
-            item->m_type8Mask |= m;
-        return 1;
-    };
+    auto entry = [&](uint64 id, uint8 g) -> int { return RegisterEntry(table, tok, rules, id, g, 0); };
     if (m_listIds && filtered && !extra) {
         // The numbers the estimate decoded (ascending, none 0): only those of the valid set
         // register, so the shorter of the two is walked.
