@@ -40,6 +40,8 @@ void AddPoints(TAlarmRoutePiece& piece, const CWGS84Utils& plane, const pz::Vec2
 
 void AddRaw(TAlarmRoutePiece& piece, const CWGS84Utils& plane, const pz::vector<ICoordinate*>& raw, size_t from)
 {
+    if (from < raw.size())
+        piece.points.reserve(piece.points.size() + (raw.size() - from));
     for (size_t i = from; i < raw.size(); ++i)
         if (raw[i]) {
             const pz::Vec2<int> p = raw[i]->Vec2iN();
