@@ -81,7 +81,8 @@ void Emit(const pz::StringA& body, pz::Stream& stream)
     const char* star = std::strchr(text, '*');
     const int length = int(star ? star - text : std::strlen(text));
     char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\n", unsigned(uint8(length > 0 ? GPSLogGenerator::byteChecksum(text, length) : 0)));
+    const uint8 sum = length > 0 ? uint8(GPSLogGenerator::byteChecksum(text, length)) : 0;
+    std::snprintf(tail, sizeof tail, "*%02X\n", unsigned(sum));
     stream.Write(body.GetString());
     stream.Write(tail);
 }
