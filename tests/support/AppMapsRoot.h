@@ -40,6 +40,8 @@ public:
     std::string ZonePath(const std::string& name) const { return Under("data/Zones/" + name); }
     // A file under the resource path.
     std::string ResPath(const std::string& name) const { return Under("res/" + name); }
+    // A file under the root itself (the data path is "data").
+    std::string RootPath(const std::string& name) const { return Under(name); }
     // The zone folder as the zone cache takes it (without a trailing "/").
     std::u16string ZoneFolder() const { return QString::fromStdString(Under("data/Zones")).toStdU16String(); }
 

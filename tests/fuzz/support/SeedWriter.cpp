@@ -5041,6 +5041,41 @@ void SpeakTurnsCarSignsSeeds()
          record(7, 2, "S[eng-lat]Hafen") + record(0xFF, 0, "High Street\bS[eng-lat]high street"));
 }
 
+// Track points as the NMEA export target reads them: x, y, flags, six doubles, fix and
+// satellites, status and direction, then four length-prefixed texts; a full point, one with only
+// a time, one without extra data and one whose texts would break a sentence.
+void NmeaExportSeeds()
+{
+    const auto point = [](int32_t x, int32_t y, uint8_t flags, const std::vector<double>& doubles, int32_t fix,
+                          int32_t satellites, char status, char direction, const std::vector<std::string>& texts) {
+        std::string out;
+        const auto put = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+        put(&x, 4);
+        put(&y, 4);
+        put(&flags, 1);
+        for (double d : doubles)
+            put(&d, 8);
+        put(&fix, 4);
+        put(&satellites, 4);
+        put(&status, 1);
+        put(&direction, 1);
+        for (const std::string& t : texts) {
+            out += char(t.size());
+            out += t;
+        }
+        return out;
+    };
+    const double unset = double(1e-5f);
+    Seed("NmeaExport", "full",
+         point(32320000, 155200000, 3, {0.9, 3.1, 545.4, 10.0, 84.4, 46.9}, 1, 8, 'A', 'W',
+               {"123519.00", "230394", "M", "M"}));
+    Seed("NmeaExport", "time-only",
+         point(0, 0, 1, {unset, unset, unset, unset, unset, unset}, INT32_MAX, INT32_MAX, 0, 0, {"123519.00", "", "", ""}));
+    Seed("NmeaExport", "no-extra", point(-48000000, -108000000, 2, {1.5, 0, 0, 0, 0, 0}, 0, 0, 0, 0, {}));
+    Seed("NmeaExport", "breaking-texts",
+         point(1, -1, 3, {-1e300, 1e300, -0.0, 1e-5, 359.99, -46.9}, -1, 99, '*', '$', {"12*34", "01$27", "M,\r\n", "\x7f"}));
+}
+
 void PromptFormatSeeds()
 {
     const auto seed = [](const std::string& name, int selector, const char16_t* text) {
@@ -5315,5 +5350,6 @@ int main(int argc, char** argv)
     EVPlugsSeeds();
     PromptFormatSeeds();
     SpeakTurnsCarSignsSeeds();
+    NmeaExportSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

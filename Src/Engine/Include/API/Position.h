@@ -18,8 +18,9 @@ public:
     virtual int getFixQuality() const = 0;
     // Degrees.
     virtual double getCourse() const = 0;
-    // Metres.
+    // Metres; meaningful only when hasHorizontalAccuracy().
     virtual double getHorizontalAccuracy() const = 0;
+    virtual bool hasHorizontalAccuracy() const { return false; }
     // The navigation's further getters; a record that does not carry a value answers false / 0.
     virtual bool hasCoordinates() const { return true; }
     virtual bool hasSpeed() const { return false; }

@@ -1,6 +1,7 @@
 // The navigation system's per-position pipeline: the gate, the waypoint check, the match on the
 // route or the free-drive link, and the navigation state.
 #include <Engine/Navigation/NavigationSys.h>
+#include "NavigationSysAlarmServices.h"
 
 #include <API/NavigationListener.h>
 #include <DBTools/DBTools.h>
@@ -57,20 +58,6 @@ uint16 RoadModifiers(const IRDRouteLinkAttributes& a, bool noUturn, bool leftDri
 }
 
 } // namespace
-
-template <class F> void CNavigationSys::ForEachAlarmService(F call)
-{
-    pz::vector<qorImpl::CAlarmService*>* services = qorImpl::SDK::GetAlarmServiceList();
-    if (!services)
-        return;
-    // A service released from its listener stays listed, marked, until the walk ends.
-    const qorImpl::CAlarmService::TListWalk walk;
-    for (size_t i = 0; i < services->size(); ++i) {
-        qorImpl::CAlarmService* service = (*services)[i];
-        if (service && !service->IsReleased())
-            call(*service);
-    }
-}
 
 bool CNavigationSys::LastSourceIsLive() const
 {

@@ -48,6 +48,10 @@ public:
     // Records the overlay item as alarmed at distance metres; false when it cannot be recorded
     // (the service always records it).
     virtual bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>& icon, int distance) = 0;
+    // What a route's alarm area asks: the largest alarm distance in metres (0 for none) and the
+    // service's alarm route data (empty for none).
+    virtual unsigned GetMaxAlarmDistance() const { return 0; }
+    virtual pz::shared_ptr<IRouteAlarmData> GetRouteData() const { return pz::shared_ptr<IRouteAlarmData>(); }
 };
 
 // An alarm service: its configuration, the alarm check its timer runs while a listener is set,
@@ -157,11 +161,11 @@ public:
 
     // Alarm distance plus the largest impact radius of the watched overlays, truncated, capped
     // by the routing parameters' maximum alarm distance.
-    unsigned GetMaxAlarmDistance() const;
+    unsigned GetMaxAlarmDistance() const override;
     // Metres within which the store or overlay priority ranks alarms before their distance.
     static uint32 PrioritySortAlarmDistance();
     // The route alarm area's data of this service, made on the first call and then shared.
-    pz::shared_ptr<IRouteAlarmData> GetRouteData() const;
+    pz::shared_ptr<IRouteAlarmData> GetRouteData() const override;
     // Navigation's events, heard from construction on: 1 (route updated, waypoint reached)
     // empties both alarm sets, 2 (a position or none) follows the fix; the others change nothing.
     void OnNavigationEvent(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);

@@ -22,6 +22,8 @@ public:
     // Degrees.
     virtual double GetLatitude() const { return 0.0; }
     virtual double GetLongitude() const { return 0.0; }
+    // The map-match result (lanes, matched link); null without one.
+    virtual const esm::datatypes::IMapMatchPosition* GetMapMatchPosition() const { return nullptr; }
 };
 
 // The default position provider; type 0 is the live device provider.

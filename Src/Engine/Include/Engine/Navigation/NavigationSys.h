@@ -193,13 +193,22 @@ public:
     virtual bool CheckInGPSView(pz::Vec2<int> point) const;
     // The course of the last position in radians; false and 0 when it has none.
     virtual bool GetGpsDirection(double& radians) const;
-    // The next speed limit change within checkDistance metres ahead: its point (engine units),
-    // distance (metres) and limit (m/s, -1 for none); false when there is none (comes with the
-    // speed limits).
-    virtual bool GetNextSpeedLimit(int checkDistance, pz::Vec2<int>& point, int& distance, double& speedLimit)
-    {
-        return (void)checkDistance, (void)point, (void)distance, (void)speedLimit, false;
-    }
+    // Speed limits and lane prompts (NavigationSysSpeed.cpp).
+    // The first change of the speed limit ahead on the route within checkDistance metres: the first
+    // point of the link where it changes (engine units), the metres to it and the new limit (m/s,
+    // -1 for none). False, with (0, 0), 0 and 0, off the route or when nothing changes in reach.
+    virtual bool GetNextSpeedLimit(int checkDistance, pz::Vec2<int>& point, int& distance, double& speedLimit);
+    // limitMS as the country of the last position signs it: snapped to whole 5 mph where limits
+    // are in miles per hour; -1 stays -1, a tile without countries keeps the metric value.
+    double GetNativeSpeedLimitMS(double limitMS) const;
+    // The same for a tile's packed country codes (three letters from the low byte, 0-ended; null
+    // for none).
+    static double NativeSpeedLimitMS(double limitMS, const uint32* countryCodes);
+    // The lane prompt id (45..59) for the selected lanes of the provider's improved position; -1
+    // without a position, lanes, displayable lanes or a selected lane.
+    int GetVoicePromptFromLaneInfo(unsigned int unused = 0) const;
+    // The prompt for n lanes, the first and last selected ones and the selected count.
+    static int LanePrompt(int lanes, int firstSelected, int lastSelected, int selected, bool leftHandTraffic);
     // The index of the current link in the route's path links; kNavNone when not on the route.
     virtual int GetCurrentNavigationLinkId() const { return m_gpsInfo.nNearestPathLinkID; }
     // The current index, or the last one remembered when not on the route.
@@ -294,8 +303,9 @@ protected:
     // The front waypoint of the queue was reached (side: where it lies); true at the final
     // destination, which the neutral form sees once the queue is empty.
     virtual bool HandleWaypointReached(pz::Geometry2D<int>::PPointPosToLine side);
-    virtual void SpeedAlarmProcess() {}
-    virtual void SpeedLimitProcess() {}
+    // The over-speed report and the limit publication to the instruction and every alarm service.
+    virtual void SpeedAlarmProcess();
+    virtual void SpeedLimitProcess();
     virtual void SkipNextWaypointProcess() {}
     virtual void HandleRouteRecalculation() {}
     virtual void RetryRouteRecalculation() {}

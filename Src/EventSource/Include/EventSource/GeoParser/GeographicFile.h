@@ -12,6 +12,8 @@
 #include <Platform/Strings/DString.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -19,6 +21,27 @@ namespace geoparser {
 
 // The unset double of the records: 1e-5 as a float, widened.
 constexpr double kNotSetDouble = static_cast<double>(1e-5f);
+
+// Latitude and longitude in degrees as the two-field NMEA texts "DDMM.mmmm,N" and
+// "DDDMM.mmmm,E": minutes to 1/10,000, rounded (so never "60.0000"); "S" and "W" for 0 and below.
+// A value that is no number is written as 0.
+inline std::pair<pz::StringA, pz::StringA> ConvertDecimalToDegreesAndMinutes(double latitude, double longitude)
+{
+    const auto text = [](double degrees, bool isLatitude) {
+        double a = std::fabs(degrees);
+        if (!(a < 1e9))
+            a = 0.0;
+        // In 1/10,000 minute: rounding once keeps degrees, minutes and decimals consistent.
+        const long long units = std::llround(a * 600000.0);
+        const long long d = units / 600000, m = (units % 600000) / 10000, f = units % 10000;
+        const char hemisphere = degrees > 0.0 ? (isLatitude ? 'N' : 'E') : (isLatitude ? 'S' : 'W');
+        char out[48];
+        std::snprintf(out, sizeof out, isLatitude ? "%02lld%02lld.%04lld,%c" : "%03lld%02lld.%04lld,%c", d, m, f,
+                      hemisphere);
+        return pz::StringA(out);
+    };
+    return std::make_pair(text(latitude, true), text(longitude, false));
+}
 
 struct PointOfDillution {
     double m_hdop = kNotSetDouble;
