@@ -3,21 +3,16 @@
 // the shortest car route as long as Boost.Graph's shortest path over the same links; a request
 // beyond the car's distance limit starts nothing.
 #include "support/FakeLandmark.h"
-#include "support/RoadNetWaypoints.h"
+#include "support/RoadNetWorldMap.h"
 #include "support/RouteStatesRig.h"
 
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
-#include <DBTools/MapReaderCustomization.h>
-#include <Engine/MapRes/WorldMapDB.h>
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/RoutingParams.h>
-
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
 
 #include <gtest/gtest.h>
 
@@ -32,62 +27,11 @@ using qortest::FakeLandmark;
 using TLandmarks = qorImpl::CObjListImpl<qor::ILandmark, FakeLandmark, qor::Landmark>;
 using TRoutes = qorImpl::CObjListImpl<qor::IRoute, qorImpl::CRoute, qor::Route>;
 
-// The length in metres of the shortest way from the middle of link s to the middle of link d,
-// over the network's nodes with the links' stored lengths, one-way links one way only.
-uint64_t BoostShortest(const roadnet::TNetwork& net, uint32_t s, uint32_t d)
-{
-    using TGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
-                                         boost::property<boost::edge_weight_t, uint64_t>>;
-    // Lengths in half metres, so that the halves of the end links stay whole.
-    const size_t source = net.nodes.size(), target = source + 1;
-    TGraph graph(net.nodes.size() + 2);
-    for (const roadnet::TLink& link : net.links) {
-        if (link.Allows(true))
-            boost::add_edge(link.from, link.to, uint64_t(link.length) * 2, graph);
-        if (link.Allows(false))
-            boost::add_edge(link.to, link.from, uint64_t(link.length) * 2, graph);
-    }
-    const roadnet::TLink& a = net.links[s];
-    const roadnet::TLink& b = net.links[d];
-    if (a.Allows(true))
-        boost::add_edge(source, a.to, uint64_t(a.length), graph);
-    if (a.Allows(false))
-        boost::add_edge(source, a.from, uint64_t(a.length), graph);
-    if (b.Allows(true))
-        boost::add_edge(b.from, target, uint64_t(b.length), graph);
-    if (b.Allows(false))
-        boost::add_edge(b.to, target, uint64_t(b.length), graph);
-    std::vector<uint64_t> distance(boost::num_vertices(graph));
-    boost::dijkstra_shortest_paths(graph, source, boost::distance_map(distance.data()));
-    return distance[target] / 2;
-}
-
-// The SDK's world map over a written tree. Its tiles come through a reader customization of its
-// own, where the SDK's map cache would serve them: the nearest-link search of the waypoints
-// reads through it.
-class TownWorldMap : public CWorldMapDB {
-public:
-    bool Open(qortest::RoutingMapTree& map)
-    {
-        m_custom = pz::make_shared<DBReader::CMapReaderCustomization>(DBReader::eDBAccessDefault,
-                                                                      pz::shared_ptr<DBReader::CDBReader>(shared_from_this()));
-        return m_custom && m_custom->Init(DBReader::CMapReaderCustomization::kDefaultCapacity) && map.Open(*this);
-    }
-    DBReader::TReaderCustomization GetCustomRead(DBReader::TDBAccessSlot slot) override
-    {
-        return {slot, nullptr, m_custom.get()};
-    }
-    // The customization holds the map: dropped first.
-    pz::shared_ptr<DBReader::CMapReaderCustomization> m_custom;
-};
-
 // A landmark at the middle of a network link.
 void AddAt(TLandmarks& list, const roadnet::TNetwork& net, uint32_t link)
 {
-    const roadnet::TPoint p = qortest::NetworkLinkPoint(net, link, 0.5);
     FakeLandmark landmark;
-    landmark.m_Coordinates =
-        qorImpl::CCoordinates(pz::Vec2<int>(int(p.first), int(p.second)), 0.0);
+    landmark.m_Coordinates = qortest::LinkMiddle(net, link);
     list.AppendItem(landmark);
 }
 
@@ -104,7 +48,7 @@ protected:
         std::string error;
         const std::string json = roadnet::RoutingDescription(m_grid->Network(), error);
         ASSERT_FALSE(json.empty()) << error;
-        m_world = pz::make_shared<TownWorldMap>();
+        m_world = pz::make_shared<qortest::RoadNetWorldMap>();
         m_map.Adopt(m_world);
         ASSERT_TRUE(m_map.WriteJson(json) && m_world->Open(m_map)) << m_map.Error();
         m_registry->m_pWorldMap = m_world;
@@ -142,7 +86,7 @@ protected:
 
     std::unique_ptr<roadnet::Grid> m_grid;
     qortest::RoutingMapTree m_map;
-    pz::shared_ptr<TownWorldMap> m_world;
+    pz::shared_ptr<qortest::RoadNetWorldMap> m_world;
     pz::shared_ptr<CRoutingParams> m_params;
     IRoutingParameters::TMaxDistConstraint m_saved;
     std::unique_ptr<qorImpl::CNavigationService> m_requests;
@@ -152,18 +96,16 @@ protected:
 TEST_F(RouteRequestsTown, ShortestCarRouteIsAsLongAsBoostsShortestPath)
 {
     // Straight links only, so that a landmark at the middle of the chord lies half way along.
-    std::vector<uint32_t> straight;
-    for (uint32_t i = 0; i < Net().links.size(); ++i)
-        if (Net().links[i].via.empty())
-            straight.push_back(i);
+    const std::vector<uint32_t> straight = qortest::StraightLinks(Net());
     ASSERT_GE(straight.size(), 12u);
     const size_t n = straight.size();
     const struct {
         uint32_t from, to;
     } pairs[] = {{straight[0], straight[n - 1]}, {straight[n / 3], straight[2 * n / 3]}, {straight[n - 4], straight[5]}};
+    qortest::RoadNetShortestWays boost(Net());
     for (const auto& p : pairs) {
         SCOPED_TRACE(Net().links[p.from].name + " to " + Net().links[p.to].name);
-        const uint64_t expected = BoostShortest(Net(), p.from, p.to);
+        const uint64_t expected = boost.Length(p.from, p.to);
         ASSERT_GT(expected, 500u);
         TLandmarks waypoints;
         AddAt(waypoints, Net(), p.from);

@@ -32,9 +32,12 @@ bool CLandmarkFormat::ConvertLandmarkToWaypoint(TWayPoint& waypoint, const CLand
         qor::AF_StreetName, qor::AF_StreetNumber, qor::AF_PostalCode, qor::AF_Settlement, qor::AF_City,
         qor::AF_County,     qor::AF_State,        qor::AF_Country,
     };
-    for (const qor::EAddressField field : kFields)
-        waypoint.SetAddressField(int(field), landmark.GetAddress().GetField(field));
-    waypoint.m_description = landmark.GetDescription();
+    // A new waypoint's texts are empty: only what the landmark has is copied.
+    if (!landmark.GetAddress().IsEmpty())
+        for (const qor::EAddressField field : kFields)
+            waypoint.SetAddressField(int(field), landmark.GetAddress().GetField(field));
+    if (!landmark.GetDescription().IsEmpty())
+        waypoint.m_description = landmark.GetDescription();
     const icon::CIconContainer& own = landmark.GetIcon();
     waypoint.SetIcon(own.IsValid() ? unsigned(own.GetUid()) : KindIcon(kind));
     // The stand-in landmark has no entrances: its own coordinates.
