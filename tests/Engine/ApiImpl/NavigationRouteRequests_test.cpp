@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,7 +140,8 @@ protected:
         RouteStatesTest::SetUp();
         m_params = CRoutingParams::Instance();
         ASSERT_TRUE(m_params);
-        m_saved = *TrafficAndRoutingParams::_RoutingParams;
+        m_saved = {Params().m_car.m_maxDist, Params().m_pedestrian.m_maxDist, Params().m_bike.m_maxDist,
+                   Params().m_pt.m_maxDist};
     }
     void TearDown() override
     {
@@ -149,7 +151,10 @@ protected:
         m_requests.m_started.clear();
         m_track.reset();
         m_routes.RemoveAll();
-        *TrafficAndRoutingParams::_RoutingParams = m_saved;
+        Params().m_car.m_maxDist = m_saved[0];
+        Params().m_pedestrian.m_maxDist = m_saved[1];
+        Params().m_bike.m_maxDist = m_saved[2];
+        Params().m_pt.m_maxDist = m_saved[3];
         m_params.reset();
         RouteStatesTest::TearDown();
     }
@@ -178,7 +183,8 @@ protected:
     RequestService m_requests;
     TRoutes m_routes;
     pz::shared_ptr<CRoutingParams> m_params;
-    TRoutingParamsData m_saved;
+    // The distance limits the tests change.
+    std::array<IRoutingParameters::TMaxDistConstraint, 4> m_saved;
     std::vector<int> m_kinds;
     size_t m_failConversionAt = 0;
     pz::shared_ptr<CNavigationSys::CLastMatchedPositionInfo> m_record;
