@@ -52,6 +52,17 @@ static const bool s_liveRouteOpsFilled = [] {
     ops.m_timeDistanceToFork = [](const CRouteSys& candidate) { return candidate.GetTimeDistanceToFork(); };
     ops.m_routeLink = [](const CRouteSys& route, int distance) { return route.GetRouteLink(distance); };
     ops.m_checkTrafficOnAllRoutes = &CRouteSys::CheckTrafficOnAllRoutes;
+    ops.m_create = &CRouteSys::Create;
+    ops.m_init = [](CRouteSys& route, DBReader::CDBReader* reader, const qor::IPath* track) {
+        return route.Init(reader, track);
+    };
+    ops.m_setRoutesList = [](CRouteSys& route, qor::IList<qor::IRoute>* list) { return route.SetRoutesList(list); };
+    ops.m_lastMatchLinkInfo = [](const pz::Vec2<int>& point, bool& fromReferenceNode) {
+        const uint64 link = CNavigationSys::GetLastMatchLinkInfo(point);
+        const pz::shared_ptr<CNavigationSys::CLastMatchedPositionInfo> record = CNavigationSys::SharedLastMatchedInfo();
+        fromReferenceNode = record && record->fromReferenceNode;
+        return link;
+    };
     return true;
 }();
 int32 CRouteSys::TRoutesListSingleton::m_nCurrentSolutionId = 1;

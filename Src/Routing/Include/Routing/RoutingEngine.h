@@ -190,6 +190,8 @@ public:
     // Accessors.
     CWaypointsList* Waypoints() { return &m_waypoints; }
     const CWaypointsList* Waypoints() const { return &m_waypoints; }
+    // The request's preferences module; null before Init.
+    IRoutePreferencesModule* GetPreferencesModule() const { return m_prefModule.get(); }
     bool IsReady() const { return m_state == Ready; }
     bool IsRunning() const { return m_state >= OnlineNeeded && m_state <= OnlineRequested; }
     bool IsRoutingPossible();

@@ -11,6 +11,10 @@
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Platform/Strings/DString.h>
 
+#include <functional>
+
+class TWayPoint;
+
 namespace qorImpl {
 
 class CLandmarkFormat {
@@ -34,6 +38,23 @@ public:
             afterStreet = field == qor::AF_StreetName;
         }
     }
+
+    // waypoint takes landmark's address texts, description, icon (the landmark's own, else one
+    // of its kind: 0 departure, 2 intermediate, 3 destination), coordinate and name; false when
+    // the waypoint cannot hold them (LandmarkFormat.cpp). A converter set on the seam replaces
+    // it, as the landmarks will.
+    static bool ConvertLandmarkToWaypoint(TWayPoint& waypoint, const CLandmark& landmark, int kind);
+    using TLandmarkToWaypoint = std::function<bool(TWayPoint&, const CLandmark&, int)>;
+    static TLandmarkToWaypoint& LandmarkToWaypointSeam()
+    {
+        static TLandmarkToWaypoint converter;
+        return converter;
+    }
+    // The waypoint icons of the kinds, for a landmark without an icon of its own.
+    static constexpr unsigned kDepartureIcon = 6036;
+    static constexpr unsigned kIntermediateIcon = 6035;
+    static constexpr unsigned kDestinationIcon = 6034;
+    static constexpr unsigned kOtherWaypointIcon = 6008;
 
     // landmark becomes the route waypoint: its name and its position. Until the landmarks land
     // here the flag changes nothing. Waypoint is the routing's waypoint record (TWayPoint), kept

@@ -60,12 +60,11 @@ public:
     // reload after every kind.
     void MapUpdated(TUpdType kind) override;
 
-    // The routing interface.
+    // The routing interface. The public request (NavigationRouteRequests.cpp): the distance
+    // limit between consecutive waypoints (-20), then the request split at the first waypoint
+    // with a recorded track (over-track) or the plain waypoint request; 0 once started.
     int CalculateRoute(qor::IList<qor::IRoute>& routes, const qor::IList<qor::ILandmark>& waypoints,
-                       const qor::IRoutePreferences& preferences, qor::Listener<qor::IProgressListener> listener) override
-    {
-        return CalculateRoute(routes, waypoints, preferences, listener, pz::shared_ptr<CRouteSys>());
-    }
+                       const qor::IRoutePreferences& preferences, qor::Listener<qor::IProgressListener> listener) override;
     void CancelRoute(qor::Listener<qor::IProgressListener> listener) override;
     // A temporary roadblock over the instruction's stretch (NavigationRoadblocks.cpp): 0, -2
     // without traffic, -18 without a route or past its path segments, -1 when refused.
@@ -121,7 +120,7 @@ public:
     // Starts the calculation of a live route that CalculateRoute or a recalculation created: 0,
     // or 8 (nothing changed) for an empty route. The outcome comes through the route's progress
     // listener; the route stays held until EndRouteComputing.
-    int StartRouteComputing(pz::shared_ptr<CRouteSys> route);
+    virtual int StartRouteComputing(pz::shared_ptr<CRouteSys> route);
     // Aborts the running better-route search, if any: at most one route. CancelRoute aborts
     // every live route reporting to listener; GetRouteStatus is the public status of the first.
     void CancelBetterRoute() const;
@@ -182,6 +181,16 @@ public:
         qor::TimeDistance (*m_timeDistanceToFork)(const CRouteSys& candidate) = nullptr;
         int (*m_routeLink)(const CRouteSys& route, int distance) = nullptr;
         void (*m_checkTrafficOnAllRoutes)() = nullptr;
+
+        // The route requests' part: a new route object (empty without memory), its set-up
+        // and its result list (false on failure), and the link of the last matched position
+        // near point (0 for none) with the direction it was travelled in.
+        pz::shared_ptr<CRouteSys> (*m_create)(qor::Listener<qor::IProgressListener> listener,
+                                              const qor::IRoutePreferences& preferences,
+                                              pz::shared_ptr<CRouteSys> base, bool notifyStart) = nullptr;
+        bool (*m_init)(CRouteSys& route, DBReader::CDBReader* reader, const qor::IPath* track) = nullptr;
+        bool (*m_setRoutesList)(CRouteSys& route, qor::IList<qor::IRoute>* list) = nullptr;
+        uint64 (*m_lastMatchLinkInfo)(const pz::Vec2<int>& point, bool& fromReferenceNode) = nullptr;
     };
     static TLiveRouteOps& LiveRouteOps()
     {
@@ -228,15 +237,20 @@ public:
     {
         return (void)route, (void)result, true;
     }
-    // Starts calculating routes into routes through waypoints, reporting to listener, as a
-    // better route of better when that is set: 0 when started. Until navigation lands here
-    // nothing is started (-4).
+    // Starts calculating routes into routes through waypoints (departure first), reporting to
+    // listener, as a better route of better when that is set: 0 when started; -15 too few
+    // waypoints, -14 when the route object cannot be made or filled, the preferences' refusal,
+    // or the API form of the start's failure. A better-route search keeps the routes list.
     virtual int CalculateRoute(qor::IList<qor::IRoute>& routes, const qor::IList<qor::ILandmark>& waypoints,
                                const qor::IRoutePreferences& preferences,
-                               qor::Listener<qor::IProgressListener> listener, pz::shared_ptr<CRouteSys> better)
-    {
-        return (void)routes, (void)waypoints, (void)preferences, (void)listener, (void)better, -4;
-    }
+                               qor::Listener<qor::IProgressListener> listener, pz::shared_ptr<CRouteSys> better);
+    // Starts a route that follows track from its waypoint indices, after departures and before
+    // destinations (either may be empty): 0 when started; -15 for a track of fewer than two
+    // points or waypoints (or a waypoint index outside it), -4 for departures or destinations
+    // without accurate track match, otherwise as above.
+    int CalculateRoute(qor::IList<qor::IRoute>& routes, const qor::IList<qor::ILandmark>& departures,
+                       const qor::IPath& track, const qor::IList<qor::ILandmark>& destinations,
+                       const qor::IRoutePreferences& preferences, qor::Listener<qor::IProgressListener> listener);
     // Refreshes the drawing of the waypoints of every route in the routes list.
     static void UpdateWaypointsDrawing()
     {
@@ -245,13 +259,7 @@ public:
     }
 
     // The display name of a route waypoint: the name of the landmark it converts to with flag.
-    static bool FormatWaypointName(const TWayPoint& waypoint, pz::StringW& name, bool flag)
-    {
-        CLandmark landmark;
-        CLandmarkFormat::ConvertWaypointToLandmark(landmark, waypoint, flag);
-        name = landmark.GetName();
-        return true;
-    }
+    static bool FormatWaypointName(const TWayPoint& waypoint, pz::StringW& name, bool flag);
 
     // The envelope (map units) of the links where routes a and b differ, between the stretch
     // they share before the destination and the one they share after the later departure: 0, or

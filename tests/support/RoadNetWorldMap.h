@@ -1,0 +1,113 @@
+#pragma once
+// A road network of tools/RoadNet written as a map and opened as the SDK's world map, for route
+// requests through the routing service, and the length of the shortest way between two of its
+// links by Boost.Graph's dijkstra_shortest_paths over the same links.
+#include "support/RoadNetWaypoints.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <DBTools/MapReaderCustomization.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
+#include <RoadNet/Network.h>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace qortest {
+
+// The SDK's world map over a written tree. Its tiles come through a reader customization of its
+// own, where the SDK's map cache would serve them: the nearest-link search of the waypoints reads
+// through it.
+class RoadNetWorldMap : public CWorldMapDB {
+public:
+    bool Open(RoutingMapTree& map)
+    {
+        m_custom = pz::make_shared<DBReader::CMapReaderCustomization>(
+            DBReader::eDBAccessDefault, pz::shared_ptr<DBReader::CDBReader>(shared_from_this()));
+        return m_custom && m_custom->Init(DBReader::CMapReaderCustomization::kDefaultCapacity) && map.Open(*this);
+    }
+    DBReader::TReaderCustomization GetCustomRead(DBReader::TDBAccessSlot slot) override
+    {
+        return {slot, nullptr, m_custom.get()};
+    }
+    // The customization holds the map: drop it before the map's last handle.
+    pz::shared_ptr<DBReader::CMapReaderCustomization> m_custom;
+};
+
+// Shortest ways between the middles of two links of a network, by Boost.Graph's
+// dijkstra_shortest_paths over its nodes with the links' stored lengths, one-way links one way
+// only. The graph is built once; each query only re-attaches its two ends.
+class RoadNetShortestWays {
+public:
+    using TGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                                         boost::property<boost::edge_weight_t, uint64_t>>;
+
+    explicit RoadNetShortestWays(const roadnet::TNetwork& net)
+        : m_net(net), m_source(net.nodes.size()), m_target(net.nodes.size() + 1), m_graph(net.nodes.size() + 2),
+          m_distance(net.nodes.size() + 2)
+    {
+        // Half metres, so that the halves of the end links stay whole.
+        for (const roadnet::TLink& link : net.links) {
+            if (link.Allows(true))
+                boost::add_edge(link.from, link.to, uint64_t(link.length) * 2, m_graph);
+            if (link.Allows(false))
+                boost::add_edge(link.to, link.from, uint64_t(link.length) * 2, m_graph);
+        }
+    }
+    // Metres from the middle of link s to the middle of link d.
+    uint64_t Length(uint32_t s, uint32_t d)
+    {
+        boost::clear_out_edges(m_source, m_graph);
+        for (size_t tail : m_targetTails)
+            boost::remove_edge(tail, m_target, m_graph);
+        m_targetTails.clear();
+        const roadnet::TLink& a = m_net.links[s];
+        const roadnet::TLink& b = m_net.links[d];
+        if (a.Allows(true))
+            boost::add_edge(m_source, a.to, uint64_t(a.length), m_graph);
+        if (a.Allows(false))
+            boost::add_edge(m_source, a.from, uint64_t(a.length), m_graph);
+        if (b.Allows(true))
+            Attach(b.from, b.length);
+        if (b.Allows(false))
+            Attach(b.to, b.length);
+        boost::dijkstra_shortest_paths(m_graph, m_source, boost::distance_map(m_distance.data()));
+        return m_distance[m_target] / 2;
+    }
+
+private:
+    void Attach(size_t tail, uint32_t length)
+    {
+        boost::add_edge(tail, m_target, uint64_t(length), m_graph);
+        m_targetTails.push_back(tail);
+    }
+
+    const roadnet::TNetwork& m_net;
+    const size_t m_source, m_target;
+    TGraph m_graph;
+    std::vector<uint64_t> m_distance;
+    std::vector<size_t> m_targetTails;
+};
+
+// The middle of a network link's chord as coordinates.
+inline qorImpl::CCoordinates LinkMiddle(const roadnet::TNetwork& net, uint32_t link)
+{
+    const roadnet::TPoint p = NetworkLinkPoint(net, link, 0.5);
+    return qorImpl::CCoordinates(pz::Vec2<int>(int(p.first), int(p.second)), 0.0);
+}
+
+// The links without shape points between their nodes: a point half way along the chord lies half
+// way along the link.
+inline std::vector<uint32_t> StraightLinks(const roadnet::TNetwork& net)
+{
+    std::vector<uint32_t> straight;
+    for (uint32_t i = 0; i < net.links.size(); ++i)
+        if (net.links[i].via.empty())
+            straight.push_back(i);
+    return straight;
+}
+
+} // namespace qortest
