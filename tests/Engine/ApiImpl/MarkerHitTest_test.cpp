@@ -368,6 +368,38 @@ TEST_F(MarkerHitIndexTest, AnswersAsTheWalkOverEveryMarkerThroughEdits)
     }
 }
 
+// Taps that meet hundreds of markers order them through the index's bit set, those that meet a few by
+// a sort; both answer as the walk, over a collection with gaps left by deletions.
+TEST_F(MarkerHitIndexTest, WideTapsAnswerAsTheWalk)
+{
+    const auto c = CMarkerCollectionCore::Create(static_cast<qor::EMarkerType>(kPoints));
+    std::vector<CMarker> pool;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            pool.push_back(Make({{Point(100 * x, 100 * y)}}));
+            ASSERT_TRUE(c->AddMarker(pool.back()));
+        }
+    for (unsigned i = 700; i > 0; i -= 7)
+        c->DeleteMarker(i);
+    struct {
+        const char* name;
+        pz::Envelope<int> area;
+    } const taps[] = {
+        {"every marker", Area(-50, -50, 4000, 2000)},
+        {"the lower half", Area(-50, 950, 4000, 2000)},
+        {"a column of 20", Area(1450, -50, 1550, 2000)},
+        {"the last rows", Area(-50, 1650, 4000, 2000)},
+    };
+    for (const auto& t : taps) {
+        SCOPED_TRACE(t.name);
+        const std::vector<std::string> want = Matches(*c, t.area, nullptr, true);
+        ASSERT_FALSE(want.empty());
+        for (unsigned tap = 0; tap < CMarkerCollectionCore::kHitScansBeforeIndex + 2; ++tap)
+            ASSERT_EQ(Matches(*c, t.area, nullptr, false), want) << "tap " << tap;
+    }
+    c->DeleteAllMarkers();
+}
+
 } // namespace
 
 } // namespace MarkerHitTest_test

@@ -65,6 +65,29 @@ TEST_F(BmpTest, BottomUpFileReadsWithItsTopRowFirstDirectAndConverted)
     EXPECT_EQ(Rows(sys), (std::vector<Bytes>{{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}));
 }
 
+// Bottom-up rows are exchanged a piece at a time: rows longer than a piece, with padding, and an odd
+// count whose middle row stays.
+TEST_F(BmpTest, BottomUpDirectReadsTurnLongRowsWhole)
+{
+    const int sizes[][2] = {{1, 1}, {1365, 3}, {1366, 3}, {3000, 4}};
+    for (const auto& wh : sizes) {
+        SCOPED_TRACE(testing::Message() << wh[0] << "x" << wh[1]);
+        BmpSpec s;
+        s.width = wh[0];
+        s.height = wh[1];
+        for (int y = 0; y < s.height; ++y) {
+            Bytes row(std::size_t(3 * s.width));
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = (unsigned char)(i * 7 + std::size_t(y) * 31 + (i >> 8));
+            s.rows.push_back(row);
+        }
+        Img img;
+        ASSERT_TRUE(LoadBytes(img, MakeBmp(s), Img::clrDepthRGB, Img::ctBGR, 4));
+        std::vector<Bytes> expected(s.rows.rbegin(), s.rows.rend());
+        EXPECT_EQ(Rows(img), expected);
+    }
+}
+
 TEST_F(BmpTest, ColourTableComesFromTheFile)
 {
     // Colours-used 0: all 256 entries; a version 5 header puts the table after its 124 bytes.

@@ -53,6 +53,30 @@ bool SortByUpperHalf(pz::vector<uint64_t>& values)
     return true;
 }
 
+// Puts distinct indices in descending order through a bit per index up to the largest, which is
+// linear where a tap meets many markers (a sort of them was a quarter of such a tap); false leaves
+// them to a sort: few of them, a sparse range, or no memory for the bits.
+bool OrderByBits(pz::vector<unsigned>& found)
+{
+    if (found.size() < 64)
+        return false;
+    const unsigned highest = *std::max_element(found.begin(), found.end());
+    const size_t words = size_t(highest) / 64 + 1;
+    if (words > 4 * found.size())
+        return false;
+    pz::vector<uint64_t> bits;
+    bits.resize(words);
+    if (bits.size() != words)
+        return false;
+    for (unsigned i : found)
+        bits[i / 64] |= uint64_t(1) << (i % 64);
+    size_t out = 0;
+    for (size_t w = words; w-- > 0;)
+        for (uint64_t b = bits[w]; b != 0; b &= ~(uint64_t(1) << (63 - __builtin_clzll(b))))
+            found[out++] = unsigned(w * 64 + size_t(63 - __builtin_clzll(b)));
+    return true;
+}
+
 } // namespace
 
 bool CMarkerHitIndex::Build(const pz::deque<CMarker>& markers)
@@ -151,7 +175,8 @@ bool CMarkerHitIndex::Select(const pz::Envelope<int>& area, pz::vector<unsigned>
         return true;
     if (!Collect(area, m_levels.size() - 1, 0, found))
         return false;
-    std::sort(found.begin(), found.end(), std::greater<unsigned>());
+    if (!OrderByBits(found))
+        std::sort(found.begin(), found.end(), std::greater<unsigned>());
     return true;
 }
 

@@ -63,14 +63,21 @@ void Put32(byte* p, uint32 v)
     Put16(p + 2, v >> 16);
 }
 
-// Exchanges row y with row height - 1 - y: the image turned upside down in place.
+// Exchanges row y with row height - 1 - y: the image turned upside down in place. Rows are swapped
+// through a small buffer a piece at a time: a byte-by-byte swap was nine tenths of a bottom-up load.
 void ReverseRows(byte* pixels, int32 height, int32 stride)
 {
+    byte piece[4096];
     for (int32 top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
         byte* a = pixels + std::ptrdiff_t(top) * stride;
         byte* b = pixels + std::ptrdiff_t(bottom) * stride;
-        for (int32 i = 0; i < stride; ++i)
-            std::swap(a[i], b[i]);
+        for (int32 done = 0; done < stride;) {
+            const std::size_t n = std::size_t(std::min<int32>(stride - done, int32(sizeof(piece))));
+            std::memcpy(piece, a + done, n);
+            std::memcpy(a + done, b + done, n);
+            std::memcpy(b + done, piece, n);
+            done += int32(n);
+        }
     }
 }
 
