@@ -299,7 +299,7 @@ bool CStringReader::DecompressStrings(const char* data, const pz::TLanguageCode*
         h = one;
     }
     const uint32 nameUnits = uint32(m_usMaxStrLen) + 1;
-    pz::StringW texts[kMaxWanted];
+    // Each name straight into its place; a failure leaves none of them, as out came in empty.
     for (uint32 i = 0; i <= last && i < h.n; ++i) {
         const uint32 index = m_pStrIdx[i];
         char16_t* pos = buffer;
@@ -313,14 +313,15 @@ bool CStringReader::DecompressStrings(const char* data, const pz::TLanguageCode*
             m_pStrPos[index] = int32(p);
             decoded = m_Otm.DecodeString(record, pos, p, bitLimit, nameUnits);
         }
-        if (!decoded)
+        if (!decoded) {
+            for (uint32 k = 0; k < count; ++k)
+                out[k].Empty();
             return false;
+        }
         for (uint32 k = 0; k < count; ++k)
             if (best[k] == i)
-                texts[k] = buffer;
+                out[k] = buffer;
     }
-    for (uint32 k = 0; k < count; ++k)
-        out[k] = texts[k];
     buffer[0] = 0;
     return true;
 }

@@ -80,7 +80,7 @@ public:
                           char** offOut, uint8* entriesOut, bool withTag, uint16 country, uint32 dataBytes = ~0u);
     // Single mode for count wanted languages of one record, each entry decoded once (the entries
     // up to the last one chosen): out[k] the text for wanted[k], buffer the scratch of one name
-    // (GetMaxStringSize()). False on any fault of the record, with out untouched: the one-language
+    // (GetMaxStringSize()). False on any fault of the record, with out emptied: the one-language
     // form then says what failed.
     bool DecompressStrings(const char* data, const pz::TLanguageCode* wanted, uint32 count, char16_t* buffer,
                            pz::StringW* out, uint32 dataBytes);
