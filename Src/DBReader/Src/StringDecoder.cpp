@@ -271,6 +271,19 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
     return true;
 }
 
+bool CStringReader::DecodeEntry(const uint8* record, uint32 index, char16_t* out, uint32& bitPos, uint32 bitLimit,
+                                uint32 capacity)
+{
+    // A text shared by entries is decoded again from where it was first found.
+    if (TestBit(m_pDecodedMask, index)) {
+        uint32 again = uint32(m_pStrPos[index]);
+        return m_Otm.DecodeString(record, out, again, bitLimit, capacity);
+    }
+    SetBit(m_pDecodedMask, index);
+    m_pStrPos[index] = int32(bitPos);
+    return m_Otm.DecodeString(record, out, bitPos, bitLimit, capacity);
+}
+
 bool CStringReader::DecompressStrings(const char* data, const pz::TLanguageCode* wanted, uint32 count, char16_t* buffer,
                                       pz::StringW* out, uint32 dataBytes)
 {
@@ -302,18 +315,8 @@ bool CStringReader::DecompressStrings(const char* data, const pz::TLanguageCode*
     // Each name straight into its place; a failure leaves none of them, as out came in empty.
     for (uint32 i = 0; i <= last && i < h.n; ++i) {
         const uint32 index = m_pStrIdx[i];
-        char16_t* pos = buffer;
-        pos[0] = 0;
-        bool decoded;
-        if (TestBit(m_pDecodedMask, index)) {
-            uint32 again = uint32(m_pStrPos[index]);
-            decoded = m_Otm.DecodeString(record, pos, again, bitLimit, nameUnits);
-        } else {
-            SetBit(m_pDecodedMask, index);
-            m_pStrPos[index] = int32(p);
-            decoded = m_Otm.DecodeString(record, pos, p, bitLimit, nameUnits);
-        }
-        if (!decoded) {
+        buffer[0] = 0;
+        if (!DecodeEntry(record, index, buffer, p, bitLimit, nameUnits)) {
             for (uint32 k = 0; k < count; ++k)
                 out[k].Empty();
             return false;
@@ -386,17 +389,7 @@ bool CStringReader::DecompressString(const char* data, uint32 offset, const pz::
             if (capacity > areaUnits - used - 1)
                 capacity = areaUnits - used - 1;
         }
-        const uint32 index = m_pStrIdx[i];
-        bool decoded;
-        if (TestBit(m_pDecodedMask, index)) {
-            uint32 again = uint32(m_pStrPos[index]);
-            decoded = m_Otm.DecodeString(record, pos, again, bitLimit, capacity);
-        } else {
-            SetBit(m_pDecodedMask, index);
-            m_pStrPos[index] = int32(p);
-            decoded = m_Otm.DecodeString(record, pos, p, bitLimit, capacity);
-        }
-        if (!decoded) {
+        if (!DecodeEntry(record, m_pStrIdx[i], pos, p, bitLimit, capacity)) {
             start[0] = 0;
             return false;
         }

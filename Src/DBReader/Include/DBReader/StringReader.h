@@ -127,6 +127,8 @@ private:
     struct THeader;
     template <class TBits> bool ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THeader& h, bool fillMask);
     const pz::TLanguageCode* Record(uint32 index) const;
+    // The text of stored index at out: the next one at bitPos, or one decoded before again.
+    bool DecodeEntry(const uint8* record, uint32 index, char16_t* out, uint32& bitPos, uint32 bitLimit, uint32 capacity);
     const pz::TLanguageCode& ReferenceFor(uint8 a, bool& valid) const;
 
     COtmDecoder m_Otm;
