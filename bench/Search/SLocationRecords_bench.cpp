@@ -7,14 +7,16 @@
 // hook: the prefix and links as the extra-info read takes them, the name as a node's. The same
 // work: the target is a ratio of at most 1. Microseconds per 2,000 candidates, and the ratio.
 //
-// One run on a shared machine: SQLite 3.78 ms, records 6.71 ms, ratio 1.78 (2.75 before a node's
-// first name record was read once for its languages and both name passes, the query's tokens
-// normalised once per record, and the storage kept no journal of its reads). What remains beside
-// one SQLite row per candidate (perf): six separate reads of a node (header byte, body, node
-// data, wiki text, name by key, name record) and three of a street, each through the storage
-// lock and the tile lookup (about 30 %); each language's decode of the name record walks the
-// dictionary anew (about 25 %); the cover test's normalising and searching of every word of the
-// names of the candidates the index did not match (about 13 %).
+// Runs on a loaded shared machine, pinned to one core: SQLite 3.9 ms, records 5.8 ms, ratio 1.52
+// (1.85 before a record's reads were made under one hold of the reader's locks with each tile's
+// header looked up once, and before the languages of a name record came from one decode of its
+// entries; 2.75 before a node's first name record was read once for its languages and both name
+// passes, the query's tokens normalised once per record, and the storage kept no journal of its
+// reads; the region's read counts are cleared after each pass). What remains beside one SQLite row per candidate (perf): the dictionary decode of the
+// names, a tree walk of one bit per step with two context lookups per character (about 18 %);
+// the cover test's normalising and searching of every word of the names of the candidates the
+// index did not match (about 16 %); the strings lock taken by each string read and the storage's
+// own lock per read (about 9 %); the names' copies and allocations (about 10 %).
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"
@@ -212,6 +214,7 @@ void Ours(benchmark::State& state)
             }
             sum += data.m_Name.GetLength() + uint64(data.m_Pos.x) + data.m_contourIds.size() + data.m_attributes.size();
         }
+        g_pMap->ClearRegionReads();
     }
     CSSearchMaps::StreetReader() = nullptr;
     benchmark::DoNotOptimize(sum);

@@ -836,6 +836,54 @@ TEST_F(StringReaderTest, LanguagesOfOneRecordTakeOneRead)
     EXPECT_EQ(m_pMap->Counts().corruptReports, (std::vector<uint32>{tile, absent}));
 }
 
+// Up to four languages come from one decode of the record's entries: each name as ReadString
+// gives it, texts shared by entries included; a record damaged behind its first text gives what
+// the one-language reads give up to the damage, then false with the failure logged once.
+TEST_F(StringReaderTest, LanguagesShareOneDecodeOfTheEntries)
+{
+    const uint32 tile = StringTileReader::Tile();
+    TStringRecordDesc damaged = TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 2}}, {u"eng", u"a longer deu", u"fra"});
+    Bytes cut = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), damaged);
+    cut.resize(cut.size() / 2);
+    const std::vector<uint32> records = {
+        Add(TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 2}}, {u"eng", u"deu", u"fra"})),
+        Add(TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 0}}, {u"X", u"Y"})), // fra repeats eng's text
+        Add(TestRecord({{eDeu, 0}}, {u"only"})),
+        m_pMap->Add(cut),
+    };
+    const std::vector<std::vector<uint32>> lists = {{0, 2, 3}, {0, 2, 3, 4}, {2, 0}, {3, 3}, {4}};
+    uint32 failures = 0;
+    for (const pz::TLanguageCode& map : {RawLanguageCode("deu", "DEU", "Latn"), RawLanguageCode("fra", "FRA", "Latn")}) {
+        SetMapLanguage(map);
+        for (size_t r = 0; r < records.size(); ++r)
+            for (const std::vector<uint32>& languages : lists) {
+                SCOPED_TRACE(testing::Message() << "record " << r << ", " << languages.size() << " languages from "
+                                                << languages[0]);
+                std::vector<std::u16string> expected;
+                bool fails = false;
+                for (uint32 language : languages) {
+                    qortest::ScopedCaptureLog log;
+                    const std::u16string one = Read(records[r], language);
+                    fails = !WholeErrors(log).empty();
+                    if (fails) {
+                        ++failures;
+                        break;
+                    }
+                    expected.push_back(one);
+                }
+                pz::StringW out[4];
+                qortest::ScopedCaptureLog log;
+                EXPECT_EQ(Reader().ReadStringLanguages(records[r], tile, kShared, languages.data(),
+                                                       uint32(languages.size()), out, DBReader::eMapDataStrings),
+                          !fails);
+                EXPECT_EQ(WholeErrors(log).size(), fails ? 1u : 0u);
+                for (size_t k = 0; k < languages.size(); ++k)
+                    EXPECT_EQ(std::u16string(out[k].GetString()), k < expected.size() ? expected[k] : u"") << k;
+            }
+    }
+    EXPECT_GT(failures, 0u) << "the damaged record fails some language";
+}
+
 // The offset form reads the record in windows; whatever the record's place and length, it
 // gives the text and the errors of plain 8-byte refills.
 TEST_F(StringReaderTest, WindowedChunkReadsMatchPlainRefills)

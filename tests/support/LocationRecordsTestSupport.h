@@ -221,6 +221,8 @@ public:
     LocationTileStorage& Storage() { return *m_pStorage; }
     // The reads of the region's bytes so far (location data among them).
     size_t RegionReads() const { return m_pCounts->regionReads.size(); }
+    // Forgets them: a long run keeps no journal that grows with it.
+    void ClearRegionReads() { m_pCounts->regionReads.clear(); }
     // The node tile's envelope and its string tile.
     pz::Envelope<int> NodeEnvelope() const
     {

@@ -2,6 +2,7 @@
 #include <DBReader/DBStorage.h>
 #include <DBReader/LocationHeaders.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/RecordReadScope.h>
 #include <DBReader/Storage/Client/ListInstalledMaps.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
@@ -214,7 +215,9 @@ TTileData* CDBReader::GetTile(uint32 tileId, TTileData& tile, bool& found, const
 int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
                              const TReaderCustomization& customization, TDataLocation* location)
 {
-    CStorageSync sync(this);
+    // Inside a record scope this thread holds the lock already, and the scope knows the headers.
+    CRecordReadScope* scope = CRecordReadScope::Held(this, customization);
+    CStorageSync sync(scope ? nullptr : this);
     if (IsLocationDataType(type))
         return ReadLocationData(tileId, offset, buffer, size, type, location);
     TTileSection section = eTileSectionNames;
@@ -266,6 +269,8 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
             sync.Pause();
             header = customization.tileAccess->GetTile(tileId, found, customization.slot);
             sync.Resume();
+        } else if (scope) {
+            header = scope->Tile(tileId, found);
         } else {
             header = GetTile(tileId, own, found, customization);
         }

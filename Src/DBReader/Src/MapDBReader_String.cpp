@@ -279,6 +279,15 @@ bool CDBReader::ReadStringLanguages(uint32 offset, uint32 tileId, const TReaderC
     // At most a few languages: the codes sit on the stack, and a code asked twice (the map
     // language is often a stored one) is decoded once.
     pz::TLanguageCode codes[8];
+    // The record's entries decoded once for all the languages; a record with a fault is decoded
+    // again one language at a time, which logs and reports what failed.
+    if (count <= 4) {
+        for (uint32 i = 0; i < count; ++i)
+            codes[i] = WantedLanguage(languages[i]);
+        if (m_pStringReader->DecompressStrings(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), codes,
+                                               count, buffer, out, bytes))
+            return true;
+    }
     for (uint32 i = 0; i < count; ++i) {
         const pz::TLanguageCode wanted = WantedLanguage(languages[i]);
         bool decoded = false;

@@ -271,6 +271,64 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
     return true;
 }
 
+bool CStringReader::DecodeEntry(const uint8* record, uint32 index, char16_t* out, uint32& bitPos, uint32 bitLimit,
+                                uint32 capacity)
+{
+    // A text shared by entries is decoded again from where it was first found.
+    if (TestBit(m_pDecodedMask, index)) {
+        uint32 again = uint32(m_pStrPos[index]);
+        return m_Otm.DecodeString(record, out, again, bitLimit, capacity);
+    }
+    SetBit(m_pDecodedMask, index);
+    m_pStrPos[index] = int32(bitPos);
+    return m_Otm.DecodeString(record, out, bitPos, bitLimit, capacity);
+}
+
+bool CStringReader::DecompressStrings(const char* data, const pz::TLanguageCode* wanted, uint32 count, char16_t* buffer,
+                                      pz::StringW* out, uint32 dataBytes)
+{
+    // Four languages make the most a caller asks for; more go one at a time.
+    constexpr uint32 kMaxWanted = 4;
+    if (!m_pBuffer || !data || !buffer || count == 0 || count > kMaxWanted)
+        return false;
+    std::memset(m_LangMask, 0, m_ucMaskBytes);
+    std::memset(m_pDecodedMask, 0, m_ucMaskBytes);
+    const uint8* record = reinterpret_cast<const uint8*>(data);
+    const uint32 maxBytes = uint32(m_usMaxPackedSize) + 2;
+    const uint32 bitLimit = (dataBytes < maxBytes ? dataBytes : maxBytes) * 8;
+    // The header's layout does not depend on the language: only the chosen entry does.
+    uint32 best[kMaxWanted] = {};
+    uint32 last = 0, p = 0;
+    THeader h;
+    for (uint32 k = 0; k < count; ++k) {
+        uint32 at = 0;
+        bits::CRecordBits source(record, at, bitLimit);
+        THeader one;
+        if (!ReadHeader(source, wanted[k], one, k == 0))
+            return false;
+        best[k] = one.best;
+        last = one.best > last ? one.best : last;
+        p = at;
+        h = one;
+    }
+    const uint32 nameUnits = uint32(m_usMaxStrLen) + 1;
+    // Each name straight into its place; a failure leaves none of them, as out came in empty.
+    for (uint32 i = 0; i <= last && i < h.n; ++i) {
+        const uint32 index = m_pStrIdx[i];
+        buffer[0] = 0;
+        if (!DecodeEntry(record, index, buffer, p, bitLimit, nameUnits)) {
+            for (uint32 k = 0; k < count; ++k)
+                out[k].Empty();
+            return false;
+        }
+        for (uint32 k = 0; k < count; ++k)
+            if (best[k] == i)
+                out[k] = buffer;
+    }
+    buffer[0] = 0;
+    return true;
+}
+
 bool CStringReader::DecompressString(const char* data, uint32 offset, const pz::TLanguageCode& wanted, char16_t** out,
                                      char** offOut, uint8* entriesOut, bool withTag, uint16 country, uint32 dataBytes)
 {
@@ -331,17 +389,7 @@ bool CStringReader::DecompressString(const char* data, uint32 offset, const pz::
             if (capacity > areaUnits - used - 1)
                 capacity = areaUnits - used - 1;
         }
-        const uint32 index = m_pStrIdx[i];
-        bool decoded;
-        if (TestBit(m_pDecodedMask, index)) {
-            uint32 again = uint32(m_pStrPos[index]);
-            decoded = m_Otm.DecodeString(record, pos, again, bitLimit, capacity);
-        } else {
-            SetBit(m_pDecodedMask, index);
-            m_pStrPos[index] = int32(p);
-            decoded = m_Otm.DecodeString(record, pos, p, bitLimit, capacity);
-        }
-        if (!decoded) {
+        if (!DecodeEntry(record, m_pStrIdx[i], pos, p, bitLimit, capacity)) {
             start[0] = 0;
             return false;
         }

@@ -78,6 +78,12 @@ public:
     // with offOut given: decoded into the decode area, whose address goes to *offOut.
     bool DecompressString(const char* data, uint32 offset, const pz::TLanguageCode& wanted, char16_t** out,
                           char** offOut, uint8* entriesOut, bool withTag, uint16 country, uint32 dataBytes = ~0u);
+    // Single mode for count wanted languages of one record, each entry decoded once (the entries
+    // up to the last one chosen): out[k] the text for wanted[k], buffer the scratch of one name
+    // (GetMaxStringSize()). False on any fault of the record, with out emptied: the one-language
+    // form then says what failed.
+    bool DecompressStrings(const char* data, const pz::TLanguageCode* wanted, uint32 count, char16_t* buffer,
+                           pz::StringW* out, uint32 dataBytes);
     // The chunked form: single mode only, one name of GetMaxStringSize() bytes at out.
     bool DecompressString(uint64& accumulator, uint32& bitCounter, pz::procedure<bool>& refill,
                           const pz::TLanguageCode& wanted, char16_t*& out);
@@ -121,6 +127,8 @@ private:
     struct THeader;
     template <class TBits> bool ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THeader& h, bool fillMask);
     const pz::TLanguageCode* Record(uint32 index) const;
+    // The text of stored index at out: the next one at bitPos, or one decoded before again.
+    bool DecodeEntry(const uint8* record, uint32 index, char16_t* out, uint32& bitPos, uint32 bitLimit, uint32 capacity);
     const pz::TLanguageCode& ReferenceFor(uint8 a, bool& valid) const;
 
     COtmDecoder m_Otm;

@@ -280,7 +280,9 @@ bool CSSearchMaps::PassCovers(uint32 pass, const Candidate& cand, uint32 uncover
 
 void CSSearchMaps::ApplyPass(TLocationData& data, uint32 pass, int32 language)
 {
-    pz::StringW name(m_nameParts[0][pass]);
+    // Assembled in the record's own name: no copy of it made and dropped per record.
+    pz::StringW& name = data.m_Name;
+    name = m_nameParts[0][pass];
     if (name.GetLength() > kMaxName)
         name.Truncate(kMaxName);
     const pz::StringW& area = m_nameParts[1][pass];
@@ -295,7 +297,6 @@ void CSSearchMaps::ApplyPass(TLocationData& data, uint32 pass, int32 language)
             name += u"\r";
             name += m_nameParts[k][pass].GetString();
         }
-    data.m_Name = name;
     data.m_language = language;
 }
 

@@ -18,6 +18,7 @@
 
 #include <DBReader/DrawNode.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/RecordReadScope.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/DBTools.h>
 #include <Engine/Searching/SearchDecoder.h>
@@ -49,6 +50,14 @@ void SetName(TLocationData& data, const pz::StringW& name)
     data.m_Name = name;
     if (data.m_Name.GetLength() > CSSearchMaps::kMaxName)
         data.m_Name.Truncate(CSSearchMaps::kMaxName);
+}
+
+// The reads of one record under one hold of the reader's locks, each tile's header looked up once.
+DBReader::CRecordReadScope RecordScope(const CDBTools* tools)
+{
+    static const DBReader::TReaderCustomization kNoCustomization = {};
+    return DBReader::CRecordReadScope(tools ? tools->GetReader() : nullptr,
+                                      tools ? tools->GetCustomization() : kNoCustomization);
 }
 
 uint32 CountBits(uint64 v)
@@ -173,6 +182,7 @@ void CSSearchMaps::HouseNumberName(const char16_t* number, const pz::StringW& st
 
 bool CSSearchMaps::ReadLocation(const Candidate& cand, TLocationData& data, bool skipNodes, uint8 options)
 {
+    const DBReader::CRecordReadScope scope = RecordScope(m_pController->m_pTools);
     data.m_detailLevel = 0;
     data.m_hnSource = 0;
     uint8 header = 0;
@@ -210,6 +220,7 @@ bool CSSearchMaps::ReadLocation(const Candidate& cand, TLocationData& data, bool
 
 bool CSSearchMaps::ReadLocations(const Candidate& cand, pz::vector<TLocationData>& out, uint8 options)
 {
+    const DBReader::CRecordReadScope scope = RecordScope(m_pController->m_pTools);
     uint8 header = 0;
     if (!ReadHeader(cand, header))
         return false;
@@ -476,6 +487,7 @@ bool CSSearchMaps::ReadNode(const uint8*& cursor, const uint8* end, TLocationDat
 
 bool CSSearchMaps::ReadLocation_ExtraInfo(const Candidate& cand, TLocationData& data)
 {
+    const DBReader::CRecordReadScope scope = RecordScope(m_pController->m_pTools);
     data.m_detailLevel = 0;
     data.m_tokenScore = 0;
     data.m_hnSource = 0;
@@ -642,6 +654,7 @@ bool CSSearchMaps::ReadLocationStreet_ExtraInfo(uint64 offset, TLocationData& da
 
 bool CSSearchMaps::ReadLocationCoordinate(uint64 offset, TLocationData& data, uint8* buffer)
 {
+    const DBReader::CRecordReadScope scope = RecordScope(m_pController->m_pTools);
     if (!buffer)
         return false;
     const int32 read = ReadLsd(offset, buffer, kDistanceRecord);

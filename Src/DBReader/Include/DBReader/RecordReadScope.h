@@ -1,0 +1,44 @@
+#pragma once
+// Several reads of one record (a search result's node data, its strings) as one: the strings lock
+// and the storage lock are taken once, in the order every string read takes them, and each tile's
+// header is looked up once. Without it every read takes both locks and reads its tile's header.
+#include <DBReader/DBReaderTypes.h>
+#include <DBReader/TileData.h>
+
+namespace DBReader {
+
+class CDBReader;
+class CStorageSync;
+
+class CRecordReadScope {
+public:
+    // Inert when the reads go through a tile access object: that may wait for the map cache,
+    // which must not happen under the storage lock.
+    CRecordReadScope(CDBReader* reader, const TReaderCustomization& customization);
+    ~CRecordReadScope();
+    CRecordReadScope(const CRecordReadScope&) = delete;
+    CRecordReadScope& operator=(const CRecordReadScope&) = delete;
+
+    // The scope this thread holds over reader's reads with customization, or null.
+    static CRecordReadScope* Held(const CDBReader* reader, const TReaderCustomization& customization);
+    // The header of tileId as GetTile gives it, read once in the scope; null on a failure.
+    const TTileData* Tile(uint32 tileId, bool& found);
+
+private:
+    // A record touches its node's tile and the tile of its strings, seldom more.
+    static constexpr uint32 kTiles = 4;
+    struct TEntry {
+        TTileData m_Tile;
+        const TTileData* m_pHeader = nullptr; // null: the lookup failed
+        bool m_bFound = false;
+    };
+    CDBReader* m_pReader = nullptr;
+    TReaderCustomization m_Customization = {};
+    CRecordReadScope* m_pOuter = nullptr;
+    bool m_bActive = false;
+    uint32 m_nCount = 0;
+    uint32 m_nNext = 0; // the entry replaced next once all are in use
+    TEntry m_Entries[kTiles];
+};
+
+} // namespace DBReader

@@ -1,0 +1,68 @@
+#include <DBReader/RecordReadScope.h>
+
+#include <DBReader/DBStorage.h>
+#include <DBReader/MapDBReader.h>
+#include <DBReader/StringReader.h>
+
+namespace DBReader {
+
+namespace {
+// Per thread: a scope's locks belong to its thread, and another thread's reads must not use it.
+thread_local CRecordReadScope* t_pHeld = nullptr;
+} // namespace
+
+CRecordReadScope::CRecordReadScope(CDBReader* reader, const TReaderCustomization& customization)
+    : m_pReader(reader), m_Customization(customization), m_pOuter(t_pHeld)
+{
+    if (!reader || !reader->GetStorage() || customization.tileAccess)
+        return;
+    // The strings lock first, as a string read takes it before the storage lock.
+    TStringBuffs::m_locker.StartSync(true);
+    reader->GetStorage()->LockStorage();
+    m_bActive = true;
+    t_pHeld = this;
+}
+
+CRecordReadScope::~CRecordReadScope()
+{
+    if (!m_bActive)
+        return;
+    t_pHeld = m_pOuter;
+    m_pReader->GetStorage()->UnlockStorage();
+    TStringBuffs::m_locker.StopSync();
+}
+
+CRecordReadScope* CRecordReadScope::Held(const CDBReader* reader, const TReaderCustomization& customization)
+{
+    CRecordReadScope* scope = t_pHeld;
+    // Another slot or allocator reads through other buffers: only the same reads share a scope.
+    if (!scope || scope->m_pReader != reader || customization.tileAccess ||
+        scope->m_Customization.slot != customization.slot)
+        return nullptr;
+    return scope;
+}
+
+const TTileData* CRecordReadScope::Tile(uint32 tileId, bool& found)
+{
+    for (uint32 i = 0; i < m_nCount; ++i)
+        if (m_Entries[i].m_Tile.m_uiID == tileId) {
+            found = m_Entries[i].m_bFound;
+            return m_Entries[i].m_pHeader;
+        }
+    uint32 slot = m_nCount;
+    if (m_nCount < kTiles) {
+        ++m_nCount;
+    } else {
+        slot = m_nNext;
+        m_nNext = (m_nNext + 1) % kTiles;
+    }
+    TEntry& entry = m_Entries[slot];
+    entry.m_bFound = false;
+    entry.m_pHeader = m_pReader->GetTile(tileId, entry.m_Tile, entry.m_bFound, m_Customization);
+    // GetTile names the tile in its result even when it fails, which keeps the key.
+    entry.m_Tile.m_uiID = tileId;
+    found = entry.m_bFound;
+    return entry.m_pHeader;
+}
+
+} // namespace DBReader

@@ -1,0 +1,94 @@
+#include <DBReader/MapDBReader.h>
+#include <DBReader/RecordReadScope.h>
+#include <MapWriter/TileRecordWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include "support/DBReaderTestSupport.h"
+#include "support/PlatformFixture.h"
+#include "support/TileStorageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace RecordReadScopeThreads_test {
+
+using DBReader::CRecordReadScope;
+using DBReader::TReaderCustomization;
+
+const uint32 kTile = qttools::TTileIdOps::BuildID(77, 88, 12);
+const TReaderCustomization kPlain = {DBReader::eDBAccessShared, nullptr, nullptr};
+
+class RecordReadScopeThreadsTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_pTiles.reset(new qortest::TileReader());
+        ASSERT_TRUE(m_pTiles->IsValid());
+        m_pTiles->Storage().m_bKeepReads = false;
+        Put(0x10);
+    }
+    void TearDown() override
+    {
+        m_pTiles.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    // The tile with nodes value .. value + 15.
+    void Put(uint8_t value)
+    {
+        mapwriter::TTileRecordDesc record;
+        record.id = kTile;
+        record.sectionFlags = 0x08;
+        for (uint8_t i = 0; i < 16; ++i)
+            record.sections[3].push_back(uint8_t(value + i));
+        m_pTiles->Storage().Put(kTile, mapwriter::EncodeTileRecord(record, false));
+    }
+    int32 ReadFirst(uint8& first)
+    {
+        uint8 buffer[16] = {};
+        const int32 n = m_pTiles->Reader().ReadMapData(kTile, 0, buffer, 16, DBReader::eMapDataNodes, kPlain, nullptr);
+        first = buffer[0];
+        return n;
+    }
+
+    std::unique_ptr<qortest::TileReader> m_pTiles;
+};
+
+// Another thread's read waits for the scope's end (the scope holds the storage lock), and it
+// neither uses nor fills the scope's headers: the scope belongs to its thread.
+TEST_F(RecordReadScopeThreadsTest, AnotherThreadWaitsAndKeepsItsOwnLookups)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int32> count{0};
+    std::atomic<int> first{0};
+    std::thread other;
+    {
+        const CRecordReadScope scope(&m_pTiles->Reader(), kPlain);
+        uint8 mine = 0;
+        ASSERT_EQ(ReadFirst(mine), 16);
+        EXPECT_EQ(mine, 0x10);
+        other = std::thread([&] {
+            EXPECT_EQ(CRecordReadScope::Held(&m_pTiles->Reader(), kPlain), nullptr);
+            uint8 value = 0;
+            count = ReadFirst(value);
+            first = value;
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done.load()) << "read under another thread's scope";
+    }
+    other.join();
+    EXPECT_EQ(count.load(), 16);
+    EXPECT_EQ(first.load(), 0x10);
+    EXPECT_GE(m_pTiles->Storage().m_nLockWaits.load(), 1);
+    EXPECT_EQ(m_pTiles->Storage().m_nLockTimeouts.load(), 0);
+}
+
+} // namespace RecordReadScopeThreads_test
+} // namespace
