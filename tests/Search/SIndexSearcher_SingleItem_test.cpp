@@ -217,8 +217,9 @@ TEST_F(SingleItem, KindTenEntriesOnlyForPartialTokens)
         CSIndexSearcher_SingleItem searcher(m_pEngine.get());
         TLocationData out;
         EXPECT_EQ(searcher.Search(tokens, At(0, 0), 0, 10, 7, 1, true, out), partial);
-        if (partial)
+        if (partial) {
             EXPECT_EQ(out.m_extraId, 9u);
+        }
     }
 }
 

@@ -347,8 +347,9 @@ TEST_F(SplitSearch, BrokenBlocksEndWithFalse)
         CSIndexSearcher_Split searcher(m_pEngine.get());
         EXPECT_FALSE(searcher.Search(0));
         EXPECT_EQ(m_pEngine->m_error, c.error);
-        if (c.line)
+        if (c.line) {
             EXPECT_EQ(log.Matching(c.line).size(), 1u);
+        }
         EXPECT_TRUE(log.Matching("Could not allocate main entry buffer").empty());
         TearDown();
         PlatformTest::SetUp();

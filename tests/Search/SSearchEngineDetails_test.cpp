@@ -279,8 +279,9 @@ TEST_F(ItemSearch, CountryAndStateReadsOwnTheirComponents)
         }
         mapsLine = mapsLine || !log.Matching("Error creating search maps controller for executing country reads").empty();
         tokensLine = tokensLine || !log.Matching("Error creating keywords controller for executing country reads").empty();
-        if (!log.Matching("controller for executing country reads").empty())
+        if (!log.Matching("controller for executing country reads").empty()) {
             EXPECT_FALSE(read);
+        }
         EXPECT_EQ(m_pEngine->m_pMaps, nullptr);
     }
     EXPECT_TRUE(mapsLine);
