@@ -1,6 +1,6 @@
 // The full read of location records: 1,000 node candidates (compact records with their own area
 // reference, node data with a German and an English name, a wiki text and a name by key) and
-// 1,000 street candidates (a prefix of three links and a name), read with ReadLocation and their
+// 1,000 street candidates (three links and a name), read with ReadLocation and their
 // names built for a one-word query; beside an SQLite SELECT by rowid of the same fields from
 // tables of the same rows (position, kind, category, subcategory, importance, extra id, area, the
 // names; for streets position, links and name). Streets are form 2 street records of three links
@@ -8,14 +8,16 @@
 // The same work: the target is a ratio of at most 1. Microseconds per 2,000 candidates, and the
 // ratio.
 //
-// One run on a shared machine: SQLite 3.78 ms, records 6.71 ms, ratio 1.78 (2.75 before a node's
-// first name record was read once for its languages and both name passes, the query's tokens
-// normalised once per record, and the storage kept no journal of its reads). What remains beside
-// one SQLite row per candidate (perf): six separate reads of a node (header byte, body, node
-// data, wiki text, name by key, name record) and three of a street, each through the storage
-// lock and the tile lookup (about 30 %); each language's decode of the name record walks the
-// dictionary anew (about 25 %); the cover test's normalising and searching of every word of the
-// names of the candidates the index did not match (about 13 %).
+// One run on a shared machine: SQLite 3.94 ms, records 8.73 ms, ratio 2.22 (1.78 while streets
+// were only their prefix and a name; 2.75 before a node's first name record was read once for its
+// languages and both name passes, the query's tokens normalised once per record, and the storage
+// kept no journal of its reads). What remains beside one SQLite row per candidate (perf): six
+// separate reads of a node (header byte, body, node data, wiki text, name by key, name record)
+// and a street's header byte, two record chunks and its link, each through the storage lock and
+// the tile lookup; the decode of a street's first link record, bit by bit through the chunked
+// read, which the peer does not do (about a fifth of a street's read); each language's decode of
+// the name record walks the dictionary anew; the cover test's normalising and searching of every
+// word of the names of the candidates the index did not match.
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"
