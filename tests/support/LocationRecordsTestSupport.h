@@ -72,7 +72,7 @@ public:
     static uint32 NodeTile() { return qttools::TTileIdOps::BuildID(100, 200, 12); }
 
     // withLinks: the node tile also holds bit-coded link records (SetLinks) for the street readers;
-    // they decode through ReadLinkDraw (the chunked read does not take them yet).
+    // they decode through ReadLinkDraw and, for form 2 streets, ReadLinkDraw_ChunkRead.
     explicit LocationRecordsMap(ELocRecordForm form, uint16_t maxExtraInfo = 0, bool withLinks = false)
         : m_Dictionary(mapwriter::TrivialOtmDictionary())
     {
