@@ -1,22 +1,26 @@
 // The full read of location records: 1,000 node candidates (compact records with their own area
 // reference, node data with a German and an English name, a wiki text and a name by key) and
-// 1,000 street candidates (a prefix of three links and a name), read with ReadLocation and their
+// 1,000 street candidates (three links and a name), read with ReadLocation and their
 // names built for a one-word query; beside an SQLite SELECT by rowid of the same fields from
 // tables of the same rows (position, kind, category, subcategory, importance, extra id, area, the
-// names; for streets position, links and name). Streets are read through the street stand-in's
-// hook: the prefix and links as the extra-info read takes them, the name as a node's. The same
-// work: the target is a ratio of at most 1. Microseconds per 2,000 candidates, and the ratio.
+// names; for streets position, links and name). Streets are form 2 street records of three links
+// read by the street reader with names: their first link decoded and named, the others listed.
+// The same work: the target is a ratio of at most 1. Microseconds per 2,000 candidates, and the
+// ratio.
 //
-// Runs on a loaded shared machine, pinned to one core: SQLite 3.9 ms, records 5.8 ms, ratio 1.52
-// (1.85 before a record's reads were made under one hold of the reader's locks with each tile's
-// header looked up once, and before the languages of a name record came from one decode of its
-// entries; 2.75 before a node's first name record was read once for its languages and both name
-// passes, the query's tokens normalised once per record, and the storage kept no journal of its
-// reads; the region's read counts are cleared after each pass). What remains beside one SQLite row per candidate (perf): the dictionary decode of the
-// names, a tree walk of one bit per step with two context lookups per character (about 18 %);
-// the cover test's normalising and searching of every word of the names of the candidates the
-// index did not match (about 16 %); the strings lock taken by each string read and the storage's
-// own lock per read (about 9 %); the names' copies and allocations (about 10 %).
+// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 6.7 ms, ratio 1.77
+// with streets read by the street reader (their first link decoded). Before: 1.85 with streets
+// read only as their prefix and a name through a test hook, before a record's reads were made
+// under one hold of the reader's locks with each tile's header looked up once and the languages
+// of a name record came from one decode of its entries; 2.75 before a node's first name record
+// was read once for its languages and both name passes, the query's tokens normalised once per
+// record, and the storage kept no journal of its reads (the region's read counts are cleared
+// after each pass). What remains beside one SQLite row per candidate (perf): the dictionary
+// decode of the names, a tree walk of one bit per step with two context lookups per character;
+// the decode of a street's first link record, bit by bit through the chunked read, which the
+// peer does not do (about a fifth of a street's read); the cover test's normalising and searching
+// of every word of the names of the candidates the index did not match; the strings lock taken
+// by each string read and the storage's own lock per read; the names' copies and allocations.
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"
@@ -25,6 +29,7 @@
 #include <Engine/Searching/SearchDecoder.h>
 #include <MapWriter/LocationRecordWriter.h>
 #include <MapWriter/NodeWriter.h>
+#include <MapWriter/StreetRecordWriter.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/Platform.h>
 #include <Search/SKeywordTokens.h>
@@ -35,7 +40,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +48,8 @@ namespace {
 
 constexpr uint32 kNodes = 1000;
 constexpr uint32 kStreets = 1000;
+// Read option: the names (a node's are read whatever the options).
+constexpr uint8 kReadNames = 0x02;
 
 struct TRow {
     uint32 record;
@@ -58,7 +64,6 @@ struct TRow {
 qortest::LocationRecordsMap* g_pMap = nullptr;
 sqlite3* g_pDb = nullptr;
 std::vector<TRow> g_Rows;
-std::map<uint32, uint32> g_StreetNames; // record offset after the header -> name offset
 
 std::u16string Numbered(const char16_t* stem, uint32 i)
 {
@@ -70,19 +75,27 @@ std::u16string Numbered(const char16_t* stem, uint32 i)
 
 bool Build()
 {
-    g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16);
+    g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16, true);
     if (!g_pMap->IsValid())
         return false;
     // The storage stands for a file: it keeps no journal of the reads over a long run.
     g_pMap->Storage().m_bKeepReads = false;
     g_pMap->Storage().m_bKeepReports = false;
     const uint32 tile = qortest::LocationRecordsMap::NodeTile();
+    // Each street's first link, named by the street's name.
+    std::vector<uint32> streetNames;
+    std::vector<mapwriter::TDetailedLinkDesc> links;
+    for (uint32 i = kNodes; i < kNodes + kStreets; ++i) {
+        streetNames.push_back(g_pMap->AddName(Numbered(u"Hauptstrasse ", i), Numbered(u"Main Street ", i)));
+        links.push_back(qortest::StreetLink(streetNames.back(), false, true));
+    }
+    const std::vector<uint32> linkAt = g_pMap->SetLinks(links);
     for (uint32 i = 0; i < kNodes + kStreets; ++i) {
         TRow row{};
         row.street = i >= kNodes;
         row.german = Numbered(row.street ? u"Hauptstrasse " : u"Kirchplatz ", i);
         row.english = Numbered(row.street ? u"Main Street " : u"Church Square ", i);
-        row.name = g_pMap->AddName(row.german, row.english);
+        row.name = row.street ? streetNames[i - kNodes] : g_pMap->AddName(row.german, row.english);
         if (!row.street) {
             row.wiki = Numbered(u"Q", 1000 + i);
             const uint32 wiki = g_pMap->AddName(row.wiki);
@@ -112,13 +125,13 @@ bool Build()
             record.area = row.area = 0; // no area text: the names alone
             row.record = g_pMap->AddRecord(mapwriter::EncodeNodeLocation(record));
         } else {
-            mapwriter::TStreetLocationDesc street;
+            mapwriter::TStreetRecordDesc street;
             street.x = row.x = int(i * 10);
             street.y = row.y = -int(i * 5);
             street.hasArea = true;
-            street.links = row.links = {{i * 40, tile}, {i * 40 + 12, tile}, {i * 40 + 30, tile + 1}};
-            row.record = g_pMap->AddRecord(mapwriter::EncodeStreetLocation(street));
-            g_StreetNames[row.record + 1] = row.name;
+            const uint32 first = linkAt[i - kNodes];
+            street.links = row.links = {{first, tile}, {first + 12, tile}, {first + 30, tile + 1}};
+            row.record = g_pMap->AddRecord(mapwriter::EncodeStreetRecord(street));
         }
         g_Rows.push_back(row);
     }
@@ -189,16 +202,6 @@ void Ours(benchmark::State& state)
         state.SkipWithError("no map");
         return;
     }
-    const uint32 tile = qortest::LocationRecordsMap::NodeTile();
-    CSSearchMaps::StreetReader() = [tile](CSSearchMaps& m, uint64 offset, TLocationData& data, TAddressMatchInfo*,
-                                          uint8 header, uint8, const Candidate& cand, bool&, bool& linksRead) {
-        if (!m.ReadLocationStreet_ExtraInfo(offset, data, header, cand))
-            return false;
-        uint32 offsets[2] = {0xFFFFFFFFu, g_StreetNames[uint32(offset)]};
-        uint32 tiles[2] = {tile, tile};
-        linksRead = true;
-        return m.FillLocationNames_LangMatch(data, offsets, tiles, 1, 1, cand, true);
-    };
     uint64_t sum = 0;
     for (auto _ : state) {
         for (const TRow& r : g_Rows) {
@@ -208,7 +211,7 @@ void Ours(benchmark::State& state)
             // half not (both variants are built and tested).
             cand.m_tokenMask = r.record & 1;
             TLocationData data;
-            if (!maps.ReadLocation(cand, data, false, 0)) {
+            if (!maps.ReadLocation(cand, data, false, kReadNames)) {
                 state.SkipWithError("ReadLocation failed");
                 break;
             }
@@ -216,7 +219,6 @@ void Ours(benchmark::State& state)
         }
         g_pMap->ClearRegionReads();
     }
-    CSSearchMaps::StreetReader() = nullptr;
     benchmark::DoNotOptimize(sum);
     state.SetLabel("2000 candidates");
 }
@@ -264,7 +266,6 @@ void RegisterAll()
 void TearDown()
 {
     g_Rows.clear();
-    g_StreetNames.clear();
     delete g_pMap;
     g_pMap = nullptr;
     if (g_pDb)

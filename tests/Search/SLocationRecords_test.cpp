@@ -7,6 +7,7 @@
 #include <Engine/Searching/SearchDecoder.h>
 #include <MapWriter/LocationRecordWriter.h>
 #include <MapWriter/NodeWriter.h>
+#include <MapWriter/StreetRecordWriter.h>
 #include <Search/SAddressMatch.h>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchEngine.h>
@@ -14,6 +15,7 @@
 #include <Search/SSearchResults.h>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -344,42 +346,73 @@ TEST_F(LocationRecords, DistanceReadOfAPlainNodeUsesItsNodeData)
     EXPECT_EQ(qortest::ComponentErrors(log, "Search"), std::vector<std::string>{"Failed to read node record(77777)"});
 }
 
-// Street reads through the stand-in: a named street whose match state holds the given matches.
+// Streets of a form 2 map read through the street reader: named by their one link, their houses
+// address points (node records named by the house texts) or ranges, the query's tokens numbers,
+// and the results answering a house text with the token mask the test gives it.
 class StreetMatches : public LocationRecords {
 protected:
-    void Streets(int32 level, const std::vector<TAddressMatch>& matches, bool withLinks = true)
+    static constexpr uint8 kNamesAndMatch = 0x02 | 0x04;
+    // The admin part of every street's name.
+    const std::u16string kUlm = u" [Ulm;;;;Deutschland;DEU]";
+    struct TToken {
+        std::u16string text;
+        uint32 value;
+        uint64 mask;
+    };
+    // In Ulm; form 1 (a plain map) tells of house numbers by its first link.
+    uint32 Street(const std::u16string& name, const std::vector<std::u16string>& houses,
+                  const std::vector<mapwriter::TStreetRangeDesc>& ranges = {},
+                  ELocRecordForm form = ELocRecordForm::eCompact)
     {
-        CSSearchMaps::StreetReader() = [level, matches, withLinks](CSSearchMaps&, uint64, TLocationData& data,
-                                                                  TAddressMatchInfo* info, uint8, uint8, const Candidate&,
-                                                                  bool& hasHouseNumbers, bool& linksRead) {
-            data.m_Name = u"12 Hauptstrasse [Ulm]";
-            if (withLinks)
-                data.m_contourIds.push_back(7);
-            linksRead = true;
-            hasHouseNumbers = true;
-            info->m_matchLevel = level;
-            info->m_matchCount = uint32(matches.size());
-            for (size_t i = 0; i < matches.size(); ++i)
-                info->m_matches[i] = matches[i];
-            return true;
+        LocationRecordsMap& map = Map(form, 0, true);
+        const uint32 tile = LocationRecordsMap::NodeTile();
+        mapwriter::TAdminRecordDesc admin;
+        admin.countryId = LocationRecordsMap::kCountryId;
+        admin.present[3] = true;
+        admin.offsets[3] = map.AddName(u"Ulm");
+        mapwriter::TDetailedLinkDesc link =
+            qortest::StreetLink(map.AddName(name), false, form != ELocRecordForm::ePlain);
+        link.countryField = map.AddAdmin(mapwriter::EncodeAdminRecord(admin)) << 1;
+        const std::vector<uint32> links = map.SetLinks({link});
+        mapwriter::TStreetRecordDesc d;
+        d.form = form == ELocRecordForm::ePlain ? 1 : 2;
+        d.houseNumbers = true;
+        d.links = {{links[0], tile}};
+        for (size_t i = 0; i < houses.size(); ++i) {
+            const uint32 text = map.AddName(houses[i]) << 1 | 1;
+            d.points.push_back({map.AddNode(Place(3, uint32(40 + 8 * i), 60, {text})), tile});
+        }
+        d.ranges = ranges;
+        return map.AddRecord(mapwriter::EncodeStreetRecord(d));
+    }
+    // The query's number tokens; the house texts the results know, with their masks.
+    void Query(const std::vector<TToken>& tokens, const std::map<std::u16string, uint64>& houses)
+    {
+        m_pTokens->m_tokens.clear();
+        for (const TToken& k : tokens) {
+            CSKeywordTokens::Token t;
+            t.m_text.SetString(k.text.c_str());
+            t.m_value = k.value;
+            t.m_mask = k.mask;
+            t.m_kind = CSKeywordTokens::kKindNumber;
+            t.m_bNumeric = 1;
+            m_pTokens->m_tokens.push_back(t);
+        }
+        CSSearchResults::HNHooks() = [houses](const char*, const char16_t* text, bool numericOnly, uint64& mask) {
+            const auto it = numericOnly ? houses.end() : houses.find(text);
+            mask = it == houses.end() ? 0 : it->second;
+            return it != houses.end();
         };
     }
-    static TAddressMatch Match(const char16_t* text, uint64 mask, uint8 source, int x)
+    // The houses of a range on the right side, first to last, along the street's link.
+    static mapwriter::TStreetRangeDesc Right(uint32 first, uint32 last)
     {
-        TAddressMatch m;
-        m.m_text = text;
-        m.m_tokenMask = mask;
-        m.m_source = source;
-        m.m_position = pz::Vec2<int>(x, x);
-        m.m_side = 2;
-        return m;
-    }
-    uint32 StreetAt()
-    {
-        LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
-        mapwriter::TStreetLocationDesc street;
-        street.links = {{1, 2}};
-        return map.AddRecord(mapwriter::EncodeStreetLocation(street));
+        mapwriter::TStreetRangeDesc r;
+        r.tile = LocationRecordsMap::NodeTile();
+        r.kinds = 0x4;
+        r.intervals[2] = mapwriter::StreetInterval(first, last);
+        r.points = {{0, 0}, {800, 0}};
+        return r;
     }
     std::vector<std::u16string> Names(const pz::vector<TLocationData>& out)
     {
@@ -392,56 +425,69 @@ protected:
 
 TEST_F(StreetMatches, ReadLocationBecomesTheFirstMatch)
 {
-    const uint32 at = StreetAt();
-    Streets(3, {Match(u"7", 1, 1, 11), Match(u"9", 1, 0, 22)});
+    // 7 and 9 both fall in the range: the first match, of the range (source 1) on its right side, names it.
+    const uint32 at = Street(u"Hauptstrasse", {}, {Right(1, 13)});
     CSSearchMaps& maps = Open();
+    Query({{u"7", 7, 1}, {u"9", 9, 2}}, {});
     m_pEngine->m_placeKind = 2;
     m_pEngine->m_placeId = 55;
     Candidate cand = At(at);
     cand.m_rankKey1 = 5;
     TLocationData data;
-    ASSERT_TRUE(maps.ReadLocation(cand, data, false, CSSearchMaps::kOptionPlace));
-    EXPECT_EQ(Text(data.m_Name), u"<7> 12 Hauptstrasse [Ulm]");
+    ASSERT_TRUE(maps.ReadLocation(cand, data, false, CSSearchMaps::kOptionPlace | kNamesAndMatch))
+        << m_pEngine->m_error;
+    EXPECT_EQ(Text(data.m_Name), u"<7> Hauptstrasse" + kUlm);
     EXPECT_EQ(data.m_tokenScore, 5u);
     EXPECT_EQ(data.m_hnSource, 2u);
-    EXPECT_EQ(data.m_Pos, pz::Vec2<int>(11, 11));
+    EXPECT_NEAR(data.m_Pos.x, 400, 2) << "halfway along the range";
     EXPECT_EQ(data.m_detailLevel, 1u);
     EXPECT_EQ(data.m_streetSide, 2u);
     EXPECT_EQ(data.m_subcategory, 2u * 16 + 4) << "the place tag";
     EXPECT_EQ(data.m_placeId, 55u);
-    EXPECT_EQ(data.m_objectType, 1u) << "has house numbers";
+    EXPECT_EQ(data.m_objectType, 0u) << "a form 2 street tells of no house numbers";
+    TearDown();
+    PlatformTest::SetUp();
+
+    const uint32 plain = Street(u"Hauptstrasse", {}, {}, ELocRecordForm::ePlain);
+    CSSearchMaps& again = Open();
+    ASSERT_TRUE(again.ReadLocation(At(plain), data, false, CSSearchMaps::kOptionPlace | kNamesAndMatch));
+    EXPECT_EQ(data.m_objectType, 1u) << "its first link has house numbers";
 }
 
 TEST_F(StreetMatches, ReadLocationsExpandsTheBestMatches)
 {
     struct Case {
         const char* name;
-        int32 level;
-        std::vector<TAddressMatch> matches;
-        bool links;
+        std::u16string street;
+        std::vector<std::u16string> houses;
+        std::vector<mapwriter::TStreetRangeDesc> ranges;
+        std::vector<TToken> tokens;
+        std::map<std::u16string, uint64> known;
         std::vector<std::u16string> names;
     };
-    const std::u16string street = u"12 Hauptstrasse [Ulm]";
     const Case cases[] = {
-        {"levels 5 and 6 take every match with the most tokens", 5,
-         {Match(u"7", 3, 0, 1), Match(u"8", 1, 0, 2), Match(u"9", 6, 1, 3)}, false,
-         {u"<7> " + street, u"<9> " + street}},
-        {"other levels only the first", 3, {Match(u"7", 1, 0, 1), Match(u"9", 3, 0, 2)}, false, {u"<7> " + street}},
-        {"no matched tokens: the street name alone", 6, {Match(u"7", 0, 0, 1), Match(u"8", 0, 0, 2)}, false,
-         {street, street}},
-        {"the street first when its name holds the number", 6, {Match(u"12", 1, 0, 1)}, true,
-         {street, u"<12> " + street}},
-        {"a number inside a word of the name is not it", 6, {Match(u"2", 1, 0, 1)}, true, {u"<2> " + street}},
+        {"level 6 takes every match with the most tokens", u"Hauptstrasse", {u"7", u"8", u"9"}, {},
+         {{u"7", 7, 1}, {u"8", 8, 2}, {u"9", 9, 4}}, {{u"7", 3}, {u"8", 1}, {u"9", 6}},
+         {u"<7> Hauptstrasse" + kUlm, u"<9> Hauptstrasse" + kUlm}},
+        // 8 matches exactly, then 10-14 only hyphenated: level 5 with both considered.
+        {"level 5 too", u"Hauptstrasse", {u"8", u"10-14"}, {}, {{u"8", 8, 1}, {u"10", 10, 2}, {u"14", 14, 4}},
+         {{u"8", 1}, {u"10 14", 6}}, {u"<10-14> Hauptstrasse" + kUlm}},
+        {"other levels only the first", u"Hauptstrasse", {}, {Right(1, 13)}, {{u"7", 7, 1}, {u"9", 9, 6}}, {},
+         {u"<7> Hauptstrasse" + kUlm}},
+        {"the street first when its name holds the number", u"Hauptstrasse 12", {u"12"}, {}, {{u"12", 12, 1}},
+         {{u"12", 1}}, {u"Hauptstrasse 12" + kUlm, u"<12> Hauptstrasse 12" + kUlm}},
+        {"a number inside a word of the name is not it", u"Hauptstrasse 12", {u"2"}, {}, {{u"2", 2, 1}},
+         {{u"2", 1}}, {u"<2> Hauptstrasse 12" + kUlm}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint32 at = StreetAt();
-        Streets(c.level, c.matches, c.links);
+        const uint32 at = Street(c.street, c.houses, c.ranges);
         CSSearchMaps& maps = Open();
+        Query(c.tokens, c.known);
         Candidate cand = At(at);
         cand.m_rankKey1 = 4;
         pz::vector<TLocationData> out;
-        ASSERT_TRUE(maps.ReadLocations(cand, out, 0));
+        ASSERT_TRUE(maps.ReadLocations(cand, out, kNamesAndMatch)) << m_pEngine->m_error;
         EXPECT_EQ(Names(out), c.names);
         const TLocationData& last = out.back();
         EXPECT_EQ(last.m_importance, 1u);
@@ -454,27 +500,29 @@ TEST_F(StreetMatches, ReadLocationsExpandsTheBestMatches)
 
 TEST_F(StreetMatches, StreetWithoutMatchesAndWithAResultCode)
 {
-    const uint32 at = StreetAt();
-    Streets(0, {});
+    uint32 at = Street(u"Hauptstrasse", {u"8"});
     CSSearchMaps& maps = Open();
+    Query({{u"7", 7, 1}}, {});
     pz::vector<TLocationData> out;
-    ASSERT_TRUE(maps.ReadLocations(At(at), out, 0));
+    ASSERT_TRUE(maps.ReadLocations(At(at), out, kNamesAndMatch));
     ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(Text(out[0].m_Name), u"Hauptstrasse" + kUlm);
     EXPECT_EQ(out[0].m_kind, 255u);
     EXPECT_EQ(out[0].m_hnSource, 0u);
+    TearDown();
+    PlatformTest::SetUp();
 
-    CSSearchMaps::StreetReader() = [](CSSearchMaps&, uint64, TLocationData& data, TAddressMatchInfo*, uint8, uint8,
-                                      const Candidate&, bool&, bool& linksRead) {
-        data.m_Name = u"1-3 Weg";
-        data.m_streetResult = 1;
-        linksRead = true;
-        return true;
-    };
+    // A name that begins with a list of numbers none of the query's words scores: the street's
+    // result code.
+    at = Street(u"1-3 Weg", {});
+    CSSearchMaps& again = Open({u"weg"});
+    Candidate cand = At(at);
+    cand.m_rankKey3 = 1;
     TLocationData data;
-    EXPECT_TRUE(maps.ReadLocation(At(at), data, false, 0));
+    EXPECT_TRUE(again.ReadLocation(cand, data, false, kNamesAndMatch));
     EXPECT_TRUE(data.m_Name.IsEmpty()) << "a result code drops the name";
     out.clear();
-    EXPECT_TRUE(maps.ReadLocations(At(at), out, 0));
+    EXPECT_TRUE(again.ReadLocations(cand, out, kNamesAndMatch));
     EXPECT_TRUE(out.empty());
 }
 

@@ -20,6 +20,7 @@ namespace SStreetRecords_test {
 
 using qortest::ELocRecordForm;
 using qortest::LocationRecordsMap;
+using qortest::StreetLink;
 using Range = DBReader::TLinkAddressPoints::TRange;
 
 constexpr uint8 kMatch = 0x04;
@@ -398,27 +399,6 @@ TEST_F(StreetRecords, DamagedCountsAndChunksFailWithOne)
     }
 }
 
-// Links decoded from the node tile's link records: a master of three points, named by nameOffset
-// when given, with two address points when addressed. The compact forms' maps carry elevation,
-// which ends a link's routing block.
-mapwriter::TDetailedLinkDesc Link(uint32 nameOffset = 0xFFFFFFFFu, bool addressed = false, bool compact = false)
-{
-    mapwriter::TDetailedLinkDesc d;
-    d.route = qortest::PlainRoute();
-    d.route.hasTerrain = compact;
-    d.route.kind = 2;
-    d.points = {{10, 10}, {20, 12}, {30, 15}};
-    if (nameOffset != 0xFFFFFFFFu) {
-        d.route.attrByte = 0x20;
-        d.nameField = nameOffset << 1;
-    }
-    if (addressed) {
-        d.route.attrByte |= 0x10;
-        d.addressPoints.points = {{3, -2, 12u << 1}, {-1, 4, 14u << 1}};
-    }
-    return d;
-}
-
 // Form 1: the first link names the street and its bit 0 or its address data tells of house
 // numbers; a plain read stops after it, an address search with flag 0x04 reads on until a link
 // carries address data, and crossings decode every link.
@@ -427,7 +407,8 @@ TEST_F(StreetRecords, FormOneLinks)
     LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
     const uint32 name = map.AddName(u"Hauptstrasse");
     const uint32 tile = LocationRecordsMap::NodeTile();
-    const std::vector<uint32> at = map.SetLinks({Link(name), Link(), Link(0xFFFFFFFFu, true), Link()});
+    const std::vector<uint32> at =
+        map.SetLinks({StreetLink(name), StreetLink(), StreetLink(0xFFFFFFFFu, true), StreetLink()});
     // Every link counts as examined already: the crossing walk reads no connection.
     CSSearchResults::CrossHooks() = [](const char*, uint32, uint32, TLocationData*) { return false; };
     struct Case {
@@ -481,7 +462,7 @@ TEST_F(StreetRecords, FormTwoListsFurtherLinks)
     LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
     const uint32 name = map.AddName(u"Hauptstrasse");
     const uint32 tile = LocationRecordsMap::NodeTile();
-    const std::vector<uint32> at = map.SetLinks({Link(name, false, true), Link(0xFFFFFFFFu, false, true)});
+    const std::vector<uint32> at = map.SetLinks({StreetLink(name, false, true), StreetLink(0xFFFFFFFFu, false, true)});
     // Every link counts as examined already: the crossing walk reads no connection.
     CSSearchResults::CrossHooks() = [](const char*, uint32, uint32, TLocationData*) { return false; };
     mapwriter::TStreetRecordDesc d;
@@ -525,7 +506,8 @@ TEST_F(StreetRecords, StreetCategoryRaisesTheLinkCount)
         LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
         const uint32 name = map.AddName(c.name);
         const uint32 tile = LocationRecordsMap::NodeTile();
-        const std::vector<uint32> at = map.SetLinks({Link(name, false, true), Link(0xFFFFFFFFu, false, true)});
+        const std::vector<uint32> at =
+            map.SetLinks({StreetLink(name, false, true), StreetLink(0xFFFFFFFFu, false, true)});
         mapwriter::TStreetRecordDesc d;
         d.links = {{at[0], tile}, {at[1], tile}, {at[1] + 200, tile}};
         const uint32 record = Add(d);
@@ -552,7 +534,7 @@ TEST_F(StreetRecords, FormTwoSkipsTheAddressSection)
 {
     LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
     const uint32 tile = LocationRecordsMap::NodeTile();
-    const std::vector<uint32> at = map.SetLinks({Link(0xFFFFFFFFu, false, true)});
+    const std::vector<uint32> at = map.SetLinks({StreetLink(0xFFFFFFFFu, false, true)});
     mapwriter::TStreetRecordDesc d;
     d.links = {{at[0], tile}};
     d.points = {{1, 12345}, {7, 12346}};
@@ -641,7 +623,7 @@ TEST_F(StreetRecords, CountryOfTheAddressRulesFromTheName)
         SCOPED_TRACE(pz::StringA(pz::StringW(c.name)).GetPtr());
         LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
         const uint32 tile = LocationRecordsMap::NodeTile();
-        const std::vector<uint32> at = map.SetLinks({Link(map.AddName(c.name), false, true)});
+        const std::vector<uint32> at = map.SetLinks({StreetLink(map.AddName(c.name), false, true)});
         mapwriter::TNodeRecordDesc node = Place(3, 40, 60, {map.AddName(u"1234/5") << 1 | 1});
         const uint32 five = map.AddNode(node);
         node.names = mapwriter::NameFields({map.AddName(u"1234/7") << 1 | 1});
@@ -689,9 +671,9 @@ TEST_F(StreetRecords, FormOneStopsAtAFullListOfLevelSix)
 {
     LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
     const uint32 tile = LocationRecordsMap::NodeTile();
-    mapwriter::TDetailedLinkDesc full = Link(0xFFFFFFFFu, true);
+    mapwriter::TDetailedLinkDesc full = StreetLink(0xFFFFFFFFu, true);
     full.addressPoints.points.assign(10, {1, 1, 12u << 1});
-    const std::vector<uint32> at = map.SetLinks({full, Link(0xFFFFFFFFu, true)});
+    const std::vector<uint32> at = map.SetLinks({full, StreetLink(0xFFFFFFFFu, true)});
     mapwriter::TStreetRecordDesc d;
     d.form = 1;
     d.links = {{at[0], tile}, {at[1], tile}};
@@ -804,7 +786,7 @@ TEST_F(StreetRecords, NumericTokensOfAStreet)
     {
         LocationRecordsMap& map = Map(ELocRecordForm::ePlain, 0, true);
         const uint32 tile = LocationRecordsMap::NodeTile();
-        const std::vector<uint32> at = map.SetLinks({Link(0xFFFFFFFFu, true), Link(0xFFFFFFFFu, true)});
+        const std::vector<uint32> at = map.SetLinks({StreetLink(0xFFFFFFFFu, true), StreetLink(0xFFFFFFFFu, true)});
         mapwriter::TStreetRecordDesc d;
         d.form = 1;
         d.links = {{at[0], tile}, {at[1], tile}};

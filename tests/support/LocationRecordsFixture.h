@@ -25,7 +25,6 @@ class LocationRecordsTest : public qortest::PlatformTest {
 protected:
     void TearDown() override
     {
-        CSSearchMaps::StreetReader() = nullptr;
         CSSearchResults::Hooks() = nullptr;
         CSSearchResults::HNHooks() = nullptr;
         CSSearchResults::CrossHooks() = nullptr;

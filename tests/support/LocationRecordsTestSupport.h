@@ -29,6 +29,28 @@
 
 namespace qortest {
 
+// Links decoded from the node tile's link records: a master of three points, named by nameOffset
+// when given, with two address points when addressed. The compact forms' maps carry elevation,
+// which ends a link's routing block.
+inline mapwriter::TDetailedLinkDesc StreetLink(uint32 nameOffset = 0xFFFFFFFFu, bool addressed = false,
+                                              bool compact = false)
+{
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.hasTerrain = compact;
+    d.route.kind = 2;
+    d.points = {{10, 10}, {20, 12}, {30, 15}};
+    if (nameOffset != 0xFFFFFFFFu) {
+        d.route.attrByte = 0x20;
+        d.nameField = nameOffset << 1;
+    }
+    if (addressed) {
+        d.route.attrByte |= 0x10;
+        d.addressPoints.points = {{3, -2, 12u << 1}, {-1, 4, 14u << 1}};
+    }
+    return d;
+}
+
 enum class ELocRecordForm { ePlain, eCompact, eCompactArea };
 
 // Tiles through the tile storage, the installed region's bytes through the region files.
@@ -50,7 +72,7 @@ public:
     static uint32 NodeTile() { return qttools::TTileIdOps::BuildID(100, 200, 12); }
 
     // withLinks: the node tile also holds bit-coded link records (SetLinks) for the street readers;
-    // they decode through ReadLinkDraw (the chunked read does not take them yet).
+    // they decode through ReadLinkDraw and, for form 2 streets, ReadLinkDraw_ChunkRead.
     explicit LocationRecordsMap(ELocRecordForm form, uint16_t maxExtraInfo = 0, bool withLinks = false)
         : m_Dictionary(mapwriter::TrivialOtmDictionary())
     {

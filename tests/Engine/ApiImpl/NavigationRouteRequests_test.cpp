@@ -13,6 +13,7 @@
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
+#include <DBTools/DBTools.h>
 #include <DBTools/WGS84Utils.h>
 #include <Routing/Module/RoutePreferencesModule.h>
 #include <Routing/RoutingParams.h>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,11 +83,11 @@ TLandmarks Line(int count)
     return list;
 }
 
-pz::shared_ptr<qorImpl::CPath> MakeTrack(int points, const std::vector<int>& waypoints)
+pz::shared_ptr<qorImpl::CPath> MakeTrack(int points, const std::vector<int>& waypoints, double latitude = 50.1)
 {
     qorImpl::CPath::TCoordinateList list;
     for (int i = 0; i < points; ++i)
-        list.AppendItem(qorImpl::CCoordinates(50.1, 8.1 + 0.001 * i, 0.0));
+        list.AppendItem(qorImpl::CCoordinates(latitude, 8.1 + 0.001 * i, 0.0));
     qorImpl::CListImpl<int, int> indexes;
     for (int w : waypoints)
         indexes.AppendItem(w);
@@ -574,6 +576,54 @@ TEST_F(RouteRequestsTest, OverTrackFlagsAndIcons)
         EXPECT_EQ(Filters(route).m_startLinkIdFilter, 0u);
         EXPECT_TRUE(log.Matching("Not available last matched info").empty());
         EXPECT_EQ(log.Matching("<SDK><CalculateRoute> Route calculation over track launched successfully").size(), 1u);
+    }
+}
+
+// The routes list hands the route to the application's list, which reads distances through the
+// route's latitude cosine: the cosine of the track's own latitudes must be in place by then.
+using TOps = qorImpl::CNavigationService::TLiveRouteOps;
+TOps g_savedOps;
+float g_cosineAtRoutesList = 0.0f;
+
+// Map tools without a map, so that the route has a cosine to set.
+struct RouteTools : CRoutingEngine {
+    static void Give(CRoutingEngine& route)
+    {
+        route.*(&RouteTools::m_dbTools) =
+            CDBTools::CreateInstance(DBReader::TDBAccessSlot(0), (DBReader::CDBReader*)nullptr);
+    }
+};
+
+TEST_F(RouteRequestsTest, OverTrackCosineIsSetBeforeTheRoutesList)
+{
+    TOps& ops = qorImpl::CNavigationService::LiveRouteOps();
+    ASSERT_TRUE(ops.m_init && ops.m_setRoutesList);
+    g_savedOps = ops;
+    struct Restore {
+        ~Restore() { qorImpl::CNavigationService::LiveRouteOps() = g_savedOps; }
+    } restore;
+    ops.m_init = [](CRouteSys& route, DBReader::CDBReader* reader, const qor::IPath* track) {
+        const bool ok = g_savedOps.m_init(route, reader, track);
+        RouteTools::Give(route);
+        return ok;
+    };
+    ops.m_setRoutesList = [](CRouteSys& route, qor::IList<qor::IRoute>* list) {
+        g_cosineAtRoutesList = route.GetArcCosMedian(false);
+        return g_savedOps.m_setRoutesList(route, list);
+    };
+    qorImpl::CRoutePreferences preferences = Preferences();
+    preferences.SetAccurateTrackMatch(true);
+    TLandmarks none;
+    for (double latitude : {60.0, 20.0}) {
+        SCOPED_TRACE(latitude);
+        const pz::shared_ptr<qorImpl::CPath> track = MakeTrack(3, {0, 2}, latitude);
+        g_cosineAtRoutesList = 0.0f;
+        m_requests.m_started.clear();
+        EXPECT_EQ(m_requests.CalculateRoute(m_routes, none, *track, none, preferences,
+                                            qor::Listener<qor::IProgressListener>()),
+                  0);
+        ASSERT_EQ(m_requests.m_started.size(), 1u);
+        EXPECT_NEAR(g_cosineAtRoutesList, std::cos(latitude * M_PI / 180.0), 0.01);
     }
 }
 

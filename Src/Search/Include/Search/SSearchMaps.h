@@ -230,12 +230,6 @@ public:
     bool CheckLinkForNumericTokens(const DBReader::TLinkAddressPoints& data, uint64& mask, bool& lastSatisfied);
     // A form 2 street's points by number (pairs inclusive), then its ranges: the first fit ORs its mask.
     bool CheckAddressDataForNumericTokens(const DBReader::TLinkAddressPoints& data, uint64& mask);
-    // Stands in for the street record reader's callers' tests until address matching lands: when
-    // set, ReadLocationStreet hands the street to it instead of reading the record.
-    using TStreetReader = std::function<bool(CSSearchMaps& maps, uint64 offset, TLocationData& data,
-                                             TAddressMatchInfo* matchInfo, uint8 header, uint8 options,
-                                             const Candidate& cand, bool& hasHouseNumbers, bool& linksRead)>;
-    static TStreetReader& StreetReader();
 
     // ---- Address matching and crossings of a street's links ----
     // Walks the street named streetName from its decoded link (offset, tile) over the routing

@@ -119,12 +119,6 @@ private:
     locbytes::Cursor m_at{nullptr, nullptr};
 };
 
-CSSearchMaps::TStreetReader& CSSearchMaps::StreetReader()
-{
-    static TStreetReader reader;
-    return reader;
-}
-
 DBReader::TLinkAllDataEx* CSSearchMaps::LinkData()
 {
     DBReader::CDBReader* reader = m_pController->m_pTools ? m_pController->m_pTools->GetReader() : nullptr;
@@ -185,8 +179,6 @@ bool CSSearchMaps::ReadLocationStreet(uint64 offset, TLocationData& data, TAddre
 {
     hasHouseNumbers = false;
     linksRead = false;
-    if (const TStreetReader& reader = StreetReader())
-        return reader(*this, offset, data, matchInfo, header, options, cand, hasHouseNumbers, linksRead);
     if (HasMapCapability(DBReader::EMC_SearchDevelopments))
         return ReadLocationStreet_2(offset, data, matchInfo, header, options, cand, hasHouseNumbers, linksRead);
     CDBTools* tools = m_pController->m_pTools;
