@@ -327,8 +327,9 @@ TEST_F(RouteRequestsTest, WaypointCountsOfPathAndRangeRequests)
                                             pz::shared_ptr<CRouteSys>()),
                   c.expected);
         ASSERT_EQ(m_requests.m_started.size(), c.expected == 0 ? 1u : 0u);
-        if (c.expected == 0)
+        if (c.expected == 0) {
             EXPECT_EQ(Started().Waypoints()->GetCount(), c.waypoints);
+        }
     }
 }
 
