@@ -303,8 +303,9 @@ TEST_F(FillNavInfoTest, OffTheRouteTakesTheOffRouteRoad)
         EXPECT_EQ(G().nTurnAnnouncedReset, 1);
         EXPECT_EQ(G().nTurnResetTimeMs, 4242u);
         EXPECT_EQ(G().nNearStageDone, 0);
-        if (*c.logged)
+        if (*c.logged) {
             EXPECT_EQ(log.Matching(c.logged).size(), 1u);
+        }
     }
 }
 
