@@ -107,7 +107,7 @@ TEST(Icon, InvalidIconHasNoUrlAndATransparentImage)
 
 TEST(Icon, ValidIconCarriesItsIdAndIsDrawnByTheEngine)
 {
-    const Icon square(qor::Image(int(qortest::kSquareIconId)));
+    const Icon square(qor::Image{int(qortest::kSquareIconId)});
     ASSERT_TRUE(square.isValid());
     EXPECT_EQ(square.url(), Qorvane::iconUrl(qortest::kSquareIconId));
     EXPECT_EQ(square.url().path(), "/7");
@@ -134,7 +134,7 @@ TEST(Icon, SizesWithoutPixelsGiveNullImages)
 
 TEST(Icon, RedBallHasItsColourAtTheCentreAndTransparentCorners)
 {
-    const Icon ball(qor::Image(int(Icon::GenericId::RedBall)));
+    const Icon ball(qor::Image{int(Icon::GenericId::RedBall)});
     const QImage image = ball.image(QSize(64, 64));
     ASSERT_EQ(image.size(), QSize(64, 64));
     EXPECT_TRUE(qortest::ColourNear(image.pixelColor(32, 32), Rgb(qortest::kRedBallColour)));
@@ -144,8 +144,8 @@ TEST(Icon, RedBallHasItsColourAtTheCentreAndTransparentCorners)
 
 TEST(Icon, EqualityIsByTheEngineIconsId)
 {
-    const Icon a(qor::Image(int(qortest::kSquareIconId))), b(qor::Image(int(qortest::kSquareIconId)));
-    const Icon ball(qor::Image(int(Icon::GenericId::RedBall)));
+    const Icon a(qor::Image{int(qortest::kSquareIconId)}), b(qor::Image{int(qortest::kSquareIconId)});
+    const Icon ball(qor::Image{int(Icon::GenericId::RedBall)});
     ASSERT_NE(a.image().getConst(), b.image().getConst()) << "two engine objects of one id";
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == ball);

@@ -212,7 +212,7 @@ TEST(IconView, OnlyAnotherIconIsAChange)
     QSignalSpy changed(&view, &IconView::iconChanged);
     view.setIcon(Icon());
     EXPECT_EQ(changed.count(), 0) << "the empty icon again";
-    const Icon square(qor::Image(int(qortest::kSquareIconId)));
+    const Icon square(qor::Image{int(qortest::kSquareIconId)});
     view.setIcon(square);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_TRUE(changed.takeFirst().at(0).value<Icon>() == square);

@@ -48,6 +48,8 @@ void ShowTheMapAndQuit()
     g_next = qInstallMessageHandler(&CountDroppedWork);
     std::string failure;
     {
+        // Counted on the render thread, up to the window's last frame: they outlive the view.
+        std::atomic<int> frames{0}, swaps{0};
         QQuickView view;
         auto* item = new Qorvane::MapView(view.contentItem());
         item->setSize(QSizeF(200, 150));
@@ -58,7 +60,6 @@ void ShowTheMapAndQuit()
             if (!canvas || !canvas->AddDelayedInitBatch(pz::procedure<int>([&runs] { return ++runs, 0; })))
                 failure += " no early batch was queued;";
         }
-        int frames = 0, swaps = 0;
         QObject::connect(item, &Qorvane::MapView::mapRendered, [&frames] { ++frames; });
         QObject::connect(&view, &QQuickWindow::frameSwapped, [&swaps] { ++swaps; });
         view.resize(200, 150);

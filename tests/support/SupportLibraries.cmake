@@ -16,7 +16,16 @@ if(NOT QOR_TEST_DEBUG_INFO)
   set(QOR_TEST_CODE_OPTIONS -O0 -g0)
 endif()
 if(QOR_SANITIZE MATCHES "address")
-  list(APPEND QOR_TEST_CODE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND QOR_TEST_CODE_OPTIONS "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
+  else()
+    list(APPEND QOR_TEST_CODE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
+  endif()
+endif()
+# In a build that also makes the fuzz targets, only the code under test needs the fuzzer's
+# coverage counters: the test bodies, the largest code of the build, compile without them.
+if(QOR_FUZZ)
+  list(APPEND QOR_TEST_CODE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
 add_library(qor_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PlatformFixture.cpp

@@ -1,5 +1,6 @@
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/ExternalInterfaces.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/FileUtils.h>
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Utils/Platform.h>
@@ -43,7 +44,12 @@ using namespace location_detail;
 void CDataLocation::SetForeignDatabaseAddress(const pz::StringA& address)
 {
     pz::ThreadSyncLock lock(AddressSync());
-    ForeignDatabaseAddress() = address;
+    // The address outlives the platform's heap, which an empty address gives its block back to
+    // while it is there: an assignment would keep the block until after the heap is gone.
+    if (!address.IsEmpty())
+        ForeignDatabaseAddress() = address;
+    else if (char* block = ForeignDatabaseAddress().Detach())
+        pz::HeapFree(block);
 }
 
 pz::StringA CDataLocation::GetForeignDatabaseAddress()

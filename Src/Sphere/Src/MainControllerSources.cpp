@@ -5,6 +5,7 @@
 
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/Threads/ThreadSync.h>
 
 namespace {
@@ -56,7 +57,12 @@ MainController::TSourcesFromStyle& MainController::SourcesFromStyleProc()
 void MainController::SetDefaultSatelliteTemplate(pz::StringW const& url)
 {
     pz::ThreadSyncLock lock(TemplateSync());
-    SatelliteTemplate() = url;
+    // The setting outlives the platform's heap, which an empty setting gives its block back to
+    // while it is there: an assignment would keep the block until after the heap is gone.
+    if (!url.IsEmpty())
+        SatelliteTemplate() = url;
+    else if (wchar* block = SatelliteTemplate().Detach())
+        pz::HeapFree(block);
 }
 
 pz::StringW MainController::GetDefaultSatelliteTemplate()

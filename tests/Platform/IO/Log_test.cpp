@@ -51,6 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "pz::StringA::operator="},
         NameCase{"CallOperator", "void pz::X::operator()(int)", "pz::X::operator()"},
         NameCase{"BlankInTemplateArguments", "void pz::Foo<int, char>::Bar(int)", "char>::Bar"},
+        // clang's form of a class template's member reads as gcc's.
+        NameCase{"BoundArgument", "Vec2<T> pz::Vec2<int>::operator/(T) const [T = int]", "pz::Vec2<T>::operator/"},
+        NameCase{"BoundArgumentWithBlank", "void pz::Vec2<pz::Fixed<int, 16>>::Set(T) [T = pz::Fixed<int, 16>]",
+                 "pz::Vec2<T>::Set"},
+        NameCase{"BoundNestedTemplate",
+                 "void qorImpl::Tpl<qor::Listener<qor::IProgressListener>>::Notify() [TListener = "
+                 "qor::Listener<qor::IProgressListener>]",
+                 "qorImpl::Tpl<TListener>::Notify"},
+        NameCase{"BoundTwoEqualArguments", "void pz::Pair<int, int>::Swap() [T = int, U = int]", "U>::Swap"},
+        NameCase{"BoundMemberTemplate", "bool pz::Env<short>::operator<(const U &) const [T = short, U = int]",
+                 "pz::Env<T>::operator<"},
+        NameCase{"UnboundArgumentKept", "void pz::Box<3>::Fill(T) [T = int]", "pz::Box<3>::Fill"},
+        NameCase{"GccBindingsUntouched", "pz::Vec2<T> pz::Vec2<T>::operator/(T) const [with T = int]",
+                 "pz::Vec2<T>::operator/"},
         NameCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <climits>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -40,7 +41,7 @@ TEST_F(StructEncoderTest, FieldValuesAsWireBytes)
 {
     struct Case {
         const char* name;
-        bool (*write)(StructEncoder&);
+        std::function<bool(StructEncoder&)> write;
         Bytes bytes;
     };
     const Case cases[] = {
@@ -103,10 +104,11 @@ TEST_F(StructEncoderTest, PackedArrays)
     static const unsigned long ulongs[] = {0, 128};
     static const float floats[] = {1.0f};
     static const double doubles[] = {1.0};
-    static const StringA texts[] = {StringA("a"), StringA("bc"), StringA()};
+    // Not static: a string of the platform's heap must be gone before the heap is.
+    const StringA texts[] = {StringA("a"), StringA("bc"), StringA()};
     struct Case {
         const char* name;
-        bool (*write)(StructEncoder&);
+        std::function<bool(StructEncoder&)> write;
         Bytes bytes;
     };
     const Case cases[] = {
@@ -120,9 +122,9 @@ TEST_F(StructEncoderTest, PackedArrays)
         {"float", [](StructEncoder& e) { return e.encode<float>(1, floats, floats + 1); }, {0x0A, 0x04, 0x00, 0x00, 0x80, 0x3F}},
         {"double", [](StructEncoder& e) { return e.encode<double>(1, doubles, doubles + 1); },
          {0x0A, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F}},
-        {"strings", [](StructEncoder& e) { return e.encode<StringA>(6, texts, texts + 2); },
+        {"strings", [&texts](StructEncoder& e) { return e.encode<StringA>(6, texts, texts + 2); },
          {0x32, 0x05, 0x01, 0x61, 0x02, 0x62, 0x63}},
-        {"empty string kept", [](StructEncoder& e) { return e.encode<StringA>(6, texts + 2, texts + 3); }, {0x32, 0x01, 0x00}},
+        {"empty string kept", [&texts](StructEncoder& e) { return e.encode<StringA>(6, texts + 2, texts + 3); }, {0x32, 0x01, 0x00}},
         {"empty range", [](StructEncoder& e) { return e.encode<unsigned int>(4, uints, uints); }, {}},
         {"payload", [](StructEncoder& e) { return e.encode_array(uints, uints + 2); }, {0x03, 0x01, 0xAC, 0x02}},
         {"empty payload", [](StructEncoder& e) { return e.encode_array(uints, uints); }, {0x00}},
@@ -192,11 +194,18 @@ TEST_F(StructEncoderTest, ChildrenGoIntoTheParentWhereTheyEnd)
                                                0x10, 0x01, 0x18, 0x08}));
 }
 
+// The record's texts, made by the test (not static: a string of the platform's heap must be
+// gone before the heap is) so that a warm encoder's record allocates nothing.
+struct RecordTexts {
+    const StringA texts[2] = {StringA("a"), StringA("bc")};
+};
+
 // One record of every kind, the same bytes whatever window sizes the output lends.
-bool WriteRecord(StructEncoder& enc, StructEncoder& child, const StringW& wide, const BinMem& blob)
+bool WriteRecord(StructEncoder& enc, StructEncoder& child, const StringW& wide, const BinMem& blob,
+                 const RecordTexts& record = RecordTexts())
 {
     static const unsigned int run[] = {1, 300, 70000};
-    static const StringA texts[] = {StringA("a"), StringA("bc")};
+    const StringA* texts = record.texts;
     return enc.begin() && enc.encode<unsigned int>(1, 150) && enc.encode<long>(2, -5000000000L) &&
            enc.encode<double>(3, 0.25) && enc.encode<float>(4, -2.5f) && enc.encode<StringW>(5, wide) &&
            enc.encode<BinMem>(6, blob) && enc.encode<unsigned int>(7, run, run + 3) &&
@@ -255,10 +264,11 @@ TEST_F(StructEncoderTest, WarmEncoderAllocatesNothing)
     child.m_field = 9;
     ASSERT_TRUE(WriteRecord(enc, child, wide, blob));
     const Bytes first = Content(*out);
+    const RecordTexts texts;
     qortest::ScopedHeapFaults refuseAll(qortest::ScopedHeapFaults::AtLeast(0));
     for (int k = 0; k < 3; ++k) {
         out->SeekStart();
-        ASSERT_TRUE(WriteRecord(enc, child, wide, blob)) << k;
+        ASSERT_TRUE(WriteRecord(enc, child, wide, blob, texts)) << k;
         EXPECT_EQ(Content(*out), first) << k;
     }
     EXPECT_EQ(refuseAll.Refused(), 0u);

@@ -16,7 +16,7 @@ class Stream;
 class Zip : public pzAlloc {
 public:
     // From fastest to smallest output; ZLibCompressLevel gives the zlib level of each.
-    enum PCompressLevels { eLevelFastest = 0, eLevelFast = 1, eLevelLow = 2, eLevelMedium = 3, eLevelBest = 4 };
+    enum PCompressLevels : int { eLevelFastest = 0, eLevelFast = 1, eLevelLow = 2, eLevelMedium = 3, eLevelBest = 4 };
 
     // Supplies input blocks to and takes output from Deflate and Inflate.
     class IZLibObserver {

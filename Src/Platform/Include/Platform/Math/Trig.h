@@ -8,8 +8,9 @@ template <class T> class Trig {
 public:
     Trig() = delete;
 
-    // Accuracy of a call. Any other value behaves as eStandard.
-    enum PComputeMode {
+    // Accuracy of a call. Any other value behaves as eStandard (the fixed underlying type makes
+    // every int a value of the type, where a plain enum's range ends at 3).
+    enum PComputeMode : int {
         eStandard = 0, // the C library on the argument as double
         eFast = 1,     // the high-order polynomial
         eFastest = 2,  // the low-order polynomial

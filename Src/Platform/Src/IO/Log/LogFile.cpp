@@ -5,6 +5,7 @@
 #include <Platform/Utils/PlatformThreadData.h>
 #include <QDebug>
 #include <QMessageLogger>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -283,13 +284,120 @@ void LogHelper::LogA_(const char* format, ...)
     va_end(args);
 }
 
+namespace {
+
+// The end of the bracket group that starts at `p` ('<', '(' or '['), or of the text.
+const char* SkipGroup(const char* p, const char* end)
+{
+    int depth = 0;
+    for (; p < end; ++p) {
+        if (*p == '<' || *p == '(' || *p == '[')
+            ++depth;
+        else if ((*p == '>' || *p == ')' || *p == ']') && --depth == 0)
+            return p + 1;
+    }
+    return end;
+}
+
+// The next top-level ", " (or the end) of the list starting at `p`.
+const char* NextItem(const char* p, const char* end)
+{
+    while (p < end && !(p[0] == ',' && p + 1 < end && p[1] == ' ')) {
+        if (*p == '<' || *p == '(' || *p == '[')
+            p = SkipGroup(p, end);
+        else
+            ++p;
+    }
+    return p;
+}
+
+// clang writes a member of a class template with the class's arguments in place and its bindings
+// after the signature, "Vec2<T> pz::Vec2<int>::operator/(T) const [T = int]", where gcc keeps the
+// parameters' names, "... pz::Vec2<T>::operator/(T) const [with T = int]". This writes clang's text
+// with each argument that a binding gives back under its parameter's name (bindings taken in
+// order), without the bindings, into `out`; false for any other text, which is left as it is.
+bool UnbindTemplateArguments(const char* text, char* out, size_t outSize)
+{
+    const size_t len = std::strlen(text);
+    if (len < 4 || text[len - 1] != ']')
+        return false;
+    const char* open = nullptr;
+    for (const char* p = text; p < text + len; p = (*p == '[') ? SkipGroup(p, text + len) : p + 1)
+        if (*p == '[')
+            open = p;
+    if (!open || open == text || open[-1] != ' ' || std::strncmp(open + 1, "with ", 5) == 0)
+        return false;
+    struct Binding {
+        const char* name;
+        size_t nameLen;
+        const char* value;
+        size_t valueLen;
+        bool used;
+    } bindings[8];
+    int count = 0;
+    const char* listEnd = text + len - 1;
+    for (const char* p = open + 1; p < listEnd && count < 8;) {
+        const char* itemEnd = NextItem(p, listEnd);
+        const char* eq = std::strstr(p, " = ");
+        if (!eq || eq >= itemEnd)
+            return false;
+        bindings[count++] = {p, size_t(eq - p), eq + 3, size_t(itemEnd - (eq + 3)), false};
+        p = itemEnd < listEnd ? itemEnd + 2 : listEnd;
+    }
+    const char* headEnd = open - 1;
+    size_t n = 0;
+    auto put = [&](const char* from, size_t size) {
+        if (n + size >= outSize)
+            return false;
+        std::memcpy(out + n, from, size);
+        n += size;
+        return true;
+    };
+    for (const char* p = text; p < headEnd;) {
+        // A template's argument list follows a name; "operator<" and the like are no list.
+        const bool list = *p == '<' && p > text && (std::isalnum(static_cast<unsigned char>(p[-1])) || p[-1] == '_') &&
+                          !(p - text >= 8 && std::strncmp(p - 8, "operator", 8) == 0);
+        if (!list) {
+            if (!put(p++, 1))
+                return false;
+            continue;
+        }
+        const char* close = SkipGroup(p, headEnd) - 1;
+        if (!put(p, 1))
+            return false;
+        for (const char* arg = p + 1; arg < close;) {
+            const char* argEnd = NextItem(arg, close);
+            const size_t argLen = size_t(argEnd - arg);
+            const Binding* match = nullptr;
+            for (Binding& b : bindings) {
+                if (&b - bindings < count && !b.used && b.valueLen == argLen && std::strncmp(b.value, arg, argLen) == 0) {
+                    b.used = true;
+                    match = &b;
+                    break;
+                }
+            }
+            if (!(match ? put(match->name, match->nameLen) : put(arg, argLen)))
+                return false;
+            if (argEnd < close && !put(argEnd, 2))
+                return false;
+            arg = argEnd < close ? argEnd + 2 : close;
+        }
+        p = close;
+    }
+    out[n] = 0;
+    return true;
+}
+
+} // namespace
+
 const char* ConvertFuncName(const char* prettyFunction, const char* function)
 {
     Platform::PThreadData* record = Platform::GetThreadDataPtr(true);
     if (!record)
         return function;
     StringABase& buff = record->m_FuncName;
-    buff.SetString(prettyFunction);
+    char unbound[512];
+    buff.SetString(UnbindTemplateArguments(prettyFunction, unbound, sizeof unbound) ? unbound : prettyFunction);
     char* text = buff.GetPtr();
     char* paren = std::strrchr(text, '(');
     if (!paren)
