@@ -236,6 +236,61 @@ TEST_F(DescriptionWalk, ReverseIteratorsKeepThePositionOneStepAhead)
     EXPECT_EQ(Name(attached->GetUUID()), "b");
 }
 
+// A deque node holds 32 shared pointers: with 70 links in one element and 70 elements in one
+// segment, the backward steps and the reverse reads cross node boundaries inside an element and
+// inside a segment, and must meet every link and element the forward walk meets.
+class DescriptionWalkAcrossNodes : public qortest::PlatformTest {
+protected:
+    void TearDown() override
+    {
+        m_text.description.reset();
+        m_text.waypoints.clear();
+        qortest::PlatformTest::TearDown();
+    }
+    qortest::DescribedText m_text;
+};
+
+TEST_F(DescriptionWalkAcrossNodes, BackwardWalksMeetTheForwardOnesReversed)
+{
+    std::string text = "S\nE 22\nE 10\n";
+    uint64 id = 1;
+    for (int l = 0; l < 70; ++l)
+        text += "L " + std::to_string(id++) + "\n";
+    for (int e = 0; e < 69; ++e)
+        text += "E 10\nL " + std::to_string(id++) + "\n";
+    text += "S\nE 23\nE 10\n";
+    for (int l = 0; l < 40; ++l)
+        text += "L " + std::to_string(id++) + "\n";
+    m_text = qortest::DescriptionFromText(text);
+    ASSERT_EQ(m_text.error, "");
+    const CRouteDescription& r = *m_text.description;
+    ASSERT_TRUE(r.CheckShape());
+
+    std::vector<uint64> forward, reverse, stepped;
+    for (IRDIterRL it = r.beginRL(B::EIBRoute); it != r.endRL(B::EIBRoute); ++it)
+        forward.push_back(it->GetUUID());
+    for (IRDRevIterRL it = r.rbeginRL(B::EIBRoute); it != r.rendRL(B::EIBRoute); ++it)
+        reverse.push_back(it->GetUUID());
+    for (IRDIterRL it = r.endRL(B::EIBRoute); it != r.beginRL(B::EIBRoute);)
+        stepped.push_back((--it, it->GetUUID()));
+    ASSERT_EQ(forward.size(), id - 1);
+    const std::vector<uint64> backward(forward.rbegin(), forward.rend());
+    EXPECT_EQ(reverse, backward);
+    EXPECT_EQ(stepped, backward);
+
+    std::vector<const IRDRouteElement*> elements, reverseElements, steppedElements;
+    for (IRDIterRE it = r.beginRE(B::EIBRoute); it != r.endRE(B::EIBRoute); ++it)
+        elements.push_back(&*it);
+    for (IRDRevIterRE it = r.rbeginRE(B::EIBRoute); it != r.rendRE(B::EIBRoute); ++it)
+        reverseElements.push_back(&*it);
+    for (IRDIterRE it = r.endRE(B::EIBRoute); it != r.beginRE(B::EIBRoute);)
+        steppedElements.push_back((--it, &*it));
+    ASSERT_EQ(elements.size(), 73u);
+    const std::vector<const IRDRouteElement*> backwardElements(elements.rbegin(), elements.rend());
+    EXPECT_EQ(reverseElements, backwardElements);
+    EXPECT_EQ(steppedElements, backwardElements);
+}
+
 TEST_F(DescriptionWalk, FindsAndIndices)
 {
     const CRouteDescription& r = Route();

@@ -138,23 +138,21 @@ protected:
         s.m_link.cur = next;
         return true;
     }
-    // The backward step inside the element and its node; a segment end (element position past
-    // the segment's elements) takes the full step.
+    // The backward step inside the element (a link walk) or the segment (an element walk),
+    // crossing deque nodes in place; a segment end of a link walk (its first link slot the end
+    // slot) takes the full step.
     static bool StepBackInsideElement(IRDI_pimpl& s)
     {
         if (s.m_eType != EITRouteLink) {
-            // A route element walk inside its segment and deque node.
-            pz::shared_ptr<IRDRouteElement>* at = s.m_element.cur;
             // Without a description both slots are null.
-            if (s.m_eType != EITRouteElement || at == s.m_pElementsBegin || at == s.m_element.first)
+            if (s.m_eType != EITRouteElement || s.m_element.cur == s.m_pElementsBegin)
                 return false;
-            s.m_element.cur = at - 1;
+            --s.m_element;
             return true;
         }
-        pz::shared_ptr<IRDRouteLink>* at = s.m_link.cur;
-        if (at == s.m_pLinksBegin || at == s.m_link.first)
+        if (s.m_link.cur == s.m_pLinksBegin)
             return false;
-        s.m_link.cur = at - 1;
+        --s.m_link;
         return true;
     }
     static void StepForward(IRDI_pimpl& s);
@@ -206,11 +204,11 @@ public:
 private:
     const IRDRouteLink* Referred() const
     {
-        // Inside a route element and its deque node the link referred to is the one before the
-        // stored position.
+        // Inside a route element the link referred to is the one before the stored position,
+        // in the previous deque node when the position starts one.
         pz::shared_ptr<IRDRouteLink>* at = m_state.m_link.cur;
-        if (m_state.m_eType == EITRouteLink && at != m_state.m_pLinksBegin && at != m_state.m_link.first)
-            return at[-1].get();
+        if (m_state.m_eType == EITRouteLink && at != m_state.m_pLinksBegin)
+            return at != m_state.m_link.first ? at[-1].get() : m_state.m_link.node[-1][Links::const_iterator::_n() - 1].get();
         return ReferredAcross();
     }
     const IRDRouteLink* ReferredAcross() const;
@@ -228,10 +226,12 @@ public:
 private:
     const IRDRouteElement* Referred() const
     {
-        // Inside the segment and the deque node: the element before the stored position.
+        // Inside the segment: the element before the stored position, in the previous deque node
+        // when the position starts one.
         pz::shared_ptr<IRDRouteElement>* at = m_state.m_element.cur;
-        if (m_state.m_eType == EITRouteElement && at != m_state.m_pElementsBegin && at != m_state.m_element.first)
-            return at[-1].get();
+        if (m_state.m_eType == EITRouteElement && at != m_state.m_pElementsBegin)
+            return at != m_state.m_element.first ? at[-1].get()
+                                                 : m_state.m_element.node[-1][Elements::const_iterator::_n() - 1].get();
         return ReferredAcross();
     }
     const IRDRouteElement* ReferredAcross() const;
