@@ -381,6 +381,27 @@ TEST_F(SplitSearch, SingleTokenQueryReadsWithoutEstimate)
     EXPECT_EQ(Ids(), (std::vector<uint32>{3, 63, 5})) << "no place entry passes the interval test";
 }
 
+TEST_F(SplitSearch, RangeEndsAtItsLastBlockStartOrAtItsLastByte)
+{
+    // Our writer's runs end where the last block starts, a keyword table's prefix range at its
+    // last byte: both read every block of the range.
+    for (const bool lastByte : {false, true}) {
+        SCOPED_TRACE(lastByte ? "last byte" : "last block's start");
+        CDBTools::TTokenRange r = Run(1, {{{1, {{3}, {9}}}}, {{2, {{5}, {12}}}}});
+        if (lastByte)
+            r.m_End = m_Sections[1].size() - 1;
+        Install();
+        AddToken(u"enns", 1, {r});
+        CSIndexSearcher_Split searcher(m_pEngine.get());
+        bool more = true;
+        ASSERT_TRUE(searcher.Search(more));
+        EXPECT_EQ(m_pEngine->m_error, 0);
+        EXPECT_EQ(Ids(), (std::vector<uint32>{3, 9, 5, 12}));
+        TearDown();
+        PlatformTest::SetUp();
+    }
+}
+
 TEST_F(SplitSearch, FarGroupsAreSkippedOnlyWithoutAnEstimate)
 {
     // Tile 9 lies 11 away, the others inside.

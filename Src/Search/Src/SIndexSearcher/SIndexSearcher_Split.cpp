@@ -202,7 +202,7 @@ bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, u
     const bool positions = !plain && (tok.m_kind & CSKeywordTokens::kKindCJ);
     sindex::TBlockCursor cursor;
     uint64 size = 0;
-    if (!StartBlock(cursor, section, offset, offset < m_rangeEnd ? m_rangeEnd : ~uint64(0), size))
+    if (!StartBlock(cursor, section, offset, sindex::BlockLimit(offset, m_rangeEnd), size))
         return false;
     if (Cancelled())
         return false;
@@ -449,7 +449,7 @@ bool CSIndexSearcher_Split::Search_FillTokenMask(CDBTools::TTokenRange& range, u
         return false;
     sindex::TBlockCursor cursor;
     uint64 size = 0;
-    if (!StartBlock(cursor, range.m_Table, offset, offset < range.m_End ? range.m_End : ~uint64(0), size))
+    if (!StartBlock(cursor, range.m_Table, offset, sindex::BlockLimit(offset, range.m_End), size))
         return false;
     CSSearchResults& results = *m_pEngine->m_pSearchResults;
     return FillBlock(cursor, !plain && cj, mask, withKind10, far, range.m_Intervals, [&](uint32 key) {

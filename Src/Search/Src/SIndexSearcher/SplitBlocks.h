@@ -37,9 +37,14 @@ extern const TBlockTexts kSingleItemTexts;
 uint8* FillBlockBuffer(CSSearchEngine& engine, pz::mbuffer<uint8>& buffer, uint32 section, uint64 offset, size_t size,
                        const TBlockTexts& texts, const char* function);
 
+// Where a block at offset of a range ending at end may end at most. The end is the start of the
+// range's last block (our writer's runs) or the range's last byte (a keyword table's prefix
+// range): a block starting before it ends by the byte after it, the last block by the section's.
+inline uint64 BlockLimit(uint64 offset, uint64 end) { return offset < end && ~end != 0 ? end + 1 : ~uint64(0); }
+
 // The block at offset of section: its body and the body's size, offset moved past it. The block
-// must end by limit (the start of the range's last block for the blocks before it, else the
-// section's end): a size that names more fails with m_error 12 before anything is allocated.
+// must end by limit (BlockLimit, and the section's end): a size that names more fails with
+// m_error 12 before anything is allocated.
 const uint8* ReadBlock(CSSearchEngine& engine, pz::mbuffer<uint8>& buffer, uint32 section, uint64& offset,
                        uint64 limit, uint64& bodySize, const TBlockTexts& texts, const char* function);
 
