@@ -394,9 +394,12 @@ TEST_F(SplitSearch, RangeEndsAtItsLastBlockStartOrAtItsLastByte)
             r.m_End = m_Sections[1].size() - 1;
         Install();
         AddToken(u"enns", 1, {r});
-        CSIndexSearcher_Split searcher(m_pEngine.get());
-        bool more = true;
-        ASSERT_TRUE(searcher.Search(more));
+        {
+            // Gone before the heap shuts down in TearDown.
+            CSIndexSearcher_Split searcher(m_pEngine.get());
+            bool more = true;
+            ASSERT_TRUE(searcher.Search(more));
+        }
         EXPECT_EQ(m_pEngine->m_error, 0);
         EXPECT_EQ(Ids(), (std::vector<uint32>{3, 9, 5, 12}));
         TearDown();
@@ -552,7 +555,9 @@ TEST_F(SplitSearch, EstimateFillsEveryEntryOfDenseAndSparseRuns)
             Install(c.hashSize);
             AddToken(u"au", 1, {r});
             AddToken(u"markt", 2, {r});
-            CSIndexSearcher_Split searcher(m_pEngine.get());
+            // Gone before the heap shuts down in TearDown.
+            std::unique_ptr<CSIndexSearcher_Split> owned(new CSIndexSearcher_Split(m_pEngine.get()));
+            CSIndexSearcher_Split& searcher = *owned;
             ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
             ASSERT_TRUE(searcher.InitEstimationHashTable());
             EXPECT_EQ(searcher.Search_Estimate_FillTokenMask(0, 1), c.filled);
@@ -578,6 +583,7 @@ TEST_F(SplitSearch, EstimateFillsEveryEntryOfDenseAndSparseRuns)
                 EXPECT_EQ(filled.m_Intervals[k].low, found->second.first);
                 EXPECT_EQ(filled.m_Intervals[k].high, found->second.second);
             }
+            owned.reset();
             TearDown();
             PlatformTest::SetUp();
         }
@@ -610,9 +616,12 @@ TEST_F(SplitSearch, RegistrationPassesOverBlocksWithoutValidIds)
             Install();
             AddToken(u"weg", 1, {longWord});
             AddToken(u"au", 2, {shortWord});
-            CSIndexSearcher_Split searcher(m_pEngine.get());
-            bool more = true;
-            ASSERT_TRUE(searcher.Search(more));
+            {
+                // Gone before the heap shuts down in TearDown.
+                CSIndexSearcher_Split searcher(m_pEngine.get());
+                bool more = true;
+                ASSERT_TRUE(searcher.Search(more));
+            }
             EXPECT_EQ(Ids(), c.shortWord);
             for (uint32 i = 0; i < Table().m_itemCount; ++i)
                 EXPECT_EQ(Table().m_pItems[i].m_otherMask, 3u) << "both words registered";

@@ -520,12 +520,15 @@ TEST_F(ItemSearchOnAMap, FindsTheCountryAndTheStateByName)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
             Build(compressed);
-            TLocationData out;
-            EXPECT_EQ(m_pEngine->SearchForItem(pz::StringW(c.text), pz::Vec2<int>(0, 0), 0, 1, 18, c.category, false,
-                                               out),
-                      c.found);
-            EXPECT_EQ(m_pEngine->m_error, 0);
-            EXPECT_EQ(Utf8(out.m_Name), c.record);
+            {
+                // Gone before the heap shuts down in TearDown.
+                TLocationData out;
+                EXPECT_EQ(m_pEngine->SearchForItem(pz::StringW(c.text), pz::Vec2<int>(0, 0), 0, 1, 18, c.category,
+                                                   false, out),
+                          c.found);
+                EXPECT_EQ(m_pEngine->m_error, 0);
+                EXPECT_EQ(Utf8(out.m_Name), c.record);
+            }
             TearDown();
             PlatformTest::SetUp();
         }
