@@ -17,6 +17,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -382,6 +384,30 @@ TEST_F(SplitSearch, SingleTokenQueryReadsWithoutEstimate)
     EXPECT_EQ(Ids(), (std::vector<uint32>{3, 63, 5})) << "no place entry passes the interval test";
 }
 
+TEST_F(SplitSearch, RangeEndsAtItsLastBlockStartOrAtItsLastByte)
+{
+    // Our writer's runs end where the last block starts, a keyword table's prefix range at its
+    // last byte: both read every block of the range.
+    for (const bool lastByte : {false, true}) {
+        SCOPED_TRACE(lastByte ? "last byte" : "last block's start");
+        CDBTools::TTokenRange r = Run(1, {{{1, {{3}, {9}}}}, {{2, {{5}, {12}}}}});
+        if (lastByte)
+            r.m_End = m_Sections[1].size() - 1;
+        Install();
+        AddToken(u"enns", 1, {r});
+        {
+            // Gone before the heap shuts down in TearDown.
+            CSIndexSearcher_Split searcher(m_pEngine.get());
+            bool more = true;
+            ASSERT_TRUE(searcher.Search(more));
+        }
+        EXPECT_EQ(m_pEngine->m_error, 0);
+        EXPECT_EQ(Ids(), (std::vector<uint32>{3, 9, 5, 12}));
+        TearDown();
+        PlatformTest::SetUp();
+    }
+}
+
 TEST_F(SplitSearch, FarGroupsAreSkippedOnlyWithoutAnEstimate)
 {
     // Tile 9 lies 11 away, the others inside.
@@ -483,6 +509,126 @@ TEST_F(SplitSearch, MergedTokenFillsTheRowsOfAllItsWordsOnce)
     EXPECT_TRUE(HasBit(searcher.m_estimation.m_tokenBits[1], 6));
     EXPECT_EQ(searcher.m_estimation.m_expectedHits, 1u);
     EXPECT_EQ(m_pTokens->m_mergedTokens[0].m_ranges[0].m_ranges[0].m_Done, 1);
+}
+
+TEST_F(SplitSearch, EstimateFillsEveryEntryOfDenseAndSparseRuns)
+{
+    // Runs of small deltas cross kind bounds (10, 20, ...; kind 10 from 62) and row words; one
+    // runs past a 64-entry table and fails there, what came before it filled.
+    struct Case {
+        const char* name;
+        std::vector<uint32> ids;
+        uint32 hashSize;
+        bool filled;
+        uint32 filledUpTo; // ids above it are not in the row
+    };
+    auto run = [](uint32 from, uint32 to, uint32 step) {
+        std::vector<uint32> ids;
+        for (uint32 id = from; id <= to; id += step)
+            ids.push_back(id);
+        return ids;
+    };
+    std::vector<uint32> mixed = run(1, 17, 2);
+    for (uint32 id : {60u, 61u, 62u, 99u, 100u, 101u, 102u, 103u, 104u, 105u, 106u, 140u})
+        mixed.push_back(id);
+    std::vector<uint32> eights = run(21, 28, 1); // a group each, of kinds 3 and 4
+    for (uint32 id : run(31, 38, 1))
+        eights.push_back(id);
+    const Case cases[] = {
+        {"dense across kinds 1 to 3", run(1, 24, 1), 64, true, ~0u},
+        {"groups of eight of one kind each", eights, 64, true, ~0u},
+        {"dense across a row word and kinds 6 to 10", run(50, 140, 1), 200, true, ~0u},
+        {"deltas of 31 and of 3", run(2, 190, 31), 200, true, ~0u},
+        {"small and large deltas mixed", mixed, 200, true, ~0u},
+        {"a run past the table", run(40, 80, 1), 64, false, 64},
+    };
+    for (const bool compressed : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
+            m_Compressed = compressed;
+            m_Sections.clear();
+            // Two groups of one block, the ids split between them.
+            const size_t half = c.ids.size() / 2;
+            Group first{0, {}}, second{1, {}};
+            for (size_t i = 0; i < c.ids.size(); ++i)
+                (i < half ? first : second).entries.push_back({c.ids[i], 0});
+            const CDBTools::TTokenRange r = Run(1, {{first, second}});
+            Install(c.hashSize);
+            AddToken(u"au", 1, {r});
+            AddToken(u"markt", 2, {r});
+            // Gone before the heap shuts down in TearDown.
+            std::unique_ptr<CSIndexSearcher_Split> owned(new CSIndexSearcher_Split(m_pEngine.get()));
+            CSIndexSearcher_Split& searcher = *owned;
+            ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
+            ASSERT_TRUE(searcher.InitEstimationHashTable());
+            EXPECT_EQ(searcher.Search_Estimate_FillTokenMask(0, 1), c.filled);
+            // The row holds exactly the ids decoded, and the range's interval of each kind their
+            // lowest and highest bit.
+            std::map<uint8, std::pair<uint32, uint32>> kinds;
+            for (uint32 id = 1; id <= c.hashSize; ++id) {
+                const bool listed = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end() && id <= c.filledUpTo;
+                EXPECT_EQ(HasBit(searcher.m_estimation.m_tokenBits[0], id - 1), listed) << id;
+                if (!listed)
+                    continue;
+                const uint8 kind = m_pMaps->GetIndexKind(id);
+                auto found = kinds.emplace(kind, std::make_pair(id - 1, id - 1));
+                found.first->second.second = id - 1;
+            }
+            const CDBTools::TTokenRange& filled = m_pTokens->m_tokens[0].m_ranges[0].m_ranges[0];
+            for (uint8 k = 0; k < 11; ++k) {
+                SCOPED_TRACE(int(k));
+                auto found = kinds.find(k);
+                ASSERT_EQ(NotEmpty(filled.m_Intervals[k]), found != kinds.end());
+                if (found == kinds.end())
+                    continue;
+                EXPECT_EQ(filled.m_Intervals[k].low, found->second.first);
+                EXPECT_EQ(filled.m_Intervals[k].high, found->second.second);
+            }
+            owned.reset();
+            TearDown();
+            PlatformTest::SetUp();
+        }
+}
+
+TEST_F(SplitSearch, RegistrationPassesOverBlocksWithoutValidIds)
+{
+    // The long word's middle block holds the short word's ids at its first and its last entry;
+    // the blocks around it hold none of them and are not read again.
+    struct Case {
+        const char* name;
+        std::vector<uint32> shortWord;
+    };
+    const Case cases[] = {{"the block's first id", {20}}, {"its last id", {30}}, {"both", {20, 30}}};
+    for (const bool compressed : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
+            m_Compressed = compressed;
+            m_Sections.clear();
+            auto group = [](uint32 tile, std::vector<uint32> ids) {
+                Group g{tile, {}};
+                for (uint32 id : ids)
+                    g.entries.push_back({id, 0});
+                return g;
+            };
+            const CDBTools::TTokenRange longWord =
+                Run(1, {{group(0, {1, 5, 10})}, {group(1, {20, 25}), group(2, {28, 30})}, {group(3, {40, 50})}});
+            std::vector<Group> groups{group(0, c.shortWord)};
+            const CDBTools::TTokenRange shortWord = Run(2, {groups});
+            Install();
+            AddToken(u"weg", 1, {longWord});
+            AddToken(u"au", 2, {shortWord});
+            {
+                // Gone before the heap shuts down in TearDown.
+                CSIndexSearcher_Split searcher(m_pEngine.get());
+                bool more = true;
+                ASSERT_TRUE(searcher.Search(more));
+            }
+            EXPECT_EQ(Ids(), c.shortWord);
+            for (uint32 i = 0; i < Table().m_itemCount; ++i)
+                EXPECT_EQ(Table().m_pItems[i].m_otherMask, 3u) << "both words registered";
+            TearDown();
+            PlatformTest::SetUp();
+        }
 }
 
 TEST_F(SplitSearch, KindSixWindowSurvivesTheNumericToken)

@@ -3,6 +3,7 @@
 // the landmark details list. The single-item search of each map is the engine's hook, set here to
 // record what it is given and to answer as a test needs.
 #include <MapWriter/LocationIndexWriter.h>
+#include <MapWriter/SplitBlockWriter.h>
 
 #include "support/CaptureLog.h"
 #include "support/LocationIndexTestSupport.h"
@@ -454,6 +455,84 @@ TEST_F(CountryBoxes, ContourBoxAndLargestRing)
     };
     EXPECT_FALSE(m_pEngine->ExecuteCountryAndStateDetailsRead(pz::StringW(u"-"), o, true, out));
     EXPECT_EQ(m_pEngine->m_error, 11);
+}
+
+// The item search without a hook: the single-item searcher over a region whose split keyword
+// table's entry data is main-index section 0 (one block per word) and whose records are a
+// country, a state and a city and POI sharing their words.
+class ItemSearchOnAMap : public qortest::LocationRecordsTest {
+protected:
+    struct TPlace {
+        uint32 id; // hash index, 1-based
+        uint8 objectKind;
+        uint16 category;
+        std::u16string name;
+    };
+    void Build(bool compressed)
+    {
+        // Ids 1 to 3 are of kind 1, the rest of kind 9.
+        const std::vector<TPlace> places = {{1, 18, 11, u"Vorland"},
+                                            {2, 18, 12, u"Nord Vorland"},
+                                            {3, 12, 3, u"Nord Markt"},
+                                            {4, 7, 1, u"Vorland"}};
+        const std::vector<std::pair<std::u16string, std::vector<uint32>>> words = {
+            {u"markt", {3}}, {u"nord", {2, 3}}, {u"vorland", {1, 2, 4}}};
+        qortest::LocationRecordsMap& map = Map(compressed ? qortest::ELocRecordForm::eCompactArea
+                                                          : qortest::ELocRecordForm::eCompact);
+        std::vector<uint64_t> hash(places.size(), 0);
+        for (const TPlace& p : places) {
+            mapwriter::TNodeRecordDesc node = Place(p.objectKind, 10 * p.id, 10 * p.id, {map.AddName(p.name)});
+            node.hasModifier = true;
+            node.modifier = p.category;
+            mapwriter::TNodeLocationDesc record = NodeRecord(p.objectKind, map.AddNode(node));
+            record.extraId = p.id;
+            hash[p.id - 1] = map.AddRecord(mapwriter::EncodeNodeLocation(record));
+        }
+        std::vector<mapwriter::TSplitEntry> entries;
+        for (const auto& w : words) {
+            mapwriter::TSplitBlockGroup group{0, {}};
+            for (uint32 id : w.second)
+                group.entries.push_back({id, 0});
+            entries.push_back({w.first, mapwriter::EncodeSplitBlock({group}, false, compressed)});
+        }
+        const mapwriter::TLocationTable table = mapwriter::EncodeSplitLocationTable(entries);
+        map.SetIndex({table.entryData}, hash, {4, 4, 4, 4, 4, 4, 4, 4, 0}, compressed, compressed);
+        map.SetBaseTables({table.baseTable});
+        Open();
+    }
+};
+
+TEST_F(ItemSearchOnAMap, FindsTheCountryAndTheStateByName)
+{
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        uint8 category;
+        bool found;
+        const char* record; // the name found
+    };
+    const Case cases[] = {
+        {"a country", u"Vorland", 11, true, "Vorland"},
+        {"a state of two words", u"nord VORLAND", 12, true, "Nord Vorland"},
+        {"no country holds both words", u"Nord Vorland", 11, false, ""},
+        {"a word the map lacks", u"Vorland Wald", 11, false, ""},
+    };
+    for (const bool compressed : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
+            Build(compressed);
+            {
+                // Gone before the heap shuts down in TearDown.
+                TLocationData out;
+                EXPECT_EQ(m_pEngine->SearchForItem(pz::StringW(c.text), pz::Vec2<int>(0, 0), 0, 1, 18, c.category,
+                                                   false, out),
+                          c.found);
+                EXPECT_EQ(m_pEngine->m_error, 0);
+                EXPECT_EQ(Utf8(out.m_Name), c.record);
+            }
+            TearDown();
+            PlatformTest::SetUp();
+        }
 }
 
 } // namespace ssearchenginedetails_test

@@ -193,8 +193,8 @@ TEST_F(SearchMaps, LoadSetsTheCurrentMapAndItsHashTable)
             EXPECT_EQ(maps.GetLocTile(), m_Map->Reader().LocHeader(head));
             EXPECT_EQ(maps.GetLsdHashCount(), 10 + r + 1);
             EXPECT_EQ(maps.GetKindBounds()[0], 1 + r);
-            // Bytes >> 2 whatever the width.
-            EXPECT_EQ(maps.GetMainHashSizeForCurrentMap(), (10 + r) * (c.wide ? 2 : 1));
+            // One slot per entry, 4 or 8 bytes each.
+            EXPECT_EQ(maps.GetMainHashSizeForCurrentMap(), 10 + r);
         }
         EXPECT_EQ(m_Map->Tools().LocIndexReader(), m_Map->Tools().GetReaderPtr());
     }

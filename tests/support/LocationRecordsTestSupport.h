@@ -194,6 +194,9 @@ public:
         m_Bounds = bounds;
         m_MainCompressed = compressed;
     }
+    // The keyword tables' base tables of the next Publish, one per section (a split table's
+    // entry data is its section).
+    void SetBaseTables(const std::vector<std::vector<uint8_t>>& tables) { m_BaseTables = tables; }
 
     // Writes the tiles and the region and opens the reader; false when it fails.
     bool Publish()
@@ -221,6 +224,7 @@ public:
         for (size_t i = 0; i < m_Bounds.size() && i < 9; ++i)
             index.kindBounds[i] = m_Bounds[i];
         index.mainCompressed = m_MainCompressed ? 1 : 0;
+        index.baseTables = m_BaseTables;
         mapwriter::TRegionMapDesc d;
         d.header.contentId = 1;
         d.header.versionHigh = m_Values.versionHigh;
@@ -279,7 +283,7 @@ private:
     pz::shared_ptr<CDBTools> m_pTools;
     std::map<uint32, TTile> m_Tiles;
     std::vector<uint8_t> m_Records, m_Strings;
-    std::vector<std::vector<uint8_t>> m_Sections;
+    std::vector<std::vector<uint8_t>> m_Sections, m_BaseTables;
     std::vector<uint64_t> m_Hash;
     std::vector<uint32_t> m_Bounds;
     bool m_MainCompressed = false;

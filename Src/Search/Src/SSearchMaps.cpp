@@ -206,8 +206,11 @@ bool CSSearchMaps::IsBitCompressed_FuzzyLocData() const
 
 uint32 CSSearchMaps::GetMainHashSizeForCurrentMap() const
 {
+    // One slot per hash entry: a map with 64-bit search offsets stores 8 bytes an entry, and a
+    // byte count over 4 there would lay out tables twice the map's size and let ids past its
+    // hash table through their bound checks.
     const DBReader::TLocationHead* head = GetLocTile();
-    return head ? locindex::HashTableBytes(*head) >> 2 : 0;
+    return head ? locindex::HashTableBytes(*head) / (WideHashEntries() ? 8u : 4u) : 0;
 }
 
 uint8 CSSearchMaps::GetIndexKind(uint32 hashIndex) const

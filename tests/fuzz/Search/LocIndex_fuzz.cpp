@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32 bytes = locindex::HashTableBytes(*head);
     const uint32 entries = maps.GetLsdHashCount() - 1;
     Check(entries == bytes / (wide ? 8u : 4u));
-    Check(maps.GetMainHashSizeForCurrentMap() == bytes >> 2);
+    Check(maps.GetMainHashSizeForCurrentMap() == entries);
 
     const uint32* bounds = maps.GetKindBounds();
     for (uint32 i = 1; i < 8; ++i)

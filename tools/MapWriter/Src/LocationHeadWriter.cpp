@@ -82,6 +82,8 @@ TLocHeadDesc PartedHead(const TLocIndexDesc& desc)
     const size_t n = desc.sections.empty() ? d.block1.size() : desc.sections.size();
     for (std::vector<uint32_t>* list : {&d.block1, &d.block2, &d.block3, &d.block4, &d.values, &d.block6})
         list->resize(n);
+    for (size_t s = 0; s < desc.baseTables.size() && s < n; ++s)
+        d.block6[s] = uint32_t(desc.baseTables[s].size());
     d.block7.assign(n, 0);
     for (size_t s = 0; s < desc.sections.size(); ++s)
         d.block7[s] = desc.sections[s].size();
@@ -154,7 +156,10 @@ std::vector<uint8_t> EncodeLocIndex(const TLocIndexDesc& desc)
         Zeros(out, Sum(d.block1) + Sum(d.block2));
         if (desc.version == 3)
             Zeros(out, Sum(d.block3) + Sum(d.block4));
-        Zeros(out, Sum(d.block6));
+        if (desc.baseTables.empty())
+            Zeros(out, Sum(d.block6));
+        for (size_t s = 0; s < desc.baseTables.size() && s < d.block6.size(); ++s)
+            Append(out, desc.baseTables[s]);
         for (const std::vector<uint8_t>& section : desc.sections)
             Append(out, section);
         Append(out, EncodeLocHashTable(desc.hash, desc.wideHash));

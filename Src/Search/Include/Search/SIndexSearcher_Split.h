@@ -12,6 +12,7 @@
 class CSSearchEngine;
 namespace sindex {
 class TBlockCursor;
+struct TIdSpan;
 }
 
 class CSIndexSearcher_Split : public CSIndexSearcher {
@@ -78,7 +79,10 @@ private:
     // or an id the table does not have.
     template <class G>
     bool FillBlock(sindex::TBlockCursor& cursor, bool positions, const uint64& mask, bool withKind10, bool far,
-                   pz::Interval<unsigned int>* intervals, G group);
+                   pz::Interval<unsigned int>* intervals, G group, sindex::TIdSpan* span = nullptr);
+    // Whether the estimate saw the block at offset of section with no id in the valid set; next
+    // is then the offset past it.
+    bool BlockMissesValidSet(uint32 section, uint64 offset, uint64 limit, uint64& next);
     // Whether id lies in kind 10.
     bool InKind10(uint64 id) const;
     // Reads the block at offset for the decoders: the body cursor started, offset moved past it.
@@ -87,4 +91,15 @@ private:
 
     // The start of the last block of the range being registered: the blocks before it end by it.
     uint64 m_rangeEnd = ~uint64(0);
+    // The blocks of key ranges the estimate decoded, with the span of their ids: registration
+    // passes over a block whose span holds no valid id without reading it again. Sorted by key
+    // once the estimate is done; a block the estimate could not record is read as ever.
+    struct TBlockSpan {
+        uint64 m_key; // section << 56 | offset
+        uint64 m_next;
+        uint64 m_low, m_high;
+        bool operator<(const TBlockSpan& o) const { return m_key < o.m_key; }
+    };
+    pz::vector<TBlockSpan> m_blockSpans;
+    bool m_spansSorted = false;
 };

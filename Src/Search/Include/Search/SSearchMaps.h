@@ -127,6 +127,8 @@ public:
     pz::Envelope<int> GetMapEnvelope() const;
     bool IsBitCompressed_MainLocData() const;
     bool IsBitCompressed_FuzzyLocData() const;
+    // Slots of the candidate and estimation tables: the hash entries of the current map (4 or 8
+    // bytes each), 0 without a head.
     uint32 GetMainHashSizeForCurrentMap() const;
     // Hash entries of the current map plus one.
     uint32 GetLsdHashCount() const { return m_lsdHashCount; }

@@ -29,13 +29,19 @@ struct TListCursor {
     bool Number(uint64& value)
     {
         const uint8* p = m_data + m_used;
-        const uint8* const end = m_data + m_size;
+        if (!Decode(p, m_data + m_size, value))
+            return false;
+        m_used = uint64(p - m_data);
+        return true;
+    }
+    // The number at p, moved past it; false (p and value undefined) when end cuts it.
+    __attribute__((always_inline)) static bool Decode(const uint8*& p, const uint8* end, uint64& value)
+    {
         if (p >= end)
             return false;
         // Most deltas are one byte.
         if (*p < 0x80) {
-            value = *p;
-            ++m_used;
+            value = *p++;
             return true;
         }
         uint64 v = 0;
@@ -48,7 +54,6 @@ struct TListCursor {
                 break;
         }
         value = v;
-        m_used = uint64(p - m_data);
         return true;
     }
     // One raw byte; false at the end.

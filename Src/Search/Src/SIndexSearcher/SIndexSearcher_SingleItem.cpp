@@ -280,7 +280,7 @@ bool CSIndexSearcher_SingleItem::Search_FillTokenMask(CDBTools::TTokenRange& ran
     const bool compressed = m_pEngine->m_pMaps->IsBitCompressed_MainLocData();
     uint64 size = 0;
     const uint8* body = sindex::ReadBlock(*m_pEngine, m_entryBuffer, range.m_Table, offset,
-                                          offset < range.m_End ? range.m_End : ~uint64(0), size,
+                                          sindex::BlockLimit(offset, range.m_End), size,
                                           sindex::kSingleItemTexts, "FillBuffer");
     sindex::TBlockCursor cursor;
     if (!body || !cursor.Start(body, size, compressed, m_decoderScratch.data(), uint32(m_decoderScratch.size()),

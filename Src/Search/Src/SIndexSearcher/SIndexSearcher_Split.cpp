@@ -200,9 +200,17 @@ bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, u
                             limit,
                             filtered ? m_estimation.m_valid : nullptr};
     const bool positions = !plain && (tok.m_kind & CSKeywordTokens::kKindCJ);
+    // The estimate decoded this block already: without a valid id in it nothing would register.
+    uint64 next = 0;
+    if (filtered && BlockMissesValidSet(section, offset, limit, next)) {
+        if (Cancelled())
+            return false;
+        offset = next;
+        return true;
+    }
     sindex::TBlockCursor cursor;
     uint64 size = 0;
-    if (!StartBlock(cursor, section, offset, offset < m_rangeEnd ? m_rangeEnd : ~uint64(0), size))
+    if (!StartBlock(cursor, section, offset, sindex::BlockLimit(offset, m_rangeEnd), size))
         return false;
     if (Cancelled())
         return false;
@@ -328,6 +336,8 @@ bool CSIndexSearcher_Split::ResetTokenLoadedFlags(int32 mapId)
             }
         return true;
     });
+    m_blockSpans.clear();
+    m_spansSorted = false;
     if (!reset)
         return false;
     CSKeywordTokens& tokens = *m_pEngine->m_pTokens;
@@ -449,50 +459,102 @@ bool CSIndexSearcher_Split::Search_FillTokenMask(CDBTools::TTokenRange& range, u
         return false;
     sindex::TBlockCursor cursor;
     uint64 size = 0;
-    if (!StartBlock(cursor, range.m_Table, offset, offset < range.m_End ? range.m_End : ~uint64(0), size))
+    const uint64 start = offset;
+    if (!StartBlock(cursor, range.m_Table, offset, sindex::BlockLimit(offset, range.m_End), size))
         return false;
     CSSearchResults& results = *m_pEngine->m_pSearchResults;
-    return FillBlock(cursor, !plain && cj, mask, withKind10, far, range.m_Intervals, [&](uint32 key) {
-        return far && results.EstimateTilesToSquare(key) > kFarTiles;
-    });
+    sindex::TIdSpan span;
+    const bool filled = FillBlock(
+        cursor, !plain && cj, mask, withKind10, far, range.m_Intervals,
+        [&](uint32 key) { return far && results.EstimateTilesToSquare(key) > kFarTiles; }, &span);
+    if (filled && range.m_Table < 256 && start < (uint64(1) << 56)) {
+        // Not recorded when the memory is short: the block is then read again.
+        const size_t before = m_blockSpans.size();
+        m_blockSpans.push_back(TBlockSpan{uint64(range.m_Table) << 56 | start, offset, span.m_low, span.m_high});
+        m_spansSorted = m_spansSorted && m_blockSpans.size() == before;
+    }
+    return filled;
+}
+
+bool CSIndexSearcher_Split::BlockMissesValidSet(uint32 section, uint64 offset, uint64 limit, uint64& next)
+{
+    if (m_blockSpans.empty() || section >= 256 || offset >= (uint64(1) << 56) || !m_estimation.m_valid)
+        return false;
+    if (!m_spansSorted) {
+        std::sort(m_blockSpans.begin(), m_blockSpans.end());
+        m_spansSorted = true;
+    }
+    const TBlockSpan key{uint64(section) << 56 | offset, 0, 0, 0};
+    const TBlockSpan* found = std::lower_bound(m_blockSpans.begin(), m_blockSpans.end(), key);
+    if (found == m_blockSpans.end() || found->m_key != key.m_key)
+        return false;
+    next = found->m_next;
+    // Ids are 1-based, bits 0-based; ids past the limit never register.
+    const uint64 low = found->m_low, high = std::min(found->m_high, limit);
+    if (low > high)
+        return true;
+    const uint64* valid = m_estimation.m_valid;
+    const uint64 first = (low - 1) >> 6, last = (high - 1) >> 6;
+    for (uint64 w = first; w <= last; ++w) {
+        uint64 bits = valid[w];
+        if (w == first)
+            bits &= ~uint64(0) << ((low - 1) & 63);
+        if (w == last && ((high - 1) & 63) != 63)
+            bits &= (uint64(2) << ((high - 1) & 63)) - 1;
+        if (bits)
+            return false;
+    }
+    return true;
 }
 
 template <class G>
 bool CSIndexSearcher_Split::FillBlock(sindex::TBlockCursor& cursor, bool positions, const uint64& mask,
-                                      bool withKind10, bool far, pz::Interval<unsigned int>* intervals, G group)
+                                      bool withKind10, bool far, pz::Interval<unsigned int>* intervals, G group,
+                                      sindex::TIdSpan* span)
 {
     (void)far;
     CSEstimationHashTable& e = m_estimation;
-    sindex::TKindCache kinds(m_pEngine->m_pMaps->GetKindBounds());
-    sindex::TRowFill fill;
+    sindex::TRowBounds bounds;
     // A row the table does not have fails at the block's first entry.
     const bool rowsKnown = e.m_tokenCount >= 64 || (mask >> e.m_tokenCount) == 0;
     auto flush = [&](uint32 word, uint64 bits) {
         for (uint64 m = mask; m; m &= m - 1)
             e.SetTokenBits(uint8(__builtin_ctzll(m)), word, bits);
     };
-    const bool walked = sindex::WalkBlock(cursor, positions, m_pEngine->m_pSearchInfo, group, [&](uint64 id, uint8) {
-        if (id > e.m_hashSize)
-            return -1;
-        const uint8 kind = kinds.Kind(id);
-        if (kind == 10 && !withKind10)
-            return 0;
-        if (!rowsKnown)
-            return -1;
-        fill.Set(uint32(id - 1), kind, flush);
-        return 0;
-    });
-    // What was decoded counts, also of a block that ended broken.
-    fill.Finish(flush);
-    for (uint32 k = 0; k < sindex::TRowFill::kSlots; ++k) {
-        if (fill.m_low[k] > fill.m_high[k])
+    const uint32* kindBounds = m_pEngine->m_pMaps->GetKindBounds();
+    bool walked = false;
+    if (sindex::TListCursor* plain = positions ? nullptr : cursor.Plain()) {
+        walked = sindex::FillPlainBody(*plain, kindBounds, e.m_hashSize, withKind10, rowsKnown,
+                                       m_pEngine->m_pSearchInfo, group, flush, bounds, span);
+    } else {
+        sindex::TKindCache kinds(kindBounds);
+        sindex::TRowFill fill;
+        walked = sindex::WalkBlock(
+            cursor, positions, m_pEngine->m_pSearchInfo, group,
+            [&](uint64 id, uint8) {
+                if (id > e.m_hashSize)
+                    return -1;
+                const uint8 kind = kinds.Kind(id);
+                if (kind == 10 && !withKind10)
+                    return 0;
+                if (!rowsKnown)
+                    return -1;
+                fill.Set(uint32(id - 1), kind, bounds, flush);
+                return 0;
+            },
+            span);
+        // What was decoded counts, also of a block that ended broken.
+        fill.Finish(bounds, flush);
+    }
+    for (uint32 k = 0; k < sindex::TRowBounds::kSlots; ++k) {
+        if (bounds.m_low[k] > bounds.m_high[k])
             continue;
         for (uint64 m = mask; m; m &= m - 1) {
             TSearchInterval& row = e.m_tokenIntervals[__builtin_ctzll(m)][k];
-            row.Set(std::min(row.low, fill.m_low[k]), std::max(row.high, fill.m_high[k]));
+            row.Set(std::min(row.low, bounds.m_low[k]), std::max(row.high, bounds.m_high[k]));
         }
         pz::Interval<unsigned int>& own = intervals[k];
-        own.Set(std::min(own.low, fill.m_low[k]), std::max(own.high, fill.m_high[k]));
+        own.Set(std::min(own.low, bounds.m_low[k]), std::max(own.high, bounds.m_high[k]));
     }
     return walked;
 }

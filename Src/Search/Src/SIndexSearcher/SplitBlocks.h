@@ -37,9 +37,14 @@ extern const TBlockTexts kSingleItemTexts;
 uint8* FillBlockBuffer(CSSearchEngine& engine, pz::mbuffer<uint8>& buffer, uint32 section, uint64 offset, size_t size,
                        const TBlockTexts& texts, const char* function);
 
+// Where a block at offset of a range ending at end may end at most. The end is the start of the
+// range's last block (our writer's runs) or the range's last byte (a keyword table's prefix
+// range): a block starting before it ends by the byte after it, the last block by the section's.
+inline uint64 BlockLimit(uint64 offset, uint64 end) { return offset < end && ~end != 0 ? end + 1 : ~uint64(0); }
+
 // The block at offset of section: its body and the body's size, offset moved past it. The block
-// must end by limit (the start of the range's last block for the blocks before it, else the
-// section's end): a size that names more fails with m_error 12 before anything is allocated.
+// must end by limit (BlockLimit, and the section's end): a size that names more fails with
+// m_error 12 before anything is allocated.
 const uint8* ReadBlock(CSSearchEngine& engine, pz::mbuffer<uint8>& buffer, uint32 section, uint64& offset,
                        uint64 limit, uint64& bodySize, const TBlockTexts& texts, const char* function);
 
@@ -84,6 +89,8 @@ public:
         m_plain.m_used += 8;
         return true;
     }
+    // The plain body's cursor; null for a compressed one.
+    TListCursor* Plain() { return m_compressed ? nullptr : &m_plain; }
     // The most numbers the rest of the body can hold: one a byte, or one a bit compressed.
     uint64 Room() const
     {
@@ -119,6 +126,13 @@ public:
         return Remember(low, start10 != 0 ? start10 : ~uint64(0), 9);
     }
 
+    // Whether the ids a <= b share a kind; kind is then a's.
+    bool Same(uint64 a, uint64 b, uint8& kind)
+    {
+        kind = Kind(a);
+        return b < m_high;
+    }
+
 private:
     uint8 Remember(uint64 low, uint64 high, uint8 kind)
     {
@@ -132,47 +146,90 @@ private:
     uint8 m_kind = 0;
 };
 
-// Bits of one row set a word at a time, and the row's lowest and highest bit per kind slot, kept
-// in locals while a block is decoded: each entry is one OR and two compares.
-struct TRowFill {
+// The lowest and highest bit of a row per kind slot. Neighbouring entries mostly share a row word
+// and a kind: the word being filled and the bounds of the current kind's run are plain values
+// (registers while a block is decoded), and reach these arrays only when the run's kind changes;
+// an array slot updated per entry would chain every entry to the store of the one before.
+struct TRowBounds {
     static constexpr uint32 kSlots = 11;
-    uint32 m_word = 0xFFFFFFFFu;
-    uint64 m_pending = 0;
     uint32 m_low[kSlots], m_high[kSlots];
 
-    TRowFill()
+    TRowBounds()
     {
         for (uint32 k = 0; k < kSlots; ++k) {
             m_low[k] = 0xFFFFFFFFu;
             m_high[k] = 0;
         }
     }
-    // Bit b of slot k; flush(word, bits) takes a finished word.
-    template <class F> void Set(uint32 b, uint8 k, F flush)
-    {
-        if (b >> 6 != m_word) {
-            if (m_pending)
-                flush(m_word, m_pending);
-            m_word = b >> 6;
-            m_pending = 0;
-        }
-        m_pending |= uint64(1) << (b & 63);
-        m_low[k] = std::min(m_low[k], b);
-        m_high[k] = std::max(m_high[k], b);
+};
+
+// Bit b into the row word being filled, and bits lo..hi of kind into the current kind's run;
+// inlined, so that a caller's locals stay in registers.
+template <class F>
+__attribute__((always_inline)) inline void RowBit(uint32 b, uint32& word, uint64& pending, F& flush)
+{
+    if (b >> 6 != word) {
+        if (pending)
+            flush(word, pending);
+        word = b >> 6;
+        pending = 0;
     }
-    template <class F> void Finish(F flush)
+    pending |= uint64(1) << (b & 63);
+}
+__attribute__((always_inline)) inline void EndKindRun(uint8 runKind, uint32& runLow, uint32& runHigh,
+                                                      TRowBounds& bounds)
+{
+    if (runKind < TRowBounds::kSlots && runLow <= runHigh) {
+        bounds.m_low[runKind] = std::min(bounds.m_low[runKind], runLow);
+        bounds.m_high[runKind] = std::max(bounds.m_high[runKind], runHigh);
+    }
+    runLow = 0xFFFFFFFFu;
+    runHigh = 0;
+}
+__attribute__((always_inline)) inline void KindRun(uint8 kind, uint32 lo, uint32 hi, uint8& runKind, uint32& runLow,
+                                                   uint32& runHigh, TRowBounds& bounds)
+{
+    if (kind != runKind) {
+        EndKindRun(runKind, runLow, runHigh, bounds);
+        runKind = kind;
+    }
+    runLow = std::min(runLow, lo);
+    runHigh = std::max(runHigh, hi);
+}
+
+// The row state of WalkBlock's callers (compressed bodies, positions).
+struct TRowFill {
+    uint32 m_word = 0xFFFFFFFFu;
+    uint64 m_pending = 0;
+    uint8 m_kind = 0xFF; // the run's kind, none yet
+    uint32 m_runLow = 0xFFFFFFFFu, m_runHigh = 0;
+
+    // Bit b of slot k; flush(word, bits) takes a finished word.
+    template <class F> void Set(uint32 b, uint8 k, TRowBounds& bounds, F flush)
+    {
+        RowBit(b, m_word, m_pending, flush);
+        KindRun(k, b, b, m_kind, m_runLow, m_runHigh, bounds);
+    }
+    template <class F> void Finish(TRowBounds& bounds, F flush)
     {
         if (m_pending)
             flush(m_word, m_pending);
         m_pending = 0;
+        EndKindRun(m_kind, m_runLow, m_runHigh, bounds);
     }
+};
+
+// The lowest and the highest id of a block's entries, skipped groups' ones too.
+struct TIdSpan {
+    uint64 m_low = ~uint64(0), m_high = 0;
 };
 
 // Walks the groups and entries of a body: group(tileKey) tells whether the group's entries are
 // skipped, entry(id, position) gives -1 to end with false. False also for a cut number, a count
-// the body cannot hold, an id 0 and a cancel.
+// the body cannot hold, an id 0 and a cancel. span, when given, takes in every id decoded.
 template <class G, class E>
-bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info, G group, E entry)
+bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info, G group, E entry,
+               TIdSpan* span = nullptr)
 {
     uint64 groups = 0;
     if (!c.Number(groups))
@@ -189,12 +246,30 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
         tile += delta;
         const bool skip = group(uint32(tile));
         uint64 id = 0;
+        // The ids of a group ascend: its first and its last bound it.
+        struct TGroupEnds {
+            TIdSpan* m_span;
+            const uint64& m_id;
+            bool m_first = true;
+            void Entry()
+            {
+                if (m_first && m_span)
+                    m_span->m_low = std::min(m_span->m_low, m_id);
+                m_first = false;
+            }
+            ~TGroupEnds()
+            {
+                if (!m_first && m_span)
+                    m_span->m_high = std::max(m_span->m_high, m_id);
+            }
+        } ends{span, id};
         for (uint64 j = 0; j < count; ++j) {
             // Most deltas of a common word's list are one byte: eight of them read at once.
             uint64 bytes = 0;
             if (!positions && count - j >= 8 && c.EightSmall(bytes)) {
                 for (uint32 k = 0; k < 8; ++k) {
                     id += (bytes >> (8 * k)) & 0xFF;
+                    ends.Entry();
                     if (id == 0 || (info && info->IsAborted()))
                         return false;
                     if (!skip && entry(id, uint8(0)) < 0)
@@ -207,6 +282,7 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
             if (!c.Number(delta) || (positions && !c.Position(position)))
                 return false;
             id += delta;
+            ends.Entry();
             if (id == 0)
                 return false;
             if (info && info->IsAborted())
@@ -216,6 +292,114 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
         }
     }
     return true;
+}
+
+} // namespace sindex
+
+namespace sindex {
+
+// The estimate's filling of one plain body without positions, as WalkBlock with an entry that
+// sets its bit in the rows and its kind's bounds: the same entries, the same failures (a cut
+// number, a count the body cannot hold, an id 0, an id past hashSize, a row the table lacks
+// (rowsKnown false), a cancel), in one loop whose state stays in registers. group(tileKey) tells
+// whether a group's entries are skipped; flush(word, bits) takes a finished word of the rows;
+// what was decoded before a failure counts.
+template <class G, class F>
+bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bool withKind10, bool rowsKnown,
+                   const TLocationSearchInfo* info, G group, F flush, TRowBounds& bounds, TIdSpan* span)
+{
+    TKindCache kinds(kindBounds);
+    // The row word being filled and the current kind's run, as plain locals with one exit: a
+    // struct of them, or a lambda taking them, keeps them in memory, and each entry then waits
+    // for the store of the one before.
+    uint32 word = 0xFFFFFFFFu;
+    uint64 pending = 0;
+    uint8 runKind = 0xFF;
+    uint32 runLow = 0xFFFFFFFFu, runHigh = 0;
+    uint64 low = ~uint64(0), high = 0;
+    const uint8* const data = c.m_data;
+    const uint8* const end = data + c.m_size;
+    const uint8* p = data + c.m_used;
+    bool result = false;
+    uint64 groups = 0, tile = 0;
+    if (!TListCursor::Decode(p, end, groups))
+        goto finish;
+    if (groups == 0) {
+        result = true;
+        goto finish;
+    }
+    if (groups > uint64(end - p))
+        goto finish;
+    for (uint64 i = 0; i < groups; ++i) {
+        uint64 delta = 0, count = 0;
+        if (!TListCursor::Decode(p, end, delta) || !TListCursor::Decode(p, end, count) || count > uint64(end - p))
+            goto finish;
+        tile += delta;
+        const bool skip = group(uint32(tile));
+        uint64 id = 0;
+        for (uint64 j = 0; j < count; ++j) {
+            // Eight one-byte deltas below 32 at once: their running sums fit the bytes of one
+            // product, and the eight ids share the tests of the first and the last. Anything
+            // else (an id that could be 0, an id past the table, a change of kind, a row the
+            // table lacks) takes the one-entry road below, which fails where it must.
+            uint64 bytes = 0;
+            if (count - j >= 8 && end - p >= 8 && (std::memcpy(&bytes, p, 8), !(bytes & 0xE0E0E0E0E0E0E0E0ull)) &&
+                (id != 0 || (bytes & 0xFF) != 0)) {
+                const uint64 sums = bytes * 0x0101010101010101ull;
+                const uint64 first = id + (sums & 0xFF), last = id + (sums >> 56);
+                uint8 kind = 0;
+                if (info && info->IsAborted())
+                    goto finish;
+                if (skip || (last <= hashSize && rowsKnown && kinds.Same(first, last, kind))) {
+                    low = std::min(low, first);
+                    high = std::max(high, last);
+                    p += 8;
+                    j += 7;
+                    if (!skip && !(kind == 10 && !withKind10)) {
+                        for (uint32 k = 0; k < 8; ++k)
+                            RowBit(uint32(id - 1 + ((sums >> (8 * k)) & 0xFF)), word, pending, flush);
+                        KindRun(kind, uint32(first - 1), uint32(last - 1), runKind, runLow, runHigh, bounds);
+                    }
+                    id = last;
+                    continue;
+                }
+            }
+            if (!TListCursor::Decode(p, end, delta))
+                goto finish;
+            id += delta;
+            if (id == 0)
+                goto finish;
+            // The ids of a group ascend: its first and its last bound the block's.
+            low = std::min(low, id);
+            high = std::max(high, id);
+            if (info && info->IsAborted())
+                goto finish;
+            if (skip)
+                continue;
+            if (id > hashSize)
+                goto finish;
+            const uint8 kind = kinds.Kind(id);
+            if (kind == 10 && !withKind10)
+                continue;
+            if (!rowsKnown)
+                goto finish;
+            const uint32 b = uint32(id - 1);
+            RowBit(b, word, pending, flush);
+            KindRun(kind, b, b, runKind, runLow, runHigh, bounds);
+        }
+    }
+    result = true;
+finish:
+    // What was decoded before a failure counts.
+    if (pending)
+        flush(word, pending);
+    EndKindRun(runKind, runLow, runHigh, bounds);
+    if (span) {
+        span->m_low = std::min(span->m_low, low);
+        span->m_high = std::max(span->m_high, high);
+    }
+    c.m_used = uint64(p - data);
+    return result;
 }
 
 } // namespace sindex

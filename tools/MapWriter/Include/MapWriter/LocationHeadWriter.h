@@ -58,6 +58,9 @@ struct TLocIndexDesc {
     uint8_t mainCompressed = 0, fuzzyCompressed = 0;
     std::vector<uint8_t> records, strings;
     TLocHeadDesc blocks; // blocks 1 to 4 and 6 and the part values, sizes only
+    // The keyword tables' base tables, block 6's parts in section order (versions 2 and 3), in
+    // place of zeros of the sizes in `blocks`; a split table's entry data is its section.
+    std::vector<std::vector<uint8_t>> baseTables;
 };
 // The head of the description's version.
 std::vector<uint8_t> EncodeLocIndexHead(const TLocIndexDesc& desc);
