@@ -135,8 +135,6 @@ protected:
         // Turning around is allowed unless a case says otherwise (cars avoid it by default).
         m_followed->GetPreferences().SetTransportMode(qor::ERouteTransportMode_Pedestrian);
         m_followed->GetPreferences().SetAvoidTurnAroundInstruction(false);
-        // A navigated route recalculates from the current position even with one waypoint left.
-        m_followed->m_routingInfo.m_updateMode = 2;
         nav.SetRoutingObj(m_followed);
         nav.m_navInfo.bWaitingRoute = false;
         nav.m_gpsInfo.nFlags = 0;

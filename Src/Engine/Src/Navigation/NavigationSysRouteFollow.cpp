@@ -260,6 +260,9 @@ bool CNavigationSys::HandleRouteRecalculation()
     if (!m_RoutePtr || (state != eNavOffRoute && state != eNavOffRouteKeepDirection && state != eNavRoadblocksChanged &&
                         state != eNavWaypointSkipped))
         return false;
+    // A navigated route has dropped its departure: with one destination left only a reroute
+    // from the current position is possible, and that is what follows.
+    m_RoutePtr->MarkRerouteFromPosition();
     if (!m_RoutePtr->IsRoutingPossible())
         return false;
     g.nNearestPathLinkID = kNavNone;

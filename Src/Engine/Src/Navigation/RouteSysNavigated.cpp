@@ -449,5 +449,11 @@ void CRouteSys::SetDepartureRecord(uint64 linkId, int32 routeLinkIndex, float po
     m_routingInfo.m_departureDirection = direction;
     // Without the reroute mode the calculation would start from the first waypoint again and
     // drop the departure written here.
-    m_routingInfo.m_updateMode = kReroutedKind;
+    MarkRerouteFromPosition();
+}
+
+void CRouteSys::MarkRerouteFromPosition()
+{
+    if (m_routingInfo.m_updateMode == 0)
+        m_routingInfo.m_updateMode = kReroutedKind;
 }
