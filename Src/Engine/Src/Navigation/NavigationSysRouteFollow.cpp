@@ -109,8 +109,8 @@ void CNavigationSys::SetRoutingObj(pz::shared_ptr<CRouteSys> route)
     // Off the route until the first position matches the new one.
     g.nNearestPathLinkID = kNavNone;
     m_navInfo.ResetAll();
-    if (!m_RoutePtr)
-        m_waypointQueue.clear();
+    // Loaded again from the new route with its data.
+    m_waypointQueue.clear();
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "I")
         .LogA_("<%s><%s> Route %p", kLogTag, __FUNCTION__, static_cast<void*>(m_RoutePtr.get()));
 }
@@ -216,21 +216,22 @@ bool CNavigationSys::CheckAndUpdateUTurnRecalculationAllowed()
     return uturn.bCanActivate;
 }
 
-void CNavigationSys::PrepareDeparture(bool fixDirection)
+void CNavigationSys::ResetDeparture()
 {
-    CRouteSys& route = *m_RoutePtr;
-    route.ResetDepartureRecord();
+    m_RoutePtr->ResetDepartureRecord();
     TWayPoint here;
     here.SetCoordinate(m_gpsInfo.ptOnLink);
-    route.Waypoints()->InsertGPSWaypoint(here);
-    TrimTravelledTrack();
+    m_RoutePtr->Waypoints()->InsertGPSWaypoint(here);
+}
 
+void CNavigationSys::FillDeparture(bool fixDirection)
+{
     const uint8 direction = !fixDirection                                    ? 0
                             : (m_gpsInfo.nFlags & CGPSInfo::eFromReferenceNode) ? kStartFromReferenceNode
                                                                               : kStartTowardsReferenceNode;
     float position = m_gpsInfo.fProgressRatio;
     float heading = m_gpsInfo.fAzimuth;
-    const pz::shared_ptr<CDBTools> tools = route.GetDBReader();
+    const pz::shared_ptr<CDBTools> tools = m_RoutePtr->GetDBReader();
     DBReader::TLinkAllData record;
     unsigned int distance = 0, segment = 0;
     const unsigned long link = m_gpsInfo.nLinkUUID;
@@ -238,7 +239,7 @@ void CNavigationSys::PrepareDeparture(bool fixDirection)
         position = float(record.m_dPosOnLink);
         heading = float(record.m_dHeadingOnLink);
     }
-    route.SetDepartureRecord(m_gpsInfo.nLinkUUID, int32(m_gpsInfo.nRouteLinkIdx), position, heading, direction);
+    m_RoutePtr->SetDepartureRecord(m_gpsInfo.nLinkUUID, int32(m_gpsInfo.nRouteLinkIdx), position, heading, direction);
     pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "D")
         .LogA_("GPS link UUID: %lu, position: %.6f, heading: %.6f, start direction: %d\n",
                static_cast<unsigned long>(m_gpsInfo.nLinkUUID), double(position), double(heading), int(direction));
@@ -267,6 +268,7 @@ bool CNavigationSys::HandleRouteRecalculation()
         return false;
     g.nNearestPathLinkID = kNavNone;
     g.ShortGuidanceReset();
+    ResetDeparture();
     if (g.nNavState == eNavRoadblocksChanged)
         g.nNavState = eNavRoadblocksRecalc;
     else if (g.nNavState == eNavWaypointSkipped)
@@ -276,6 +278,7 @@ bool CNavigationSys::HandleRouteRecalculation()
         if (k != 0)
             m_RoutePtr->DeleteRouteUntilWaypoint(unsigned(k));
     }
+    TrimTravelledTrack();
 
     bool fix;
     if (g.nNavState == eNavOffRouteKeepDirection || g.nNavState == eNavWaypointSkippedRecalc)
@@ -284,7 +287,7 @@ bool CNavigationSys::HandleRouteRecalculation()
         fix = true;
     else
         fix = !CheckAndUpdateUTurnRecalculationAllowed() || g.dSpeedKmh > kUturnMaxSpeedKmh;
-    PrepareDeparture(fix);
+    FillDeparture(fix);
 
     if (g.nRouteAnnounceState != eAnnounceNone)
         g.nRouteAnnounceState = eAnnounceRecalcRequested;
@@ -301,9 +304,11 @@ bool CNavigationSys::RetryRouteRecalculation()
     if (!m_RoutePtr || (g.nNavState != eNavOffRoute && g.nNavState != eNavOffRouteKeepDirection) ||
         !m_RoutePtr->CanRetryCalculation(g.nLinkUUID))
         return true;
+    ResetDeparture();
+    TrimTravelledTrack();
     const bool fix = g.nNavState == eNavOffRouteKeepDirection || !CheckAndUpdateUTurnRecalculationAllowed() ||
                      g.dSpeedKmh > kUturnMaxSpeedKmh;
-    PrepareDeparture(fix);
+    FillDeparture(fix);
     m_RoutePtr->RetryCalculation();
     return true;
 }

@@ -382,10 +382,11 @@ private:
     void FillMessage(const TPathSegmentData& segment, pz::StringW& message) const;
     // Step 6 of the match: free drive on the matched link.
     bool MatchOffRoute(const esm::datatypes::IMapMatchPosition& match, bool hasLink, uint64 linkId, bool direction);
-    // A recalculation's departure: the record reset, the current position as GPS waypoint, the
-    // travelled track cut, the matched link, position and heading (fixDirection: the travel
-    // direction kept).
-    void PrepareDeparture(bool fixDirection);
+    // A recalculation's departure: the record reset with the current position as GPS waypoint;
+    // then the matched link, position and heading (fixDirection: the travel direction kept).
+    void ResetDeparture();
+    void FillDeparture(bool fixDirection);
+    // Cuts the route's track up to the current position, telling the route's listener.
     void TrimTravelledTrack();
 };
 
