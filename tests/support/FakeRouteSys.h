@@ -122,6 +122,9 @@ public:
     using CRoutingEngine::m_pathSegments;
     using CRoutingEngine::m_waypoints;
     using CRoutingEngine::m_state;
+    using CRoutingEngine::m_routingInfo;
+    using CRoutingEngine::m_stateVector;
+    using CRoutingEngine::m_baseRoute;
 
     std::vector<TLink> m_links;
     bool m_computed = true;

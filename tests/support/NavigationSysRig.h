@@ -70,6 +70,8 @@ public:
     using CNavigationSys::m_RoutePtr;
     using CNavigationSys::m_dbTools;
     using CNavigationSys::m_scratchRouteLink;
+    using CNavigationSys::CheckNavigationRouteStatus;
+    using CNavigationSys::SkipNextWaypointProcess;
 
     pz::Time NowUtc() const override { return pz::Time(m_nowUs); }
     pz::Time NowLocal() const override { return pz::Time(m_nowUs); }
@@ -78,12 +80,29 @@ public:
     bool HandleWaypointReached(pz::Geometry2D<int>::PPointPosToLine side) override
     {
         Note("waypoint " + std::to_string(int(side)));
-        return m_finalDestination;
+        return m_followRoutes ? CNavigationSys::HandleWaypointReached(side) : m_finalDestination;
     }
     void SpeedAlarmProcess() override { Note("speed alarm"); }
     void SpeedLimitProcess() override { Note("speed limit"); }
-    void RetryRouteRecalculation() override { Note("retry"); }
-    void HandleRouteRecalculation() override { Note("recalculation"); }
+    bool RetryRouteRecalculation() override
+    {
+        Note("retry");
+        return m_followRoutes ? CNavigationSys::RetryRouteRecalculation() : true;
+    }
+    bool HandleRouteRecalculation() override
+    {
+        Note("recalculation");
+        return m_followRoutes && CNavigationSys::HandleRouteRecalculation();
+    }
+    // Without a real route calculation the route's data are taken over as soon as it is set.
+    bool LoadRouteData() override
+    {
+        if (m_followRoutes)
+            return CNavigationSys::LoadRouteData();
+        if (m_navInfo.bWaitingRoute && RouteReady())
+            m_navInfo.bWaitingRoute = false;
+        return true;
+    }
     void UpdateNavigationTrackers(const std::shared_ptr<qor::sense::IPosition>&) override { Note("trackers"); }
     bool DestinationInRestrictedArea(const CRouteSys&) const override { return m_destinationRestricted; }
     bool DepartureInRestrictedArea(const CRouteSys&) const override { return m_departureRestricted; }
@@ -93,6 +112,9 @@ public:
     int64 m_nowUs = 1700000000000000;
     uint32 m_platformMs = 5000;
     bool m_finalDestination = false;
+    // The route following's own steps run (recalculation, retry, waypoints, route data) instead
+    // of being only recorded.
+    bool m_followRoutes = false;
     bool m_destinationRestricted = false;
     bool m_departureRestricted = false;
 };

@@ -2,6 +2,7 @@
 // list, map updates, map tools and destruction.
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include <API/DataBuffer.h>
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/Navigation/RouteDataProviderSys.h>

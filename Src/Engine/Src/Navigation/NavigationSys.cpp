@@ -136,45 +136,6 @@ bool CNavigationSys::Init(qorImpl::CPositionService* service)
     return true;
 }
 
-void CNavigationSys::SetRoutingObj(pz::shared_ptr<CRouteSys> route)
-{
-    // The route following's full take-over lands with it; this is what the pipeline and the
-    // events need.
-    if (route)
-        NotifyNavigationEvent(eNavEventRouteSet, std::shared_ptr<qor::sense::IPosition>(), 0);
-    else if (m_RoutePtr)
-        NotifyNavigationEvent(eNavEventRouteCleared, m_lastPosition, 0);
-    m_RoutePtr = std::move(route);
-    // The first next instruction of a route is told again, whatever was shown before.
-    m_gpsInfo.nNextTurnSegID = kNavNone;
-    m_gpsInfo.nNotifiedTurnSegID = kNavNone;
-    m_gpsInfo.nHoldTurn = 0;
-    m_gpsInfo.nNavState = eNavIdle;
-    m_gpsInfo.nRouteAnnounceState = eAnnounceNone;
-    m_gpsInfo.uturn = CGPSInfo::TUturnState();
-    m_gpsInfo.nLinkUUID = ~uint64(0);
-    m_gpsInfo.nNearestPathLinkID = kNavNone;
-    m_gpsInfo.nFollowRoadSaid = 0;
-    m_gpsInfo.nRestrictedNoticePending = 1;
-    m_navInfo.bWaitingRoute = bool(m_RoutePtr);
-    m_navInfo.ResetAll();
-    m_waypointQueue.clear();
-    if (m_waypointDrop && m_RoutePtr)
-        *m_waypointDrop = TWaypointDrop();
-}
-
-void CNavigationSys::LoadRouteData()
-{
-    if (m_navInfo.bWaitingRoute && RouteReady())
-        m_navInfo.bWaitingRoute = false;
-}
-
-bool CNavigationSys::HandleWaypointReached(pz::Geometry2D<int>::PPointPosToLine side)
-{
-    (void)side;
-    return m_waypointQueue.empty();
-}
-
 pz::Time CNavigationSys::NowUtc() const
 {
     pz::Time now;

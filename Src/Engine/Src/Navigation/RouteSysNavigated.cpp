@@ -431,3 +431,29 @@ bool CRouteSys::FindRerouteLink(const pz::Vec2<int>& position, TRerouteLink& out
     out.m_heading = link.m_dHeadingOnLink;
     return true;
 }
+
+void CRouteSys::ResetDepartureRecord()
+{
+    ResetRerouteStart();
+    m_routingInfo.m_error = 0;
+    m_routingInfo.m_destinationRestriction = 0;
+    m_routingInfo.m_departureRestriction = 0;
+}
+
+void CRouteSys::SetDepartureRecord(uint64 linkId, int32 routeLinkIndex, float position, float heading, uint8 direction)
+{
+    m_routingInfo.m_startLink = int64(linkId);
+    m_routingInfo.m_startLinkSkipCount = routeLinkIndex;
+    m_routingInfo.nfMatchPositionOnLinkStart = position;
+    m_routingInfo.nfMatchHeadingOnLinkStart = heading;
+    m_routingInfo.m_departureDirection = direction;
+    // Without the reroute mode the calculation would start from the first waypoint again and
+    // drop the departure written here.
+    MarkRerouteFromPosition();
+}
+
+void CRouteSys::MarkRerouteFromPosition()
+{
+    if (m_routingInfo.m_updateMode == 0)
+        m_routingInfo.m_updateMode = kReroutedKind;
+}

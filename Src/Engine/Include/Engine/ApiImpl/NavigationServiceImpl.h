@@ -30,6 +30,7 @@
 #include <functional>
 
 class CRoutingParams;
+class TWayPoint;
 
 namespace qorImpl {
 
@@ -229,6 +230,12 @@ public:
     void CheckBetterRouteValidity();
     // The transport mode of the SDK's default route preferences: a car.
     virtual int GetDefaultRouteTransportMode() const { return 0; }
+    // Route following reached a stage of the trip at waypoint (final: the destination). Until
+    // trip stages land here nothing follows.
+    virtual void TripNavigationStageCompleted(const TWayPoint& waypoint, bool final)
+    {
+        (void)waypoint, (void)final;
+    }
     // A copy of the application's navigation listener; empty while no session set one.
     virtual qor::Listener<qor::INavigationListener> GetListener() const { return m_navigationListener.GetListener(); }
     // Takes a route whose computing ended with the API result; false when it refuses it. Until

@@ -4,6 +4,7 @@
 #include <API/DataSource.h>
 #include <API/PositionService.h>
 #include <EventSource/MapMatchPosition.h>
+#include <Platform/STL/shared_ptr.h>
 #include <vector>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace esm::newdp {
+
+struct TRouteObject;
 
 // A fused position; the acquisition time is in microseconds since 1970-01-01 UTC.
 class ImprovedPosition {
@@ -35,6 +38,8 @@ public:
     virtual std::shared_ptr<ImprovedPosition> GetImprovedPosition() const { return nullptr; }
     // How the device is mounted; null when unknown.
     virtual const esm::datatypes::MountInformation* GetMountInformation() const { return nullptr; }
+    // The route map matching follows; an empty one detaches it.
+    virtual void AttachPlannedRoute(pz::shared_ptr<TRouteObject> route) { (void)route; }
 };
 
 } // namespace esm::newdp
@@ -50,6 +55,8 @@ public:
     virtual void UpdateImprovedPosition() {}
     // Null while there is no default provider.
     virtual esm::newdp::PositionProvider* GetPositionProvider() const { return nullptr; }
+    // Navigation ended: a simulation provider on top of the stack is removed; true when one was.
+    virtual bool EndNavigation() { return false; }
     // listener (not owned) hears the positions of type until RemoveListener; a second
     // registration of the same pair is ignored. The service calls it on the API thread.
     virtual void AddListener(qor::IPositionListener* listener, qor::sense::EDataType type)

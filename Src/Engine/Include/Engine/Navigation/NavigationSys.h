@@ -264,12 +264,21 @@ public:
     // The route to follow; an empty one detaches the followed route.
     virtual void SetRoutingObj(pz::shared_ptr<CRouteSys> route);
 
-    // What the navigation sessions ask of route following; stand-in bodies in
-    // NavigationSysSessionSeams.h until it lands.
-    // Skips the next intermediate waypoint of the followed route; false when none is left.
+    // Route following (NavigationSysRouteFollow.cpp), as the navigation service asks it.
+    // Skips the next intermediate waypoint of the followed route; false without a route or with
+    // fewer than two waypoints. The recalculation follows on the next position.
     virtual bool SkipNextWaypoint();
-    // The user roadblocks on the followed route changed.
+    // The user roadblocks on the followed route changed: a recalculation is due.
     virtual void UserRoadblocksOnRouteUpdated();
+    // The followed route was recalculated and taken over: its first instruction shown, event 1.
+    void NavigationRouteUpdated();
+    // Detaches the route data and loads them again; resetToStart places the vehicle at the
+    // departure for one status refresh.
+    void UpdateNavigationRoute(bool resetToStart);
+    // The next waypoint to reach (owned by the route); null without a route or past the last.
+    const TWayPoint* GetNextWaypoint() const;
+    // Whether the next recalculation may turn around: false while the U-turn count is spent.
+    bool CheckAndUpdateUTurnRecalculationAllowed();
 
     // The records, for the phrasers, the debug service and the tests.
     CGPSInfo& GpsInfo() { return m_gpsInfo; }
@@ -298,22 +307,27 @@ protected:
     // neutral until its piece lands.
     // The next-instruction status from the current path-link index; always true.
     virtual bool FillNavInfo();
-    // Takes over the route data once the route is ready: waiting-for-route ends.
-    virtual void LoadRouteData();
+    // Takes over the route data of a ready route (the waypoint queue, the planned route of map
+    // matching): waiting-for-route ends. False only without a position provider.
+    virtual bool LoadRouteData();
     // The front waypoint of the queue was reached (side: where it lies); true at the final
-    // destination, which the neutral form sees once the queue is empty.
+    // destination.
     virtual bool HandleWaypointReached(pz::Geometry2D<int>::PPointPosToLine side);
     // The over-speed report and the limit publication to the instruction and every alarm service.
     virtual void SpeedAlarmProcess();
     virtual void SpeedLimitProcess();
-    virtual void SkipNextWaypointProcess() {}
-    virtual void HandleRouteRecalculation() {}
-    virtual void RetryRouteRecalculation() {}
+    // The passed-waypoint detector, after every accepted position.
+    virtual void SkipNextWaypointProcess();
+    // Off the route, roadblocks changed or a waypoint skipped: starts the calculation from the
+    // current position; true when started.
+    virtual bool HandleRouteRecalculation();
+    // Retries a failed recalculation once the vehicle is on another link; always true.
+    virtual bool RetryRouteRecalculation();
     // Event 2 for every position, event 3 when the shown instruction changed on a ready route.
     virtual void UpdateNavigationTrackers(const std::shared_ptr<qor::sense::IPosition>& position);
-    // Route following's check of the route status at the current index (kNavNone off the route);
-    // always true.
-    virtual bool CheckNavigationRouteStatus(int index) { return (void)index, true; }
+    // The route status at the current index (kNavNone off the route): back on the route, or off
+    // it; always true.
+    virtual bool CheckNavigationRouteStatus(int index);
     // The service's check that a better route on offer is still ahead.
     virtual void CheckBetterRouteValidity();
     // The route's restricted-access flags, set by its calculation.
@@ -368,6 +382,12 @@ private:
     void FillMessage(const TPathSegmentData& segment, pz::StringW& message) const;
     // Step 6 of the match: free drive on the matched link.
     bool MatchOffRoute(const esm::datatypes::IMapMatchPosition& match, bool hasLink, uint64 linkId, bool direction);
+    // A recalculation's departure: the record reset with the current position as GPS waypoint;
+    // then the matched link, position and heading (fixDirection: the travel direction kept).
+    void ResetDeparture();
+    void FillDeparture(bool fixDirection);
+    // Cuts the route's track up to the current position, telling the route's listener.
+    void TrimTravelledTrack();
 };
 
 template <class L>
@@ -396,4 +416,3 @@ CNavigationSys::TNavigationEventsListener CNavigationSys::BindEventsListener(
         pz::shared_ptr<typename TNavigationEventsListener::binder_type>(pz::make_shared<TBinder>(&object, member)));
 }
 
-#include <Engine/Navigation/NavigationSysSessionSeams.h>

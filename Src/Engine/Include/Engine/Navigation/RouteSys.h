@@ -462,6 +462,15 @@ public:
     // Drops the first legs legs with their departures; false, with nothing changed, when fewer
     // legs than that would remain or the list lacks the waypoints.
     bool DeleteRouteUntilWaypoint(unsigned legs);
+    // The departure of the next recalculation from the current position, as the navigation
+    // writes it: Reset clears the departure and the last error; Set fills the matched link, its
+    // route link index, position (ratio) and heading (degrees), the start direction (0 either,
+    // 1 from the reference node, 2 towards it) and marks the calculation a reroute.
+    void ResetDepartureRecord();
+    void SetDepartureRecord(uint64 linkId, int32 routeLinkIndex, float position, float heading, uint8 direction);
+    // The next calculation starts from the current position (the GPS waypoint), so one waypoint
+    // left is enough for it.
+    void MarkRerouteFromPosition();
     // Cuts the track behind position and the control points passed; true when the track was cut.
     bool TrimTraveledTrackData(const pz::Vec2<int>& position, double heading, double speed, bool trimControlPoints);
     // The link of the old route where an online recalculation stops reusing it.
