@@ -423,8 +423,9 @@ TEST_F(RouteFollowTest, RetryOnlyOffTheRouteOnAnotherLink)
         nav.m_gpsInfo.dSpeedKmh = 30.0;
         EXPECT_TRUE(nav.RetryRouteRecalculation());
         EXPECT_EQ(uint64(m_followed->m_routingInfo.m_startLink), c.retried ? c.link : 0x500000011ull) << c.name;
-        if (c.retried)
+        if (c.retried) {
             EXPECT_EQ(int(m_followed->m_routingInfo.m_departureDirection), 2) << c.name;
+        }
     }
 }
 
@@ -477,8 +478,9 @@ TEST_F(RouteFollowTest, PassedWaypointIsToldOnce)
         // Disarmed once told: driving on away says nothing more.
         nav.m_navInfo.tdToIntermediate->Assign(0, c.away + 500);
         nav.SkipNextWaypointProcess();
-        if (c.told)
+        if (c.told) {
             EXPECT_EQ(m_service->m_listener.m_heard.size(), c.told) << c.name;
+        }
     }
 }
 
