@@ -270,6 +270,9 @@ public:
     virtual bool SkipNextWaypoint();
     // The user roadblocks on the followed route changed.
     virtual void UserRoadblocksOnRouteUpdated();
+    // The followed route changed after a recalculation was taken over (the end of route
+    // computing calls it).
+    virtual void NavigationRouteUpdated();
 
     // The records, for the phrasers, the debug service and the tests.
     CGPSInfo& GpsInfo() { return m_gpsInfo; }
