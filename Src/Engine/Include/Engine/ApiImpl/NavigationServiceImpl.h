@@ -17,9 +17,9 @@
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/TrafficEventImpl.h>
+#include <Engine/ApiImpl/TripRouteInitializer.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
-#include <Engine/Navigation/TripRouteInitializer.h>
 #include <Traffic/UserRoadblocks.h>
 
 #include <Platform/DateTime/Time.h>
