@@ -53,8 +53,15 @@ void Publish(const pz::shared_ptr<CRouteSys>& route)
 {
     const CNavigationService::TLiveRouteOps& ops = CNavigationService::LiveRouteOps();
     qor::IList<qor::IRoute>* list = ops.m_routesList ? ops.m_routesList(*route) : nullptr;
-    if (!list || list->AddItem(CRoute(route), 0) != 0)
+    if (!list)
         return;
+    const int count = list->GetCount();
+    if (list->AddItem(CRoute(route), 0) != 0) {
+        // No copy could be made: the stand-in put in its place is no route of this calculation.
+        if (list->GetCount() > count)
+            list->RemoveItem(0);
+        return;
+    }
     if (list->GetCount() > 1 && route->GetResultType() == kPathResult) {
         CNavigationService::TRouteList routes;
         // Left as it is unless every item is a route we can order.
