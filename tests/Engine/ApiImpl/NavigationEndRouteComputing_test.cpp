@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -144,6 +145,7 @@ public:
         for (const Route& route : m_made)
             route->SetRoutesList(nullptr);
         m_made.clear();
+        m_lists.clear();
         m_service->m_betterRouteCandidate.reset();
         m_service->m_computingRoutes.clear();
         m_service->m_navigationListener.SetListener(qor::Listener<qor::INavigationListener>());
@@ -165,6 +167,12 @@ public:
         qortest::BetterRouteTest::CarWithTraffic(*route);
         m_made.push_back(route);
         return route;
+    }
+    // An application route list that outlives every route told of it.
+    RouteList& NewList()
+    {
+        m_lists.emplace_back();
+        return m_lists.back();
     }
     // A route computed for the list, as the requests leave it: listed, held by the service.
     Route Computed(uint64 first, size_t count, qor::IList<qor::IRoute>* list)
@@ -219,6 +227,7 @@ public:
     Service::TLiveRouteOps m_savedOps;
     Route m_navigated;
     std::vector<Route> m_made;
+    std::deque<RouteList> m_lists;
 };
 
 // The route leaves the computing routes exactly once, every entry of it, the others in order.
@@ -255,7 +264,7 @@ TEST_F(NavigationEndRouteComputing, PublishedRoutesAreOrderedAndNumberedFirstHig
         {"public transport", qor::ERouteTransportMode_PublicTransport, 0, false},
     };
     for (const Case& c : cases) {
-        RouteList list;
+        RouteList& list = NewList();
         // Alternatives of 3 and 1 links already listed, the route of 5 links ends last.
         const Route slow = Make(100, 3), fast = Make(200, 1);
         list.AppendItem(qorImpl::CRoute(slow));
@@ -277,7 +286,6 @@ TEST_F(NavigationEndRouteComputing, PublishedRoutesAreOrderedAndNumberedFirstHig
         const std::vector<const CRouteSys*> order = Order(list);
         for (size_t i = 1; i < order.size(); ++i)
             EXPECT_EQ(order[i - 1]->GetOrderId(), order[i]->GetOrderId() + 1) << c.name << " position " << i;
-        ended->SetRoutesList(nullptr);
     }
 }
 
@@ -285,13 +293,13 @@ TEST_F(NavigationEndRouteComputing, PublishedRoutesAreOrderedAndNumberedFirstHig
 // navigation itself is handed to it instead of published.
 TEST_F(NavigationEndRouteComputing, ASingleRouteIsListedAndANavigationRouteIsHandedOn)
 {
-    RouteList list;
+    RouteList& list = NewList();
     const Route alone = Computed(1, 3, &list);
     EXPECT_TRUE(m_service->EndRouteComputing(alone, 0));
     EXPECT_EQ(Order(list), std::vector<const CRouteSys*>{alone.get()});
     EXPECT_GT(alone->GetOrderId(), 0);
 
-    RouteList untouched;
+    RouteList& untouched = NewList();
     const Route navigation = Computed(1, 3, &untouched);
     navigation->SetNavigationMark(1);
     Events().clear();

@@ -150,6 +150,7 @@ protected:
         m_service.m_calculation = qor::Listener<qor::IProgressListener>();
         m_service.m_first.reset();
         m_app.reset();
+        m_waypoints.RemoveAll();
         m_registry.reset();
         m_sdk.RunCleanups();
         qor::SDKPtr = m_previousSdk;
