@@ -71,7 +71,7 @@ public:
                         qor::Listener<qor::IProgressListener> progress, std::shared_ptr<qor::sense::IDataSource>) override
     {
         Events().push_back(std::string("navigate") + (IsFirst(route) ? " the first route" : " another route"));
-        return Started(progress);
+        return m_starts ? m_starts : Started(progress);
     }
     int StartSimulation(const qor::IRoute& route, qor::Listener<qor::INavigationListener>,
                         qor::Listener<qor::IProgressListener> progress, float speed) override
@@ -84,6 +84,7 @@ public:
     qor::IList<qor::IRoute>* m_routes = nullptr;
     qor::Listener<qor::IProgressListener> m_calculation;
     int m_calculates = 0;
+    int m_starts = 0;
     pz::shared_ptr<CRouteSys> m_first;
 
 private:
@@ -262,6 +263,33 @@ TEST_F(TripRouteInit, AFailedCalculationCompletesThenReportsTheErrorAndLeavesNoR
     EXPECT_FALSE(m_trip->IsRunningForSimulation());
 }
 
+// A session that cannot start on the route (one already runs) is told as a failed calculation,
+// and so is a calculation that ended without a route; no run is left either way.
+TEST_F(TripRouteInit, AStartThatFailsIsToldAsAFailedCalculation)
+{
+    const struct {
+        const char* name;
+        bool route;
+        int starts;
+        Journal heard;
+    } cases[] = {
+        {"a session runs", true, -10, {"navigate the first route", "app complete -10", "app error -10"}},
+        {"no route", false, 0, {"app complete -18", "app error -18"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Start(-1.0f), 0) << c.name;
+        m_service.m_starts = c.starts;
+        Notifier calculation = Calculation();
+        calculation.NotifyStart(false);
+        if (c.route)
+            RouteReady();
+        Events().clear();
+        calculation.NotifyComplete(0, qor::String());
+        EXPECT_EQ(Events(), c.heard) << c.name;
+        EXPECT_EQ(m_trip->GetRun(), nullptr) << c.name;
+    }
+}
+
 // Cancel cancels the run's own calculation and drops the run; a second one finds nothing.
 TEST_F(TripRouteInit, CancelEndsTheCalculationOnceThenFindsNothing)
 {
@@ -300,7 +328,8 @@ TEST_F(TripRouteInit, ReportsQueuedForAGoneRunReachNobody)
         Tick();
         if (what == "kept") {
             // The control: a live run hears them all; its route list is empty, so nothing starts.
-            EXPECT_EQ(Events(), (Journal{"app start+", "app progress 50", "app status 2"}));
+            EXPECT_EQ(Events(),
+                      (Journal{"app start+", "app progress 50", "app status 2", "app complete -18", "app error -18"}));
             EXPECT_EQ(m_trip->GetRun(), nullptr);
             continue;
         }

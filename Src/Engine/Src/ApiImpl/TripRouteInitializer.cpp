@@ -9,6 +9,8 @@ namespace trip_route_init {
 
 constexpr int kNoService = -1;
 constexpr int kNoMemory = -14;
+// A calculation that ended without a route to start on.
+constexpr int kNoRoute = -18;
 
 // The first route of the list; null when the list holds none.
 const qor::IRoute* FirstRoute(const qor::IList<qor::IRoute>* routes)
@@ -62,12 +64,19 @@ void CTripRouteInitializer::CRouteInit::notifyComplete(int error, qor::String hi
         const qor::IRoute* first = trip_route_init::FirstRoute(m_routes);
         // The session start reports its completion back here (state 2) before it returns.
         const qor::Listener<qor::IProgressListener> me{std::shared_ptr<qor::IProgressListener>(self)};
+        int started = trip_route_init::kNoRoute;
         if (first && m_service) {
             if (m_speedMultiplier >= 0)
-                m_service->StartSimulation(*first, m_navigationListener.GetListener(), me, m_speedMultiplier);
+                started = m_service->StartSimulation(*first, m_navigationListener.GetListener(), me, m_speedMultiplier);
             else
-                m_service->StartNavigation(*first, m_navigationListener.GetListener(), me,
-                                           std::shared_ptr<qor::sense::IDataSource>());
+                started = m_service->StartNavigation(*first, m_navigationListener.GetListener(), me,
+                                                     std::shared_ptr<qor::sense::IDataSource>());
+        }
+        // A start that failed (a session already running, a route it refuses) would otherwise
+        // leave the application waiting: it is told as a failed calculation is.
+        if (started != 0) {
+            m_progressListener.NotifyComplete(started, qor::String(), false);
+            m_navigationListener.NavigationError(started);
         }
         m_owner->Finish(this);
         return;
