@@ -255,23 +255,30 @@ TEST_F(NavigationEndRouteComputing, PublishedRoutesAreOrderedAndNumberedFirstHig
         const char* name;
         qor::ERouteTransportMode mode;
         int resultType;
-        bool sorted;
+        bool traffic;
+        const char* order; // s slow, f fast, e the route that ended
     };
     const Case cases[] = {
-        {"car path", qor::ERouteTransportMode_Car, 0, true},
-        {"pedestrian path", qor::ERouteTransportMode_Pedestrian, 0, true},
-        {"car range", qor::ERouteTransportMode_Car, 1, false},
-        {"public transport", qor::ERouteTransportMode_PublicTransport, 0, false},
+        {"car path", qor::ERouteTransportMode_Car, 0, false, "fse"},
+        // The fast one's delay of 100 s puts it last, but only where traffic counts.
+        {"car path with traffic", qor::ERouteTransportMode_Car, 0, true, "sef"},
+        {"pedestrian path, traffic ignored", qor::ERouteTransportMode_Pedestrian, 0, true, "fse"},
+        {"car range", qor::ERouteTransportMode_Car, 1, false, "esf"},
+        {"public transport", qor::ERouteTransportMode_PublicTransport, 0, false, "esf"},
     };
     for (const Case& c : cases) {
         RouteList& list = NewList();
-        // Alternatives of 3 and 1 links already listed, the route of 5 links ends last.
+        // Alternatives of 3 links (12 s) and 1 link (4 s) already listed; the route of 5 links
+        // (20 s) ends last.
         const Route slow = Make(100, 3), fast = Make(200, 1);
         list.AppendItem(qorImpl::CRoute(slow));
         list.AppendItem(qorImpl::CRoute(fast));
         const Route ended = Computed(1, 5, &list);
-        for (const Route& r : {slow, fast, ended})
+        for (const Route& r : {slow, fast, ended}) {
             r->GetPreferences().SetTransportMode(c.mode);
+            r->GetPreferences().SetUseTraffic(c.traffic);
+        }
+        Delays()[fast.get()] = 100;
         if (c.resultType == 1) {
             qorImpl::CListImpl<int, int> ranges;
             ranges.AppendItem(600);
@@ -279,9 +286,9 @@ TEST_F(NavigationEndRouteComputing, PublishedRoutesAreOrderedAndNumberedFirstHig
         }
         ASSERT_EQ(ended->GetResultType(), c.resultType) << c.name;
         EXPECT_TRUE(m_service->EndRouteComputing(ended, 0));
-        const std::vector<const CRouteSys*> expected =
-            c.sorted ? std::vector<const CRouteSys*>{fast.get(), slow.get(), ended.get()}
-                     : std::vector<const CRouteSys*>{ended.get(), slow.get(), fast.get()};
+        std::vector<const CRouteSys*> expected;
+        for (const char* k = c.order; *k; ++k)
+            expected.push_back(*k == 's' ? slow.get() : *k == 'f' ? fast.get() : ended.get());
         EXPECT_EQ(Order(list), expected) << c.name;
         const std::vector<const CRouteSys*> order = Order(list);
         for (size_t i = 1; i < order.size(); ++i)
