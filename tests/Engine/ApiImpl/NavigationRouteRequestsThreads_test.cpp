@@ -1,10 +1,12 @@
 // The public route request end to end: landmarks on a street grid written as a map and opened as
 // the SDK's world map, calculated on the routing worker through the service's CalculateRoute,
-// the shortest car route as long as Boost.Graph's shortest path over the same links; a request
-// beyond the car's distance limit starts nothing.
+// the shortest car route, published first of its alternatives in their order, as long as
+// Boost.Graph's shortest path over the same links; a request beyond the car's distance limit
+// starts nothing.
 #include "support/FakeLandmark.h"
 #include "support/RoadNetWorldMap.h"
 #include "support/RouteStatesRig.h"
+#include "support/SimulationSessionDoubles.h"
 
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -40,6 +42,9 @@ protected:
     void SetUp() override
     {
         RouteStatesTest::SetUp();
+        // The published routes are copied into the application's list through the SDK.
+        m_previousSdk = qor::SDKPtr;
+        qor::SDKPtr = &m_sdk;
         roadnet::TGridOptions o;
         o.rows = o.columns = 10;
         o.seed = 7;
@@ -61,6 +66,7 @@ protected:
     {
         TrafficAndRoutingParams::_RoutingParams->m_car.m_maxDist = m_saved;
         m_params.reset();
+        m_registry->Lend(m_registry->m_pNavigationService, &m_service);
         m_requests.reset();
         m_routes.RemoveAll();
         m_registry->m_pWorldMap.reset();
@@ -69,9 +75,16 @@ protected:
         m_map.Close();
         m_world.reset();
         m_grid.reset();
+        m_sdk.RunCleanups();
+        qor::SDKPtr = m_previousSdk;
         RouteStatesTest::TearDown();
     }
     const roadnet::TNetwork& Net() const { return m_grid->Network(); }
+    static uint64_t Length(const CRouteSys& route)
+    {
+        const qor::TimeDistance td = route.GetTimeDistance(false);
+        return uint64_t(td.unrestrictedDistance) + td.restrictedDistance;
+    }
     // Ticks the worker's timer until the computing route has reported its end (at most 20 s).
     void WaitForTheEnd(const qortest::StatesProgress& progress)
     {
@@ -84,6 +97,8 @@ protected:
         }
     }
 
+    qortest::EngineRouteSdk m_sdk;
+    qor::ISdk* m_previousSdk = nullptr;
     std::unique_ptr<roadnet::Grid> m_grid;
     qortest::RoutingMapTree m_map;
     pz::shared_ptr<qortest::RoadNetWorldMap> m_world;
@@ -112,9 +127,11 @@ TEST_F(RouteRequestsTown, ShortestCarRouteIsAsLongAsBoostsShortestPath)
         AddAt(waypoints, Net(), p.to);
         qorImpl::CRoutePreferences preferences;
         preferences.SetRouteType(qor::ERouteType_Shortest);
-        preferences.SetAlternativesSchema(qor::ERouteAlternativesSchema_Never);
+        preferences.SetAlternativesSchema(qor::ERouteAlternativesSchema_Always);
         preferences.SetUseTraffic(false);
         m_requests = std::make_unique<qorImpl::CNavigationService>();
+        // The route reports its end to the SDK's service: this one.
+        m_registry->Lend(m_registry->m_pNavigationService, m_requests.get());
         m_routes.RemoveAll();
         qortest::StatesProgress progress;
         ASSERT_EQ(m_requests->CalculateRoute(m_routes, waypoints, preferences,
@@ -122,13 +139,28 @@ TEST_F(RouteRequestsTown, ShortestCarRouteIsAsLongAsBoostsShortestPath)
                   0);
         WaitForTheEnd(progress);
         ASSERT_EQ(progress.m_events, (std::vector<std::string>{"start", "status 1", "status 3", "complete 0"}));
-        // The route reaches the application's list when its computing ends (not yet here).
-        const pz::shared_ptr<CRouteSys> route = m_requests->GetComputingRoutes()[0];
-        ASSERT_TRUE(route->IsReady());
-        const qor::TimeDistance td = route->GetTimeDistance(false);
-        const uint64_t length = uint64_t(td.unrestrictedDistance) + td.restrictedDistance;
+        // Published: the routes left the computing routes and fill the application's list, the
+        // shortest first, in the order of alternatives, numbered first-highest.
+        EXPECT_TRUE(m_requests->GetComputingRoutes().empty());
+        ASSERT_GE(m_routes.GetCount(), 1);
+        qorImpl::CNavigationService::TRouteList listed;
+        for (int i = 0; i < m_routes.GetCount(); ++i) {
+            const auto* item = dynamic_cast<const qorImpl::CRoute*>(m_routes.GetItem(i));
+            ASSERT_TRUE(item && item->GetRoutePtr() && item->GetRoutePtr()->IsReady()) << i;
+            listed.push_back(item->GetRoutePtr());
+        }
+        qorImpl::CNavigationService::TRouteList ordered = listed;
+        qorImpl::CNavigationService::SortRoutes(ordered, preferences);
+        for (size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(listed[i].get(), ordered[i].get()) << "position " << i;
+            if (i > 0) {
+                EXPECT_EQ(listed[i - 1]->GetOrderId(), listed[i]->GetOrderId() + 1) << "position " << i;
+                EXPECT_LE(Length(*listed[i - 1]), Length(*listed[i])) << "position " << i;
+            }
+        }
         // Each end link is cut at a rounded position: a metre or two either way.
-        EXPECT_NEAR(double(length), double(expected), 2.0);
+        EXPECT_NEAR(double(Length(*listed[0])), double(expected), 2.0);
+        m_routes.RemoveAll();
     }
 }
 

@@ -57,6 +57,16 @@ static const bool s_liveRouteOpsFilled = [] {
         return route.Init(reader, track);
     };
     ops.m_setRoutesList = [](CRouteSys& route, qor::IList<qor::IRoute>* list) { return route.SetRoutesList(list); };
+    ops.m_routesList = [](CRouteSys& route) { return route.GetRoutesList(); };
+    ops.m_assignOrderId = [](CRouteSys& route) { route.AssignOrderId(); };
+    ops.m_identicalRoutes = [](const CRouteSys& a, const CRouteSys& b) {
+        return CRouteSys::CheckIdenticalBetterRoutes(&a, &b);
+    };
+    ops.m_reinitDataProvider = [](CRouteSys& route) {
+        if (IRouteDataProvider* provider = route.GetDataProvider())
+            static_cast<CRouteDataProvider*>(provider)->Init();
+    };
+    ops.m_scheduleTrafficAlongAllRoutes = &CRouteSys::ScheduleDownloadAndCheckTrafficAlongAllRoutes;
     ops.m_lastMatchLinkInfo = [](const pz::Vec2<int>& point, bool& fromReferenceNode) {
         const uint64 link = CNavigationSys::GetLastMatchLinkInfo(point);
         const pz::shared_ptr<CNavigationSys::CLastMatchedPositionInfo> record = CNavigationSys::SharedLastMatchedInfo();

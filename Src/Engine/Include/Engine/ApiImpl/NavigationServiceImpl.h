@@ -17,9 +17,9 @@
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/TrafficEventImpl.h>
+#include <Engine/ApiImpl/TripRouteInitializer.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
-#include <Engine/Navigation/TripRouteInitializer.h>
 #include <Traffic/UserRoadblocks.h>
 
 #include <Platform/DateTime/Time.h>
@@ -183,6 +183,16 @@ public:
         int (*m_routeLink)(const CRouteSys& route, int distance) = nullptr;
         void (*m_checkTrafficOnAllRoutes)() = nullptr;
 
+        // What the end of a calculation asks: the route's result list (its alternatives added on
+        // first use; null without one), a new order id, whether two routes take the same links,
+        // the data provider re-initialised when the route has one, and the next traffic check of
+        // every route made due.
+        qor::IList<qor::IRoute>* (*m_routesList)(CRouteSys& route) = nullptr;
+        void (*m_assignOrderId)(CRouteSys& route) = nullptr;
+        bool (*m_identicalRoutes)(const CRouteSys& a, const CRouteSys& b) = nullptr;
+        void (*m_reinitDataProvider)(CRouteSys& route) = nullptr;
+        void (*m_scheduleTrafficAlongAllRoutes)() = nullptr;
+
         // The route requests' part: a new route object (empty without memory), its set-up
         // and its result list (false on failure), and the link of the last matched position
         // near point (0 for none) with the direction it was travelled in.
@@ -230,20 +240,18 @@ public:
     void CheckBetterRouteValidity();
     // The transport mode of the SDK's default route preferences: a car.
     virtual int GetDefaultRouteTransportMode() const { return 0; }
-    // Route following reached a stage of the trip at waypoint (final: the destination). Until
-    // trip stages land here nothing follows.
-    virtual void TripNavigationStageCompleted(const TWayPoint& waypoint, bool final)
-    {
-        (void)waypoint, (void)final;
-    }
     // A copy of the application's navigation listener; empty while no session set one.
     virtual qor::Listener<qor::INavigationListener> GetListener() const { return m_navigationListener.GetListener(); }
-    // Takes a route whose computing ended with the API result; false when it refuses it. Until
-    // navigation lands here every route is taken as it is.
-    virtual bool EndRouteComputing(pz::shared_ptr<CRouteSys> route, int result)
-    {
-        return (void)route, (void)result, true;
-    }
+    // The end of a route's calculation with its API result (NavigationEndRouteComputing.cpp):
+    // the route leaves the computing routes; a ready one is published in its list in the order
+    // of alternatives, told to the navigation, or offered or rejected as a better route; a failed
+    // recalculation of the navigated route ends the session. Always true.
+    virtual bool EndRouteComputing(pz::shared_ptr<CRouteSys> route, int result);
+    // The trip stages, called by the navigation when waypoint is reached: the listener told; at
+    // the destination the listener dropped before the session stops, so that nothing follows.
+    virtual void TripNavigationStageCompleted(const TWayPoint& waypoint, bool isDestination);
+    // route := the navigated route: 0, or -11 while nothing is navigated. The listener is not used.
+    int GetNavigationRoute(qor::IRoute& route, qor::Listener<qor::INavigationListener> listener) const;
     // Starts calculating routes into routes through waypoints (departure first), reporting to
     // listener, as a better route of better when that is set: 0 when started; -15 too few
     // waypoints, -14 when the route object cannot be made or filled, the preferences' refusal,

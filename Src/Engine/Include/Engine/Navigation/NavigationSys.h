@@ -270,8 +270,9 @@ public:
     virtual bool SkipNextWaypoint();
     // The user roadblocks on the followed route changed: a recalculation is due.
     virtual void UserRoadblocksOnRouteUpdated();
-    // The followed route was recalculated and taken over: its first instruction shown, event 1.
-    void NavigationRouteUpdated();
+    // The followed route was recalculated and taken over (the end of route computing calls it):
+    // its first instruction shown, event 1.
+    virtual void NavigationRouteUpdated();
     // Detaches the route data and loads them again; resetToStart places the vehicle at the
     // departure for one status refresh.
     void UpdateNavigationRoute(bool resetToStart);
