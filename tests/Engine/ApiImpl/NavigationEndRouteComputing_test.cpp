@@ -390,8 +390,9 @@ TEST_F(NavigationEndRouteComputing, ReadyCandidatesAreOfferedRejectedOrIgnored)
             EXPECT_GT(m_service->m_betterRouteCheckTime.GetTime(), before.GetTime()) << c.name;
         else
             EXPECT_EQ(m_service->m_betterRouteCheckTime.GetTime(), before.GetTime()) << c.name;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_EQ(Logged(log, c.logged), 1u) << c.name;
+        }
         m_service->m_navigationListener.SetListener(qor::Listener<qor::INavigationListener>(m_listener));
     }
 }

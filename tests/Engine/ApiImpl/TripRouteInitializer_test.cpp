@@ -334,10 +334,12 @@ TEST_F(TripRouteInit, ReportsQueuedForAGoneRunReachNobody)
             continue;
         }
         EXPECT_TRUE(Events().empty()) << end;
-        if (m_trip)
+        if (m_trip) {
             EXPECT_EQ(m_trip->GetRun(), current) << end;
-        if (what == "replaced")
+        }
+        if (what == "replaced") {
             EXPECT_TRUE(m_trip->IsRunningForNavigation());
+        }
         m_trip = std::make_unique<CTripRouteInitializer>();
     }
 }
