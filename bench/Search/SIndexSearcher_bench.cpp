@@ -6,7 +6,7 @@
 // of one query in microseconds, the candidates found, the process's peak RSS, and the ratio of
 // the whole pass.
 #include "support/BenchMain.h"
-#include "support/GeonamesNames.h"
+#include "support/FiveWordNames.h"
 #include "support/SilentLog.h"
 #include "support/LocationIndexTestSupport.h"
 
@@ -36,10 +36,7 @@
 
 namespace {
 
-constexpr uint32_t kNames = 1000000;
-constexpr uint32_t kWords = 5;
-constexpr uint32_t kQueries = 200;
-constexpr uint32_t kStreets = 50000, kCities = 2000, kDistricts = 200, kRegions = 20;
+using namespace qorbench::fivewords;
 
 struct TWordList {
     uint64_t start = 0, end = 0;
@@ -47,45 +44,9 @@ struct TWordList {
 
 qortest::LocationIndexMap* g_pMap = nullptr;
 sqlite3* g_pDb = nullptr;
-std::vector<std::string> g_vocabulary;
 std::map<std::string, TWordList> g_lists;
 std::vector<std::vector<std::string>> g_names; // the queried names' words, in query order
 std::map<std::string, std::vector<std::string>> g_variants;
-
-// City names of the geonames catalogues, then numbered ones on a machine without them.
-std::vector<std::string> Cities()
-{
-    std::set<std::string> found;
-    qorbench::CityNames(found);
-    std::vector<std::string> out(found.begin(), found.end());
-    for (uint32_t i = 0; out.size() < kCities; ++i)
-        out.push_back("city" + std::to_string(i));
-    out.resize(kCities);
-    return out;
-}
-
-std::string Syllables(uint32_t n, const char* tail)
-{
-    static const char* s[] = {"ka", "ro", "li", "ne", "ma", "su", "ter", "bo", "an", "vi",
-                              "del", "gu", "hof", "pe", "ra", "sto", "wi", "zen", "ul", "mo"};
-    std::string w;
-    do {
-        w += s[n % 20];
-        n /= 20;
-    } while (n);
-    return w + tail;
-}
-
-// Name i's words in query order: street, city, type, district, region.
-void NameWords(uint32_t i, const std::vector<std::string>& cities, std::string (&w)[kWords])
-{
-    static const char* types[] = {"strasse", "gasse", "weg", "ring", "allee", "platz", "damm"};
-    w[0] = Syllables(i % kStreets, "er");
-    w[1] = cities[(i * 31u) % kCities];
-    w[2] = types[(i / kStreets) % 7];
-    w[3] = Syllables((i * 17u) % kDistricts, "dorf");
-    w[4] = Syllables(i % kRegions, "land");
-}
 
 // The edit-one variants of w that the vocabulary holds.
 std::vector<std::string> KnownVariants(const std::string& w, const std::set<std::string>& known)
@@ -116,30 +77,7 @@ bool Build()
 {
     const std::vector<std::string> cities = Cities();
     std::map<std::string, std::vector<uint32_t>> postings;
-    std::string w[kWords];
-    if (sqlite3_open(":memory:", &g_pDb) != SQLITE_OK ||
-        sqlite3_exec(g_pDb, "CREATE VIRTUAL TABLE n USING fts5(t); BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(g_pDb, "INSERT INTO n(rowid, t) VALUES (?, ?)", -1, &insert, nullptr) != SQLITE_OK)
-        return false;
-    for (uint32_t i = 0; i < kNames; ++i) {
-        NameWords(i, cities, w);
-        std::string text;
-        for (uint32_t k = 0; k < kWords; ++k) {
-            std::vector<uint32_t>& p = postings[w[k]];
-            if (p.empty() || p.back() != i + 1)
-                p.push_back(i + 1); // 1-based hash index
-            text += (k ? " " : "") + w[k];
-        }
-        sqlite3_bind_int64(insert, 1, int64_t(i) + 1);
-        sqlite3_bind_text(insert, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    if (sqlite3_exec(g_pDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!WriteNames(cities, g_pDb, postings))
         return false;
 
     std::vector<uint8_t> section;
@@ -154,13 +92,11 @@ bool Build()
         section.insert(section.end(), list.begin(), list.end());
         known.insert(p.first);
     }
-    for (uint32_t q = 0; q < kQueries; ++q) {
-        NameWords((q * 7919u) % kNames, cities, w);
-        g_names.emplace_back(w, w + kWords);
-        for (const std::string& word : g_names.back())
+    g_names = QueriedNames(cities);
+    for (const std::vector<std::string>& name : g_names)
+        for (const std::string& word : name)
             if (!g_variants.count(word))
                 g_variants[word] = KnownVariants(word, known);
-    }
 
     mapwriter::TLocIndexDesc index;
     index.version = 2;
@@ -170,19 +106,6 @@ bool Build()
     region.location = mapwriter::EncodeLocIndex(index);
     g_pMap = new qortest::LocationIndexMap;
     return g_pMap->Create(qortest::ELocMapKind::eKeyLengths, {}, 24) && g_pMap->PutRegions({region});
-}
-
-void Report(benchmark::State& state, std::vector<double>& us, uint64_t found, uint64_t queries)
-{
-    std::sort(us.begin(), us.end());
-    if (!us.empty()) {
-        state.counters["p50_us"] = us[us.size() / 2];
-        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-    }
-    state.counters["found/query"] = queries ? double(found) / double(queries) : 0.0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
 using Clock = std::chrono::steady_clock;
