@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +247,12 @@ TEST_F(TripRouteInit, AReadyRouteStartsTheSessionOnTheFirstRoute)
         EXPECT_FALSE(m_trip->IsRunningForNavigation() || m_trip->IsRunningForSimulation()) << c.speed;
         EXPECT_EQ(m_service.m_first->GetProgressListenerUid(), m_app.get()) << c.speed;
         EXPECT_EQ(m_service.m_first->GetProgressListener().GetState(), Notifier::eIdle) << c.speed;
+        // Its progress interval counts from the takeover: a value at once is thinned, 100 is not.
+        Notifier taken = m_service.m_first->GetProgressListener();
+        taken.NotifyProgress(50);
+        taken.NotifyProgress(100);
+        EXPECT_EQ(Events().back(), "app progress 100") << c.speed;
+        EXPECT_EQ(std::count(Events().begin(), Events().end(), "app progress 50"), 0) << c.speed;
     }
 }
 

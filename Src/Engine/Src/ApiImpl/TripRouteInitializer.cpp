@@ -89,7 +89,7 @@ void CTripRouteInitializer::CRouteInit::notifyComplete(int error, qor::String hi
         // Later recalculations of the navigated route report to the application directly.
         const qorImpl::CRoute* engineRoute = dynamic_cast<const qorImpl::CRoute*>(first);
         if (const pz::shared_ptr<CRouteSys> live = engineRoute ? engineRoute->GetRoutePtr() : pz::shared_ptr<CRouteSys>())
-            live->SetProgressListener(m_progressListener.GetListener());
+            live->SetProgressListener(m_progressListener.GetListener(), true);
     }
     if (first)
         m_navigationListener.RouteUpdated(*first);
@@ -121,6 +121,7 @@ int CTripRouteInitializer::StartRouteInit(const qor::IList<qor::ILandmark>& wayp
         run->m_navigationListener.SetListener(std::move(navigationListener));
         run->m_progressListener = qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>>(
             std::move(progressListener));
+        run->m_progressListener.StartIntervalNow();
         run->m_state = CRouteInit::eCalculating;
         // The session drives from the first route only: alternatives would be computed for nothing.
         qorImpl::CRoutePreferences copy;

@@ -39,6 +39,9 @@ public:
     // The listener's interval in milliseconds, 200 when no listener resolves.
     int GetNotifyProgressInterval() const;
     int32 GetState() const { return m_state; }
+    // Counts the progress interval from now, as if a value had just been passed on: a progress
+    // report within one interval of now is thinned.
+    void StartIntervalNow() { m_lastProgressTime.SetUniversalTime(); }
     const TListener& GetListener() const { return m_listener; }
 
 private:

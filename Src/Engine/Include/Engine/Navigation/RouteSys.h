@@ -620,10 +620,13 @@ public:
     // The identity of the progress listener (the live weak target, else the raw pointer; null
     // without one): two requests reporting to one listener answer the same.
     const void* GetProgressListenerUid() const { return m_progressListener.GetListener().getUid(); }
-    // The progress listener from now on, idle and with no progress reported yet.
-    void SetProgressListener(const qor::Listener<qor::IProgressListener>& listener)
+    // The progress listener from now on, idle and with no progress reported yet; fromNow counts
+    // its progress interval from now.
+    void SetProgressListener(const qor::Listener<qor::IProgressListener>& listener, bool fromNow = false)
     {
         m_progressListener = qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>>(listener);
+        if (fromNow)
+            m_progressListener.StartIntervalNow();
     }
     const qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>>& GetProgressListener() const
     {
