@@ -2,8 +2,10 @@
 // the SDK's world map, calculated on the routing worker through the service's CalculateRoute,
 // the shortest car route, published first of its alternatives in their order, as long as
 // Boost.Graph's shortest path over the same links; a request beyond the car's distance limit
-// starts nothing.
+// starts nothing. Then the calculated route followed over scripted map-match results: its data
+// load from the calculated description, and leaving it by a side street starts one recalculation.
 #include "support/FakeLandmark.h"
+#include "support/NavigationSysRig.h"
 #include "support/RoadNetWorldMap.h"
 #include "support/RouteStatesRig.h"
 #include "support/SimulationSessionDoubles.h"
@@ -20,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -179,6 +182,172 @@ TEST_F(RouteRequestsTown, BeyondTheCarLimitNothingIsCalculated)
     EXPECT_TRUE(m_requests->GetComputingRoutes().empty());
     EXPECT_TRUE(progress.m_events.empty());
     EXPECT_EQ(m_routes.GetCount(), 0);
+}
+
+
+// The navigation of the town's service, its clock stepped by the test and its state read back.
+class TownNavigation : public CNavigationSys {
+public:
+    using CNavigationSys::m_gpsInfo;
+    using CNavigationSys::m_navInfo;
+    pz::Time NowUtc() const override { return pz::Time(m_nowUs); }
+    pz::Time NowLocal() const override { return pz::Time(m_nowUs); }
+    int64 m_nowUs = 1700000000000000;
+};
+
+// The town's service with that navigation, counting the routes it starts computing.
+class TownService : public qorImpl::CNavigationService {
+public:
+    CNavigationSys* NewNavigationSys() override { return new TownNavigation(); }
+    int StartRouteComputing(pz::shared_ptr<CRouteSys> route) override
+    {
+        ++m_started;
+        return qorImpl::CNavigationService::StartRouteComputing(route);
+    }
+    TownNavigation& Navigation() { return *static_cast<TownNavigation*>(GetNavigationSys()); }
+    int m_started = 0;
+};
+
+class RouteFollowingTown : public RouteRequestsTown {
+protected:
+    void SetUp() override
+    {
+        RouteRequestsTown::SetUp();
+        m_registry->Lend(m_registry->m_pPositionService, &m_positions);
+        m_positions.m_pProvider = &m_provider;
+        m_town = new TownService();
+        m_requests.reset(m_town);
+        m_registry->Lend(m_registry->m_pNavigationService, static_cast<qorImpl::CNavigationService*>(m_town));
+        ASSERT_TRUE(m_town->Initialize(&m_positions));
+    }
+    void TearDown() override
+    {
+        if (m_town && m_town->GetNavigationSys())
+            m_town->StopNavigation(0);
+        m_followed.reset();
+        RouteRequestsTown::TearDown();
+    }
+    // The map-match result the later matcher would give: trusted, on link of the network at
+    // ratio, and where that link lies on the followed route (routeIndex from the departure,
+    // pathIndex from the destination; both negative off the route).
+    std::shared_ptr<esm::datatypes::Position> MatchedOn(uint64 linkId, bool fromReference, const pz::Vec2<int>& at,
+                                                        int routeIndex, int pathIndex)
+    {
+        const double longitude = qorImpl::UnitsToDegrees(at.x), latitude = qorImpl::UnitsToDegrees(at.y);
+        std::shared_ptr<esm::datatypes::Position> p = qortest::ImprovedAt(longitude, latitude);
+        esm::datatypes::MapMatchPosition& m = qortest::MatchOf(p);
+        m.m_link.m_linkId = linkId;
+        m.m_againstDigitising = fromReference;
+        m.m_hasRouteProgress = true;
+        m.m_routeProgress.m_routeLinkIndex = routeIndex;
+        m.m_routeProgress.m_revRouteLinkIndex = pathIndex;
+        m.m_routeProgress.m_adjustedProgress = 50.0;
+        return p;
+    }
+    // One position a second later; the state it left.
+    int32 Feed(const std::shared_ptr<esm::datatypes::Position>& p)
+    {
+        TownNavigation& nav = m_town->Navigation();
+        nav.m_nowUs += 1000000;
+        nav.onNewPosition(std::weak_ptr<qor::sense::IDataSource>(m_source), p);
+        return nav.m_gpsInfo.nNavState;
+    }
+    // On path link i of the followed route, at the middle of its chord.
+    std::shared_ptr<esm::datatypes::Position> OnRoute(size_t i)
+    {
+        const TLinkPathData& link = (*m_followed->GetPathLinkObj())[i];
+        const uint64 id = (uint64(uint32(link.m_linkIdHigh)) << 32) | uint32(link.m_linkIdLow);
+        const uint32_t net = NetLink(id);
+        return MatchedOn(id, !link.m_inverse, qortest::LinkMiddle(Net(), net).ToVec2i(), link.m_routeLinkIndex,
+                         int(i));
+    }
+    uint32_t NetLink(uint64 id) const
+    {
+        for (uint32_t i = 0; i < Net().links.size(); ++i)
+            if (m_map.Id(Net().links[i].name) == id)
+                return i;
+        ADD_FAILURE() << "link " << id << " is not in the town";
+        return 0;
+    }
+    TownService* m_town = nullptr;
+    qortest::NavPositionService m_positions;
+    qortest::FakePositionProvider m_provider;
+    std::shared_ptr<qortest::NullDataSource> m_source = std::make_shared<qortest::NullDataSource>();
+    pz::shared_ptr<CRouteSys> m_followed;
+};
+
+TEST_F(RouteFollowingTown, LeavingByASideStreetStartsOneRecalculation)
+{
+    const std::vector<uint32_t> straight = qortest::StraightLinks(Net());
+    ASSERT_GE(straight.size(), 12u);
+    TLandmarks waypoints;
+    AddAt(waypoints, Net(), straight[0]);
+    AddAt(waypoints, Net(), straight[straight.size() - 1]);
+    qorImpl::CRoutePreferences preferences;
+    // On foot turning around is allowed: off the route goes to 3, not to its keep-direction form.
+    preferences.SetTransportMode(qor::ERouteTransportMode_Pedestrian);
+    preferences.SetUseTraffic(false);
+    preferences.SetAvoidTurnAroundInstruction(false);
+    qortest::StatesProgress progress;
+    ASSERT_EQ(m_town->CalculateRoute(m_routes, waypoints, preferences,
+                                     qor::Listener<qor::IProgressListener>(&progress)),
+              0);
+    WaitForTheEnd(progress);
+    ASSERT_GE(m_routes.GetCount(), 1);
+    const auto* published = dynamic_cast<const qorImpl::CRoute*>(m_routes.GetItem(0));
+    ASSERT_TRUE(published && published->GetRoutePtr() && published->GetRoutePtr()->IsReady());
+    m_followed = published->GetRoutePtr();
+    m_town->m_started = 0;
+    ASSERT_EQ(m_town->StartNavigation(*published, qor::Listener<qor::INavigationListener>(),
+                                      qor::Listener<qor::IProgressListener>(), nullptr),
+              0);
+    const size_t n = m_followed->GetPathLinkObj()->size();
+    ASSERT_GE(n, 4u);
+    TownNavigation& nav = m_town->Navigation();
+
+    // Along the route from its departure: the navigation starts and guides.
+    std::vector<int32> states;
+    for (size_t i = n - 1; i >= n - 2; --i)
+    {
+        states.push_back(Feed(OnRoute(i)));
+        // The route data are loaded from the calculated description: the position is on path link i.
+        EXPECT_FALSE(nav.m_navInfo.bWaitingRoute);
+        EXPECT_EQ(nav.m_gpsInfo.nNearestPathLinkID, int32(i));
+    }
+    EXPECT_EQ(states.back(), CNavigationSys::eNavGuiding);
+    EXPECT_EQ(m_town->m_started, 0);
+
+    // A side street at the end of the second link, off the route.
+    const TLinkPathData& last = (*m_followed->GetPathLinkObj())[n - 2];
+    const uint64 lastId = (uint64(uint32(last.m_linkIdHigh)) << 32) | uint32(last.m_linkIdLow);
+    const roadnet::TLink& onRoute = Net().links[NetLink(lastId)];
+    const uint32_t junction = last.m_inverse ? onRoute.from : onRoute.to;
+    std::vector<uint64> routeIds;
+    for (const TLinkPathData& link : *m_followed->GetPathLinkObj())
+        routeIds.push_back((uint64(uint32(link.m_linkIdHigh)) << 32) | uint32(link.m_linkIdLow));
+    uint32_t side = uint32_t(Net().links.size());
+    for (uint32_t i = 0; i < Net().links.size() && side == Net().links.size(); ++i) {
+        const roadnet::TLink& l = Net().links[i];
+        if ((l.from == junction && l.Allows(true)) || (l.to == junction && l.Allows(false)))
+            if (std::find(routeIds.begin(), routeIds.end(), m_map.Id(l.name)) == routeIds.end())
+                side = i;
+    }
+    ASSERT_LT(side, Net().links.size()) << "no side street at the junction";
+    const roadnet::TLink& street = Net().links[side];
+    const bool fromReference = street.from == junction;
+    const uint64 sideId = m_map.Id(street.name);
+    // The matcher's trusted result off the route (-3: accepted as it comes).
+    states.clear();
+    states.push_back(Feed(MatchedOn(sideId, fromReference, qortest::LinkMiddle(Net(), side).ToVec2i(),
+                                    esm::datatypes::MatchedRoutePosition::kSpecial, -1)));
+    EXPECT_EQ(states.back(), CNavigationSys::eNavOffRoute);
+    EXPECT_EQ(m_town->m_started, 1);
+    EXPECT_EQ(nav.m_gpsInfo.nLinkUUID, sideId);
+    EXPECT_EQ(nav.m_gpsInfo.nNearestPathLinkID, int32(kNavNone));
+    // Still off the route while the new one computes: no second calculation.
+    states.push_back(Feed(MatchedOn(sideId, fromReference, qortest::LinkMiddle(Net(), side).ToVec2i(),
+                                    esm::datatypes::MatchedRoutePosition::kSpecial, -1)));
+    EXPECT_EQ(m_town->m_started, 1);
 }
 
 } // namespace NavigationRouteRequestsThreads_test

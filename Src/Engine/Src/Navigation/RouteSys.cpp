@@ -644,4 +644,9 @@ int CRouteSys::Dump(qor::IDataBuffer& buffer) const
 
 const CRoutingEngine* CRouteSys::GetRoutingEngine() const { return nullptr; }
 
-const CRouteDescription* CRouteSys::GetDescription() const { return nullptr; }
+const CRouteDescription* CRouteSys::GetDescription() const
+{
+    // The computed route holds it; route following reads its legs from here.
+    const pz::shared_ptr<IBaseRoute>& computed = GetBaseRoute();
+    return computed ? dynamic_cast<const CRouteDescription*>(computed->GetDescription()) : nullptr;
+}
