@@ -1,7 +1,8 @@
-// The car's turn announcements end to end: a hand-written town of tools/RoadNet, a right turn
-// with a left turn 100 m after it, written as a map and opened as the SDK's world map, routed on
-// the routing worker through the service's CalculateRoute, then driven at 1 Hz by improved
-// positions matched onto the route's links through the navigation system, the phrases recorded.
+// The car's turn announcements end to end: hand-written towns of tools/RoadNet (a right turn
+// with a left turn 100 m after it; a right turn off a long motorway), each written as a map and
+// opened as the SDK's world map, routed on the routing worker through the service's
+// CalculateRoute, then driven at 1 Hz by improved positions matched onto the route's links
+// through the navigation system, the phrases recorded.
 #include "support/FakeLandmark.h"
 #include "support/NavigationSysRig.h"
 #include "support/PhraseRecordingPrompt.h"
@@ -55,50 +56,93 @@ public:
     uint32 m_platformMs = 5000;
 };
 
-// A 90 km/h class-0 road east (A), a right turn south into a 100 m street (B) and a left turn
-// east (C); A and B go on beyond their junctions, so both turns are real choices. A and C are
-// cut into pieces no longer than a tile.
-constexpr uint32_t kStartLink = 5, kEndLink = 15;
-roadnet::TNetwork TwoTurnTown(const roadnet::TPoint& origin)
-{
-    roadnet::TNetwork net;
-    const auto node = [&](double eastM, double northM) {
-        net.nodes.emplace_back(origin.first + int64_t(eastM * kUnitsPerMetre),
-                               origin.second + int64_t(northM * kUnitsPerMetre));
-        return uint32_t(net.nodes.size() - 1);
-    };
-    const auto link = [&](const char* name, uint32_t from, uint32_t to) {
+// Records beside each announcement the distance to the instruction it was made for.
+class StagePrompt : public qortest::PhraseRecordingPrompt {
+public:
+    void NotifyObserver() override
+    {
+        PhraseRecordingPrompt::NotifyObserver();
+        m_Distances.push_back(m_pNavigation ? int(m_pNavigation->GpsInfo().nDistToNextTurn) : -1);
+    }
+    const CNavigationSys* m_pNavigation = nullptr;
+    std::vector<int> m_Distances;
+};
+
+// Lays out a town in metres east and north of an origin. The map wants each link's name once:
+// the pieces of a road are numbered.
+class TownBuilder {
+public:
+    explicit TownBuilder(const roadnet::TPoint& origin) : m_origin(origin) {}
+    uint32_t Node(double eastM, double northM)
+    {
+        m_net.nodes.emplace_back(m_origin.first + int64_t(eastM * kUnitsPerMetre),
+                                 m_origin.second + int64_t(northM * kUnitsPerMetre));
+        m_metres.emplace_back(eastM, northM);
+        return uint32_t(m_net.nodes.size() - 1);
+    }
+    void Link(const char* name, uint32_t from, uint32_t to, uint32_t drawType = roadnet::kDrawPlain)
+    {
         roadnet::TLink l;
-        // The map wants each link's name once: the pieces of a road are numbered.
-        l.name = std::string(name) + " " + std::to_string(net.links.size());
+        l.name = std::string(name) + " " + std::to_string(m_net.links.size());
         l.from = from;
         l.to = to;
-        l.length = roadnet::GridLength(net.nodes[from], net.nodes[to]);
+        l.length = roadnet::GridLength(m_net.nodes[from], m_net.nodes[to]);
         l.level = 0;
+        l.drawType = drawType;
         l.speed = l.reverseSpeed = 90;
-        net.links.push_back(l);
-    };
-    // Links 0-11: A in 500 m pieces up to the first junction.
-    uint32_t last = node(0, 0);
-    for (int i = 1; i <= 12; ++i) {
-        const uint32_t next = node(500.0 * i, 0);
-        link("Long Road", last, next);
-        last = next;
+        m_net.links.push_back(l);
     }
-    const uint32_t first = last;
-    const uint32_t second = node(6000, -100);
-    link("Short Street", first, second); // 12
-    link("Long Road", first, node(6400, 0)); // 13
-    // Links 14-17: C in 400 m pieces.
-    last = second;
-    for (int i = 1; i <= 4; ++i) {
-        const uint32_t next = node(6000 + 400.0 * i, -100);
-        link("Far Lane", last, next);
-        last = next;
+    // A straight road of `pieces` links of `pieceM` metres from `from` towards (east, north);
+    // returns its last node.
+    uint32_t Road(const char* name, uint32_t from, int pieces, double pieceM, double east, double north,
+                  uint32_t drawType = roadnet::kDrawPlain)
+    {
+        const std::pair<double, double> start = m_metres[from];
+        uint32_t last = from;
+        for (int i = 1; i <= pieces; ++i) {
+            const uint32_t next = Node(start.first + east * pieceM * i, start.second + north * pieceM * i);
+            Link(name, last, next, drawType);
+            last = next;
+        }
+        return last;
     }
-    link("Short Street", second, node(6000, -500)); // 18
-    net.IndexMeetings();
-    return net;
+    roadnet::TNetwork Done()
+    {
+        m_net.IndexMeetings();
+        return std::move(m_net);
+    }
+
+private:
+    roadnet::TPoint m_origin;
+    roadnet::TNetwork m_net;
+    std::vector<std::pair<double, double>> m_metres;
+};
+
+// A 90 km/h road east (A, of level 0 but drawn as a plain road), a right turn south into a
+// 100 m street (B) and a left turn east (C); A and B go on beyond their junctions, so both turns
+// are real choices. A and C are cut into pieces no longer than a tile.
+roadnet::TNetwork TwoTurnTown(const roadnet::TPoint& origin)
+{
+    TownBuilder t(origin);
+    const uint32_t first = t.Road("Long Road", t.Node(0, 0), 12, 500.0, 1, 0); // 0-11
+    const uint32_t second = t.Node(6000, -100);
+    t.Link("Short Street", first, second); // 12
+    t.Link("Long Road", first, t.Node(6400, 0)); // 13
+    t.Road("Far Lane", second, 4, 400.0, 1, 0); // 14-17
+    t.Link("Short Street", second, t.Node(6000, -500)); // 18
+    return t.Done();
+}
+
+// A 90 km/h motorway (draw type 0) east in 490 m pieces, going on beyond a right turn south onto
+// a plain road, whose third piece holds the destination. The pieces' length puts the phraser's
+// runs 25 m off round distances, so that each stage starts just within its distance.
+roadnet::TNetwork MotorwayTown(const roadnet::TPoint& origin)
+{
+    TownBuilder t(origin);
+    const uint32_t junction = t.Road("Motorway", t.Node(0, 0), 10, 490.0, 1, 0, roadnet::kDrawMotorway); // 0-9
+    t.Link("Motorway", junction, t.Node(5400, 0), roadnet::kDrawMotorway); // 10
+    t.Road("Town Road", junction, 3, 500.0, 0, -1); // 11-13
+    return t.Done();
 }
 
 class SpeakTurnsTown : public qortest::RouteStatesTest {
@@ -108,11 +152,25 @@ protected:
         RouteStatesTest::SetUp();
         m_previousSdk = qor::SDKPtr;
         qor::SDKPtr = &m_sdk;
+        m_registry->Lend(m_registry->m_pPositionService, &m_positions);
+        m_registry->Lend(m_registry->m_pAudioPrompt, &m_prompt);
+        m_positions.m_pProvider = &m_provider;
+        m_provider.m_Type = 0;
+        m_requests = std::make_unique<qorImpl::CNavigationService>();
+        m_registry->Lend(m_registry->m_pNavigationService, m_requests.get());
+    }
+    // A corner of a small grid, so that the town lies where the map's tiles are.
+    static roadnet::TPoint Origin()
+    {
         roadnet::TGridOptions o;
         o.rows = o.columns = 2;
         o.unified = false;
-        const roadnet::Grid grid(o);
-        m_net = TwoTurnTown(grid.Network().nodes[0]);
+        return roadnet::Grid(o).Network().nodes[0];
+    }
+    // Writes the town as a map and opens it as the SDK's world map.
+    void Open(roadnet::TNetwork net)
+    {
+        m_net = std::move(net);
         std::string error;
         const std::string json = roadnet::RoutingDescription(m_net, error);
         ASSERT_FALSE(json.empty()) << error;
@@ -120,12 +178,6 @@ protected:
         m_map.Adopt(m_world);
         ASSERT_TRUE(m_map.WriteJson(json) && m_world->Open(m_map)) << m_map.Error();
         m_registry->m_pWorldMap = m_world;
-        m_registry->Lend(m_registry->m_pPositionService, &m_positions);
-        m_registry->Lend(m_registry->m_pAudioPrompt, &m_prompt);
-        m_positions.m_pProvider = &m_provider;
-        m_provider.m_Type = 0;
-        m_requests = std::make_unique<qorImpl::CNavigationService>();
-        m_registry->Lend(m_registry->m_pNavigationService, m_requests.get());
     }
     void TearDown() override
     {
@@ -143,11 +195,11 @@ protected:
         qor::SDKPtr = m_previousSdk;
         RouteStatesTest::TearDown();
     }
-    // The route from the middle of A to the middle of C, calculated on the worker.
-    void Calculate()
+    // The route from the middle of one link to the middle of another, calculated on the worker.
+    void Calculate(uint32_t startLink, uint32_t endLink)
     {
         TLandmarks waypoints;
-        for (uint32_t link : {kStartLink, kEndLink}) {
+        for (uint32_t link : {startLink, endLink}) {
             FakeLandmark landmark;
             landmark.m_Coordinates = qortest::LinkMiddle(m_net, link);
             waypoints.AppendItem(landmark);
@@ -202,6 +254,26 @@ protected:
         return p;
     }
 
+    // Routes the town from the middle of one link to the middle of another and drives it at 1 Hz
+    // at a steady speed up to 50 m before the destination; the announcements land in m_prompt.
+    void Drive(uint32_t startLink, uint32_t endLink, double speedMs, double minLengthM)
+    {
+        ASSERT_NO_FATAL_FAILURE(Calculate(startLink, endLink));
+        m_navigation = std::make_unique<DrivenNavigation>();
+        ASSERT_TRUE(m_navigation->Init(&m_positions));
+        m_prompt.m_pNavigation = m_navigation.get();
+        m_navigation->SetRoutingObj(m_route);
+        double total = 0.0;
+        for (const TLinkPathData& link : *m_route->GetPathLinkObj())
+            total += link.m_length;
+        ASSERT_GT(total, minLengthM);
+        for (double s = 0.0; s < total - 50.0; s += speedMs) {
+            m_navigation->m_nowUs += 1000000;
+            m_navigation->m_platformMs += 1000;
+            m_navigation->onNewPosition(std::weak_ptr<qor::sense::IDataSource>(m_source), At(s, speedMs));
+        }
+    }
+
     qortest::EngineRouteSdk m_sdk;
     qor::ISdk* m_previousSdk = nullptr;
     roadnet::TNetwork m_net;
@@ -212,33 +284,46 @@ protected:
     pz::shared_ptr<CRouteSys> m_route;
     qortest::NavPositionService m_positions;
     qortest::FakePositionProvider m_provider;
-    qortest::PhraseRecordingPrompt m_prompt;
+    StagePrompt m_prompt;
     std::shared_ptr<qortest::NullDataSource> m_source = std::make_shared<qortest::NullDataSource>();
     std::unique_ptr<DrivenNavigation> m_navigation;
 };
 
 TEST_F(SpeakTurnsTown, RightThenLeftIsAnnouncedFarMidAndNearOnceEach)
 {
-    ASSERT_NO_FATAL_FAILURE(Calculate());
-    m_navigation = std::make_unique<DrivenNavigation>();
-    ASSERT_TRUE(m_navigation->Init(&m_positions));
-    m_navigation->SetRoutingObj(m_route);
-    const double speed = 25.0; // 90 km/h
-    double total = 0.0;
-    for (const TLinkPathData& link : *m_route->GetPathLinkObj())
-        total += link.m_length;
-    ASSERT_GT(total, 3400.0);
-    for (double s = 0.0; s < total - 50.0; s += speed) {
-        m_navigation->m_nowUs += 1000000;
-        m_navigation->m_platformMs += 1000;
-        m_navigation->onNewPosition(std::weak_ptr<qor::sense::IDataSource>(m_source), At(s, speed));
-    }
-    // The route start, then the joined mid stage (at about 600 m, distance phrase first), the
-    // joined near stage, the left turn's own near stage and the destination. At 90 km/h off a
-    // motorway the far distance (700 m) lies only 150 m beyond the mid one (550 m): no far stage.
+    ASSERT_NO_FATAL_FAILURE(Open(TwoTurnTown(Origin())));
+    // From the middle of A (3250 m before the right turn) to the middle of C.
+    ASSERT_NO_FATAL_FAILURE(Drive(5, 15, 25.0, 3400.0));
+    // The route start, then the joined mid stage (at 600 m, distance phrase first), the joined
+    // near stage (at 100 m), the left turn's own near stage and the destination, each listed with
+    // its distance to the instruction it names. At 90 km/h off a motorway the far distance (700 m)
+    // lies only 150 m beyond the mid one (550 m), within 198 m: no far stage.
     const std::vector<std::vector<std::string>> expected = {
         {"27"}, {"79", "100", "92", "23", "93"}, {"92", "23", "93"}, {"93"}, {"79", "100", "4"}};
     EXPECT_EQ(m_prompt.m_Announced, expected);
+    EXPECT_EQ(m_prompt.m_Distances, (std::vector<int>{3250, 600, 100, 100, 600}));
+}
+
+TEST_F(SpeakTurnsTown, MotorwayTurnIsAnnouncedFarMidAndNearOnceEach)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(MotorwayTown(Origin())));
+    // From the middle of the motorway's third piece (3675 m before the turn) to the middle of the
+    // road's third piece, 1250 m after it.
+    ASSERT_NO_FATAL_FAILURE(Drive(2, 13, 25.0, 4900.0));
+    // On a motorway at 90 km/h (25 m/s): reaction 187 m (7.5 s), far 2000 m, mid 550 m (30 s
+    // capped), near 180 m (6 s, 150 m, raised into 180..240). The phraser runs every 50 m (it
+    // waits for more than 25 m of progress), so:
+    // - far at 2175 m, the first run within 2187 m: 1988 m beyond the reaction distance is under
+    //   1.99 km, so "After one kilometer" (66), then "turn right." (92);
+    // - mid at 725 m, within 737 m: 538 m, "After 500 meters" (79, 100) "turn right.";
+    // - near at 175 m, within 180 m: "turn right." alone, the destination lying 1250 m on,
+    //   beyond the motorway's joining distance of 1000 m;
+    // - on the plain road the destination's mid stage only, at 600 m (reaction 62 m; the far
+    //   distance of 700 m lies within 198 m of the mid one).
+    const std::vector<std::vector<std::string>> expected = {
+        {"27"}, {"66", "92"}, {"79", "100", "92"}, {"92"}, {"79", "100", "4"}};
+    EXPECT_EQ(m_prompt.m_Announced, expected);
+    EXPECT_EQ(m_prompt.m_Distances, (std::vector<int>{3675, 2175, 725, 175, 600}));
 }
 
 } // namespace NavigationSpeakTurnsThreads_test
