@@ -6,7 +6,9 @@
 #include "support/PlatformFixture.h"
 
 #include <DBTools/TokenRange.h>
+#include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/LocationIndexWriter.h>
+#include <MapWriter/SplitBlockWriter.h>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchComponents.h>
 #include <Search/SSearchEngine.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -726,6 +729,228 @@ TEST_F(KeyRanges, UnreadablePlaceListIsLogged)
     EXPECT_EQ(log.Matching("Failed to read place token").size(), 1u);
     m_Map->StorageControls().failRead = nullptr;
     m_pEngine->m_pSearchResults = nullptr;
+}
+
+// A split region whose place sub-index (index type 5) files places under words: each word's
+// entries are the blocks the writer makes (groups by tile, plain or compressed), in the keyword
+// table whose entry data is main-index section 5.
+class SplitPlaceRanges : public qortest::PlatformTest {
+public:
+    static constexpr uint32 kType = 5;
+    using Group = mapwriter::TSplitBlockGroup;
+    using Block = std::vector<Group>;
+    struct TWord {
+        std::u16string word;
+        std::vector<Block> blocks;
+        std::vector<uint8_t> raw; // before the blocks: bytes as a damaged map holds them
+    };
+
+protected:
+
+    void TearDown() override
+    {
+        m_pResults.reset();
+        m_pTokens.reset();
+        m_pMaps.reset();
+        m_pEngine.reset();
+        m_pInfo.reset();
+        m_Map.reset();
+        PlatformTest::TearDown();
+    }
+    void Install(const std::vector<TWord>& words, bool compressed, uint32 places)
+    {
+        m_pResults.reset();
+        m_pTokens.reset();
+        m_pMaps.reset();
+        m_pEngine.reset();
+        m_Map.reset();
+        m_pInfo.reset(new TLocationSearchInfo); // not cancelled
+        m_pInfo->m_input.m_nFilter = 0x3;
+        std::vector<mapwriter::TSplitEntry> entries;
+        for (const TWord& w : words) {
+            std::vector<uint8_t> payload = w.raw;
+            for (const Block& b : w.blocks) {
+                const std::vector<uint8_t> bytes = mapwriter::EncodeSplitBlock(b, false, compressed);
+                ASSERT_FALSE(bytes.empty());
+                payload.insert(payload.end(), bytes.begin(), bytes.end());
+            }
+            entries.push_back({w.word, payload});
+        }
+        const mapwriter::TLocationTable table = mapwriter::EncodeSplitLocationTable(entries);
+        mapwriter::TLocIndexDesc d;
+        d.version = 3;
+        d.offsets64 = true;
+        d.sections.assign(kType + 1, {0}); // an empty section reads as none
+        d.sections[kType] = table.entryData;
+        d.baseTables.assign(kType + 1, {});
+        d.baseTables[kType] = table.baseTable;
+        d.hash.assign(places, 0);
+        d.wideHash = true;
+        d.placeCount = places;
+        d.mainCompressed = compressed ? 1 : 0;
+        qortest::LocationIndexMap::TRegion region;
+        region.location = mapwriter::EncodeLocIndex(d);
+        ASSERT_FALSE(region.location.empty());
+        m_Map.reset(new qortest::LocationIndexMap);
+        ASSERT_TRUE(m_Map->Create(ELocMapKind::eSplit, {}, 24));
+        ASSERT_TRUE(m_Map->PutRegions({region}));
+        m_pEngine.reset(new CSSearchEngine(&m_Map->Tools(), m_pInfo.get(), nullptr, nullptr));
+        m_pMaps.reset(new CSSearchMaps(m_pEngine.get()));
+        ASSERT_TRUE(m_pMaps->CollectFiles(pz::Vec2<int>(0, 0)));
+        ASSERT_TRUE(m_pMaps->Load(0));
+        ASSERT_EQ(m_pMaps->IsBitCompressed_MainLocData(), compressed);
+        m_pResults.reset(new CSSearchResults(m_pEngine.get()));
+        m_pEngine->m_pMaps = m_pMaps.get();
+        m_pEngine->m_pSearchResults = m_pResults.get();
+    }
+    CSKeywordTokens& Tokens(const char16_t* query)
+    {
+        m_pEngine->m_searchKind = 1;
+        m_pEngine->m_objectClasses = 0x1;
+        m_pEngine->m_query.SetString(query);
+        m_pTokens.reset(new CSKeywordTokens(m_pEngine.get()));
+        m_pEngine->m_pTokens = m_pTokens.get();
+        EXPECT_TRUE(m_pTokens->Init());
+        EXPECT_TRUE(m_pTokens->PreparePlaceInfoContainers(1));
+        return *m_pTokens;
+    }
+    // Place id -> mask of the place entries collected for map 0.
+    std::map<uint32, uint64> Collected() const
+    {
+        std::map<uint32, uint64> out;
+        for (const CSKeywordTokens::PlaceToken& p : m_pTokens->m_placeInfo[0]) {
+            EXPECT_EQ(out.count(p.m_placeId), 0u) << "place " << p.m_placeId << " twice";
+            out[p.m_placeId] = p.m_mask;
+        }
+        return out;
+    }
+    // What the writer's own lists file under the main tokens: a word a token begins (a token
+    // that is the word itself when whole), ids up to places.
+    std::map<uint32, uint64> Filed(const std::vector<TWord>& words, bool whole, uint32 places) const
+    {
+        std::map<uint32, uint64> out;
+        for (const CSKeywordTokens::Token& t : m_pTokens->m_tokens) {
+            const std::u16string token(t.m_text.GetPtr());
+            for (const TWord& w : words) {
+                if (w.word.compare(0, token.size(), token) != 0 || (whole && w.word.size() != token.size()))
+                    continue;
+                for (const Block& b : w.blocks)
+                    for (const Group& g : b)
+                        for (const mapwriter::TSplitBlockEntry& e : g.entries)
+                            if (e.hashIndex <= places)
+                                out[e.hashIndex] |= t.m_mask;
+            }
+        }
+        return out;
+    }
+
+    std::unique_ptr<qortest::LocationIndexMap> m_Map;
+    std::unique_ptr<TLocationSearchInfo> m_pInfo;
+    std::unique_ptr<CSSearchEngine> m_pEngine;
+    std::unique_ptr<CSSearchMaps> m_pMaps;
+    std::unique_ptr<CSKeywordTokens> m_pTokens;
+    std::unique_ptr<CSSearchResults> m_pResults;
+};
+
+// Words sharing letters and places; "grazer" spans two blocks, and a word looked up whole has
+// one block (a whole-word lookup covers the key's first block).
+const std::vector<SplitPlaceRanges::TWord>& PlaceWords()
+{
+    static const std::vector<SplitPlaceRanges::TWord> words = {
+        {u"graz", {{{3, {{1}, {4}}}, {7, {{9}}}}}, {}},
+        {u"grazer", {{{0, {{2}}}}, {{5, {{4}, {6}}}}}, {}},
+        {u"gries", {{{1, {{5}}}}}, {}},
+        {u"linz", {{{2, {{6}, {10}}}}}, {}},
+    };
+    return words;
+}
+
+TEST_F(SplitPlaceRanges, RegisterThePlacesFiledUnderTheTokens)
+{
+    struct Case {
+        const char* name;
+        const char16_t* query;
+        bool retry;
+        uint32 places;
+    };
+    const Case cases[] = {
+        {"the first pass looks up prefixes", u"graz", false, 12},
+        {"two tokens: a place of both gets both bits", u"graz linz", false, 12},
+        {"the retry pass takes the whole word", u"graz", true, 12},
+        {"ids above the place count are not kept", u"graz linz", false, 8},
+    };
+    for (const bool compressed : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
+            Install(PlaceWords(), compressed, c.places);
+            CSKeywordTokens& tokens = Tokens(c.query);
+            ASSERT_TRUE(tokens.FillPlaceInfo(0, kType, false, c.retry));
+            EXPECT_EQ(m_pEngine->m_error, 0);
+            const std::map<uint32, uint64> filed = Filed(PlaceWords(), c.retry, c.places);
+            ASSERT_FALSE(filed.empty());
+            EXPECT_EQ(Collected(), filed);
+        }
+}
+
+// A place list the map cannot give stops the lookups with 12 and keeps no place; a cancel seen
+// while a block is read ends with 11.
+TEST_F(SplitPlaceRanges, DamagedUnreadableAndCancelledLists)
+{
+    // 74 entries of one group: a 77-byte body, a read no keyword-table window makes.
+    Block big{{0, {}}};
+    for (uint32 id = 1; id <= 74; ++id)
+        big[0].entries.push_back({id});
+    constexpr uint32 kBody = 77;
+    enum class EFault { eNone, eFailBody, eCancelInBody };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> raw;
+        EFault fault;
+        int32 error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a size past the section", {0xC8, 0x01, 1, 0, 1, 1}, EFault::eNone, 12,
+         "Failed to read main index for index type 5 at offset 0"},
+        {"a group count the body cannot hold", {3, 0x7F, 0, 1}, EFault::eNone, 12, nullptr},
+        {"a zero id", {4, 1, 0, 1, 0}, EFault::eNone, 12, nullptr},
+        {"an unreadable body", {}, EFault::eFailBody, 12, "Failed to read main index for index type 5 at offset 1"},
+        {"cancelled while the body is read", {}, EFault::eCancelInBody, 11, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SplitPlaceRanges::TWord word{u"graz", {}, c.raw};
+        if (c.raw.empty())
+            word.blocks.push_back(big);
+        Install({word}, false, 80);
+        if (c.fault != EFault::eNone) {
+            // Unfaulted, the body is the one read of its size.
+            const size_t before = m_Map->Counts().regionReads.size();
+            ASSERT_TRUE(Tokens(u"graz").FillPlaceInfo(0, kType, false, false));
+            const auto& reads = m_Map->Counts().regionReads;
+            ASSERT_EQ(std::count_if(reads.begin() + before, reads.end(), [](const auto& r) { return r.size == kBody; }), 1);
+        }
+        TLocationSearchInfo* info = m_pInfo.get();
+        const EFault fault = c.fault;
+        m_Map->StorageControls().failRead = [info, fault](uint32, uint32, uint32 size) {
+            if (size != kBody)
+                return false;
+            if (fault == EFault::eCancelInBody)
+                info->Abort();
+            return fault == EFault::eFailBody;
+        };
+        CSKeywordTokens& tokens = Tokens(u"graz");
+        m_pEngine->m_error = 0;
+        qortest::ScopedCaptureLog log;
+        CSKeyRangeSearcher searcher(m_pEngine.get());
+        EXPECT_FALSE(searcher.InitPlaceRanges(0, kType, false, false));
+        EXPECT_EQ(m_pEngine->m_error, c.error);
+        EXPECT_TRUE(tokens.m_placeInfo[0].empty());
+        if (c.line) {
+            EXPECT_EQ(log.Matching(c.line).size(), 1u);
+        }
+        m_Map->StorageControls().failRead = nullptr;
+    }
 }
 
 } // namespace skeyrangesearcher_test

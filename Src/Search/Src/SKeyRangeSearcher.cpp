@@ -9,6 +9,7 @@
 #include <Search/SSearchMaps.h>
 #include <Search/SSearchResults.h>
 
+#include "SIndexSearcher/EntryLists.h"
 #include "SKeywordTokens/KeywordText.h"
 
 #define SEARCH_LOG(level, ...) pz::LogHelper(level, __FILE__, __LINE__, "Search").LogA_(__VA_ARGS__)
@@ -275,9 +276,9 @@ bool CSKeyRangeSearcher::GenerateAlternativeTokens(uint32 map, uint32 type, cons
 }
 
 bool CSKeyRangeSearcher::PlaceList(uint32 map, uint32 type, bool fuzzy, bool retry, KTokenList& list, int which,
-                                   CSIndexSearcher& searcher, pz::vector<uint8>& buffer, pz::vector<Range>& found)
+                                   CSIndexSearcher& searcher, CSIndexSearcher_Split* split, pz::vector<uint8>& buffer,
+                                   pz::vector<Range>& found)
 {
-    const bool split = Split();
     for (KToken& token : list) {
         if (Cancelled())
             return false;
@@ -297,50 +298,63 @@ bool CSKeyRangeSearcher::PlaceList(uint32 map, uint32 type, bool fuzzy, bool ret
         } else if (CSKeywordTokens::FuzzyCandidate(token) && !GenerateAlternativeTokens(map, type, text.GetPtr(), found)) {
             return false;
         }
-        for (const Range& r : found) {
-            uint64 value = r.m_Start;
-            bool searched;
-            if (!split) {
-                const uint32 length = uint32(r.m_End - r.m_Start);
-                // A range is read from the place section only: one the section cannot hold is a
-                // damaged index, not a size to allocate.
-                const DBReader::TLocationHead* head = m_engine->m_pMaps->GetLocTile();
-                if (!head || r.m_Start + length > locindex::SectionSize(*head, 1)) {
-                    SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read place token", "Search", PZ_FUNC_NAME);
-                    m_engine->m_error = CSSearchEngine::kErrorMissing;
-                    return false;
-                }
-                if (buffer.size() < length)
-                    buffer.resize(length);
-                if (buffer.size() < length) { // the growth was refused: the list has no room
-                    m_engine->m_error = 13;
-                    return false;
-                }
-                if (!m_engine->m_pMaps->ReadMainIndex(1, r.m_Start, length, buffer.data())) {
-                    SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read place token", "Search", PZ_FUNC_NAME);
-                    m_engine->m_error = CSSearchEngine::kErrorMissing;
-                    return false;
-                }
-                // Place entries are registered unfiltered: no estimate runs for them.
-                searched = length == 0 ||
-                           searcher.Search(&token, buffer.data(), false, 1, r.m_Start, length, r.m_InternalKey != 0,
-                                           r.m_GramHits != 0xFFFFFFFFu, r.m_WholeKey == 1, int(type));
-                searched = CSearchComponentHooks::Answer(*m_engine, "PlaceSearch", int(map), 1, fuzzy, value, searched);
-            } else {
-                searched = true;
-                for (uint64 key = r.m_Start; searched && key <= r.m_End; ++key) {
-                    value = key;
-                    searched = CSearchComponentHooks::Answer(*m_engine, "PlaceSearchSplit", int(map), int(type), fuzzy,
-                                                             value, true);
-                }
-            }
-            if (!searched) {
-                m_engine->m_error = CSSearchEngine::kErrorMissing;
+        for (const Range& r : found)
+            if (!(split ? SplitPlaceRange(type, token, r, *split)
+                        : ClassicPlaceRange(map, type, fuzzy, token, r, searcher, buffer)))
                 return false;
-            }
-        }
     }
     return true;
+}
+
+bool CSKeyRangeSearcher::ClassicPlaceRange(uint32 map, uint32 type, bool fuzzy, KToken& token, const Range& r,
+                                           CSIndexSearcher& searcher, pz::vector<uint8>& buffer)
+{
+    const uint32 length = uint32(r.m_End - r.m_Start);
+    // A range is read from the place section only: one the section cannot hold is a damaged
+    // index, not a size to allocate.
+    const DBReader::TLocationHead* head = m_engine->m_pMaps->GetLocTile();
+    if (!head || r.m_Start + length > locindex::SectionSize(*head, 1)) {
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read place token", "Search", PZ_FUNC_NAME);
+        m_engine->m_error = CSSearchEngine::kErrorMissing;
+        return false;
+    }
+    if (buffer.size() < length)
+        buffer.resize(length);
+    if (buffer.size() < length) { // the growth was refused: the list has no room
+        m_engine->m_error = 13;
+        return false;
+    }
+    if (!m_engine->m_pMaps->ReadMainIndex(1, r.m_Start, length, buffer.data())) {
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read place token", "Search", PZ_FUNC_NAME);
+        m_engine->m_error = CSSearchEngine::kErrorMissing;
+        return false;
+    }
+    // Place entries are registered unfiltered: no estimate runs for them.
+    const bool searched = length == 0 ||
+                          searcher.Search(&token, buffer.data(), false, 1, r.m_Start, length, sindex::RangePlain(r),
+                                          sindex::RangeWeighted(r), sindex::RangeMarks(r), int(type));
+    uint64 value = r.m_Start;
+    return CSearchComponentHooks::Answer(*m_engine, "PlaceSearch", int(map), 1, fuzzy, value, searched) ||
+           PlaceSearchFailed();
+}
+
+bool CSKeyRangeSearcher::SplitPlaceRange(uint32 type, KToken& token, const Range& r, CSIndexSearcher_Split& searcher)
+{
+    // The range's blocks in the section of the index type, unfiltered and without the far test:
+    // each call registers one block and moves key past it.
+    for (uint64 key = r.m_Start; key <= r.m_End;)
+        if (!searcher.Search(&token, false, type, key, sindex::RangePlain(r), sindex::RangeWeighted(r),
+                             sindex::RangeMarks(r), -1, true, false))
+            return PlaceSearchFailed();
+    return true;
+}
+
+bool CSKeyRangeSearcher::PlaceSearchFailed()
+{
+    // A cancel seen inside a list ends the run as cancelled, not as a damaged map.
+    if (!Cancelled())
+        m_engine->m_error = CSSearchEngine::kErrorMissing;
+    return false;
 }
 
 bool CSKeyRangeSearcher::InitPlaceRanges(uint32 map, uint32 type, bool fuzzy, bool retry)
@@ -358,13 +372,24 @@ bool CSKeyRangeSearcher::InitPlaceRanges(uint32 map, uint32 type, bool fuzzy, bo
                    int(map));
         return false;
     }
-    CSKeywordTokens& tokens = *m_engine->m_pTokens;
+    // A split map's place entries are blocks that only its own searcher reads.
+    if (Split()) {
+        CSIndexSearcher_Split searcher(m_engine);
+        return PlaceLists(map, type, fuzzy, retry, places, searcher, &searcher);
+    }
     CSIndexSearcher searcher(m_engine);
+    return PlaceLists(map, type, fuzzy, retry, places, searcher, nullptr);
+}
+
+bool CSKeyRangeSearcher::PlaceLists(uint32 map, uint32 type, bool fuzzy, bool retry, uint32 places,
+                                    CSIndexSearcher& searcher, CSIndexSearcher_Split* split)
+{
+    CSKeywordTokens& tokens = *m_engine->m_pTokens;
     pz::vector<uint8> buffer;
     pz::vector<Range> found;
-    if (!PlaceList(map, type, fuzzy, retry, tokens.m_tokens, 0, searcher, buffer, found) ||
-        !PlaceList(map, type, fuzzy, retry, tokens.m_auxTokens, 1, searcher, buffer, found) ||
-        !PlaceList(map, type, fuzzy, retry, tokens.m_mergedTokens, 2, searcher, buffer, found))
+    if (!PlaceList(map, type, fuzzy, retry, tokens.m_tokens, 0, searcher, split, buffer, found) ||
+        !PlaceList(map, type, fuzzy, retry, tokens.m_auxTokens, 1, searcher, split, buffer, found) ||
+        !PlaceList(map, type, fuzzy, retry, tokens.m_mergedTokens, 2, searcher, split, buffer, found))
         return false;
     uint64 value = places;
     const bool extracted = map < tokens.m_placeInfo.size() && searcher.ExtractPlaceInfo(places, tokens.m_placeInfo[map]);

@@ -4455,6 +4455,26 @@ void LocIndexSeeds()
     index.kindBounds[8] = 0;
     index.kindBounds[7] = 500; // past the table
     write("v3-bounds", index);
+
+    // The place road of a split map: "graz" and "grazer" filed in the place sub-index (type 5),
+    // blocks of two groups, plain and compressed.
+    for (const bool compressed : {false, true}) {
+        mapwriter::TLocIndexDesc places;
+        places.version = 3;
+        places.offsets64 = places.wideHash = true;
+        places.mainCompressed = compressed ? 1 : 0;
+        places.placeCount = 12;
+        places.hash.assign(12, 0);
+        const std::vector<mapwriter::TSplitBlockGroup> groups = {{3, {{1}, {4}}}, {7, {{9}}}};
+        const mapwriter::TLocationTable table = mapwriter::EncodeSplitLocationTable(
+            {{u"graz", mapwriter::EncodeSplitBlock(groups, false, compressed)},
+             {u"grazer", mapwriter::EncodeSplitBlock({{0, {{2}, {6}}}}, false, compressed)}});
+        places.sections.assign(6, {0});
+        places.sections[5] = table.entryData;
+        places.baseTables.assign(6, {});
+        places.baseTables[5] = table.baseTable;
+        write(compressed ? "v3-places-pfor" : "v3-places", places);
+    }
 }
 
 // Location records: the form and options byte (form = value mod 3, options the high four bits,

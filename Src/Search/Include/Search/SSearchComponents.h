@@ -79,8 +79,20 @@ private:
     uint32 MapId(uint32 map) const;
     bool Cancelled();
     bool FillPlaces(uint32 map);
+    // The three lists' place lookups through searcher (split: the same object, on a split map),
+    // then the entries found into the map's place list.
+    bool PlaceLists(uint32 map, uint32 type, bool fuzzy, bool retry, uint32 places, CSIndexSearcher& searcher,
+                    CSIndexSearcher_Split* split);
     bool PlaceList(uint32 map, uint32 type, bool fuzzy, bool retry, pz::deque<CSKeywordTokens::Token>& list, int which,
-                   CSIndexSearcher& searcher, pz::vector<uint8>& buffer, pz::vector<CDBTools::TTokenRange>& found);
+                   CSIndexSearcher& searcher, CSIndexSearcher_Split* split, pz::vector<uint8>& buffer,
+                   pz::vector<CDBTools::TTokenRange>& found);
+    // The entries of one place range registered for token; false with m_error set (11, 12, 13).
+    bool ClassicPlaceRange(uint32 map, uint32 type, bool fuzzy, CSKeywordTokens::Token& token,
+                           const CDBTools::TTokenRange& range, CSIndexSearcher& searcher, pz::vector<uint8>& buffer);
+    bool SplitPlaceRange(uint32 type, CSKeywordTokens::Token& token, const CDBTools::TTokenRange& range,
+                         CSIndexSearcher_Split& searcher);
+    // m_error 11 when the request is cancelled, else 12; false.
+    bool PlaceSearchFailed();
 
     CSSearchEngine* m_engine;
 };
