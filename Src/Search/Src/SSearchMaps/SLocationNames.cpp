@@ -29,15 +29,21 @@ constexpr char16_t kRightToLeftMark = 0x200F;
 // Words of a component end at each of these.
 constexpr char16_t kWordSeparators[] = u" ;[]()-,\r\n/";
 
+// The separators as bits of the ASCII range, made once from the list.
+struct TSeparatorBits {
+    uint64 bits[2] = {0, 0};
+    TSeparatorBits()
+    {
+        for (const char16_t* s = kWordSeparators; *s; ++s)
+            bits[*s >> 6] |= uint64(1) << (*s & 63);
+    }
+};
+const TSeparatorBits kSeparatorBits;
+
 bool IsSeparator(char16_t c)
 {
     // Every separator lies below 0x80: one test rules out the rest of the text.
-    if (c >= 0x80)
-        return false;
-    for (const char16_t* s = kWordSeparators; *s; ++s)
-        if (*s == c)
-            return true;
-    return false;
+    return c < 0x80 && ((kSeparatorBits.bits[c >> 6] >> (c & 63)) & 1) != 0;
 }
 
 void NormalizeInto(pz::StringW& s, const char16_t* text, uint32 length)
