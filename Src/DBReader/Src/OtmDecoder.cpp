@@ -369,29 +369,35 @@ bool COtmDictionary::DecodeTable(const uint8* data, uint32& bitPos, uint32 bitLi
     const uint32 byteEnd = bitLimit / 8 + ((bitLimit & 7) != 0 ? 1 : 0);
     // With at most one key every character is coded in context 0 (a found key is the first).
     const bool oneContext = m_Keys.size() <= 1;
+    // The position kept in a register, stored back on every way out.
+    uint32 pos = bitPos;
+    bool done = false;
     for (uint32 k = 0;; ++k) {
         const uint32 context = k == 0 || oneContext ? 0 : ContextAt(out, k);
         char16_t symbol = 0;
-        int result = TableWalk(context, data, bitPos, bitLimit, byteEnd, symbol);
+        int result = TableWalk(context, data, pos, bitLimit, byteEnd, symbol);
         if (result == eOtmEscape && context != 0)
-            result = TableWalk(0, data, bitPos, bitLimit, byteEnd, symbol);
+            result = TableWalk(0, data, pos, bitLimit, byteEnd, symbol);
         if (result == eOtmNoBits)
-            return false;
+            break;
         if (result == eOtmEscape) {
-            if (bitPos > bitLimit || bitLimit - bitPos < 16)
-                return false;
-            symbol = char16_t(PeekBits(data, bitPos, byteEnd));
-            bitPos += 16;
+            if (pos > bitLimit || bitLimit - pos < 16)
+                break;
+            symbol = char16_t(PeekBits(data, pos, byteEnd));
+            pos += 16;
         }
         if (symbol == kEnd) {
             out[k] = 0;
-            return true;
+            done = true;
+            break;
         }
         // The terminator still needs its unit after this character.
         if (k + 1 >= capacity)
-            return false;
+            break;
         out[k] = symbol;
     }
+    bitPos = pos;
+    return done;
 }
 
 bool COtmDictionary::DecodeSymbol(uint32 context, const uint8* data, uint32& bitPos, uint32 bitLimit, char16_t& symbol) const
