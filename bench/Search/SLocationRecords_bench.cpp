@@ -8,19 +8,23 @@
 // The same work: the target is a ratio of at most 1. Microseconds per 2,000 candidates, and the
 // ratio.
 //
-// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 6.7 ms, ratio 1.77
-// with streets read by the street reader (their first link decoded). Before: 1.85 with streets
-// read only as their prefix and a name through a test hook, before a record's reads were made
-// under one hold of the reader's locks with each tile's header looked up once and the languages
-// of a name record came from one decode of its entries; 2.75 before a node's first name record
-// was read once for its languages and both name passes, the query's tokens normalised once per
-// record, and the storage kept no journal of its reads (the region's read counts are cleared
-// after each pass). What remains beside one SQLite row per candidate (perf): the dictionary
-// decode of the names, a tree walk of one bit per step with two context lookups per character;
-// the decode of a street's first link record, bit by bit through the chunked read, which the
-// peer does not do (about a fifth of a street's read); the cover test's normalising and searching
-// of every word of the names of the candidates the index did not match; the strings lock taken
-// by each string read and the storage's own lock per read; the names' copies and allocations.
+// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 5.9 ms, ratio 1.53.
+// Before: 1.77 before the texts were decoded through a table of each context's first code bits
+// with the context keys hashed, a name record's header read once for all its languages, and the
+// query's normalised tokens kept from one record to the next; 1.85 with streets read only as
+// their prefix and a name through a test hook, before a record's reads were made under one hold
+// of the reader's locks with each tile's header looked up once and the languages of a name
+// record came from one decode of its entries; 2.75 before a node's first name record was read
+// once for its languages and both name passes, the query's tokens normalised once per record,
+// and the storage kept no journal of its reads (the region's read counts are cleared after each
+// pass). What remains beside one SQLite row per candidate (perf): the reads themselves, about
+// three in ten (the test storage's file reads, three locked file operations each, and the
+// reader's tile header and zone lookups per read); the name records, about one in five (the
+// texts here take an escape and sixteen raw bits a character, the header and language choice);
+// the decode of a street's first link record through the chunked read, which the peer does not
+// do (about a twelfth); the cover test's normalising and searching of every word of the names of
+// the candidates the index did not match (about a twelfth); a node's wiki text and name by key,
+// each a string read of its own.
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"

@@ -372,5 +372,53 @@ TEST_F(OtmTest, BuiltDictionariesRoundTrip)
     EXPECT_EQ(RoundTrip(model, u"Zürich Hbf"), u"Zürich Hbf");
 }
 
+// Codes longer than one table step continue bit by bit, and a limit anywhere inside a text
+// fails it as the bit walk would: every cut of every text, with the bits past the cut present.
+TEST_F(OtmTest, LongCodesAndCutsInsideATable)
+{
+    // Weights halving per symbol give codes of 1 to 17 bits in context 0; after 'a' a two-symbol
+    // tree, so that texts switch contexts.
+    std::vector<std::pair<uint16_t, uint64_t>> weights;
+    for (uint16_t i = 0; i < 16; ++i)
+        weights.push_back({uint16_t(u'a' + i), uint64_t(1) << (20 - i)});
+    weights.push_back({kEnd, 2});
+    weights.push_back({kEsc, 1});
+    TOtmDictionaryDesc d;
+    d.keys = {0, uint32(u'a') << 16};
+    d.contexts = {mapwriter::OtmContextFor(weights), Two(u'b', kEsc)};
+    Load(d, d);
+    const COtmDictionary* first = m_pDecoder->GetDictionary(0);
+    ASSERT_EQ(first->GetContexts()[0].tableBits, COtmDictionary::kMaxTableBits);
+    for (const std::u16string text : {u"", u"p", u"ab", u"aop", u"pppa", u"aéz", u"mnop"}) {
+        EXPECT_EQ(RoundTrip(d, text), text);
+        CBitWriter w;
+        ASSERT_TRUE(mapwriter::EncodeOtmText(w, d, false, text));
+        Bytes bytes = w.Bytes();
+        // The dictionary bit is the first; the dictionary's own decode starts after it.
+        for (uint32 cut = 1; cut < w.BitCount(); ++cut) {
+            char16_t out[16];
+            char16_t* at = out;
+            uint32 pos = 1;
+            EXPECT_FALSE(first->DecodeString(bytes.data(), at, pos, cut, 16))
+                << std::string(text.begin(), text.end()) << " cut at " << cut;
+            EXPECT_LE(pos, cut);
+        }
+    }
+    // A link back to the root: zeros repeat it past any table step until a one ends the walk.
+    TOtmDictionaryDesc loop;
+    loop.keys = {0};
+    loop.contexts = {TOtmContext{2, {0, 2, kEnd, u'x'}}};
+    Load(loop);
+    const Bytes zeros = {0x00, 0x00, 0x10}; // bit 20 is the first one
+    char16_t out[4] = {u'#'};
+    char16_t* at = out;
+    uint32 pos = 0;
+    ASSERT_TRUE(m_pDecoder->GetDictionary(0)->DecodeString(zeros.data(), at, pos, 24, 4));
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(pos, 21u);
+    pos = 0;
+    EXPECT_FALSE(m_pDecoder->GetDictionary(0)->DecodeString(zeros.data(), at, pos, 20, 4));
+}
+
 } // namespace OtmDecoder_test
 } // namespace

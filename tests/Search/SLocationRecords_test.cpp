@@ -594,6 +594,58 @@ TEST_F(LocationNames, MergedTokenEqualToTheWordCovers)
     EXPECT_EQ(data.m_namesIncomplete, 0u) << "stadt sits inside the word, the merged token is it";
 }
 
+// The tokens' normalised texts are kept from one record to the next: a token or merged token
+// whose text changes between two reads is tested with its new text.
+TEST_F(LocationNames, ChangedTokensAreTestedWithTheirNewTexts)
+{
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompact);
+    auto place = [&](const std::u16string& german, const std::u16string& english) {
+        const uint32 nodeAt = map.AddNode(Place(3, 5, 5, {map.AddName(german, english)}));
+        return map.AddRecord(mapwriter::EncodeNodeLocation(NodeRecord(3, nodeAt)));
+    };
+    const uint32 city = place(u"Wien", u"Vienna");
+    const uint32 town = place(u"Neustadt", u"Newtown");
+    CSSearchMaps& maps = Open({u"vienna"});
+    const struct {
+        const char* name;
+        std::vector<std::u16string> words;
+        std::u16string merged;
+        uint32 at;
+        int32 language;
+        bool incomplete;
+    } steps[] = {
+        {"the second variant", {u"vienna"}, u"", city, 2, false},
+        {"the same token again", {u"vienna"}, u"", city, 2, false},
+        {"a new text, normalised", {u"WIEN"}, u"", city, 0, false},
+        {"a text neither covers", {u"graz"}, u"", city, 0, true},
+        {"a merged token equal to the word", {u"neu", u"stadt"}, u"neustadt", town, 0, false},
+        {"the merged token's text changed", {u"neu", u"stadt"}, u"altstadt", town, 0, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        m_pTokens->m_tokens.clear();
+        for (size_t i = 0; i < step.words.size(); ++i) {
+            CSKeywordTokens::Token t;
+            t.m_text.SetString(step.words[i].c_str());
+            t.m_mask = 1ull << i;
+            m_pTokens->m_tokens.push_back(t);
+        }
+        m_pTokens->m_mergedTokens.clear();
+        if (!step.merged.empty()) {
+            CSKeywordTokens::Token merged;
+            merged.m_text.SetString(step.merged.c_str());
+            merged.m_mask = 3;
+            m_pTokens->m_mergedTokens.push_back(merged);
+        }
+        Candidate cand = At(step.at);
+        cand.m_tokenMaskAll = step.words.size() > 1 ? 3 : 1;
+        TLocationData data;
+        ASSERT_TRUE(maps.ReadLocation(cand, data, false, 0));
+        EXPECT_EQ(data.m_language, step.language);
+        EXPECT_EQ(data.m_namesIncomplete, step.incomplete ? 1u : 0u);
+    }
+}
+
 TEST_F(LocationNames, FuzzyCoverAndTheDroppedFuzzyNode)
 {
     const uint32 at = Node(u"Wien", u"Vienna");

@@ -194,8 +194,10 @@ uint32 CStringReader::AddLangAndRegToPhoneme(const char* language, const char* r
 }
 
 template <class TBits>
-bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THeader& h, bool fillMask)
+bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode* wanted, uint32 count, THeader* hs, bool fillMask)
 {
+    // The layout is read once; each wanted language keeps its own choice of entry.
+    THeader& h = hs[0];
     const uint32 languageBits = m_Languages.GetLanguageIndexBits();
     const uint32 limit = uint32(m_usLangCount) + 2;
     uint32 multi = 0, counted = 0, extra = 0, spoken = 0, first = 0;
@@ -213,13 +215,17 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
     const pz::TLanguageCode* reference = h.hasReference ? Record(l1 - 1) : nullptr;
     if (reference) {
         h.first = uint8(l1);
-        h.bestScore = wanted.MatchCostISO(*reference, *reference);
         h.firstLatin = reference->m_Script == strcodes::kLatn;
         h.bestRecord = uint8(l1 - 1);
     }
+    h.marker = h.spoken ? 0 : -1;
+    for (uint32 j = 1; j < count; ++j)
+        hs[j] = h;
+    if (reference)
+        for (uint32 j = 0; j < count; ++j)
+            hs[j].bestScore = wanted[j].MatchCostISO(*reference, *reference);
     if (fillMask)
         m_LangMask[m_ucMaskBytes - 1] = h.first;
-    h.marker = h.spoken ? 0 : -1;
     m_pStrIdx[0] = 0;
     std::memset(m_pSpokenMask, 0, m_ucMaskBytes);
     if (h.spoken)
@@ -245,17 +251,20 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
         if (fillMask)
             SetBit(m_LangMask, l - 1);
         const pz::TLanguageCode& code = *Record(l - 1);
-        // Without a reference language no entry outscores entry 0.
-        int s = reference ? wanted.MatchCostISO(code, *reference) : 0;
-        if (s <= 2 && h.firstLatin)
-            s = 0;
-        if (h.n == 2 && code.m_Variant == 0 && h.bestScore == 2)
-            h.bestScore = 0;
-        if (s > h.bestScore) {
-            h.bestScore = s;
-            h.best = k;
-            h.bestRecord = uint8(l - 1);
-            h.marker = -1;
+        for (uint32 j = 0; j < count; ++j) {
+            THeader& o = hs[j];
+            // Without a reference language no entry outscores entry 0.
+            int s = reference ? wanted[j].MatchCostISO(code, *reference) : 0;
+            if (s <= 2 && o.firstLatin)
+                s = 0;
+            if (o.n == 2 && code.m_Variant == 0 && o.bestScore == 2)
+                o.bestScore = 0;
+            if (s > o.bestScore) {
+                o.bestScore = s;
+                o.best = k;
+                o.bestRecord = uint8(l - 1);
+                o.marker = -1;
+            }
         }
         if (h.spoken) {
             uint32 has = 0;
@@ -263,8 +272,9 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
                 return false;
             if (has) {
                 SetBit(m_pSpokenMask, k);
-                if (h.best == k)
-                    h.marker = int32(k);
+                for (uint32 j = 0; j < count; ++j)
+                    if (hs[j].best == k)
+                        hs[j].marker = int32(k);
             }
         }
     }
@@ -299,18 +309,15 @@ bool CStringReader::DecompressStrings(const char* data, const pz::TLanguageCode*
     // The header's layout does not depend on the language: only the chosen entry does.
     uint32 best[kMaxWanted] = {};
     uint32 last = 0, p = 0;
-    THeader h;
+    THeader hs[kMaxWanted];
+    bits::CRecordBits source(record, p, bitLimit);
+    if (!ReadHeader(source, wanted, count, hs, true))
+        return false;
     for (uint32 k = 0; k < count; ++k) {
-        uint32 at = 0;
-        bits::CRecordBits source(record, at, bitLimit);
-        THeader one;
-        if (!ReadHeader(source, wanted[k], one, k == 0))
-            return false;
-        best[k] = one.best;
-        last = one.best > last ? one.best : last;
-        p = at;
-        h = one;
+        best[k] = hs[k].best;
+        last = hs[k].best > last ? hs[k].best : last;
     }
+    const THeader& h = hs[0];
     const uint32 nameUnits = uint32(m_usMaxStrLen) + 1;
     // Each name straight into its place; a failure leaves none of them, as out came in empty.
     for (uint32 i = 0; i <= last && i < h.n; ++i) {
@@ -367,7 +374,7 @@ bool CStringReader::DecompressString(const char* data, uint32 offset, const pz::
     uint32 p = 0;
     bits::CRecordBits source(record, p, bitLimit);
     THeader h;
-    if (!ReadHeader(source, wanted, h, true)) {
+    if (!ReadHeader(source, &wanted, 1, &h, true)) {
         if (h.badLanguage)
             LogLanguageIndex(PZ_FUNC_NAME, h.badLanguage);
         start[0] = 0;
@@ -467,7 +474,7 @@ bool CStringReader::DecompressString(uint64& accumulator, uint32& bitCounter, pz
     const uint32 start = bitCounter;
     bits::CChunkBits source(accumulator, refill, bitCounter);
     THeader h;
-    if (!ReadHeader(source, wanted, h, false)) {
+    if (!ReadHeader(source, &wanted, 1, &h, false)) {
         if (h.badLanguage)
             LogLanguageIndex(PZ_FUNC_NAME, h.badLanguage);
         return false;

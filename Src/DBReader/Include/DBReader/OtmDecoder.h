@@ -30,7 +30,14 @@ public:
     struct TContext {
         pz::vector<uint16> tree;
         uint16 h = 0;
+        // The walk's first tableBits steps at once, indexed by the next bits (first bit lowest):
+        // kLeaf | bits << 24 | symbol for a code of at most tableBits bits, else tableBits << 24 |
+        // the node reached. Built once the tree has passed its checks; empty: bit by bit.
+        pz::vector<uint32> table;
+        uint8 tableBits = 0;
     };
+    static constexpr uint32 kLeaf = 0x80000000u;
+    static constexpr uint32 kMaxTableBits = 8;
 
     virtual ~COtmDictionary() = default;
 
@@ -65,10 +72,27 @@ public:
 private:
     template <class TBits> int Walk(uint32 context, TBits& bits, char16_t& symbol) const;
     template <class TBits> int WalkOrEscape(uint32 context, TBits& bits, char16_t& symbol) const;
+    template <class TBits> int WalkFrom(const TContext& c, uint32 at, TBits& bits, char16_t& symbol) const;
     template <class TBits> bool Decode(TBits& bits, char16_t* out, uint32 capacity) const;
+    // The pointer form through the contexts' tables; any symbol the table cannot finish within
+    // the limit is walked bit by bit, so that the result and the position match that walk.
+    int TableWalk(uint32 context, const uint8* data, uint32& bitPos, uint32 bitLimit, uint32 byteEnd,
+                  char16_t& symbol) const;
+    int TableWalkRest(uint32 context, const uint8* data, uint32& bitPos, uint32 bitLimit, uint32 byteEnd,
+                      char16_t& symbol) const;
+    // The key's position, -1 when absent; ContextAt is SelectContext for the text decoded so far.
+    int32 KeyIndex(uint32 key) const;
+    uint32 ContextAt(const char16_t* text, uint32 position) const;
+    bool DecodeTable(const uint8* data, uint32& bitPos, uint32 bitLimit, char16_t* out, uint32 capacity) const;
+    static void BuildTable(TContext& c);
+    // Keys strictly ascending get a hash of their positions; otherwise the search stays binary.
+    void HashKeys();
 
     pz::vector<uint32> m_Keys;
     pz::vector<TContext> m_Contexts;
+    // Key << 32 | its position + 1 per used slot, 0 for a free one; a power of two of them, none
+    // when the keys are not hashed.
+    pz::vector<uint64> m_KeySlots;
 };
 
 // The two dictionaries of the map's texts, owned; loaded once from the world map's OTM section.

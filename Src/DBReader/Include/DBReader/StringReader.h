@@ -125,7 +125,10 @@ public:
 
 private:
     struct THeader;
-    template <class TBits> bool ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THeader& h, bool fillMask);
+    // The header for count wanted languages at once: hs[k] the choice for wanted[k] (hs[0] also
+    // what a failure leaves for the log).
+    template <class TBits>
+    bool ReadHeader(TBits& bits, const pz::TLanguageCode* wanted, uint32 count, THeader* hs, bool fillMask);
     const pz::TLanguageCode* Record(uint32 index) const;
     // The text of stored index at out: the next one at bitPos, or one decoded before again.
     bool DecodeEntry(const uint8* record, uint32 index, char16_t* out, uint32& bitPos, uint32 bitLimit, uint32 capacity);

@@ -16,8 +16,13 @@ void NormalizeContract(T* s, const TWcDigraph& row)
 {
     const T first = static_cast<T>(row.m_cFirst);
     const T second = static_cast<T>(row.m_cSecond);
-    size_t w = 0;
+    // Up to the first pair nothing moves: most texts hold none and are only read.
     size_t r = 0;
+    while (s[r] && !(s[r] == first && s[r + 1] == second))
+        ++r;
+    if (!s[r])
+        return;
+    size_t w = r;
     while (s[r]) {
         if (s[r] == first && s[r + 1] == second) {
             s[w++] = static_cast<T>(row.m_cReplacement);

@@ -412,10 +412,13 @@ private:
     uint32 m_lsdHashCount = 0;
     pz::vector<AdminName> m_adminNames;
     DBReader::TLinkAllDataEx* m_pLinkData = nullptr;
-    // The cover test's scratch: the tokens and merged tokens normalised for the record being
-    // named, and the words of the component being tested (only the first ones in use).
+    // The cover test's scratch: the tokens and merged tokens normalised, with the texts they were
+    // made from (the query's tokens stay the same from one record to the next), and the words of
+    // the component being tested (only the first ones in use).
     pz::vector<pz::StringW> m_coverTokens;
     pz::vector<pz::StringW> m_coverMerged;
+    pz::vector<pz::StringW> m_coverTokenTexts;
+    pz::vector<pz::StringW> m_coverMergedTexts;
     pz::vector<pz::StringW> m_coverWords;
     // The first own name of the record being named, decoded from one read of its name record in
     // the map language and the second and third stored ones (the first count of them); valid

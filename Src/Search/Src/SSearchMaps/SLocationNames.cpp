@@ -29,15 +29,21 @@ constexpr char16_t kRightToLeftMark = 0x200F;
 // Words of a component end at each of these.
 constexpr char16_t kWordSeparators[] = u" ;[]()-,\r\n/";
 
+// The separators as bits of the ASCII range, made once from the list.
+struct TSeparatorBits {
+    uint64 bits[2] = {0, 0};
+    TSeparatorBits()
+    {
+        for (const char16_t* s = kWordSeparators; *s; ++s)
+            bits[*s >> 6] |= uint64(1) << (*s & 63);
+    }
+};
+const TSeparatorBits kSeparatorBits;
+
 bool IsSeparator(char16_t c)
 {
     // Every separator lies below 0x80: one test rules out the rest of the text.
-    if (c >= 0x80)
-        return false;
-    for (const char16_t* s = kWordSeparators; *s; ++s)
-        if (*s == c)
-            return true;
-    return false;
+    return c < 0x80 && ((kSeparatorBits.bits[c >> 6] >> (c & 63)) & 1) != 0;
 }
 
 void NormalizeInto(pz::StringW& s, const char16_t* text, uint32 length)
@@ -51,6 +57,32 @@ pz::StringW NormalizedTrimmed(const char16_t* text)
     pz::StringW s(text ? text : u"");
     s.Normalize(false);
     return s;
+}
+
+// out[i] = the normalised text of tokens[i]; texts keeps what out was made from, so that the
+// same tokens are compared, not normalised again. False when memory runs out.
+template <class TTokens>
+bool NormalizeTexts(const TTokens& tokens, pz::vector<pz::StringW>& texts, pz::vector<pz::StringW>& out)
+{
+    bool same = texts.size() == tokens.size() && out.size() == tokens.size();
+    for (size_t i = 0; same && i < tokens.size(); ++i)
+        same = texts[i].Compare(tokens[i].m_text.GetString()) == 0;
+    if (same)
+        return true;
+    texts.clear();
+    out.resize(tokens.size());
+    if (out.size() != tokens.size())
+        return false;
+    for (size_t i = 0; i < tokens.size(); ++i)
+        out[i] = NormalizedTrimmed(tokens[i].m_text.GetString());
+    texts.resize(tokens.size());
+    if (texts.size() != tokens.size()) {
+        texts.clear();
+        return true;
+    }
+    for (size_t i = 0; i < tokens.size(); ++i)
+        texts[i] = tokens[i].m_text.GetString();
+    return true;
 }
 
 } // namespace
@@ -333,15 +365,11 @@ bool CSSearchMaps::FillLocationNames_Passes(TLocationData& data, uint32* offsets
         ApplyPass(data, 0, 0);
         return true;
     }
-    // The tokens normalised once for every component of both passes.
-    m_coverTokens.resize(tokens->m_tokens.size());
-    m_coverMerged.resize(tokens->m_mergedTokens.size());
-    if (m_coverTokens.size() != tokens->m_tokens.size() || m_coverMerged.size() != tokens->m_mergedTokens.size())
+    // The tokens normalised for every component of both passes, again only when their texts
+    // are not those normalised last.
+    if (!NormalizeTexts(tokens->m_tokens, m_coverTokenTexts, m_coverTokens) ||
+        !NormalizeTexts(tokens->m_mergedTokens, m_coverMergedTexts, m_coverMerged))
         return false;
-    for (size_t i = 0; i < m_coverTokens.size(); ++i)
-        m_coverTokens[i] = NormalizedTrimmed(tokens->m_tokens[i].m_text.GetString());
-    for (size_t i = 0; i < m_coverMerged.size(); ++i)
-        m_coverMerged[i] = NormalizedTrimmed(tokens->m_mergedTokens[i].m_text.GetString());
     bool cancelled = false;
     if (PassCovers(0, cand, uncovered, cancelled)) {
         ApplyPass(data, 0, 0);
