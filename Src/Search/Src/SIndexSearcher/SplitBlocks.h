@@ -61,18 +61,31 @@ public:
     {
         m_compressed = compressed;
         m_plain = TListCursor(body, size);
+        m_at = m_count = 0;
+        m_unitBits = unitBits;
+        m_payload = unitBits >= 1 && unitBits <= 64 ? uint32(unitBits) - 1 : 0;
         if (!compressed)
             return true;
-        return size <= 0xFFFFFFFFu && m_pfor.Init(unitBits, blockSize) &&
+        return blockSize <= kMaxBlockValues && size <= 0xFFFFFFFFu && m_pfor.Init(unitBits, blockSize) &&
                m_pfor.SetBufferToDecode(body, scratch, scratchBytes, uint32(size));
     }
-    bool Number(uint64& v) { return m_compressed ? m_pfor.DecodeVarByteNumber(v) : m_plain.Number(v); }
+    __attribute__((always_inline)) bool Number(uint64& v)
+    {
+        if (!m_compressed)
+            return m_plain.Number(v);
+        // Most numbers are one value without its flag.
+        if (m_at < m_count && m_values[m_at] >> m_payload == 0) {
+            v = m_values[m_at++];
+            return true;
+        }
+        return ChainedNumber(v);
+    }
     bool Position(uint8& p)
     {
         if (!m_compressed)
             return m_plain.Byte(p);
         uint64 v = 0;
-        if (!m_pfor.DecodeNumber(v))
+        if (!Value(v))
             return false;
         p = uint8(v);
         return true;
@@ -94,11 +107,40 @@ public:
     // The most numbers the rest of the body can hold: one a byte, or one a bit compressed.
     uint64 Room() const
     {
-        return m_compressed ? uint64(m_pfor.GetBitLimit() - m_pfor.GetBitPos()) : m_plain.m_size - m_plain.m_used;
+        if (!m_compressed)
+            return m_plain.m_size - m_plain.m_used;
+        // The values taken ahead are still the body's: all of the current block, of one width.
+        const uint64 ahead = uint64(m_count - m_at) * m_pfor.GetLowWidth();
+        return uint64(m_pfor.GetBitLimit() - m_pfor.GetBitPos()) + ahead;
     }
 
 private:
+    // The most values of a decoder block that a cursor takes ahead.
+    static constexpr uint32 kMaxBlockValues = 64;
+
+    __attribute__((noinline)) bool ChainedNumber(uint64& v)
+    {
+        return DBReader::CAreasDecoder_PFor::ChainVarByte(
+            m_unitBits, [this](uint64& value) { return Value(value); }, v);
+    }
+    // The next block value, a block decoded at a time.
+    bool Value(uint64& v)
+    {
+        if (m_at == m_count) {
+            m_count = m_pfor.DecodeBlock(m_values);
+            m_at = 0;
+            if (m_count == 0)
+                return false;
+        }
+        v = m_values[m_at++];
+        return true;
+    }
+
     bool m_compressed = false;
+    uint8 m_unitBits = 0;
+    uint32 m_payload = 0;
+    uint32 m_at = 0, m_count = 0;
+    uint64 m_values[kMaxBlockValues];
     TListCursor m_plain{nullptr, 0};
     DBReader::CAreasDecoder_PFor m_pfor;
 };
