@@ -230,6 +230,17 @@ bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, u
             if (!m_estimated && !withKind10 && InKind10(id))
                 return 0;
             return RegisterEntry(table, tok, rules, id, position, tile);
+        },
+        nullptr,
+        [&](uint64 first, uint64 last, uint64 bits) {
+            // Eight ids none of which is in the valid set register nothing.
+            if (!valid || last > limit)
+                return false;
+            const uint64 base = first - 1, w = base >> 6, shift = base & 63;
+            uint64 in = valid[w] >> shift;
+            if (shift && (last - 1) >> 6 != w)
+                in |= valid[w + 1] << (64 - shift);
+            return (in & bits) == 0;
         });
 }
 

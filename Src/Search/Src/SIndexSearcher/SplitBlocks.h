@@ -218,6 +218,40 @@ __attribute__((always_inline)) inline void RowBit(uint32 b, uint32& word, uint64
     }
     pending |= uint64(1) << (b & 63);
 }
+// Bits base + i for the bits i of m (bit 0 set), which reach at most one word further.
+template <class F>
+__attribute__((always_inline)) inline void RowBits(uint32 base, uint64 m, uint32& word, uint64& pending, F& flush)
+{
+    const uint32 w = base >> 6, shift = base & 63;
+    if (w != word) {
+        if (pending)
+            flush(word, pending);
+        word = w;
+        pending = 0;
+    }
+    pending |= m << shift;
+    const uint64 over = shift ? m >> (64 - shift) : 0;
+    if (over) {
+        flush(word, pending);
+        word = w + 1;
+        pending = over;
+    }
+}
+
+// The running sums of eight deltas packed in bytes (sums byte k = delta 0 + ... + delta k) as
+// bits above the first: bit (sum k - sum 0) for each k; their span is below 64.
+__attribute__((always_inline)) inline uint64 SumBits(uint64 sums)
+{
+    // A dense run (all deltas 1) is the common case of a word of many places.
+    if (sums == 0x0807060504030201ull)
+        return 0xFF;
+    const uint32 s0 = uint32(sums & 0xFF);
+    uint64 m = 0;
+    for (uint32 k = 0; k < 8; ++k)
+        m |= uint64(1) << (uint32((sums >> (8 * k)) & 0xFF) - s0);
+    return m;
+}
+
 __attribute__((always_inline)) inline void EndKindRun(uint8 runKind, uint32& runLow, uint32& runHigh,
                                                       TRowBounds& bounds)
 {
@@ -266,12 +300,19 @@ struct TIdSpan {
     uint64 m_low = ~uint64(0), m_high = 0;
 };
 
+// What WalkBlock's callers say of eight ids at once by default: nothing.
+struct TNoneMiss {
+    bool operator()(uint64 /*first*/, uint64 /*last*/, uint64 /*bits*/) const { return false; }
+};
+
 // Walks the groups and entries of a body: group(tileKey) tells whether the group's entries are
 // skipped, entry(id, position) gives -1 to end with false. False also for a cut number, a count
 // the body cannot hold, an id 0 and a cancel. span, when given, takes in every id decoded.
-template <class G, class E>
+// misses(first, last, bits) may pass over eight ids within 64 of each other at once (the ids
+// first - 1 + each bit of bits) when it knows that entry would do nothing with any of them.
+template <class G, class E, class M = TNoneMiss>
 bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info, G group, E entry,
-               TIdSpan* span = nullptr)
+               TIdSpan* span = nullptr, M misses = M())
 {
     uint64 groups = 0;
     if (!c.Number(groups))
@@ -309,6 +350,20 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
             // Most deltas of a common word's list are one byte: eight of them read at once.
             uint64 bytes = 0;
             if (!positions && count - j >= 8 && c.EightSmall(bytes)) {
+                // Deltas below 32 sum within the bytes of one product (see FillPlainBody).
+                if (!(bytes & 0xE0E0E0E0E0E0E0E0ull) && (id != 0 || (bytes & 0xFF) != 0)) {
+                    const uint64 sums = bytes * 0x0101010101010101ull;
+                    const uint64 first = id + (sums & 0xFF), last = id + (sums >> 56);
+                    if (last - first < 64 && (skip || misses(first, last, SumBits(sums)))) {
+                        if (info && info->IsAborted())
+                            return false;
+                        id = first;
+                        ends.Entry();
+                        id = last;
+                        j += 7;
+                        continue;
+                    }
+                }
                 for (uint32 k = 0; k < 8; ++k) {
                     id += (bytes >> (8 * k)) & 0xFF;
                     ends.Entry();
@@ -398,8 +453,12 @@ bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bo
                     p += 8;
                     j += 7;
                     if (!skip && !(kind == 10 && !withKind10)) {
-                        for (uint32 k = 0; k < 8; ++k)
-                            RowBit(uint32(id - 1 + ((sums >> (8 * k)) & 0xFF)), word, pending, flush);
+                        // Eight ids within 64 bits take one or two words at once.
+                        if ((sums >> 56) - (sums & 0xFF) < 64)
+                            RowBits(uint32(first - 1), SumBits(sums), word, pending, flush);
+                        else
+                            for (uint32 k = 0; k < 8; ++k)
+                                RowBit(uint32(id - 1 + ((sums >> (8 * k)) & 0xFF)), word, pending, flush);
                         KindRun(kind, uint32(first - 1), uint32(last - 1), runKind, runLow, runHigh, bounds);
                     }
                     id = last;
