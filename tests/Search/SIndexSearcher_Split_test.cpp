@@ -536,6 +536,7 @@ TEST_F(SplitSearch, EstimateFillsEveryEntryOfDenseAndSparseRuns)
         eights.push_back(id);
     const Case cases[] = {
         {"dense across kinds 1 to 3", run(1, 24, 1), 64, true, ~0u},
+        {"long dense runs across kinds 1 to 5", run(1, 44, 1), 64, true, ~0u},
         {"groups of eight of one kind each", eights, 64, true, ~0u},
         {"dense across a row word and kinds 6 to 10", run(50, 140, 1), 200, true, ~0u},
         {"deltas of 31 and of 3", run(2, 190, 31), 200, true, ~0u},

@@ -231,17 +231,7 @@ bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, u
                 return 0;
             return RegisterEntry(table, tok, rules, id, position, tile);
         },
-        nullptr,
-        [&](uint64 first, uint64 last, uint64 bits) {
-            // Eight ids none of which is in the valid set register nothing.
-            if (!valid || last > limit)
-                return false;
-            const uint64 base = first - 1, w = base >> 6, shift = base & 63;
-            uint64 in = valid[w] >> shift;
-            if (shift && (last - 1) >> 6 != w)
-                in |= valid[w + 1] << (64 - shift);
-            return (in & bits) == 0;
-        });
+        nullptr, sindex::TValidSetMiss{valid, limit});
 }
 
 bool CSIndexSearcher_Split::SearchPlaces(uint64 mask, uint64 offset, bool tagNew)
@@ -504,18 +494,7 @@ bool CSIndexSearcher_Split::BlockMissesValidSet(uint32 section, uint64 offset, u
     const uint64 low = found->m_low, high = std::min(found->m_high, limit);
     if (low > high)
         return true;
-    const uint64* valid = m_estimation.m_valid;
-    const uint64 first = (low - 1) >> 6, last = (high - 1) >> 6;
-    for (uint64 w = first; w <= last; ++w) {
-        uint64 bits = valid[w];
-        if (w == first)
-            bits &= ~uint64(0) << ((low - 1) & 63);
-        if (w == last && ((high - 1) & 63) != 63)
-            bits &= (uint64(2) << ((high - 1) & 63)) - 1;
-        if (bits)
-            return false;
-    }
-    return true;
+    return sindex::NoneSet(m_estimation.m_valid, low - 1, high - 1);
 }
 
 template <class G>

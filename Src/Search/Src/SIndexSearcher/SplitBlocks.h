@@ -25,6 +25,19 @@ namespace sindex {
 // Bytes a block's size prefix may take.
 constexpr uint32 kBlockPrefixBytes = 10;
 
+// Eight deltas of 1 as the bytes of a plain body hold them.
+constexpr uint64 kEightOnes = 0x0101010101010101ull;
+
+// How many more bytes of 1 follow p, in eights, up to most.
+inline uint64 MoreOnes(const uint8* p, uint64 most)
+{
+    uint64 n = 0;
+    for (uint64 bytes = 0; n + 8 <= most && (std::memcpy(&bytes, p + n, 8), bytes == kEightOnes);)
+        n += 8;
+    return n;
+}
+
+
 struct TBlockTexts {
     const char* m_alloc; // "%s%s%d": the function and the size
     const char* m_read;  // "%s%s%u%llu": the function, the section and the offset
@@ -102,6 +115,13 @@ public:
         m_plain.m_used += 8;
         return true;
     }
+    // How many bytes of 1 follow in a plain body, in eights, up to most; Skip(n) passes them.
+    uint64 MoreOnes(uint64 most) const
+    {
+        return m_compressed ? 0 : sindex::MoreOnes(m_plain.m_data + m_plain.m_used,
+                                                   std::min(most, m_plain.m_size - m_plain.m_used));
+    }
+    void Skip(uint64 n) { m_plain.m_used += n; }
     // The plain body's cursor; null for a compressed one.
     TListCursor* Plain() { return m_compressed ? nullptr : &m_plain; }
     // The most numbers the rest of the body can hold: one a byte, or one a bit compressed.
@@ -174,6 +194,8 @@ public:
         kind = Kind(a);
         return b < m_high;
     }
+    // The first id past the kind of the id last asked for.
+    uint64 KindEnd() const { return m_high; }
 
 private:
     uint8 Remember(uint64 low, uint64 high, uint8 kind)
@@ -252,6 +274,34 @@ __attribute__((always_inline)) inline uint64 SumBits(uint64 sums)
     return m;
 }
 
+// Bits lo..hi, a word at a time.
+template <class F>
+__attribute__((always_inline)) inline void RowRange(uint32 lo, uint32 hi, uint32& word, uint64& pending, F& flush)
+{
+    for (uint64 b = lo; b <= hi;) {
+        const uint32 shift = uint32(b & 63);
+        const uint64 n = std::min<uint64>(64 - shift, uint64(hi) - b + 1);
+        RowBits(uint32(b), n == 64 ? ~uint64(0) : (uint64(1) << n) - 1, word, pending, flush);
+        b += n;
+    }
+}
+
+// Whether no bit from lo to hi (lo <= hi) is set in a set of words.
+inline bool NoneSet(const uint64* set, uint64 lo, uint64 hi)
+{
+    const uint64 first = lo >> 6, last = hi >> 6;
+    for (uint64 w = first; w <= last; ++w) {
+        uint64 bits = set[w];
+        if (w == first)
+            bits &= ~uint64(0) << (lo & 63);
+        if (w == last && (hi & 63) != 63)
+            bits &= (uint64(2) << (hi & 63)) - 1;
+        if (bits)
+            return false;
+    }
+    return true;
+}
+
 __attribute__((always_inline)) inline void EndKindRun(uint8 runKind, uint32& runLow, uint32& runHigh,
                                                       TRowBounds& bounds)
 {
@@ -300,16 +350,42 @@ struct TIdSpan {
     uint64 m_low = ~uint64(0), m_high = 0;
 };
 
-// What WalkBlock's callers say of eight ids at once by default: nothing.
+// What WalkBlock's callers say of ids at once by default: nothing.
 struct TNoneMiss {
-    bool operator()(uint64 /*first*/, uint64 /*last*/, uint64 /*bits*/) const { return false; }
+    bool Eight(uint64 /*first*/, uint64 /*last*/, uint64 /*bits*/) const { return false; }
+    bool Run(uint64 /*first*/, uint64 /*last*/) const { return false; }
+};
+
+// Ids that would do nothing unless their bit is set in valid (1-based ids, 0-based bits) and
+// they are not past limit, as registration filtered by the estimate's valid set has them.
+struct TValidSetMiss {
+    const uint64* m_valid;
+    uint64 m_limit;
+
+    // The ids first - 1 + each bit of bits, within 64 of first.
+    bool Eight(uint64 first, uint64 last, uint64 bits) const
+    {
+        if (!m_valid || last > m_limit)
+            return false;
+        const uint64 base = first - 1, w = base >> 6, shift = base & 63;
+        uint64 in = m_valid[w] >> shift;
+        if (shift && (last - 1) >> 6 != w)
+            in |= m_valid[w + 1] << (64 - shift);
+        return (in & bits) == 0;
+    }
+    // Every id from first to last.
+    bool Run(uint64 first, uint64 last) const
+    {
+        return m_valid && last <= m_limit && NoneSet(m_valid, first - 1, last - 1);
+    }
 };
 
 // Walks the groups and entries of a body: group(tileKey) tells whether the group's entries are
 // skipped, entry(id, position) gives -1 to end with false. False also for a cut number, a count
 // the body cannot hold, an id 0 and a cancel. span, when given, takes in every id decoded.
-// misses(first, last, bits) may pass over eight ids within 64 of each other at once (the ids
-// first - 1 + each bit of bits) when it knows that entry would do nothing with any of them.
+// misses.Eight(first, last, bits) may pass over eight ids within 64 of each other at once (the
+// ids first - 1 + each bit of bits), misses.Run(first, last) over a run of consecutive ids, when
+// it knows that entry would do nothing with any of them.
 template <class G, class E, class M = TNoneMiss>
 bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info, G group, E entry,
                TIdSpan* span = nullptr, M misses = M())
@@ -354,13 +430,21 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
                 if (!(bytes & 0xE0E0E0E0E0E0E0E0ull) && (id != 0 || (bytes & 0xFF) != 0)) {
                     const uint64 sums = bytes * 0x0101010101010101ull;
                     const uint64 first = id + (sums & 0xFF), last = id + (sums >> 56);
-                    if (last - first < 64 && (skip || misses(first, last, SumBits(sums)))) {
+                    if (last - first < 64 && (skip || misses.Eight(first, last, SumBits(sums)))) {
                         if (info && info->IsAborted())
                             return false;
                         id = first;
                         ends.Entry();
                         id = last;
                         j += 7;
+                        // A run of consecutive ids after them, passed over as a whole.
+                        uint64 more = 0;
+                        if (bytes == kEightOnes && (more = c.MoreOnes(count - j - 1)) != 0 &&
+                            (skip || misses.Run(last + 1, last + more))) {
+                            c.Skip(more);
+                            id = last + more;
+                            j += more;
+                        }
                         continue;
                     }
                 }
@@ -448,20 +532,34 @@ bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bo
                 if (info && info->IsAborted())
                     goto finish;
                 if (skip || (last <= hashSize && rowsKnown && kinds.Same(first, last, kind))) {
-                    low = std::min(low, first);
-                    high = std::max(high, last);
                     p += 8;
                     j += 7;
+                    uint64 more = 0;
+                    if (bytes == kEightOnes) {
+                        // Consecutive ids (a word of many places): the run of eights of ones that
+                        // follows, within the group, the table and the kind, taken as a whole.
+                        uint64 most = std::min<uint64>(count - j - 1, uint64(end - p));
+                        if (!skip)
+                            most = std::min(most, std::min<uint64>(hashSize, kinds.KindEnd() - 1) - last);
+                        more = MoreOnes(p, most);
+                        p += more;
+                        j += more;
+                    }
+                    const uint64 runLast = last + more;
+                    low = std::min(low, first);
+                    high = std::max(high, runLast);
                     if (!skip && !(kind == 10 && !withKind10)) {
                         // Eight ids within 64 bits take one or two words at once.
-                        if ((sums >> 56) - (sums & 0xFF) < 64)
+                        if (more)
+                            RowRange(uint32(first - 1), uint32(runLast - 1), word, pending, flush);
+                        else if ((sums >> 56) - (sums & 0xFF) < 64)
                             RowBits(uint32(first - 1), SumBits(sums), word, pending, flush);
                         else
                             for (uint32 k = 0; k < 8; ++k)
                                 RowBit(uint32(id - 1 + ((sums >> (8 * k)) & 0xFF)), word, pending, flush);
-                        KindRun(kind, uint32(first - 1), uint32(last - 1), runKind, runLow, runHigh, bounds);
+                        KindRun(kind, uint32(first - 1), uint32(runLast - 1), runKind, runLow, runHigh, bounds);
                     }
-                    id = last;
+                    id = runLast;
                     continue;
                 }
             }
