@@ -511,6 +511,11 @@ bool CSIndexSearcher_Split::FillBlock(sindex::TBlockCursor& cursor, bool positio
         for (uint64 m = mask; m; m &= m - 1)
             e.SetTokenBits(uint8(__builtin_ctzll(m)), word, bits);
     };
+    // The rows' word lists grown once for what the body can add (a word a number at most), not
+    // step by step while it is decoded.
+    if (rowsKnown)
+        for (uint64 m = mask; m; m &= m - 1)
+            e.ReserveTokenWords(uint8(__builtin_ctzll(m)), cursor.Room());
     const uint32* kindBounds = m_pEngine->m_pMaps->GetKindBounds();
     bool walked = false;
     if (sindex::TListCursor* plain = positions ? nullptr : cursor.Plain()) {
