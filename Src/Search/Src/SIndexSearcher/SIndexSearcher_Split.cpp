@@ -518,9 +518,12 @@ bool CSIndexSearcher_Split::FillBlock(sindex::TBlockCursor& cursor, bool positio
             e.ReserveTokenWords(uint8(__builtin_ctzll(m)), cursor.Room());
     const uint32* kindBounds = m_pEngine->m_pMaps->GetKindBounds();
     bool walked = false;
-    if (sindex::TListCursor* plain = positions ? nullptr : cursor.Plain()) {
-        walked = sindex::FillPlainBody(*plain, kindBounds, e.m_hashSize, withKind10, rowsKnown,
-                                       m_pEngine->m_pSearchInfo, group, flush, bounds, span);
+    if (!positions && cursor.Plain()) {
+        walked = sindex::FillBody<false>(cursor, kindBounds, e.m_hashSize, withKind10, rowsKnown,
+                                         m_pEngine->m_pSearchInfo, group, flush, bounds, span);
+    } else if (!positions) {
+        walked = sindex::FillBody<true>(cursor, kindBounds, e.m_hashSize, withKind10, rowsKnown,
+                                        m_pEngine->m_pSearchInfo, group, flush, bounds, span);
     } else {
         sindex::TKindCache kinds(kindBounds);
         sindex::TRowFill fill;

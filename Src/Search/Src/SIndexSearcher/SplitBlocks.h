@@ -426,7 +426,7 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
             // Most deltas of a common word's list are one byte: eight of them read at once.
             uint64 bytes = 0;
             if (!positions && count - j >= 8 && c.EightSmall(bytes)) {
-                // Deltas below 32 sum within the bytes of one product (see FillPlainBody).
+                // Deltas below 32 sum within the bytes of one product (see FillBody).
                 if (!(bytes & 0xE0E0E0E0E0E0E0E0ull) && (id != 0 || (bytes & 0xFF) != 0)) {
                     const uint64 sums = bytes * 0x0101010101010101ull;
                     const uint64 first = id + (sums & 0xFF), last = id + (sums >> 56);
@@ -479,16 +479,27 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
 
 namespace sindex {
 
-// The estimate's filling of one plain body without positions, as WalkBlock with an entry that
-// sets its bit in the rows and its kind's bounds: the same entries, the same failures (a cut
-// number, a count the body cannot hold, an id 0, an id past hashSize, a row the table lacks
-// (rowsKnown false), a cancel), in one loop whose state stays in registers. group(tileKey) tells
-// whether a group's entries are skipped; flush(word, bits) takes a finished word of the rows;
-// what was decoded before a failure counts.
-template <class G, class F>
-bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bool withKind10, bool rowsKnown,
-                   const TLocationSearchInfo* info, G group, F flush, TRowBounds& bounds, TIdSpan* span)
+// The estimate's filling of one body without positions, as WalkBlock with an entry that sets its
+// bit in the rows and its kind's bounds: the same entries, the same failures (a cut number, a
+// count the body cannot hold, an id 0, an id past hashSize, a row the table lacks (rowsKnown
+// false), a cancel), in one loop whose state stays in registers. A plain body (kCompressed
+// false) is read through its bytes here, eight small deltas or a run of ones at once; a
+// compressed one through the cursor's block values. group(tileKey) tells whether a group's
+// entries are skipped; flush(word, bits) takes a finished word of the rows; what was decoded
+// before a failure counts.
+template <bool kCompressed, class G, class F>
+bool FillBody(TBlockCursor& cursor, const uint32* kindBounds, uint64 hashSize, bool withKind10, bool rowsKnown,
+              const TLocationSearchInfo* info, G group, F flush, TRowBounds& bounds, TIdSpan* span)
 {
+    TListCursor empty(nullptr, 0);
+    TListCursor& c = kCompressed ? empty : *cursor.Plain();
+    // One number, and the most numbers the rest of the body can hold.
+    auto number = [&cursor](const uint8*& at, const uint8* stop, uint64& v) __attribute__((always_inline)) {
+        return kCompressed ? cursor.Number(v) : TListCursor::Decode(at, stop, v);
+    };
+    auto room = [&cursor](const uint8* at, const uint8* stop) __attribute__((always_inline)) {
+        return kCompressed ? cursor.Room() : uint64(stop - at);
+    };
     TKindCache kinds(kindBounds);
     // The row word being filled and the current kind's run, as plain locals with one exit: a
     // struct of them, or a lambda taking them, keeps them in memory, and each entry then waits
@@ -503,17 +514,17 @@ bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bo
     const uint8* p = data + c.m_used;
     bool result = false;
     uint64 groups = 0, tile = 0;
-    if (!TListCursor::Decode(p, end, groups))
+    if (!number(p, end, groups))
         goto finish;
     if (groups == 0) {
         result = true;
         goto finish;
     }
-    if (groups > uint64(end - p))
+    if (groups > room(p, end))
         goto finish;
     for (uint64 i = 0; i < groups; ++i) {
         uint64 delta = 0, count = 0;
-        if (!TListCursor::Decode(p, end, delta) || !TListCursor::Decode(p, end, count) || count > uint64(end - p))
+        if (!number(p, end, delta) || !number(p, end, count) || count > room(p, end))
             goto finish;
         tile += delta;
         const bool skip = group(uint32(tile));
@@ -524,7 +535,8 @@ bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bo
             // else (an id that could be 0, an id past the table, a change of kind, a row the
             // table lacks) takes the one-entry road below, which fails where it must.
             uint64 bytes = 0;
-            if (count - j >= 8 && end - p >= 8 && (std::memcpy(&bytes, p, 8), !(bytes & 0xE0E0E0E0E0E0E0E0ull)) &&
+            if (!kCompressed && count - j >= 8 && end - p >= 8 &&
+                (std::memcpy(&bytes, p, 8), !(bytes & 0xE0E0E0E0E0E0E0E0ull)) &&
                 (id != 0 || (bytes & 0xFF) != 0)) {
                 const uint64 sums = bytes * 0x0101010101010101ull;
                 const uint64 first = id + (sums & 0xFF), last = id + (sums >> 56);
@@ -563,7 +575,7 @@ bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bo
                     continue;
                 }
             }
-            if (!TListCursor::Decode(p, end, delta))
+            if (!number(p, end, delta))
                 goto finish;
             id += delta;
             if (id == 0)
