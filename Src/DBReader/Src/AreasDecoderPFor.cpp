@@ -126,6 +126,13 @@ bool CAreasDecoder_PFor::DecodeVarByteNumber(uint64& out)
     return ChainVarByte(m_uiMaxBits, [this](uint64& v) { return DecodeNumber(v); }, out);
 }
 
+uint32 CAreasDecoder_PFor::ValuesThere(uint32 wanted, uint32 width) const
+{
+    // The division only for a block that the stream cuts.
+    const uint32 left = m_uiBitLimit - m_uiBitPos;
+    return left >= wanted * width ? wanted : left / width;
+}
+
 void CAreasDecoder_PFor::ReadValues(uint64* out, uint32 count, uint32 width)
 {
     const uint32 bytes = m_uiBitLimit >> 3;
@@ -156,7 +163,7 @@ uint32 CAreasDecoder_PFor::DecodeBlock(uint64* out)
         const uint32 width = m_uiLowWidth;
         if (width == 0 || width > 32)
             return 0;
-        const uint32 count = std::min(m_uiBlockSize - m_uiPosInBlock, (m_uiBitLimit - m_uiBitPos) / width);
+        const uint32 count = ValuesThere(m_uiBlockSize - m_uiPosInBlock, width);
         ReadValues(out, count, width);
         for (uint32 i = 0; i < count; ++i)
             out[i] |= Slot(m_uiPosInBlock + i);
@@ -174,8 +181,18 @@ uint32 CAreasDecoder_PFor::DecodeBlock(uint64* out)
     // applied to the values afterwards, so that the slots need no clearing.
     bits::CRecordBits source(m_pData, m_uiBitPos, m_uiBitLimit);
     uint32 low = 0, full = 0;
-    if (!source.Take(m_uiWidthBits, low) || !source.Take(m_uiWidthBits, full))
+    if (uint64(m_uiBitPos >> 3) + 8 <= (m_uiBitLimit >> 3)) {
+        // Both width fields (6 bits each at most) from one eight-byte window.
+        uint64 window = 0;
+        std::memcpy(&window, m_pData + (m_uiBitPos >> 3), 8);
+        window >>= m_uiBitPos & 7;
+        const uint64 mask = (uint64(1) << m_uiWidthBits) - 1;
+        low = uint32(window & mask);
+        full = uint32((window >> m_uiWidthBits) & mask);
+        m_uiBitPos += 2u * m_uiWidthBits;
+    } else if (!source.Take(m_uiWidthBits, low) || !source.Take(m_uiWidthBits, full)) {
         return 0;
+    }
     m_uiLowWidth = uint8(low + 1);
     m_uiFullWidth = uint8(full + 1);
     uint8 indexes[kMaxListed];
@@ -201,7 +218,7 @@ uint32 CAreasDecoder_PFor::DecodeBlock(uint64* out)
         m_uiPosInBlock = 0;
         return 0;
     }
-    const uint32 count = std::min(m_uiBlockSize, (m_uiBitLimit - m_uiBitPos) / width);
+    const uint32 count = ValuesThere(m_uiBlockSize, width);
     ReadValues(out, count, width);
     // A later exception for the same index replaces the earlier one.
     const uint64 lowMask = (uint64(1) << width) - 1;

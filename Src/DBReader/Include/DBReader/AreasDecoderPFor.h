@@ -70,6 +70,8 @@ public:
 private:
     uint64 Slot(uint32 index) const;
     void SetSlot(uint32 index, uint64 value);
+    // How many of wanted values of width (1..32) bits the rest of the stream holds.
+    uint32 ValuesThere(uint32 wanted, uint32 width) const;
     // count values of width bits each from the bit position into out; the position moves past.
     void ReadValues(uint64* out, uint32 count, uint32 width);
 
