@@ -75,6 +75,7 @@ public:
         m_compressed = compressed;
         m_plain = TListCursor(body, size);
         m_at = m_count = 0;
+        m_failed = false;
         m_unitBits = unitBits;
         m_payload = unitBits >= 1 && unitBits <= 64 ? uint32(unitBits) - 1 : 0;
         if (!compressed)
@@ -115,6 +116,48 @@ public:
         m_plain.m_used += 8;
         return true;
     }
+    // A compressed body's values ready: the next block decoded when they are used up; false
+    // when it cannot be (and from then on).
+    bool Refill()
+    {
+        if (m_at < m_count)
+            return true;
+        if (m_failed)
+            return false;
+        m_count = m_pfor.DecodeBlock(m_values);
+        m_at = 0;
+        m_failed = m_count == 0;
+        return !m_failed;
+    }
+    // The next eight values of a compressed body, one a byte, when they are there and each below
+    // 32 and without the flag of a longer number (so each is a number by itself); TakeValues(8)
+    // passes them.
+    bool EightSmallValues(uint64& bytes) const
+    {
+        if (m_count - m_at < 8)
+            return false;
+        bytes = 0;
+        for (uint32 k = 0; k < 8; ++k) {
+            const uint64 v = m_values[m_at + k];
+            if (v >= 32 || v >> m_payload != 0)
+                return false;
+            bytes |= v << (8 * k);
+        }
+        return true;
+    }
+    void TakeValues(uint32 n) { m_at += n; }
+    // How many values of 1 follow in a compressed body, in eights, up to most: the blocks that
+    // hold them are decoded (and passed) on the way.
+    uint64 MoreOneValues(uint64 most)
+    {
+        uint64 n = 0, bytes = 0;
+        while (n + 8 <= most && Refill() && EightSmallValues(bytes) && bytes == kEightOnes) {
+            TakeValues(8);
+            n += 8;
+        }
+        return n;
+    }
+
     // How many bytes of 1 follow in a plain body, in eights, up to most; Skip(n) passes them.
     uint64 MoreOnes(uint64 most) const
     {
@@ -146,17 +189,16 @@ private:
     // The next block value, a block decoded at a time.
     bool Value(uint64& v)
     {
-        if (m_at == m_count) {
-            m_count = m_pfor.DecodeBlock(m_values);
-            m_at = 0;
-            if (m_count == 0)
-                return false;
-        }
+        if (!Refill())
+            return false;
         v = m_values[m_at++];
         return true;
     }
 
     bool m_compressed = false;
+    // A block that could not be decoded: every later number fails as well, so that a block is
+    // never tried twice from where the failed one stopped.
+    bool m_failed = false;
     uint8 m_unitBits = 0;
     uint32 m_payload = 0;
     uint32 m_at = 0, m_count = 0;
@@ -535,26 +577,44 @@ bool FillBody(TBlockCursor& cursor, const uint32* kindBounds, uint64 hashSize, b
             // else (an id that could be 0, an id past the table, a change of kind, a row the
             // table lacks) takes the one-entry road below, which fails where it must.
             uint64 bytes = 0;
-            if (!kCompressed && count - j >= 8 && end - p >= 8 &&
-                (std::memcpy(&bytes, p, 8), !(bytes & 0xE0E0E0E0E0E0E0E0ull)) &&
-                (id != 0 || (bytes & 0xFF) != 0)) {
+            bool eight = false;
+            if (count - j >= 8) {
+                if (!kCompressed) {
+                    eight = end - p >= 8 && (std::memcpy(&bytes, p, 8), !(bytes & 0xE0E0E0E0E0E0E0E0ull));
+                } else {
+                    // The next number needs the next block anyway: its failure is that number's.
+                    if (!cursor.Refill())
+                        goto finish;
+                    eight = cursor.EightSmallValues(bytes);
+                }
+            }
+            if (eight && (id != 0 || (bytes & 0xFF) != 0)) {
                 const uint64 sums = bytes * 0x0101010101010101ull;
                 const uint64 first = id + (sums & 0xFF), last = id + (sums >> 56);
                 uint8 kind = 0;
                 if (info && info->IsAborted())
                     goto finish;
                 if (skip || (last <= hashSize && rowsKnown && kinds.Same(first, last, kind))) {
-                    p += 8;
+                    if (kCompressed)
+                        cursor.TakeValues(8);
+                    else
+                        p += 8;
                     j += 7;
                     uint64 more = 0;
                     if (bytes == kEightOnes) {
                         // Consecutive ids (a word of many places): the run of eights of ones that
                         // follows, within the group, the table and the kind, taken as a whole.
-                        uint64 most = std::min<uint64>(count - j - 1, uint64(end - p));
+                        uint64 most = count - j - 1;
+                        if (!kCompressed)
+                            most = std::min<uint64>(most, uint64(end - p));
                         if (!skip)
                             most = std::min(most, std::min<uint64>(hashSize, kinds.KindEnd() - 1) - last);
-                        more = MoreOnes(p, most);
-                        p += more;
+                        if (kCompressed) {
+                            more = cursor.MoreOneValues(most);
+                        } else {
+                            more = MoreOnes(p, most);
+                            p += more;
+                        }
                         j += more;
                     }
                     const uint64 runLast = last + more;
