@@ -104,11 +104,19 @@ public:
         p = uint8(v);
         return true;
     }
-    // Eight one-byte numbers of a plain body at once, when the next eight bytes are that; the
-    // cursor moves past them.
+    // Eight one-byte numbers at once, when the next eight bytes of a plain body are that, or the
+    // next eight values of a compressed one numbers below 32 by themselves; the cursor moves past
+    // them. Asked only where eight numbers are to come, so a compressed body's next block is
+    // decoded for them.
     bool EightSmall(uint64& bytes)
     {
-        if (m_compressed || m_plain.m_size - m_plain.m_used < 8)
+        if (m_compressed) {
+            if (!Refill() || !EightSmallValues(bytes))
+                return false;
+            TakeValues(8);
+            return true;
+        }
+        if (m_plain.m_size - m_plain.m_used < 8)
             return false;
         std::memcpy(&bytes, m_plain.m_data + m_plain.m_used, 8);
         if (bytes & 0x8080808080808080ull)
