@@ -1,8 +1,9 @@
 // The area coordinate decoders against libstreamvbyte on the same 10^6 numbers (a geometric spread
 // of widths up to 16 bits): class codes (k = 3, 18 classes) and PFor block values (8 values of
-// 16 bits), in values per second. Then area tiles of 500 triangulated polygons (12 to 40 points
-// each) loaded in both formats against libstreamvbyte decoding the same tile's numbers (zigzag
-// deltas and indices) and summing the deltas back into points.
+// 16 bits), one by one and a block at a time, in values per second. Then area tiles of 500
+// triangulated polygons (12 to 40 points each) loaded in both formats against libstreamvbyte
+// decoding the same tile's numbers (zigzag deltas and indices) and summing the deltas back into
+// points.
 #include "support/BenchMain.h"
 #include "support/StreamVByteBench.h"
 
@@ -86,7 +87,8 @@ void ClassCodes(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }
 
-void PForValues(benchmark::State& state)
+// The values one by one, or a block at a time as the location index's readers take them.
+template <bool kBlocks> void PForValues(benchmark::State& state)
 {
     const TCodes& data = Codes();
     uint8 exceptionSlots[64];
@@ -98,13 +100,16 @@ void PForValues(benchmark::State& state)
             state.SkipWithError("no first block");
             break;
         }
-        uint64 v = 0;
-        for (uint32_t i = 0; i < kCount; ++i) {
-            if (!decoder.DecodeNumber(v)) {
+        uint64 block[8];
+        for (uint32_t got = 0; got < kCount;) {
+            const uint32 n = kBlocks ? decoder.DecodeBlock(block) : decoder.DecodeNumber(block[0]) ? 1 : 0;
+            if (n == 0) {
                 state.SkipWithError("decode failed");
                 break;
             }
-            sum += v;
+            for (uint32 i = 0; i < n; ++i)
+                sum += block[i];
+            got += n;
         }
     }
     benchmark::DoNotOptimize(sum);
@@ -269,11 +274,12 @@ void AreaTilePeer(benchmark::State& state)
 
 void RegisterAll()
 {
-    for (const char* workload : {"class-codes-1M", "pfor-values-1M"})
+    for (const char* workload : {"class-codes-1M", "pfor-values-1M", "pfor-blocks-1M"})
         benchmark::RegisterBenchmark((std::string("AreaCodes/streamvbyte/") + workload).c_str(), StreamVByte)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AreaCodes/dbreader/class-codes-1M", ClassCodes)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AreaCodes/dbreader/pfor-values-1M", PForValues)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AreaCodes/dbreader/pfor-values-1M", PForValues<false>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AreaCodes/dbreader/pfor-blocks-1M", PForValues<true>)->Unit(benchmark::kMillisecond);
     for (const char* workload : {"tile-format1-500", "tile-format2-500"})
         benchmark::RegisterBenchmark((std::string("AreaCodes/streamvbyte/") + workload).c_str(), AreaTilePeer)
             ->Unit(benchmark::kMicrosecond);

@@ -452,5 +452,127 @@ TEST_F(PFor, ReadsStopAtTheEndOfTheStream)
     EXPECT_LE(m_Decoder.GetBitPos(), m_Decoder.GetBitLimit());
 }
 
+// ---- PFor blocks at once ----
+
+// What a decoder gives for a stream of bytes: the values one by one (or the first `single` of
+// them one by one and the rest a block at a time) up to the first failure, and where it stopped.
+struct TDecoded {
+    bool started = false;
+    std::vector<uint64> values;
+    uint32 bitPos = 0;
+    bool operator==(const TDecoded& o) const
+    {
+        return started == o.started && values == o.values && bitPos == o.bitPos;
+    }
+};
+
+TDecoded DecodeAll(const Bytes& stream, uint8 maxBits, uint32 blockSize, bool blocks, uint32 single = 0)
+{
+    // Exactly the stream's bytes, so that a read past them is the sanitizer's to see.
+    std::unique_ptr<uint8[]> bytes(new uint8[stream.size() + 1]);
+    std::copy(stream.begin(), stream.end(), bytes.get());
+    Bytes slots(size_t(blockSize) * 8, 0xEE);
+    CAreasDecoder_PFor d;
+    TDecoded out;
+    d.Init(maxBits, blockSize);
+    out.started = d.SetBufferToDecode(bytes.get(), slots.data(), uint32(slots.size()), uint32(stream.size()));
+    // A stream of n bits holds no more than n values: the loops end whatever the decoder does.
+    const size_t most = stream.size() * 8 + 2;
+    uint64 v = 0;
+    while (out.values.size() < most && (!blocks || out.values.size() < single) && d.DecodeNumber(v))
+        out.values.push_back(v);
+    if (blocks && out.values.size() == single) {
+        uint64 block[64];
+        while (out.values.size() < most) {
+            const uint32 n = d.DecodeBlock(block);
+            EXPECT_LE(n, blockSize);
+            if (n == 0)
+                break;
+            out.values.insert(out.values.end(), block, block + n);
+        }
+    }
+    out.bitPos = d.GetBitPos();
+    return out;
+}
+
+// Writer-made streams (exceptions, wide and one-bit blocks, a short last block, var-byte chains),
+// whole and cut at every byte, and broken ones: the block road gives the values, the failure and
+// the stopping place of the one-value road, also when it takes over a block begun value by value.
+TEST_F(PFor, BlocksAtOnceGiveTheValuesOfTheOneValueRoad)
+{
+    struct Stream {
+        uint8 maxBits;
+        uint32 blockSize;
+        Bytes bytes;
+    };
+    std::vector<Stream> streams;
+    const struct {
+        uint8 maxBits;
+        uint32 blockSize;
+    } shapes[] = {{16, 8}, {16, 5}, {12, 3}, {16, 1}, {32, 64}, {8, 2}};
+    for (const auto& shape : shapes) {
+        mapwriter::CPForWriter w(shape.maxBits, shape.blockSize);
+        const uint64 top = (uint64(1) << shape.maxBits) - 1;
+        // Mostly small values with a wide one now and then: blocks with exceptions, blocks of
+        // zeros (one-bit values), and a last block the stream ends in.
+        for (uint32 i = 0; i < 5 * shape.blockSize + 3; ++i)
+            w.Value(i % 7 == 3 ? top - i : i % 11 == 0 ? 0 : i % 5);
+        for (uint32 i = 0; i < 2 * shape.blockSize; ++i)
+            w.Value(0);
+        ASSERT_TRUE(w.Ok());
+        streams.push_back({shape.maxBits, shape.blockSize, w.Bytes()});
+        mapwriter::CPForWriter chains(shape.maxBits, shape.blockSize);
+        for (uint64 n : {uint64(1), uint64(70000), uint64(0), uint64(1) << 40, uint64(9)})
+            chains.VarByte(n);
+        ASSERT_TRUE(chains.Ok());
+        streams.push_back({shape.maxBits, shape.blockSize, chains.Bytes()});
+    }
+    // A second block listing index 3 twice, high parts 1 and then 0: the later one holds.
+    streams.push_back({16, 8, Bits("0000 0000 10000001 0000 1000 010 110 1 110 0 00010000")});
+    // The second block's exception index 3 lies outside a block of 3.
+    streams.push_back({16, 3, Bits("0000 0000 101 0000 1000 10 11 1 000")});
+    for (const Stream& s : streams)
+        for (size_t cut = 0; cut <= s.bytes.size(); ++cut) {
+            const Bytes stream(s.bytes.begin(), s.bytes.begin() + cut);
+            const TDecoded one = DecodeAll(stream, s.maxBits, s.blockSize, false);
+            for (uint32 single : {0u, 1u, s.blockSize + 1})
+                EXPECT_TRUE(DecodeAll(stream, s.maxBits, s.blockSize, true, single) == one)
+                    << "block size " << s.blockSize << ", " << cut << " of " << s.bytes.size() << " bytes, "
+                    << single << " one by one";
+        }
+    const TDecoded broken = DecodeAll(streams.back().bytes, 16, 3, true);
+    EXPECT_EQ(broken.values, (std::vector<uint64>{1, 0, 1}));
+    const TDecoded replaced = DecodeAll(streams[streams.size() - 2].bytes, 16, 8, true);
+    EXPECT_EQ(replaced.values, (std::vector<uint64>{1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}));
+}
+
+// Var-byte numbers chained over values taken a block at a time are those of DecodeVarByteNumber.
+TEST_F(PFor, VarByteNumbersChainOverBlocksTakenAtOnce)
+{
+    mapwriter::CPForWriter w(16, 8);
+    const std::vector<uint64> numbers = {5, 1u << 15, 123456789, 0, uint64(1) << 60, 32767};
+    for (uint64 n : numbers)
+        w.VarByte(n);
+    const Bytes bytes = w.Bytes();
+    Bytes slots(64, 0);
+    ASSERT_TRUE(m_Decoder.Init(16, 8));
+    ASSERT_TRUE(m_Decoder.SetBufferToDecode(bytes.data(), slots.data(), 64, uint32(bytes.size())));
+    uint64 block[8];
+    uint32 at = 0, count = 0;
+    auto next = [&](uint64& v) {
+        if (at == count && (at = 0, count = m_Decoder.DecodeBlock(block)) == 0)
+            return false;
+        v = block[at++];
+        return true;
+    };
+    for (uint64 n : numbers) {
+        uint64 v = 0;
+        ASSERT_TRUE(CAreasDecoder_PFor::ChainVarByte(16, next, v));
+        EXPECT_EQ(v, n);
+    }
+    uint64 v = 0;
+    EXPECT_FALSE(CAreasDecoder_PFor::ChainVarByte(16, next, v));
+}
+
 } // namespace AreasDecoder_test
 } // namespace

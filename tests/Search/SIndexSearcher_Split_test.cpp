@@ -536,9 +536,11 @@ TEST_F(SplitSearch, EstimateFillsEveryEntryOfDenseAndSparseRuns)
         eights.push_back(id);
     const Case cases[] = {
         {"dense across kinds 1 to 3", run(1, 24, 1), 64, true, ~0u},
+        {"long dense runs across kinds 1 to 5", run(1, 44, 1), 64, true, ~0u},
         {"groups of eight of one kind each", eights, 64, true, ~0u},
         {"dense across a row word and kinds 6 to 10", run(50, 140, 1), 200, true, ~0u},
         {"deltas of 31 and of 3", run(2, 190, 31), 200, true, ~0u},
+        {"eights of deltas of 5 across row words", run(62, 199, 5), 200, true, ~0u},
         {"small and large deltas mixed", mixed, 200, true, ~0u},
         {"a run past the table", run(40, 80, 1), 64, false, 64},
     };
@@ -615,6 +617,53 @@ TEST_F(SplitSearch, RegistrationPassesOverBlocksWithoutValidIds)
             std::vector<Group> groups{group(0, c.shortWord)};
             const CDBTools::TTokenRange shortWord = Run(2, {groups});
             Install();
+            AddToken(u"weg", 1, {longWord});
+            AddToken(u"au", 2, {shortWord});
+            {
+                // Gone before the heap shuts down in TearDown.
+                CSIndexSearcher_Split searcher(m_pEngine.get());
+                bool more = true;
+                ASSERT_TRUE(searcher.Search(more));
+            }
+            EXPECT_EQ(Ids(), c.shortWord);
+            for (uint32 i = 0; i < Table().m_itemCount; ++i)
+                EXPECT_EQ(Table().m_pItems[i].m_otherMask, 3u) << "both words registered";
+            TearDown();
+            PlatformTest::SetUp();
+        }
+}
+
+// Runs of small deltas are passed over eight at a time where none of the eight is valid: the
+// valid ids among them, wherever they stand in an eight and beside row words, still register.
+TEST_F(SplitSearch, RegistrationTakesEveryValidIdOfARun)
+{
+    struct Case {
+        const char* name;
+        uint32 step;
+        std::vector<uint32> shortWord;
+    };
+    const Case cases[] = {
+        {"the eighth of a dense eight", 1, {8}},
+        {"around a row word", 1, {63, 64, 65}},
+        {"in the next row word of an eight", 1, {130}},
+        {"deltas of 5: the next row word of an eight", 5, {66}},
+        {"the run's first and last", 1, {1, 199}},
+        {"deltas of 5 across row words", 5, {61, 126, 196}},
+    };
+    for (const bool compressed : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
+            m_Compressed = compressed;
+            m_Sections.clear();
+            Group first{0, {}}, second{1, {}};
+            for (uint32 id = 1; id <= 199; id += c.step)
+                (id < 100 ? first : second).entries.push_back({id, 0});
+            const CDBTools::TTokenRange longWord = Run(1, {{first, second}});
+            Group shortGroup{0, {}};
+            for (uint32 id : c.shortWord)
+                shortGroup.entries.push_back({id, 0});
+            const CDBTools::TTokenRange shortWord = Run(2, {{shortGroup}});
+            Install(200);
             AddToken(u"weg", 1, {longWord});
             AddToken(u"au", 2, {shortWord});
             {

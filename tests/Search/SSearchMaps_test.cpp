@@ -231,14 +231,16 @@ TEST_F(SearchMaps, LoadHoldsKindBoundsInOrderAndInsideTheTable)
         uint32 entries; // hash entries, 0 none
         uint32 stored[9];
         uint32 held[9];
+        uint8 lastKind; // of the last hash index
     };
     const Case cases[] = {
-        {"sound bounds unchanged", 2, 100, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 20, 30, 40, 50, 60, 70, 80, 90}},
-        {"reversed bounds raised", 2, 100, {50, 20, 60, 10, 70, 0, 80, 80, 30}, {50, 50, 60, 60, 70, 70, 80, 80, 80}},
-        {"bounds past the table lowered", 2, 40, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 20, 30, 40, 40, 40, 40, 40, 40}},
-        {"kind 10 start 0 stays", 2, 100, {10, 20, 30, 40, 50, 60, 70, 80, 0}, {10, 20, 30, 40, 50, 60, 70, 80, 0}},
-        {"no table: only the order", 2, 0, {10, 20, 900, 40, 50, 60, 70, 80, 5}, {10, 20, 900, 900, 900, 900, 900, 900, 900}},
-        {"version 1 stores eight", 1, 0, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 20, 30, 40, 50, 60, 70, 80, 0}},
+        {"sound bounds unchanged", 2, 100, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 20, 30, 40, 50, 60, 70, 80, 90}, 10},
+        {"reversed bounds raised", 2, 100, {50, 20, 60, 10, 70, 0, 80, 80, 30}, {50, 50, 60, 60, 70, 70, 80, 80, 80}, 10},
+        // To one past the last hash index, which keeps its stored kind (7: below the end of 7).
+        {"bounds past the table lowered", 2, 40, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 20, 30, 40, 41, 41, 41, 41, 41}, 7},
+        {"kind 10 start 0 stays", 2, 100, {10, 20, 30, 40, 50, 60, 70, 80, 0}, {10, 20, 30, 40, 50, 60, 70, 80, 0}, 9},
+        {"no table: only the order", 2, 0, {10, 20, 900, 40, 50, 60, 70, 80, 5}, {10, 20, 900, 900, 900, 900, 900, 900, 900}, 0},
+        {"version 1 stores eight", 1, 0, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 20, 30, 40, 50, 60, 70, 80, 0}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +252,8 @@ TEST_F(SearchMaps, LoadHoldsKindBoundsInOrderAndInsideTheTable)
         EXPECT_EQ(std::vector<uint32>(maps.GetKindBounds(), maps.GetKindBounds() + 9),
                   std::vector<uint32>(c.held, c.held + 9));
         EXPECT_EQ(maps.GetLsdHashCount(), c.entries + 1);
+        if (c.entries)
+            EXPECT_EQ(maps.GetIndexKind(c.entries), c.lastKind);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "BitSources.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DBReader {
@@ -122,27 +123,110 @@ uint64 CAreasDecoder_PFor::DecodeNumber()
 
 bool CAreasDecoder_PFor::DecodeVarByteNumber(uint64& out)
 {
-    if (m_uiMaxBits == 0)
-        return false;
-    const uint32 payload = uint32(m_uiMaxBits) - 1;
-    const uint64 mask = (uint64(1) << payload) - 1;
-    uint64 result = 0;
-    // No number takes more values than its 64 bits hold, so a stream of flagged values (or of
-    // failed blocks, which read as all ones) cannot keep a caller here for ever. A value of one
-    // bit carries nothing but its flag: one value is all such a number may take.
-    for (uint32 shift = 0; shift < 64; shift += payload) {
-        uint64 v = 0;
-        if (!DecodeNumber(v))
-            return false;
-        result |= (v & mask) << shift;
-        if (((v >> payload) & 1) == 0) {
-            out = result;
-            return true;
+    return ChainVarByte(m_uiMaxBits, [this](uint64& v) { return DecodeNumber(v); }, out);
+}
+
+uint32 CAreasDecoder_PFor::ValuesThere(uint32 wanted, uint32 width) const
+{
+    // The division only for a block that the stream cuts.
+    const uint32 left = m_uiBitLimit - m_uiBitPos;
+    return left >= wanted * width ? wanted : left / width;
+}
+
+void CAreasDecoder_PFor::ReadValues(uint64* out, uint32 count, uint32 width)
+{
+    const uint32 bytes = m_uiBitLimit >> 3;
+    const uint64 mask = (uint64(1) << width) - 1;
+    uint32 pos = m_uiBitPos;
+    for (uint32 i = 0; i < count; ++i, pos += width) {
+        const uint32 at = pos >> 3;
+        // Eight bytes from the value's first one hold it (widths up to 32 and a shift below 8);
+        // near the stream's end only the bytes that are there are read.
+        if (at + 8 <= bytes) {
+            uint64 window = 0;
+            std::memcpy(&window, m_pData + at, 8);
+            out[i] = (window >> (pos & 7)) & mask;
+        } else {
+            out[i] = bits::CRecordBits::Field(m_pData, pos, width);
         }
-        if (payload == 0)
-            break;
     }
-    return false;
+    m_uiBitPos = pos;
+}
+
+uint32 CAreasDecoder_PFor::DecodeBlock(uint64* out)
+{
+    if (!m_pData)
+        return 0;
+    // The rest of a block that DecodeNumber or SetBufferToDecode began: its exceptions are in the
+    // slots.
+    if (m_uiPosInBlock < m_uiBlockSize) {
+        const uint32 width = m_uiLowWidth;
+        if (width == 0 || width > 32)
+            return 0;
+        const uint32 count = ValuesThere(m_uiBlockSize - m_uiPosInBlock, width);
+        ReadValues(out, count, width);
+        for (uint32 i = 0; i < count; ++i)
+            out[i] |= Slot(m_uiPosInBlock + i);
+        m_uiPosInBlock += count;
+        return count;
+    }
+    // Blocks longer than the exception list below are prepared as DecodeNumber prepares them.
+    constexpr uint32 kMaxListed = 128;
+    if (m_uiBlockSize > kMaxListed / 2) {
+        if (!PrepareNextBlock())
+            return 0;
+        return DecodeBlock(out);
+    }
+    // A whole block: its header read as PrepareNextBlock reads it, its exceptions listed and
+    // applied to the values afterwards, so that the slots need no clearing.
+    bits::CRecordBits source(m_pData, m_uiBitPos, m_uiBitLimit);
+    uint32 low = 0, full = 0;
+    if (uint64(m_uiBitPos >> 3) + 8 <= (m_uiBitLimit >> 3)) {
+        // Both width fields (6 bits each at most) from one eight-byte window.
+        uint64 window = 0;
+        std::memcpy(&window, m_pData + (m_uiBitPos >> 3), 8);
+        window >>= m_uiBitPos & 7;
+        const uint64 mask = (uint64(1) << m_uiWidthBits) - 1;
+        low = uint32(window & mask);
+        full = uint32((window >> m_uiWidthBits) & mask);
+        m_uiBitPos += 2u * m_uiWidthBits;
+    } else if (!source.Take(m_uiWidthBits, low) || !source.Take(m_uiWidthBits, full)) {
+        return 0;
+    }
+    m_uiLowWidth = uint8(low + 1);
+    m_uiFullWidth = uint8(full + 1);
+    uint8 indexes[kMaxListed];
+    uint64 highs[kMaxListed];
+    uint32 listed = 0;
+    if (m_uiFullWidth != m_uiLowWidth) {
+        uint32 count = 0;
+        if (!source.Take(m_uiIndexBits, count))
+            return 0;
+        const uint32 highBits = uint32(uint8(m_uiFullWidth - m_uiLowWidth));
+        // The count takes index bits, at most bit length (block size - 1): below twice the size.
+        for (uint32 i = 0; i < count; ++i) {
+            uint32 index = 0, high = 0;
+            if (!source.Take(m_uiIndexBits, index) || index >= m_uiBlockSize || !source.Take(highBits, high))
+                return 0;
+            indexes[listed] = uint8(index);
+            highs[listed++] = uint64(high) << m_uiLowWidth;
+        }
+    }
+    const uint32 width = m_uiLowWidth;
+    if (width > 32) {
+        // No value of this block can be read; the one-value road fails at its first as well.
+        m_uiPosInBlock = 0;
+        return 0;
+    }
+    const uint32 count = ValuesThere(m_uiBlockSize, width);
+    ReadValues(out, count, width);
+    // A later exception for the same index replaces the earlier one.
+    const uint64 lowMask = (uint64(1) << width) - 1;
+    for (uint32 i = 0; i < listed; ++i)
+        if (indexes[i] < count)
+            out[indexes[i]] = (out[indexes[i]] & lowMask) | highs[i];
+    m_uiPosInBlock = count;
+    return count;
 }
 
 uint64 CAreasDecoder_PFor::DecodeVarByteNumber()

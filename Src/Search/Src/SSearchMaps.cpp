@@ -153,8 +153,9 @@ bool CSSearchMaps::Load(int index)
         return true;
     m_lsdHashCount = locindex::HashTableBytes(*head) / (HasWideHashEntries(tools) ? 8u : 4u) + 1;
     // Bounds from map data are held in their stored order and inside the hash table, so that the
-    // kind ranges made of neighbouring bounds never run backwards.
-    const uint32 entries = m_lsdHashCount - 1;
+    // kind ranges made of neighbouring bounds never run backwards. A bound is an exclusive end:
+    // one past the last hash index is still inside, and keeps that index in its stored kind.
+    const uint32 entries = m_lsdHashCount;
     const bool table = locindex::HashTableBytes(*head) != 0;
     uint32 floor = 0;
     for (uint32 i = 0; i < kKindBounds; ++i) {

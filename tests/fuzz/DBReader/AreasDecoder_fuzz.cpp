@@ -1,7 +1,8 @@
 // The area coordinate decoders over outside bytes. Bytes 0-3: the class code's k and class count
 // (u16 each, the count taken modulo 64); byte 4: the PFor decoder's maximum bits (modulo 64, plus
 // 1); byte 5: its block size (modulo 32, plus 1); the rest is the stream, an exact copy. Both
-// decoders read it to the end in every form they have, and must stay inside it.
+// decoders read it to the end in every form they have, and must stay inside it; the PFor
+// decoder's values a block at a time are those of its one-value road.
 #include <DBReader/AreasDecoder.h>
 #include <DBReader/AreasDecoderPFor.h>
 #include "support/FuzzPlatform.h"
@@ -75,6 +76,29 @@ void PFor(uint8 maxBits, uint32 blockSize, const std::vector<uint8_t>& stream)
         if (!read)
             break;
     }
+    // Value by value and a block at a time give the same values, end at the same place.
+    DBReader::CAreasDecoder_PFor one, blocks;
+    std::vector<uint8_t> slotsOne(exceptionSlots.size()), slotsBlocks(exceptionSlots.size());
+    Check(one.Init(maxBits, blockSize) && blocks.Init(maxBits, blockSize));
+    const uint32 slotBytes = uint32(exceptionSlots.size());
+    Check(one.SetBufferToDecode(stream.data(), slotsOne.data(), slotBytes, uint32(stream.size())) &&
+          blocks.SetBufferToDecode(stream.data(), slotsBlocks.data(), slotBytes, uint32(stream.size())));
+    uint64 values[64];
+    for (uint32 got = 0; got <= limit;) {
+        const uint32 n = blocks.DecodeBlock(values);
+        Check(n <= blockSize);
+        for (uint32 i = 0; i < n; ++i) {
+            uint64 v = 0;
+            Check(one.DecodeNumber(v) && v == values[i]);
+        }
+        if (n == 0) {
+            uint64 v = 0;
+            Check(!one.DecodeNumber(v));
+            break;
+        }
+        got += n;
+    }
+    Check(one.GetBitPos() == blocks.GetBitPos());
 }
 
 } // namespace

@@ -44,6 +44,15 @@ public:
     // than its 64 bits hold.
     uint64 DecodeVarByteNumber();
     bool DecodeVarByteNumber(uint64& out);
+    // The block's values at once, for streams without plain fields between values: the values of
+    // the current block not read yet, or, when it is used up, all of the next block's. out takes
+    // up to block size values; returns their count, the same values DecodeNumber would give one
+    // by one. A block that the stream cuts gives the values it holds, and the call after that
+    // fails (0) where DecodeNumber would; 0 also when the next block cannot be prepared.
+    uint32 DecodeBlock(uint64* out);
+    // A var-byte number chained over values that next(v) gives (false when one fails): the loop
+    // of DecodeVarByteNumber for callers that buffer the values of DecodeBlock.
+    template <class N> static bool ChainVarByte(uint8 maxBits, N next, uint64& out);
     // Two var-byte numbers by sign-magnitude added to prev (32-bit wrap-around); false, out
     // untouched, when one fails.
     bool DecodeDeltaPoint(pz::Vec2<int>& out, const pz::Vec2<int>& prev);
@@ -55,10 +64,16 @@ public:
     uint32 GetParsedBytes() const { return uint32((uint64(m_uiBitPos) + 7) >> 3); }
     uint32 GetBitPos() const { return m_uiBitPos; }
     uint32 GetBitLimit() const { return m_uiBitLimit; }
+    // The current block's low width: the bits each of its values takes.
+    uint8 GetLowWidth() const { return m_uiLowWidth; }
 
 private:
     uint64 Slot(uint32 index) const;
     void SetSlot(uint32 index, uint64 value);
+    // How many of wanted values of width (1..32) bits the rest of the stream holds.
+    uint32 ValuesThere(uint32 wanted, uint32 width) const;
+    // count values of width bits each from the bit position into out; the position moves past.
+    void ReadValues(uint64* out, uint32 count, uint32 width);
 
     uint32 m_uiBlockSize = 0;
     uint8 m_uiMaxBits = 0;
@@ -75,5 +90,30 @@ private:
     // The stream's length in bits.
     uint32 m_uiBitLimit = 0;
 };
+
+template <class N> bool CAreasDecoder_PFor::ChainVarByte(uint8 maxBits, N next, uint64& out)
+{
+    if (maxBits == 0)
+        return false;
+    const uint32 payload = uint32(maxBits) - 1;
+    const uint64 mask = (uint64(1) << payload) - 1;
+    uint64 result = 0;
+    // No number takes more values than its 64 bits hold, so a stream of flagged values (or of
+    // failed blocks, which read as all ones) cannot keep a caller here for ever. A value of one
+    // bit carries nothing but its flag: one value is all such a number may take.
+    for (uint32 shift = 0; shift < 64; shift += payload) {
+        uint64 v = 0;
+        if (!next(v))
+            return false;
+        result |= (v & mask) << shift;
+        if (((v >> payload) & 1) == 0) {
+            out = result;
+            return true;
+        }
+        if (payload == 0)
+            break;
+    }
+    return false;
+}
 
 } // namespace DBReader

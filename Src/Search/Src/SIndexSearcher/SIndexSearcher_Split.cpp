@@ -230,7 +230,8 @@ bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, u
             if (!m_estimated && !withKind10 && InKind10(id))
                 return 0;
             return RegisterEntry(table, tok, rules, id, position, tile);
-        });
+        },
+        nullptr, sindex::TValidSetMiss{valid, limit});
 }
 
 bool CSIndexSearcher_Split::SearchPlaces(uint64 mask, uint64 offset, bool tagNew)
@@ -493,18 +494,7 @@ bool CSIndexSearcher_Split::BlockMissesValidSet(uint32 section, uint64 offset, u
     const uint64 low = found->m_low, high = std::min(found->m_high, limit);
     if (low > high)
         return true;
-    const uint64* valid = m_estimation.m_valid;
-    const uint64 first = (low - 1) >> 6, last = (high - 1) >> 6;
-    for (uint64 w = first; w <= last; ++w) {
-        uint64 bits = valid[w];
-        if (w == first)
-            bits &= ~uint64(0) << ((low - 1) & 63);
-        if (w == last && ((high - 1) & 63) != 63)
-            bits &= (uint64(2) << ((high - 1) & 63)) - 1;
-        if (bits)
-            return false;
-    }
-    return true;
+    return sindex::NoneSet(m_estimation.m_valid, low - 1, high - 1);
 }
 
 template <class G>
@@ -521,11 +511,19 @@ bool CSIndexSearcher_Split::FillBlock(sindex::TBlockCursor& cursor, bool positio
         for (uint64 m = mask; m; m &= m - 1)
             e.SetTokenBits(uint8(__builtin_ctzll(m)), word, bits);
     };
+    // The rows' word lists grown once for what the body can add (a word a number at most), not
+    // step by step while it is decoded.
+    if (rowsKnown)
+        for (uint64 m = mask; m; m &= m - 1)
+            e.ReserveTokenWords(uint8(__builtin_ctzll(m)), cursor.Room());
     const uint32* kindBounds = m_pEngine->m_pMaps->GetKindBounds();
     bool walked = false;
-    if (sindex::TListCursor* plain = positions ? nullptr : cursor.Plain()) {
-        walked = sindex::FillPlainBody(*plain, kindBounds, e.m_hashSize, withKind10, rowsKnown,
-                                       m_pEngine->m_pSearchInfo, group, flush, bounds, span);
+    if (!positions && cursor.Plain()) {
+        walked = sindex::FillBody<false>(cursor, kindBounds, e.m_hashSize, withKind10, rowsKnown,
+                                         m_pEngine->m_pSearchInfo, group, flush, bounds, span);
+    } else if (!positions) {
+        walked = sindex::FillBody<true>(cursor, kindBounds, e.m_hashSize, withKind10, rowsKnown,
+                                        m_pEngine->m_pSearchInfo, group, flush, bounds, span);
     } else {
         sindex::TKindCache kinds(kindBounds);
         sindex::TRowFill fill;

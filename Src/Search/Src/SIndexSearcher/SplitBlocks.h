@@ -25,6 +25,19 @@ namespace sindex {
 // Bytes a block's size prefix may take.
 constexpr uint32 kBlockPrefixBytes = 10;
 
+// Eight deltas of 1 as the bytes of a plain body hold them.
+constexpr uint64 kEightOnes = 0x0101010101010101ull;
+
+// How many more bytes of 1 follow p, in eights, up to most.
+inline uint64 MoreOnes(const uint8* p, uint64 most)
+{
+    uint64 n = 0;
+    for (uint64 bytes = 0; n + 8 <= most && (std::memcpy(&bytes, p + n, 8), bytes == kEightOnes);)
+        n += 8;
+    return n;
+}
+
+
 struct TBlockTexts {
     const char* m_alloc; // "%s%s%d": the function and the size
     const char* m_read;  // "%s%s%u%llu": the function, the section and the offset
@@ -61,27 +74,49 @@ public:
     {
         m_compressed = compressed;
         m_plain = TListCursor(body, size);
+        m_at = m_count = 0;
+        m_failed = false;
+        m_unitBits = unitBits;
+        m_payload = unitBits >= 1 && unitBits <= 64 ? uint32(unitBits) - 1 : 0;
         if (!compressed)
             return true;
-        return size <= 0xFFFFFFFFu && m_pfor.Init(unitBits, blockSize) &&
+        return blockSize <= kMaxBlockValues && size <= 0xFFFFFFFFu && m_pfor.Init(unitBits, blockSize) &&
                m_pfor.SetBufferToDecode(body, scratch, scratchBytes, uint32(size));
     }
-    bool Number(uint64& v) { return m_compressed ? m_pfor.DecodeVarByteNumber(v) : m_plain.Number(v); }
+    __attribute__((always_inline)) bool Number(uint64& v)
+    {
+        if (!m_compressed)
+            return m_plain.Number(v);
+        // Most numbers are one value without its flag.
+        if (m_at < m_count && m_values[m_at] >> m_payload == 0) {
+            v = m_values[m_at++];
+            return true;
+        }
+        return ChainedNumber(v);
+    }
     bool Position(uint8& p)
     {
         if (!m_compressed)
             return m_plain.Byte(p);
         uint64 v = 0;
-        if (!m_pfor.DecodeNumber(v))
+        if (!Value(v))
             return false;
         p = uint8(v);
         return true;
     }
-    // Eight one-byte numbers of a plain body at once, when the next eight bytes are that; the
-    // cursor moves past them.
+    // Eight one-byte numbers at once, when the next eight bytes of a plain body are that, or the
+    // next eight values of a compressed one numbers below 32 by themselves; the cursor moves past
+    // them. Asked only where eight numbers are to come, so a compressed body's next block is
+    // decoded for them.
     bool EightSmall(uint64& bytes)
     {
-        if (m_compressed || m_plain.m_size - m_plain.m_used < 8)
+        if (m_compressed) {
+            if (!Refill() || !EightSmallValues(bytes))
+                return false;
+            TakeValues(8);
+            return true;
+        }
+        if (m_plain.m_size - m_plain.m_used < 8)
             return false;
         std::memcpy(&bytes, m_plain.m_data + m_plain.m_used, 8);
         if (bytes & 0x8080808080808080ull)
@@ -89,16 +124,93 @@ public:
         m_plain.m_used += 8;
         return true;
     }
+    // A compressed body's values ready: the next block decoded when they are used up; false
+    // when it cannot be (and from then on).
+    bool Refill()
+    {
+        if (m_at < m_count)
+            return true;
+        if (m_failed)
+            return false;
+        m_count = m_pfor.DecodeBlock(m_values);
+        m_at = 0;
+        m_failed = m_count == 0;
+        return !m_failed;
+    }
+    // The next eight values of a compressed body, one a byte, when they are there and each below
+    // 32 and without the flag of a longer number (so each is a number by itself); TakeValues(8)
+    // passes them.
+    bool EightSmallValues(uint64& bytes) const
+    {
+        if (m_count - m_at < 8)
+            return false;
+        bytes = 0;
+        for (uint32 k = 0; k < 8; ++k) {
+            const uint64 v = m_values[m_at + k];
+            if (v >= 32 || v >> m_payload != 0)
+                return false;
+            bytes |= v << (8 * k);
+        }
+        return true;
+    }
+    void TakeValues(uint32 n) { m_at += n; }
+    // How many values of 1 follow in a compressed body, in eights, up to most: the blocks that
+    // hold them are decoded (and passed) on the way.
+    uint64 MoreOneValues(uint64 most)
+    {
+        uint64 n = 0, bytes = 0;
+        while (n + 8 <= most && Refill() && EightSmallValues(bytes) && bytes == kEightOnes) {
+            TakeValues(8);
+            n += 8;
+        }
+        return n;
+    }
+
+    // How many bytes of 1 follow in a plain body, in eights, up to most; Skip(n) passes them.
+    uint64 MoreOnes(uint64 most) const
+    {
+        return m_compressed ? 0 : sindex::MoreOnes(m_plain.m_data + m_plain.m_used,
+                                                   std::min(most, m_plain.m_size - m_plain.m_used));
+    }
+    void Skip(uint64 n) { m_plain.m_used += n; }
     // The plain body's cursor; null for a compressed one.
     TListCursor* Plain() { return m_compressed ? nullptr : &m_plain; }
     // The most numbers the rest of the body can hold: one a byte, or one a bit compressed.
     uint64 Room() const
     {
-        return m_compressed ? uint64(m_pfor.GetBitLimit() - m_pfor.GetBitPos()) : m_plain.m_size - m_plain.m_used;
+        if (!m_compressed)
+            return m_plain.m_size - m_plain.m_used;
+        // The values taken ahead are still the body's: all of the current block, of one width.
+        const uint64 ahead = uint64(m_count - m_at) * m_pfor.GetLowWidth();
+        return uint64(m_pfor.GetBitLimit() - m_pfor.GetBitPos()) + ahead;
     }
 
 private:
+    // The most values of a decoder block that a cursor takes ahead.
+    static constexpr uint32 kMaxBlockValues = 64;
+
+    __attribute__((noinline)) bool ChainedNumber(uint64& v)
+    {
+        return DBReader::CAreasDecoder_PFor::ChainVarByte(
+            m_unitBits, [this](uint64& value) { return Value(value); }, v);
+    }
+    // The next block value, a block decoded at a time.
+    bool Value(uint64& v)
+    {
+        if (!Refill())
+            return false;
+        v = m_values[m_at++];
+        return true;
+    }
+
     bool m_compressed = false;
+    // A block that could not be decoded: every later number fails as well, so that a block is
+    // never tried twice from where the failed one stopped.
+    bool m_failed = false;
+    uint8 m_unitBits = 0;
+    uint32 m_payload = 0;
+    uint32 m_at = 0, m_count = 0;
+    uint64 m_values[kMaxBlockValues];
     TListCursor m_plain{nullptr, 0};
     DBReader::CAreasDecoder_PFor m_pfor;
 };
@@ -132,6 +244,8 @@ public:
         kind = Kind(a);
         return b < m_high;
     }
+    // The first id past the kind of the id last asked for.
+    uint64 KindEnd() const { return m_high; }
 
 private:
     uint8 Remember(uint64 low, uint64 high, uint8 kind)
@@ -176,6 +290,68 @@ __attribute__((always_inline)) inline void RowBit(uint32 b, uint32& word, uint64
     }
     pending |= uint64(1) << (b & 63);
 }
+// Bits base + i for the bits i of m (bit 0 set), which reach at most one word further.
+template <class F>
+__attribute__((always_inline)) inline void RowBits(uint32 base, uint64 m, uint32& word, uint64& pending, F& flush)
+{
+    const uint32 w = base >> 6, shift = base & 63;
+    if (w != word) {
+        if (pending)
+            flush(word, pending);
+        word = w;
+        pending = 0;
+    }
+    pending |= m << shift;
+    const uint64 over = shift ? m >> (64 - shift) : 0;
+    if (over) {
+        flush(word, pending);
+        word = w + 1;
+        pending = over;
+    }
+}
+
+// The running sums of eight deltas packed in bytes (sums byte k = delta 0 + ... + delta k) as
+// bits above the first: bit (sum k - sum 0) for each k; their span is below 64.
+__attribute__((always_inline)) inline uint64 SumBits(uint64 sums)
+{
+    // A dense run (all deltas 1) is the common case of a word of many places.
+    if (sums == 0x0807060504030201ull)
+        return 0xFF;
+    const uint32 s0 = uint32(sums & 0xFF);
+    uint64 m = 0;
+    for (uint32 k = 0; k < 8; ++k)
+        m |= uint64(1) << (uint32((sums >> (8 * k)) & 0xFF) - s0);
+    return m;
+}
+
+// Bits lo..hi, a word at a time.
+template <class F>
+__attribute__((always_inline)) inline void RowRange(uint32 lo, uint32 hi, uint32& word, uint64& pending, F& flush)
+{
+    for (uint64 b = lo; b <= hi;) {
+        const uint32 shift = uint32(b & 63);
+        const uint64 n = std::min<uint64>(64 - shift, uint64(hi) - b + 1);
+        RowBits(uint32(b), n == 64 ? ~uint64(0) : (uint64(1) << n) - 1, word, pending, flush);
+        b += n;
+    }
+}
+
+// Whether no bit from lo to hi (lo <= hi) is set in a set of words.
+inline bool NoneSet(const uint64* set, uint64 lo, uint64 hi)
+{
+    const uint64 first = lo >> 6, last = hi >> 6;
+    for (uint64 w = first; w <= last; ++w) {
+        uint64 bits = set[w];
+        if (w == first)
+            bits &= ~uint64(0) << (lo & 63);
+        if (w == last && (hi & 63) != 63)
+            bits &= (uint64(2) << (hi & 63)) - 1;
+        if (bits)
+            return false;
+    }
+    return true;
+}
+
 __attribute__((always_inline)) inline void EndKindRun(uint8 runKind, uint32& runLow, uint32& runHigh,
                                                       TRowBounds& bounds)
 {
@@ -224,12 +400,45 @@ struct TIdSpan {
     uint64 m_low = ~uint64(0), m_high = 0;
 };
 
+// What WalkBlock's callers say of ids at once by default: nothing.
+struct TNoneMiss {
+    bool Eight(uint64 /*first*/, uint64 /*last*/, uint64 /*bits*/) const { return false; }
+    bool Run(uint64 /*first*/, uint64 /*last*/) const { return false; }
+};
+
+// Ids that would do nothing unless their bit is set in valid (1-based ids, 0-based bits) and
+// they are not past limit, as registration filtered by the estimate's valid set has them.
+struct TValidSetMiss {
+    const uint64* m_valid;
+    uint64 m_limit;
+
+    // The ids first - 1 + each bit of bits, within 64 of first.
+    bool Eight(uint64 first, uint64 last, uint64 bits) const
+    {
+        if (!m_valid || last > m_limit)
+            return false;
+        const uint64 base = first - 1, w = base >> 6, shift = base & 63;
+        uint64 in = m_valid[w] >> shift;
+        if (shift && (last - 1) >> 6 != w)
+            in |= m_valid[w + 1] << (64 - shift);
+        return (in & bits) == 0;
+    }
+    // Every id from first to last.
+    bool Run(uint64 first, uint64 last) const
+    {
+        return m_valid && last <= m_limit && NoneSet(m_valid, first - 1, last - 1);
+    }
+};
+
 // Walks the groups and entries of a body: group(tileKey) tells whether the group's entries are
 // skipped, entry(id, position) gives -1 to end with false. False also for a cut number, a count
 // the body cannot hold, an id 0 and a cancel. span, when given, takes in every id decoded.
-template <class G, class E>
+// misses.Eight(first, last, bits) may pass over eight ids within 64 of each other at once (the
+// ids first - 1 + each bit of bits), misses.Run(first, last) over a run of consecutive ids, when
+// it knows that entry would do nothing with any of them.
+template <class G, class E, class M = TNoneMiss>
 bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info, G group, E entry,
-               TIdSpan* span = nullptr)
+               TIdSpan* span = nullptr, M misses = M())
 {
     uint64 groups = 0;
     if (!c.Number(groups))
@@ -267,6 +476,28 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
             // Most deltas of a common word's list are one byte: eight of them read at once.
             uint64 bytes = 0;
             if (!positions && count - j >= 8 && c.EightSmall(bytes)) {
+                // Deltas below 32 sum within the bytes of one product (see FillBody).
+                if (!(bytes & 0xE0E0E0E0E0E0E0E0ull) && (id != 0 || (bytes & 0xFF) != 0)) {
+                    const uint64 sums = bytes * 0x0101010101010101ull;
+                    const uint64 first = id + (sums & 0xFF), last = id + (sums >> 56);
+                    if (last - first < 64 && (skip || misses.Eight(first, last, SumBits(sums)))) {
+                        if (info && info->IsAborted())
+                            return false;
+                        id = first;
+                        ends.Entry();
+                        id = last;
+                        j += 7;
+                        // A run of consecutive ids after them, passed over as a whole.
+                        uint64 more = 0;
+                        if (bytes == kEightOnes && (more = c.MoreOnes(count - j - 1)) != 0 &&
+                            (skip || misses.Run(last + 1, last + more))) {
+                            c.Skip(more);
+                            id = last + more;
+                            j += more;
+                        }
+                        continue;
+                    }
+                }
                 for (uint32 k = 0; k < 8; ++k) {
                     id += (bytes >> (8 * k)) & 0xFF;
                     ends.Entry();
@@ -298,16 +529,27 @@ bool WalkBlock(TBlockCursor& c, bool positions, const TLocationSearchInfo* info,
 
 namespace sindex {
 
-// The estimate's filling of one plain body without positions, as WalkBlock with an entry that
-// sets its bit in the rows and its kind's bounds: the same entries, the same failures (a cut
-// number, a count the body cannot hold, an id 0, an id past hashSize, a row the table lacks
-// (rowsKnown false), a cancel), in one loop whose state stays in registers. group(tileKey) tells
-// whether a group's entries are skipped; flush(word, bits) takes a finished word of the rows;
-// what was decoded before a failure counts.
-template <class G, class F>
-bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bool withKind10, bool rowsKnown,
-                   const TLocationSearchInfo* info, G group, F flush, TRowBounds& bounds, TIdSpan* span)
+// The estimate's filling of one body without positions, as WalkBlock with an entry that sets its
+// bit in the rows and its kind's bounds: the same entries, the same failures (a cut number, a
+// count the body cannot hold, an id 0, an id past hashSize, a row the table lacks (rowsKnown
+// false), a cancel), in one loop whose state stays in registers. A plain body (kCompressed
+// false) is read through its bytes here, eight small deltas or a run of ones at once; a
+// compressed one through the cursor's block values. group(tileKey) tells whether a group's
+// entries are skipped; flush(word, bits) takes a finished word of the rows; what was decoded
+// before a failure counts.
+template <bool kCompressed, class G, class F>
+bool FillBody(TBlockCursor& cursor, const uint32* kindBounds, uint64 hashSize, bool withKind10, bool rowsKnown,
+              const TLocationSearchInfo* info, G group, F flush, TRowBounds& bounds, TIdSpan* span)
 {
+    TListCursor empty(nullptr, 0);
+    TListCursor& c = kCompressed ? empty : *cursor.Plain();
+    // One number, and the most numbers the rest of the body can hold.
+    auto number = [&cursor](const uint8*& at, const uint8* stop, uint64& v) __attribute__((always_inline)) {
+        return kCompressed ? cursor.Number(v) : TListCursor::Decode(at, stop, v);
+    };
+    auto room = [&cursor](const uint8* at, const uint8* stop) __attribute__((always_inline)) {
+        return kCompressed ? cursor.Room() : uint64(stop - at);
+    };
     TKindCache kinds(kindBounds);
     // The row word being filled and the current kind's run, as plain locals with one exit: a
     // struct of them, or a lambda taking them, keeps them in memory, and each entry then waits
@@ -322,17 +564,17 @@ bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bo
     const uint8* p = data + c.m_used;
     bool result = false;
     uint64 groups = 0, tile = 0;
-    if (!TListCursor::Decode(p, end, groups))
+    if (!number(p, end, groups))
         goto finish;
     if (groups == 0) {
         result = true;
         goto finish;
     }
-    if (groups > uint64(end - p))
+    if (groups > room(p, end))
         goto finish;
     for (uint64 i = 0; i < groups; ++i) {
         uint64 delta = 0, count = 0;
-        if (!TListCursor::Decode(p, end, delta) || !TListCursor::Decode(p, end, count) || count > uint64(end - p))
+        if (!number(p, end, delta) || !number(p, end, count) || count > room(p, end))
             goto finish;
         tile += delta;
         const bool skip = group(uint32(tile));
@@ -343,28 +585,65 @@ bool FillPlainBody(TListCursor& c, const uint32* kindBounds, uint64 hashSize, bo
             // else (an id that could be 0, an id past the table, a change of kind, a row the
             // table lacks) takes the one-entry road below, which fails where it must.
             uint64 bytes = 0;
-            if (count - j >= 8 && end - p >= 8 && (std::memcpy(&bytes, p, 8), !(bytes & 0xE0E0E0E0E0E0E0E0ull)) &&
-                (id != 0 || (bytes & 0xFF) != 0)) {
+            bool eight = false;
+            if (count - j >= 8) {
+                if (!kCompressed) {
+                    eight = end - p >= 8 && (std::memcpy(&bytes, p, 8), !(bytes & 0xE0E0E0E0E0E0E0E0ull));
+                } else {
+                    // The next number needs the next block anyway: its failure is that number's.
+                    if (!cursor.Refill())
+                        goto finish;
+                    eight = cursor.EightSmallValues(bytes);
+                }
+            }
+            if (eight && (id != 0 || (bytes & 0xFF) != 0)) {
                 const uint64 sums = bytes * 0x0101010101010101ull;
                 const uint64 first = id + (sums & 0xFF), last = id + (sums >> 56);
                 uint8 kind = 0;
                 if (info && info->IsAborted())
                     goto finish;
                 if (skip || (last <= hashSize && rowsKnown && kinds.Same(first, last, kind))) {
-                    low = std::min(low, first);
-                    high = std::max(high, last);
-                    p += 8;
+                    if (kCompressed)
+                        cursor.TakeValues(8);
+                    else
+                        p += 8;
                     j += 7;
-                    if (!skip && !(kind == 10 && !withKind10)) {
-                        for (uint32 k = 0; k < 8; ++k)
-                            RowBit(uint32(id - 1 + ((sums >> (8 * k)) & 0xFF)), word, pending, flush);
-                        KindRun(kind, uint32(first - 1), uint32(last - 1), runKind, runLow, runHigh, bounds);
+                    uint64 more = 0;
+                    if (bytes == kEightOnes) {
+                        // Consecutive ids (a word of many places): the run of eights of ones that
+                        // follows, within the group, the table and the kind, taken as a whole.
+                        uint64 most = count - j - 1;
+                        if (!kCompressed)
+                            most = std::min<uint64>(most, uint64(end - p));
+                        if (!skip)
+                            most = std::min(most, std::min<uint64>(hashSize, kinds.KindEnd() - 1) - last);
+                        if (kCompressed) {
+                            more = cursor.MoreOneValues(most);
+                        } else {
+                            more = MoreOnes(p, most);
+                            p += more;
+                        }
+                        j += more;
                     }
-                    id = last;
+                    const uint64 runLast = last + more;
+                    low = std::min(low, first);
+                    high = std::max(high, runLast);
+                    if (!skip && !(kind == 10 && !withKind10)) {
+                        // Eight ids within 64 bits take one or two words at once.
+                        if (more)
+                            RowRange(uint32(first - 1), uint32(runLast - 1), word, pending, flush);
+                        else if ((sums >> 56) - (sums & 0xFF) < 64)
+                            RowBits(uint32(first - 1), SumBits(sums), word, pending, flush);
+                        else
+                            for (uint32 k = 0; k < 8; ++k)
+                                RowBit(uint32(id - 1 + ((sums >> (8 * k)) & 0xFF)), word, pending, flush);
+                        KindRun(kind, uint32(first - 1), uint32(runLast - 1), runKind, runLow, runHigh, bounds);
+                    }
+                    id = runLast;
                     continue;
                 }
             }
-            if (!TListCursor::Decode(p, end, delta))
+            if (!number(p, end, delta))
                 goto finish;
             id += delta;
             if (id == 0)
