@@ -252,8 +252,9 @@ TEST_F(SearchMaps, LoadHoldsKindBoundsInOrderAndInsideTheTable)
         EXPECT_EQ(std::vector<uint32>(maps.GetKindBounds(), maps.GetKindBounds() + 9),
                   std::vector<uint32>(c.held, c.held + 9));
         EXPECT_EQ(maps.GetLsdHashCount(), c.entries + 1);
-        if (c.entries)
+        if (c.entries) {
             EXPECT_EQ(maps.GetIndexKind(c.entries), c.lastKind);
+        }
     }
 }
 
