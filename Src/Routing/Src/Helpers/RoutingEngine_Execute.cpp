@@ -134,7 +134,7 @@ size_t KeepAlternatives(size_t routes, pz::vector<pz::shared_ptr<CRoutingEngine>
 IRTIndex MergeIndex(const IRouteDescription& old, const IRDRouteLink& last, bool track, int32 skipCount)
 {
     const uint32 firstForward = skipCount < 0 ? ~uint32(0) : uint32(skipCount);
-    IRTIndex forward, backward, final;
+    IRTIndex forward, backward, at;
     uint32 i = 0;
     const pz::deque<pz::shared_ptr<IRDSegment>>& segments = old.GetSegments();
     for (uint32 s = 0; s < segments.size(); ++s) {
@@ -142,20 +142,21 @@ IRTIndex MergeIndex(const IRouteDescription& old, const IRDRouteLink& last, bool
         for (uint32 e = 0; e < elements.size(); ++e) {
             const pz::deque<pz::shared_ptr<IRDRouteLink>>& links = elements[e]->GetRouteLinks();
             for (uint32 l = 0; l < links.size(); ++l, ++i) {
-                final.Reset();
-                final.SetSegment(s);
-                final.SetRouteElement(e);
-                final.SetRouteLink(l);
+                at.Reset();
+                at.SetSegment(s);
+                at.SetRouteElement(e);
+                at.SetRouteLink(l);
                 const IRDRouteLink* link = links[l].get();
                 if (!link || link->GetUUID() != last.GetUUID() || link->GetInverse() != last.GetInverse())
                     continue;
-                backward = final;
+                backward = at;
                 if (track && i >= firstForward && !forward.IsValid())
-                    forward = final;
+                    forward = at;
             }
         }
     }
-    return forward.IsValid() ? forward : backward.IsValid() ? backward : final;
+    // at is now the very last link, where no link matched.
+    return forward.IsValid() ? forward : backward.IsValid() ? backward : at;
 }
 
 } // namespace
