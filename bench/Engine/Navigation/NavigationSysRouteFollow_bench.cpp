@@ -9,6 +9,7 @@
 #include "support/BenchMain.h"
 #include "support/FakeLandmark.h"
 #include "support/FakeSdkServices.h"
+#include "support/RoadNetGridTown.h"
 #include "support/RoadNetFollowing.h"
 #include "support/SilentLog.h"
 #include "support/SimulationSessionDoubles.h"
@@ -18,8 +19,6 @@
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/Navigation/RouteSys.h>
 #include <Platform/IO/Log.h>
-#include <RoadNet/Grid.h>
-#include <RoadNet/RoutingDescription.h>
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
 
 #include <benchmark/benchmark.h>
@@ -35,54 +34,17 @@ namespace {
 using TLandmarks = qorImpl::CObjListImpl<qor::ILandmark, qortest::FakeLandmark, qor::Landmark>;
 using TRoutes = qorImpl::CObjListImpl<qor::IRoute, qorImpl::CRoute, qor::Route>;
 
-struct TTown {
-    static roadnet::TGridOptions Options()
-    {
-        roadnet::TGridOptions o;
-        o.rows = o.columns = 100;
-        o.seed = 11;
-        o.unified = false;
-        return o;
-    }
-    roadnet::Grid grid{Options()};
-    qortest::RoutingMapTree map;
-    pz::shared_ptr<qortest::RoadNetWorldMap> world;
-    std::unique_ptr<qortest::RoadNetMatches> matches;
-    uint32_t from = 0, to = 0;
-    bool valid = false;
-
+// The town, with the match results on its links.
+struct TTown : qorbench::TRoadNetGridTown {
     TTown()
     {
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(grid.Network(), error);
-        world = pz::make_shared<qortest::RoadNetWorldMap>();
-        map.Adopt(world);
-        const std::vector<uint32_t> straight = qortest::StraightLinks(grid.Network());
-        if (json.empty() || straight.size() < 2 || !map.WriteJson(json) || !world->Open(map))
-            return;
-        matches.reset(new qortest::RoadNetMatches(grid.Network(), map));
-        from = straight.front();
-        to = straight.back();
-        valid = true;
+        if (valid)
+            matches.reset(new qortest::RoadNetMatches(grid.Network(), map));
     }
-    ~TTown()
-    {
-        matches.reset();
-        if (world)
-            world->m_custom.reset();
-        map.Close();
-        world.reset();
-    }
+    std::unique_ptr<qortest::RoadNetMatches> matches;
 };
 
-TTown* g_town = nullptr;
-
-TTown& Town()
-{
-    if (!g_town)
-        g_town = new TTown();
-    return *g_town;
-}
+TTown& Town() { return qorbench::TheTown<TTown>(); }
 
 // The SDK's routing service navigating the route across the town, with the position service and
 // its source that the navigation takes positions from.
@@ -264,13 +226,7 @@ void RegisterAll()
     benchmark::RegisterBenchmark("OffRouteCycle/ours/100x100", Ours)->Unit(benchmark::kMillisecond);
 }
 
-void ReleaseAll()
-{
-    delete g_town;
-    g_town = nullptr;
-    CRouteSys::ReleaseStaticData();
-    TrafficAndRoutingParams::ReleaseResource();
-}
+void ReleaseAll() { qorbench::ReleaseTown<TTown>(); }
 
 } // namespace
 
