@@ -162,9 +162,12 @@ pz::shared_ptr<IRouteDescriptionModule> IRouteDescriptionModule::Produce()
 bool IRouteDescriptionModule::DoMergeTransition(const pz::shared_ptr<TRouteStateVector>& state, IBaseRoute*,
                                                 IRouteDescription*, const IRTIndex& index)
 {
-    // With the link index it merges at ("none" when unset).
+    // With the position it merges at, segment/route element/route link ("none" when unset).
     ScopedRoutePipeline* pipeline = g_pPipeline;
-    Note("desc.DoMergeTransition(" + (index.IsValid() ? std::to_string(index.GetLinkIndex()) : std::string("none")) +
+    Note("desc.DoMergeTransition(" +
+         (index.IsValid() ? std::to_string(index.GetSegment()) + "/" + std::to_string(index.GetRouteElement()) + "/" +
+                                std::to_string(index.GetRouteLink())
+                          : std::string("none")) +
          ")");
     return Answer(state, pipeline && pipeline->mergeTransition, pipeline ? pipeline->descriptionError : 1);
 }

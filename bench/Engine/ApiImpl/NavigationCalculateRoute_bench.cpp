@@ -7,6 +7,7 @@
 #include "support/FakeLandmark.h"
 #include "support/SilentLog.h"
 #include "support/FakeSdkServices.h"
+#include "support/RoadNetGridTown.h"
 #include "support/RoadNetWorldMap.h"
 #include "support/SimulationSessionDoubles.h"
 
@@ -15,8 +16,6 @@
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/Navigation/RouteSys.h>
 #include <Platform/IO/Log.h>
-#include <RoadNet/Grid.h>
-#include <RoadNet/RoutingDescription.h>
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
 
 #include <benchmark/benchmark.h>
@@ -49,51 +48,9 @@ public:
     uint32 m_length = 0;
 };
 
-struct TTown {
-    roadnet::TGridOptions Options()
-    {
-        roadnet::TGridOptions o;
-        o.rows = o.columns = 100;
-        o.seed = 11;
-        o.unified = false;
-        return o;
-    }
-    roadnet::Grid grid{Options()};
-    qortest::RoutingMapTree map;
-    pz::shared_ptr<qortest::RoadNetWorldMap> world;
-    uint32_t from = 0, to = 0;
-    bool valid = false;
+using TTown = qorbench::TRoadNetGridTown;
 
-    TTown()
-    {
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(grid.Network(), error);
-        world = pz::make_shared<qortest::RoadNetWorldMap>();
-        map.Adopt(world);
-        const std::vector<uint32_t> straight = qortest::StraightLinks(grid.Network());
-        if (json.empty() || straight.size() < 2 || !map.WriteJson(json) || !world->Open(map))
-            return;
-        from = straight.front();
-        to = straight.back();
-        valid = true;
-    }
-    ~TTown()
-    {
-        if (world)
-            world->m_custom.reset();
-        map.Close();
-        world.reset();
-    }
-};
-
-TTown* g_town = nullptr;
-
-TTown& Town()
-{
-    if (!g_town)
-        g_town = new TTown();
-    return *g_town;
-}
+TTown& Town() { return qorbench::TheTown<TTown>(); }
 
 void Ours(benchmark::State& state)
 {
@@ -171,13 +128,7 @@ void RegisterAll()
     benchmark::RegisterBenchmark("ShortestRoute/ours/100x100", Ours)->Unit(benchmark::kMillisecond);
 }
 
-void ReleaseAll()
-{
-    delete g_town;
-    g_town = nullptr;
-    CRouteSys::ReleaseStaticData();
-    TrafficAndRoutingParams::ReleaseResource();
-}
+void ReleaseAll() { qorbench::ReleaseTown<TTown>(); }
 
 } // namespace
 

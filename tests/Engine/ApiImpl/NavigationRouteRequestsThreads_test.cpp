@@ -3,9 +3,11 @@
 // the shortest car route, published first of its alternatives in their order, as long as
 // Boost.Graph's shortest path over the same links; a request beyond the car's distance limit
 // starts nothing. Then the calculated route followed over scripted map-match results: its data
-// load from the calculated description, and leaving it by a side street starts one recalculation.
+// load from the calculated description, and leaving it by a side street starts one
+// recalculation, whose route the navigation takes over and follows.
 #include "support/FakeLandmark.h"
 #include "support/NavigationSysRig.h"
+#include "support/RoadNetFollowing.h"
 #include "support/RoadNetWorldMap.h"
 #include "support/RouteStatesRig.h"
 #include "support/SimulationSessionDoubles.h"
@@ -88,16 +90,21 @@ protected:
         const qor::TimeDistance td = route.GetTimeDistance(false);
         return uint64_t(td.unrestrictedDistance) + td.restrictedDistance;
     }
-    // Ticks the worker's timer until the computing route has reported its end (at most 20 s).
-    void WaitForTheEnd(const qortest::StatesProgress& progress)
+    // Ticks the worker's timer of the one computing route until done() (at most 20 s).
+    template <class Done> void TickWorkerUntil(Done done)
     {
         const auto& computing = m_requests->GetComputingRoutes();
         ASSERT_EQ(computing.size(), 1u);
         const pz::shared_ptr<CRouteSys::CExecutionController> worker = computing[0]->GetExecutionController();
-        for (int i = 0; i < 20000 && progress.m_events.size() < 4; ++i) {
+        for (int i = 0; i < 20000 && !done(); ++i) {
             worker->GetTimer().TimerEvent();
             usleep(1000);
         }
+    }
+    // Until the computing route has reported its end.
+    void WaitForTheEnd(const qortest::StatesProgress& progress)
+    {
+        TickWorkerUntil([&progress] { return progress.m_events.size() >= 4; });
     }
 
     qortest::EngineRouteSdk m_sdk;
@@ -185,29 +192,6 @@ TEST_F(RouteRequestsTown, BeyondTheCarLimitNothingIsCalculated)
 }
 
 
-// The navigation of the town's service, its clock stepped by the test and its state read back.
-class TownNavigation : public CNavigationSys {
-public:
-    using CNavigationSys::m_gpsInfo;
-    using CNavigationSys::m_navInfo;
-    pz::Time NowUtc() const override { return pz::Time(m_nowUs); }
-    pz::Time NowLocal() const override { return pz::Time(m_nowUs); }
-    int64 m_nowUs = 1700000000000000;
-};
-
-// The town's service with that navigation, counting the routes it starts computing.
-class TownService : public qorImpl::CNavigationService {
-public:
-    CNavigationSys* NewNavigationSys() override { return new TownNavigation(); }
-    int StartRouteComputing(pz::shared_ptr<CRouteSys> route) override
-    {
-        ++m_started;
-        return qorImpl::CNavigationService::StartRouteComputing(route);
-    }
-    TownNavigation& Navigation() { return *static_cast<TownNavigation*>(GetNavigationSys()); }
-    int m_started = 0;
-};
-
 class RouteFollowingTown : public RouteRequestsTown {
 protected:
     void SetUp() override
@@ -215,68 +199,32 @@ protected:
         RouteRequestsTown::SetUp();
         m_registry->Lend(m_registry->m_pPositionService, &m_positions);
         m_positions.m_pProvider = &m_provider;
-        m_town = new TownService();
+        m_town = new qortest::SteppedNavigationService();
         m_requests.reset(m_town);
         m_registry->Lend(m_registry->m_pNavigationService, static_cast<qorImpl::CNavigationService*>(m_town));
         ASSERT_TRUE(m_town->Initialize(&m_positions));
+        m_matches.reset(new qortest::RoadNetMatches(Net(), m_map));
     }
     void TearDown() override
     {
         if (m_town && m_town->GetNavigationSys())
             m_town->StopNavigation(0);
         m_followed.reset();
+        m_matches.reset();
         RouteRequestsTown::TearDown();
     }
-    // The map-match result the later matcher would give: trusted, on link of the network at
-    // ratio, and where that link lies on the followed route (routeIndex from the departure,
-    // pathIndex from the destination; both negative off the route).
-    std::shared_ptr<esm::datatypes::Position> MatchedOn(uint64 linkId, bool fromReference, const pz::Vec2<int>& at,
-                                                        int routeIndex, int pathIndex)
-    {
-        const double longitude = qorImpl::UnitsToDegrees(at.x), latitude = qorImpl::UnitsToDegrees(at.y);
-        std::shared_ptr<esm::datatypes::Position> p = qortest::ImprovedAt(longitude, latitude);
-        esm::datatypes::MapMatchPosition& m = qortest::MatchOf(p);
-        m.m_link.m_linkId = linkId;
-        m.m_againstDigitising = fromReference;
-        m.m_hasRouteProgress = true;
-        m.m_routeProgress.m_routeLinkIndex = routeIndex;
-        m.m_routeProgress.m_revRouteLinkIndex = pathIndex;
-        m.m_routeProgress.m_adjustedProgress = 50.0;
-        return p;
-    }
-    // One position a second later; the state it left.
-    int32 Feed(const std::shared_ptr<esm::datatypes::Position>& p)
-    {
-        TownNavigation& nav = m_town->Navigation();
-        nav.m_nowUs += 1000000;
-        nav.onNewPosition(std::weak_ptr<qor::sense::IDataSource>(m_source), p);
-        return nav.m_gpsInfo.nNavState;
-    }
-    // On path link i of the followed route, at the middle of its chord.
-    std::shared_ptr<esm::datatypes::Position> OnRoute(size_t i)
-    {
-        const TLinkPathData& link = (*m_followed->GetPathLinkObj())[i];
-        const uint64 id = (uint64(uint32(link.m_linkIdHigh)) << 32) | uint32(link.m_linkIdLow);
-        const uint32_t net = NetLink(id);
-        return MatchedOn(id, !link.m_inverse, qortest::LinkMiddle(Net(), net).ToVec2i(), link.m_routeLinkIndex,
-                         int(i));
-    }
-    uint32_t NetLink(uint64 id) const
-    {
-        for (uint32_t i = 0; i < Net().links.size(); ++i)
-            if (m_map.Id(Net().links[i].name) == id)
-                return i;
-        ADD_FAILURE() << "link " << id << " is not in the town";
-        return 0;
-    }
-    TownService* m_town = nullptr;
+    int32 Feed(const std::shared_ptr<esm::datatypes::Position>& p) { return m_town->Navigation().Feed(m_source, p); }
+    std::shared_ptr<esm::datatypes::Position> OnRoute(size_t i) { return m_matches->OnRoute(*m_followed, i); }
+
+    qortest::SteppedNavigationService* m_town = nullptr;
     qortest::NavPositionService m_positions;
     qortest::FakePositionProvider m_provider;
     std::shared_ptr<qortest::NullDataSource> m_source = std::make_shared<qortest::NullDataSource>();
+    std::unique_ptr<qortest::RoadNetMatches> m_matches;
     pz::shared_ptr<CRouteSys> m_followed;
 };
 
-TEST_F(RouteFollowingTown, LeavingByASideStreetStartsOneRecalculation)
+TEST_F(RouteFollowingTown, LeavingByASideStreetTheRecalculatedRouteIsFollowed)
 {
     const std::vector<uint32_t> straight = qortest::StraightLinks(Net());
     ASSERT_GE(straight.size(), 12u);
@@ -303,50 +251,58 @@ TEST_F(RouteFollowingTown, LeavingByASideStreetStartsOneRecalculation)
               0);
     const size_t n = m_followed->GetPathLinkObj()->size();
     ASSERT_GE(n, 4u);
-    TownNavigation& nav = m_town->Navigation();
+    qortest::SteppedNavigation& nav = m_town->Navigation();
 
     // Along the route from its departure: the navigation starts and guides.
-    std::vector<int32> states;
-    for (size_t i = n - 1; i >= n - 2; --i)
-    {
-        states.push_back(Feed(OnRoute(i)));
+    for (size_t i = n - 1; i >= n - 2; --i) {
+        const int32 state = Feed(OnRoute(i));
         // The route data are loaded from the calculated description: the position is on path link i.
         EXPECT_FALSE(nav.m_navInfo.bWaitingRoute);
         EXPECT_EQ(nav.m_gpsInfo.nNearestPathLinkID, int32(i));
+        if (i == n - 2)
+            EXPECT_EQ(state, CNavigationSys::eNavGuiding);
     }
-    EXPECT_EQ(states.back(), CNavigationSys::eNavGuiding);
     EXPECT_EQ(m_town->m_started, 0);
 
-    // A side street at the end of the second link, off the route.
-    const TLinkPathData& last = (*m_followed->GetPathLinkObj())[n - 2];
-    const uint64 lastId = (uint64(uint32(last.m_linkIdHigh)) << 32) | uint32(last.m_linkIdLow);
-    const roadnet::TLink& onRoute = Net().links[NetLink(lastId)];
-    const uint32_t junction = last.m_inverse ? onRoute.from : onRoute.to;
-    std::vector<uint64> routeIds;
-    for (const TLinkPathData& link : *m_followed->GetPathLinkObj())
-        routeIds.push_back((uint64(uint32(link.m_linkIdHigh)) << 32) | uint32(link.m_linkIdLow));
-    uint32_t side = uint32_t(Net().links.size());
-    for (uint32_t i = 0; i < Net().links.size() && side == Net().links.size(); ++i) {
-        const roadnet::TLink& l = Net().links[i];
-        if ((l.from == junction && l.Allows(true)) || (l.to == junction && l.Allows(false)))
-            if (std::find(routeIds.begin(), routeIds.end(), m_map.Id(l.name)) == routeIds.end())
-                side = i;
-    }
-    ASSERT_LT(side, Net().links.size()) << "no side street at the junction";
-    const roadnet::TLink& street = Net().links[side];
-    const bool fromReference = street.from == junction;
-    const uint64 sideId = m_map.Id(street.name);
-    // The matcher's trusted result off the route (-3: accepted as it comes).
-    states.clear();
-    states.push_back(Feed(MatchedOn(sideId, fromReference, qortest::LinkMiddle(Net(), side).ToVec2i(),
-                                    esm::datatypes::MatchedRoutePosition::kSpecial, -1)));
-    EXPECT_EQ(states.back(), CNavigationSys::eNavOffRoute);
+    // Off the route by a side street at the end of the second link.
+    const qortest::TSideStreet side = m_matches->SideStreetAfter(*m_followed, n - 2);
+    ASSERT_NE(side.link, ~0u) << "no side street at the junction";
+    const uint64 sideId = m_matches->Id(side.link);
+    const uint64 destinationId = qortest::PathLinkId((*m_followed->GetPathLinkObj())[0]);
+    nav.m_states.clear();
+    EXPECT_EQ(Feed(m_matches->OffRoute(side)), CNavigationSys::eNavOffRoute);
     EXPECT_EQ(m_town->m_started, 1);
     EXPECT_EQ(nav.m_gpsInfo.nLinkUUID, sideId);
     EXPECT_EQ(nav.m_gpsInfo.nNearestPathLinkID, int32(kNavNone));
     // Still off the route while the new one computes: no second calculation.
-    states.push_back(Feed(MatchedOn(sideId, fromReference, qortest::LinkMiddle(Net(), side).ToVec2i(),
-                                    esm::datatypes::MatchedRoutePosition::kSpecial, -1)));
+    Feed(m_matches->OffRoute(side));
+    EXPECT_EQ(m_town->m_started, 1);
+
+    // The new route computes on the worker; the service takes its end over and hands it to the
+    // navigation as the route updated.
+    TickWorkerUntil([this] { return m_town->GetComputingRoutes().empty(); });
+    ASSERT_TRUE(m_town->GetComputingRoutes().empty());
+    ASSERT_TRUE(m_followed->IsReady());
+    ASSERT_EQ(nav.GetRoutePtr().get(), m_followed.get());
+    const size_t fresh = m_followed->GetPathLinkObj()->size();
+    ASSERT_GE(fresh, 2u);
+    // From the side street as walked (at the fixture's 10 m/s the travel direction is kept) to
+    // the destination the old route had; the route data loaded from it.
+    const TLinkPathData& departure = (*m_followed->GetPathLinkObj())[fresh - 1];
+    EXPECT_EQ(qortest::PathLinkId(departure), sideId);
+    EXPECT_EQ(departure.m_inverse, !side.fromReference);
+    EXPECT_EQ(qortest::PathLinkId((*m_followed->GetPathLinkObj())[0]), destinationId);
+    EXPECT_FALSE(nav.m_navInfo.bWaitingRoute);
+
+    // Along the new route: followed link by link, guiding, with no other recalculation.
+    for (size_t i = fresh - 1; i >= 1; --i) {
+        SCOPED_TRACE("path link " + std::to_string(i));
+        EXPECT_EQ(Feed(OnRoute(i)), CNavigationSys::eNavGuiding);
+        EXPECT_EQ(nav.m_gpsInfo.nNearestPathLinkID, int32(i));
+    }
+    // Off the route, back on it when the new route is taken over, started, guiding.
+    EXPECT_EQ(nav.m_states, (std::vector<int32>{CNavigationSys::eNavOffRoute, CNavigationSys::eNavOnRoute,
+                                                CNavigationSys::eNavRouteStarted, CNavigationSys::eNavGuiding}));
     EXPECT_EQ(m_town->m_started, 1);
 }
 

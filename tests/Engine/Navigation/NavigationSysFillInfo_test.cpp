@@ -181,6 +181,24 @@ TEST_F(FillNavInfoTest, WithoutARouteOnlyTheCurrentRoadIsCopied)
 
 // --- The main path ---
 
+// While the route calculates from its current-position waypoint the waypoint stays where the
+// calculation started; once it ended the waypoint follows the position again.
+TEST_F(FillNavInfoTest, TheCurrentPositionWaypointStaysWhileTheRouteCalculates)
+{
+    Build();
+    At(0, 25.0);
+    m_route->Waypoints()->GetGPSWaypoint()->SetCoordinate(pz::Vec2<int>(10, 0));
+    G().ptOnLink = pz::Vec2<int>(75, 0);
+    for (CRoutingEngine::TStatus running : {CRoutingEngine::Calculating, CRoutingEngine::OnlineRequested}) {
+        m_route->m_state = running;
+        m_fill->FillNavInfo();
+        EXPECT_EQ(m_route->Waypoints()->GetGPSWaypoint()->GetCoordinate(), pz::Vec2<int>(10, 0)) << running;
+    }
+    m_route->m_state = CRoutingEngine::Ready;
+    m_fill->FillNavInfo();
+    EXPECT_EQ(m_route->Waypoints()->GetGPSWaypoint()->GetCoordinate(), pz::Vec2<int>(75, 0));
+}
+
 TEST_F(FillNavInfoTest, WalksFromTheRemainderOfTheCurrentLinkToTheNextInstruction)
 {
     Build();

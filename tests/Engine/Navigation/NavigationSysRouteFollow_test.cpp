@@ -1,6 +1,7 @@
 // Route following over a fake route: taking a route over and releasing it, the route data, the
 // off-route decision, the recalculation with its U-turn rules and the waypoint bookkeeping.
 #include "support/NavigationSysRig.h"
+#include "support/TownLinksFixture.h"
 
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Routing/Module/RouteStateVector.h>
@@ -67,6 +68,8 @@ public:
             return static_cast<const CRouteDescription*>(m_baseRoute->GetDescription());
         return FakeRouteSys::GetDescription();
     }
+    // The map the route is calculated on.
+    void SetMapTools(const pz::shared_ptr<CDBTools>& tools) { CRoutingEngine::m_dbTools = tools; }
     void AddWaypoints(int count)
     {
         for (int i = 0; i < count; ++i) {
@@ -324,6 +327,30 @@ TEST_F(RouteFollowTest, RecalculationStartsFromTheCurrentPosition)
     EXPECT_EQ(nav.m_gpsInfo.nNextTurnSegID, kNavNone);
     // The route data are detached until the new route is taken over.
     EXPECT_TRUE(nav.m_navInfo.bWaitingRoute);
+}
+
+// On a map link the departure is the current point projected onto that link: its place along the
+// link and the link's heading there, not the matcher's ratio and azimuth (0.25, 80 degrees).
+TEST_F(RouteFollowTest, RecalculationDepartsFromThePointOnTheMapLink)
+{
+    // 200 m due east through the town's middle; the point 50 m east of the middle, 5 m north.
+    const TTownLink east = StraightTownLink("a", 0, 90);
+    RoutingMapTree map;
+    ASSERT_TRUE(map.OpenJson(OneRegionRoutingJson(TownLinksJson({east})))) << map.Error();
+    TestNavigation& nav = Following(3, 1);
+    m_followed->SetMapTools(CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader()));
+    const CWGS84Utils plane = LocalPlaneAt(INT_MAX);
+    nav.m_gpsInfo.nLinkUUID = map.Id("a");
+    nav.m_gpsInfo.ptOnLink = PlaneTowards(plane, PlaneTowards(plane, TownCentre(), 90, 50), 0, 5);
+    nav.m_gpsInfo.nNavState = CNavigationSys::eNavOffRoute;
+    EXPECT_TRUE(nav.HandleRouteRecalculation());
+    const TRoutingInfo& info = m_followed->m_routingInfo;
+    EXPECT_EQ(uint64(info.m_startLink), map.Id("a"));
+    EXPECT_NEAR(info.nfMatchPositionOnLinkStart, 0.75, 0.02);
+    EXPECT_NEAR(info.nfMatchHeadingOnLinkStart, 90.0, 1.0);
+    m_followed->SetMapTools(pz::shared_ptr<CDBTools>());
+    m_navigation.reset();
+    m_followed.reset();
 }
 
 TEST_F(RouteFollowTest, RecalculationStartDirection)

@@ -77,23 +77,29 @@ public:
     uint32 GetMaxCostDiffFromOptimal() const override { return 120; }
 };
 
-// A described route: its route links as (id, against the digitised direction), in one leg after
-// its departure element.
+// A described route: its route links as (id, against the digitised direction), by leg and by
+// route element after each leg's departure element.
 class DescribedRoute : public CBaseRoute {
 public:
-    explicit DescribedRoute(const std::vector<std::pair<uint64, bool>>& links)
+    using TLinks = std::vector<std::pair<uint64, bool>>;
+    explicit DescribedRoute(const TLinks& links) : DescribedRoute(std::vector<std::vector<TLinks>>{{links}}) {}
+    explicit DescribedRoute(const std::vector<std::vector<TLinks>>& legs)
     {
-        const pz::shared_ptr<CRDSegment> leg = pz::make_shared<CRDSegment>();
-        const pz::shared_ptr<CRDRouteElement> element = pz::make_shared<CRDRouteElement>();
-        for (const auto& link : links) {
-            const pz::shared_ptr<CRDRouteLink> described = pz::make_shared<CRDRouteLink>();
-            described->m_uuid = link.first;
-            described->m_inverse = link.second;
-            element->m_routeLinks.push_back(described);
+        for (const std::vector<TLinks>& elements : legs) {
+            const pz::shared_ptr<CRDSegment> leg = pz::make_shared<CRDSegment>();
+            leg->m_routeElements.push_back(pz::make_shared<CRDRouteElement>());
+            for (const TLinks& links : elements) {
+                const pz::shared_ptr<CRDRouteElement> element = pz::make_shared<CRDRouteElement>();
+                for (const auto& link : links) {
+                    const pz::shared_ptr<CRDRouteLink> described = pz::make_shared<CRDRouteLink>();
+                    described->m_uuid = link.first;
+                    described->m_inverse = link.second;
+                    element->m_routeLinks.push_back(described);
+                }
+                leg->m_routeElements.push_back(element);
+            }
+            static_cast<CRouteDescription*>(GetDescription())->m_segments.push_back(leg);
         }
-        leg->m_routeElements.push_back(pz::make_shared<CRDRouteElement>());
-        leg->m_routeElements.push_back(element);
-        static_cast<CRouteDescription*>(GetDescription())->m_segments.push_back(leg);
     }
 };
 
@@ -621,25 +627,30 @@ TEST_F(ExecuteTest, PublicationArraysAndWaypointData)
 }
 
 // A reroute's new route joins the old one where it rejoins it: forward from the links to skip
-// with a track, else backward, else at the old route's last link. A failed merge keeps the old
-// route.
+// with a track, else backward, else at the old route's last link. The links count over the
+// whole old route, and the merge names the place by leg, route element and link: an old route of
+// two legs, the first with two route elements after its departure element. A failed merge keeps
+// the old route.
 TEST_F(ExecuteTest, ARerouteMergesWhereItRejoinsTheOldRoute)
 {
     static TRouteTrackPoints kTrack;
-    const pz::shared_ptr<IBaseRoute> old =
-        pz::make_shared<DescribedRoute>(std::vector<std::pair<uint64, bool>>{{1, false}, {2, false}, {3, false}, {2, false}, {4, false}});
+    // Link ids in route order, each at its leg/route element/link:
+    //   1 at 0/1/0, 2 at 0/1/1, 3 at 0/2/0 | 2 at 1/1/0, 4 at 1/1/1
+    const pz::shared_ptr<IBaseRoute> old = pz::make_shared<DescribedRoute>(std::vector<std::vector<DescribedRoute::TLinks>>{
+        {{{1, false}, {2, false}}, {{3, false}}}, {{{2, false}, {4, false}}}});
     const struct {
         uint64 last;
         bool inverse, track;
         int32 skip;
         const char* expected;
     } cases[] = {
-        {2, false, true, 0, "desc.DoMergeTransition(1)"},
-        {2, false, true, 2, "desc.DoMergeTransition(3)"},
-        {2, false, true, -1, "desc.DoMergeTransition(3)"},
-        {2, false, false, 0, "desc.DoMergeTransition(3)"},
-        {2, true, false, 0, "desc.DoMergeTransition(4)"},
-        {9, false, true, 0, "desc.DoMergeTransition(4)"},
+        {2, false, true, 0, "desc.DoMergeTransition(0/1/1)"},
+        {2, false, true, 2, "desc.DoMergeTransition(1/1/0)"},
+        {2, false, true, -1, "desc.DoMergeTransition(1/1/0)"},
+        {2, false, false, 0, "desc.DoMergeTransition(1/1/0)"},
+        {3, false, false, 0, "desc.DoMergeTransition(0/2/0)"},
+        {2, true, false, 0, "desc.DoMergeTransition(1/1/1)"},
+        {9, false, true, 0, "desc.DoMergeTransition(1/1/1)"},
     };
     m_pEngine->m_routingInfo.m_updateMode = 1;
     for (const auto& c : cases) {

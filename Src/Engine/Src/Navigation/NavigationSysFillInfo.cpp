@@ -152,7 +152,10 @@ void CNavigationSys::FillRouteNavInfo()
     }
 
     CheckNavigationRouteStatus(i);
-    if (TWayPoint* here = m_RoutePtr->Waypoints()->GetGPSWaypoint()) {
+    // A running calculation routes from where the waypoint stands (the routing worker reads it):
+    // it stays there, beside the departure written with it, until the calculation ends.
+    TWayPoint* here = m_RoutePtr->IsRunning() ? nullptr : m_RoutePtr->Waypoints()->GetGPSWaypoint();
+    if (here) {
         here->SetCoordinate(g.ptOnLink);
         here->SetCoordinateOnLink(g.ptOnLink);
     }

@@ -4,6 +4,7 @@
 #include <Engine/Navigation/NavigationSys.h>
 
 #include <DBReader/LinkAllData.h>
+#include <DBReader/LinkDataHolders.h>
 #include <DBTools/DBTools.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/NavigationListenerBase.h>
@@ -232,7 +233,9 @@ void CNavigationSys::FillDeparture(bool fixDirection)
     float position = m_gpsInfo.fProgressRatio;
     float heading = m_gpsInfo.fAzimuth;
     const pz::shared_ptr<CDBTools> tools = m_RoutePtr->GetDBReader();
-    DBReader::TLinkAllData record;
+    // The holder brings the point array the link's shape is read into: a bare record reads no
+    // shape, and the projection would put every position at the link's start, heading 0.
+    DBReader::TLinkAllDataEx record(tools ? tools->GetReaderPtr() : nullptr);
     unsigned int distance = 0, segment = 0;
     const unsigned long link = m_gpsInfo.nLinkUUID;
     if (tools && tools->GetPositionToLink(m_gpsInfo.ptOnLink, link, &record, distance, segment)) {

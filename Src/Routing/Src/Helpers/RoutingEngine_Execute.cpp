@@ -128,22 +128,35 @@ size_t KeepAlternatives(size_t routes, pz::vector<pz::shared_ptr<CRoutingEngine>
 
 // Where a reroute's new route, ending on last, rejoins the old route: with a track the first
 // such link after the links to skip (all of them when the count is unset), else or when there is
-// none the old route's last such link, else its very last link.
+// none the old route's last such link, else its very last link. Links are counted over the whole
+// route; the position is given in the description's own numbers (segment, route element, route
+// link), which is what cutting the old route there needs.
 IRTIndex MergeIndex(const IRouteDescription& old, const IRDRouteLink& last, bool track, int32 skipCount)
 {
-    const uint32 count = old.GetRouteLinksCount();
-    const auto same = [&](uint32 i) {
-        const IRDRouteLink* link = old.GetRouteLink(i);
-        return link && link->GetUUID() == last.GetUUID() && link->GetInverse() == last.GetInverse();
-    };
-    if (track)
-        for (uint32 i = skipCount < 0 ? count : uint32(skipCount); i < count; ++i)
-            if (same(i))
-                return IRTIndex(i);
-    for (uint32 i = count; i-- > 0;)
-        if (same(i))
-            return IRTIndex(i);
-    return count ? IRTIndex(count - 1) : IRTIndex();
+    const uint32 firstForward = skipCount < 0 ? ~uint32(0) : uint32(skipCount);
+    IRTIndex forward, backward, at;
+    uint32 i = 0;
+    const pz::deque<pz::shared_ptr<IRDSegment>>& segments = old.GetSegments();
+    for (uint32 s = 0; s < segments.size(); ++s) {
+        const pz::deque<pz::shared_ptr<IRDRouteElement>>& elements = segments[s]->GetRouteElements();
+        for (uint32 e = 0; e < elements.size(); ++e) {
+            const pz::deque<pz::shared_ptr<IRDRouteLink>>& links = elements[e]->GetRouteLinks();
+            for (uint32 l = 0; l < links.size(); ++l, ++i) {
+                at.Reset();
+                at.SetSegment(s);
+                at.SetRouteElement(e);
+                at.SetRouteLink(l);
+                const IRDRouteLink* link = links[l].get();
+                if (!link || link->GetUUID() != last.GetUUID() || link->GetInverse() != last.GetInverse())
+                    continue;
+                backward = at;
+                if (track && i >= firstForward && !forward.IsValid())
+                    forward = at;
+            }
+        }
+    }
+    // at is now the very last link, where no link matched.
+    return forward.IsValid() ? forward : backward.IsValid() ? backward : at;
 }
 
 } // namespace

@@ -10,14 +10,6 @@ public:
     enum ERTIValid : uint32 { ERTISegment = 1, ERTIRouteElement = 2, ERTIRouteLink = 4 };
 
     IRTIndex() = default;
-    // Stand-in of the pipeline's merge walk over all route links until the description's walk
-    // lands: the flat link number as the route link of segment 0, element 0.
-    explicit IRTIndex(uint32 linkIndex)
-    {
-        SetSegment(0);
-        SetRouteElement(0);
-        SetRouteLink(linkIndex);
-    }
     IRTIndex(const IRTIndex&) = default;
     IRTIndex& operator=(const IRTIndex&) = default;
     virtual ~IRTIndex() = default;
@@ -38,8 +30,6 @@ public:
     unsigned int GetSegment() const { return m_nSegment; }
     unsigned int GetRouteElement() const { return m_nRouteElement; }
     unsigned int GetRouteLink() const { return m_nRouteLink; }
-    // The stand-in's flat link number.
-    uint32 GetLinkIndex() const { return m_nRouteLink; }
     bool IsBegin() const { return IsValid() && m_nSegment == 0 && m_nRouteElement == 0 && m_nRouteLink == 0; }
 
     // Level-wise: a level either side leaves unset matches anything below it.
