@@ -259,8 +259,9 @@ TEST_F(RouteFollowingTown, LeavingByASideStreetTheRecalculatedRouteIsFollowed)
         // The route data are loaded from the calculated description: the position is on path link i.
         EXPECT_FALSE(nav.m_navInfo.bWaitingRoute);
         EXPECT_EQ(nav.m_gpsInfo.nNearestPathLinkID, int32(i));
-        if (i == n - 2)
+        if (i == n - 2) {
             EXPECT_EQ(state, CNavigationSys::eNavGuiding);
+        }
     }
     EXPECT_EQ(m_town->m_started, 0);
 
