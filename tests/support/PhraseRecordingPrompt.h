@@ -66,14 +66,24 @@ public:
     std::vector<std::string> Items() const
     {
         std::vector<std::string> out;
-        for (const TItem& item : m_Items)
-            out.push_back(item.m_id == 0xFFFF ? Narrow(item.m_display) + "|" + Narrow(item.m_spoken)
-                                              : std::to_string(item.m_id));
+        unsigned int text = 0;
+        for (const unsigned short id : m_Ids) {
+            if (id != 0xFFFF) {
+                out.push_back(std::to_string(id));
+                continue;
+            }
+            const TTextItem& item = GetTexts(text++);
+            out.push_back(Narrow(item.m_display) + "|" + Narrow(item.m_spoken));
+        }
         return out;
     }
     void NotifyObserver() override { m_Announced.push_back(Items()); }
     bool IsObserverBusy() const override { return m_bBusy; }
-    pz::StringW GetText(unsigned int id) const override { return Find(m_PromptTexts, id); }
+    const char16_t* GetText(unsigned int id) const override
+    {
+        const auto it = m_PromptTexts.find(id);
+        return it == m_PromptTexts.end() ? nullptr : it->second.c_str();
+    }
     pz::StringW GetTextFromStringResId(unsigned int id) const override { return Find(m_StringTexts, id); }
     pz::TLanguageCode GetLanguageCode() const override { return m_Language; }
     qor::ISoundPlayer* GetTTSPlayer() const override { return m_bHasPlayer ? &m_Player : nullptr; }

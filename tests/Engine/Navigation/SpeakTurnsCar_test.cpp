@@ -751,6 +751,37 @@ TEST_F(SpeakTurnsCarTest, SignpostSentenceTakesEachValueAlone)
               "follow the signposts towards S[eng-lat]north gate");
 }
 
+TEST_F(SpeakTurnsCarTest, TtsPhrasesReuseTheirBuffersAcrossRuns)
+{
+    m_pPrompt->SetTtsMode(true);
+    Turns(eSE_Right, eSE_NoInstruction, 5000);
+    Sign(2, "A17\bS[eng-lat]ay seventeen", 1, 0);
+    Sign(1, "Northgate (East)\bS[eng-lat]Northgate (East)");
+    m_pCar->TTSExtension();
+    const TIds first = m_pPrompt->Items();
+    EXPECT_EQ(first, TIds({"153", "121", "S[eng-lat]ay seventeen|A17", "34",
+                           "follow the signposts towards S[eng-lat]Northgate  East |"
+                           "follow the signposts towards Northgate  East "}));
+    // The same sentence once more asks nothing of the heap and says the same.
+    m_pPrompt->Clear();
+    {
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        m_pCar->TTSExtension();
+        EXPECT_EQ(counting.Requests(), 0u);
+    }
+    EXPECT_EQ(m_pPrompt->Items(), first);
+    // Shorter texts in the grown buffers and prompt slots keep nothing of the longer ones.
+    m_pSigns.reset(new CRDSigns());
+    m_pNav->m_navInfo.pNextSigns = m_pSigns.get();
+    Sign(2, "A1\bS[eng-lat]ay one", 1, 0);
+    Sign(1, "Kiel\bS[eng-lat]Kiel");
+    m_pPrompt->Clear();
+    m_pCar->TTSExtension();
+    EXPECT_EQ(m_pPrompt->Items(), TIds({"153", "121", "S[eng-lat]ay one|A1", "34",
+                                        "follow the signposts towards S[eng-lat]Kiel|follow the signposts towards Kiel"}));
+    EXPECT_EQ(PhraseRecordingPrompt::Narrow(m_pCar->GetSpeechText()), "follow the signposts towards S[eng-lat]Kiel");
+}
+
 TEST_F(SpeakTurnsCarTest, TtsExtensionFallsBackToTheRoadName)
 {
     m_pPrompt->SetTtsMode(true);

@@ -100,5 +100,25 @@ TEST_F(SpeakTurnsFormat, OtherConversionsDropThePhraseWithOneLine)
     EXPECT_FALSE(CSpeakTurnsFormat::Format(pz::StringW(u"%s"), CSpeakTurnsFormat::eOneText, nullptr, 0, out));
 }
 
+TEST_F(SpeakTurnsFormat, ConversionsAfterManyPercentSignsAndMissingTexts)
+{
+    qortest::ScopedCaptureLog log;
+    const CSpeakTurnsFormat::TText text{u"A1\bx", 2};
+    pz::StringW out(u"stale");
+    // Past the first few signs the conversions are still found and filled in.
+    EXPECT_TRUE(CSpeakTurnsFormat::FormatText(u"1%% 2%% 3%% 4%% 5%% 6%% 7%% 8%% 9%% towards %s, 10%%", text, out));
+    EXPECT_EQ(Narrow(out), "1% 2% 3% 4% 5% 6% 7% 8% 9% towards A1, 10%");
+    EXPECT_TRUE(CSpeakTurnsFormat::FormatText(u"%%%%%%%%%%%%%%%%%%%s%%", text, out));
+    EXPECT_EQ(Narrow(out), "%%%%%%%%%A1%");
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(CSpeakTurnsFormat::FormatText(u"%%%%%%%%%%%%%%%%%%%d", text, out));
+    EXPECT_TRUE(out.IsEmpty());
+    // A prompt without the text (null) drops the phrase as an empty text does.
+    out = u"stale";
+    EXPECT_FALSE(CSpeakTurnsFormat::FormatText(static_cast<const char16_t*>(nullptr), text, out));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_EQ(log.lines().size(), 2u);
+}
+
 } // namespace SpeakTurnsFormat_test
 } // namespace

@@ -186,6 +186,39 @@ TEST(Utf8ToUtf16, UnitsAndTerminatorMustFit)
     EXPECT_EQ(std::u16string(out), u"\U0001F600");
 }
 
+TEST(Utf8ToUtf16, AsciiRunsStopWhereTheRoomEnds)
+{
+    // Long ASCII runs, alone or around multi-byte characters and an abandoned sequence, at every
+    // size: the whole text and its terminator fit, or nothing is converted.
+    const struct {
+        std::string bytes;
+        std::u16string units;
+    } texts[] = {
+        {"Northgate (East)\bS[eng-lat]\xC3\xA9t\xE2\x82" "A road \xF0\x9F\x98\x80 number 17",
+         u"Northgate (East)\bS[eng-lat]\u00E9tA road \U0001F600 number 17"},
+        {"Northgate (East 1)\bS[eng-lat]Northgate (East 1)", u"Northgate (East 1)\bS[eng-lat]Northgate (East 1)"},
+        {"A0\bS[eng-lat]ay 0", u"A0\bS[eng-lat]ay 0"},
+        {"0123456789abcdef\xC3\xA9", u"0123456789abcdef\u00E9"},
+    };
+    for (const auto& t : texts) {
+        const int n = static_cast<int>(t.bytes.size());
+        const int units = static_cast<int>(t.units.size());
+        for (int size = 1; size <= units + 2; ++size) {
+            std::vector<char16_t> out(size + 1, u'x');
+            const int got = pz::utf8_to_utf16(t.bytes.data(), n, out.data(), size, true);
+            if (size < units + 1) {
+                EXPECT_EQ(got, 0) << t.bytes << " " << size;
+                EXPECT_EQ(out[0], 0) << t.bytes << " " << size;
+            } else {
+                ASSERT_EQ(got, units) << t.bytes << " " << size;
+                EXPECT_EQ(std::u16string(out.data()), t.units) << t.bytes << " " << size;
+                EXPECT_EQ(out[size], u'x') << "nothing written past the room: " << t.bytes << " " << size;
+            }
+        }
+        EXPECT_EQ(pz::utf8_to_utf16(t.bytes.data(), n, nullptr, 0, true), units) << t.bytes;
+    }
+}
+
 TEST(Utf8ToUtf16, SizeZeroAndEmptyInputWriteNothing)
 {
     char16_t out[2] = {u'x', u'x'};

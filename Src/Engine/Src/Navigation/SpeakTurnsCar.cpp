@@ -91,6 +91,13 @@ void CSpeakTurnsCar::AddPair(const pz::StringW& speech, const pz::StringW& writt
         prompt->Add(speech, written);
 }
 
+void CSpeakTurnsCar::AddPair(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written)
+{
+    m_strPairSpeech.SetString(speech.units, speech.length);
+    m_strPairWritten.SetString(written.units, written.length);
+    AddPair(m_strPairSpeech, m_strPairWritten);
+}
+
 bool CSpeakTurnsCar::PromptEmpty() const
 {
     const Sound::Prompt* prompt = m_pNavSys->GetAudioPrompt();

@@ -144,7 +144,7 @@ void CSpeakTurnsCar::AddSpeech_ExitMotorway()
         pz::StringW speech, written;
         TTSGetExitNumber(speech, written);
         if (!speech.IsEmpty()) {
-            const pz::StringW format = m_pNavSys->GetAudioPrompt()->GetText(kTakeExitText);
+            const pz::StringW format(m_pNavSys->GetAudioPrompt()->GetText(kTakeExitText));
             pz::StringW s, w;
             // A translation with other conversions drops the signposted number: the ids follow.
             if (CSpeakTurnsFormat::FormatText(format, speech, s) && CSpeakTurnsFormat::FormatText(format, written, w)) {

@@ -5,9 +5,8 @@
 
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/SpeakTurnsFormat.h>
+#include <Platform/Strings/StrOps.h>
 #include <Routing/RDSigns.h>
-
-#include <utility>
 
 namespace {
 
@@ -33,19 +32,15 @@ struct TValues {
 TValues SplitValues(const pz::StringW& text)
 {
     const char16_t* p = text.GetString();
-    const uint32 length = text.GetLength();
-    uint32 cut = 0;
-    while (cut < length && p[cut] != u'\b')
-        ++cut;
-    if (cut >= length)
-        return {p, cut, p + cut, 0};
-    uint32 end = cut + 1;
-    while (end < length && p[end] != u'\b')
-        ++end;
-    return {p, cut, p + cut + 1, end - cut - 1};
+    const char16_t* cut = pz::wcschr(p, u'\b');
+    if (!cut) {
+        const uint32 length = text.GetLength();
+        return {p, length, p + length, 0};
+    }
+    const char16_t* b = cut + 1;
+    const char16_t* end = pz::wcschr(b, u'\b');
+    return {p, uint32(cut - p), b, end ? uint32(end - b) : uint32(pz::wcslen(b))};
 }
-
-pz::StringW Phoneme(const IRDSign& sign) { return pz::StringW(sign.GetTextPhoneme()); }
 
 using TText = CSpeakTurnsFormat::TText;
 
@@ -67,6 +62,12 @@ bool PairOf(CSpeakTurnsCommon& common, const pz::StringW& text, TText& speech, T
 }
 
 } // namespace
+
+const pz::StringW& CSpeakTurnsCar::Phoneme(const IRDSign& sign, pz::StringW& buffer)
+{
+    buffer.SetString(sign.GetTextPhoneme().GetPtr());
+    return buffer;
+}
 
 bool CSpeakTurnsCar::TextPair(const pz::StringW& text, pz::StringW& speech, pz::StringW& written)
 {
@@ -92,7 +93,7 @@ void CSpeakTurnsCar::TTSGetExitNumber(pz::StringW& speech, pz::StringW& written)
     for (size_t i = list.size(); i-- > 0;) {
         const IRDSign* sign = list[i];
         if (sign && sign->GetType() == kSignExitNumber && !sign->GetTextPhoneme().IsEmpty() &&
-            TextPair(Phoneme(*sign), speech, written))
+            TextPair(Phoneme(*sign, m_strRoadText), speech, written))
             return;
     }
     speech.Empty();
@@ -101,23 +102,25 @@ void CSpeakTurnsCar::TTSGetExitNumber(pz::StringW& speech, pz::StringW& written)
 
 void CSpeakTurnsCar::SignpostSentence(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written)
 {
-    const pz::StringW format = m_pNavSys->GetAudioPrompt()->GetText(kFollowSignpostsText);
-    pz::StringW s, w;
+    const char16_t* format = m_pNavSys->GetAudioPrompt()->GetText(kFollowSignpostsText);
     // A translation with other conversions drops the sentence and its "and".
-    if (!CSpeakTurnsFormat::FormatText(format, speech, s) || !CSpeakTurnsFormat::FormatText(format, written, w))
+    if (!CSpeakTurnsFormat::FormatText(format, speech, m_strPairSpeech) ||
+        !CSpeakTurnsFormat::FormatText(format, written, m_strPairWritten))
         return;
     m_pNavSys->GetAudioPrompt()->Add(static_cast<unsigned short>(kAnd));
-    m_strSpeech = std::move(s);
-    AddPair(m_strSpeech, w);
+    // Copied, not swapped: both buffers then keep the blocks they grew.
+    m_strSpeech = m_strPairSpeech;
+    AddPair(m_strSpeech, m_strPairWritten);
 }
 
 void CSpeakTurnsCar::TTSExtension()
 {
     const TNavigationInfo& nav = m_pNavSys->NavInfo();
     Sound::Prompt* prompt = m_pNavSys->GetAudioPrompt();
-    pz::StringW roadSpeech, roadWritten;
-    // The destination's text with its parentheses blanked, and its pair as parts of it.
-    pz::StringW signText;
+    // The pairs as parts of the road number's text and of the destination's (its parentheses
+    // blanked), both converted into buffers that keep their blocks from run to run.
+    TText roadSpeech{}, roadWritten{};
+    bool roadFound = false;
     TText signSpeech{}, signWritten{};
     bool signFound = false;
     if (const IRDSigns* signs = nav.pNextSigns) {
@@ -142,32 +145,32 @@ void CSpeakTurnsCar::TTSExtension()
         }
         for (const IRDSign* sign : list) {
             // Later signs change nothing once both phrases are found.
-            if (!roadSpeech.IsEmpty() && signFound)
+            if (roadFound && signFound)
                 break;
             if (!sign || (sign->GetType() != kSignRoadNumber && sign->GetHasAmbiguity()))
                 continue;
             const uint32 type = sign->GetType();
-            if (roadSpeech.IsEmpty() && type == kSignRoadNumber && sign->GetConnectionInfo() == 1 &&
+            if (!roadFound && type == kSignRoadNumber && sign->GetConnectionInfo() == 1 &&
                 !sign->GetTextPhoneme().IsEmpty() && (group == 0 || sign->GetShieldType() == group))
-                TextPair(Phoneme(*sign), roadSpeech, roadWritten);
+                roadFound = PairOf(m_common, Phoneme(*sign, m_strRoadText), roadSpeech, roadWritten);
             if (!signFound && (type == kSignDestination || type == kSignOtherDestination) &&
                 !sign->GetTextPhoneme().IsEmpty()) {
-                signText = Phoneme(*sign);
-                for (char16_t* c = signText.GetPtr(); *c; ++c)
+                Phoneme(*sign, m_strSignText);
+                for (char16_t* c = m_strSignText.GetPtr(); *c; ++c)
                     if (*c == u'(' || *c == u')')
                         *c = u' ';
-                signFound = PairOf(m_common, signText, signSpeech, signWritten);
+                signFound = PairOf(m_common, m_strSignText, signSpeech, signWritten);
             }
         }
     }
-    if (!roadSpeech.IsEmpty()) {
+    if (roadFound) {
         prompt->Add(static_cast<unsigned short>(kRoadNumber));
         prompt->Add(static_cast<unsigned short>(kOn));
         AddPair(roadSpeech, roadWritten);
     }
     if (signFound)
         SignpostSentence(signSpeech, signWritten);
-    if (!roadSpeech.IsEmpty() || nav.vNextNames.empty() || nav.nNextTurnType == eSE_Waypoint)
+    if (roadFound || nav.vNextNames.empty() || nav.nNextTurnType == eSE_Waypoint)
         return;
     // No road number on the signs: the name of the road taken, when the voice can read one.
     bool speakable = false;
@@ -181,8 +184,8 @@ void CSpeakTurnsCar::TTSExtension()
     if (!speakable)
         return;
     for (const DBReader::TLinkName& name : nav.vNextNames) {
-        pz::StringW speech, written;
-        if (TextPair(name.m_strPhoneme, speech, written)) {
+        TText speech{}, written{};
+        if (PairOf(m_common, name.m_strPhoneme, speech, written)) {
             prompt->Add(static_cast<unsigned short>(kRoadNumber));
             prompt->Add(static_cast<unsigned short>(kOn));
             AddPair(speech, written);

@@ -48,34 +48,42 @@ bool CSpeakTurnsFormat::Format(const pz::StringW& format, EShape shape, const pz
     return FormatUnits(format, shape, texts ? args : nullptr, number, out);
 }
 
-bool CSpeakTurnsFormat::FormatUnits(const pz::StringW& format, EShape shape, const TText* texts, int number,
+bool CSpeakTurnsFormat::FormatUnits(const char16_t* format, EShape shape, const TText* texts, int number,
                                     pz::StringW& out)
 {
     const int wantTexts = shape == eOneText ? 1 : shape == eTwoTexts ? 2 : 0;
     const int wantNumbers = shape == eOneInteger ? 1 : 0;
-    // First pass: count the conversions and the units copied as they are; nothing is
-    // substituted unless the conversions match exactly.
-    const char16_t* f = format.GetString();
-    const uint32 length = format.GetLength();
+    const char16_t* f = format ? format : u"";
+    // First pass: count the conversions and measure the text; nothing is substituted unless the
+    // conversions match exactly. The first '%' signs are remembered for the second pass (prompt
+    // texts hold one or two), which then copies the runs between them without looking again.
+    constexpr int kMarks = 8;
+    const char16_t* marks[kMarks];
+    int nMarks = 0;
+    int pairs = 0; // "%%"
     int seenTexts = 0;
     int seenNumbers = 0;
-    uint64 total = 0;
     bool valid = true;
-    for (uint32 i = 0; valid && i < length; ++i) {
-        if (f[i] != u'%') {
-            ++total;
+    const char16_t* p = f;
+    for (; *p; ++p) {
+        if (*p != u'%')
             continue;
-        }
-        const char16_t next = i + 1 < length ? f[i + 1] : u'\0';
+        // A '%' that ends the text is followed by the terminator: no conversion.
+        const char16_t next = p[1];
         if (next == u's')
             ++seenTexts;
         else if (next == u'd' || next == u'i')
             ++seenNumbers;
         else if (next == u'%')
-            ++total;
-        else
+            ++pairs;
+        else {
             valid = false;
-        ++i;
+            break;
+        }
+        if (nMarks < kMarks)
+            marks[nMarks] = p;
+        ++nMarks;
+        ++p;
     }
     if (!valid || seenTexts != wantTexts || seenNumbers != wantNumbers || (wantTexts && !texts)) {
         out.Empty();
@@ -83,11 +91,13 @@ bool CSpeakTurnsFormat::FormatUnits(const pz::StringW& format, EShape shape, con
             .LogA("<%s><%s> Prompt text dropped: its conversions are not %s", "SDK", PZ_FUNC_NAME, ShapeName(shape));
         return false;
     }
+    const char16_t* const end = p;
     char16_t digits[12];
     const uint32 digitCount = wantNumbers ? Digits(number, digits) : 0;
+    // Each conversion's two units give way to its value; "%%" keeps one.
+    uint64 total = uint64(end - f) - 2 * uint64(nMarks) + uint64(pairs) + digitCount;
     for (int t = 0; t < wantTexts; ++t)
         total += texts[t].length;
-    total += digitCount;
     // out is sized once and written in place.
     if (total > 0xFFFFFFu || !out.SetLength(uint32(total))) {
         out.Empty();
@@ -95,16 +105,18 @@ bool CSpeakTurnsFormat::FormatUnits(const pz::StringW& format, EShape shape, con
     }
     char16_t* w = out.GetPtr();
     int text = 0;
-    for (uint32 i = 0; i < length;) {
-        // The run up to the next conversion, as it is.
-        const uint32 from = i;
-        while (i < length && f[i] != u'%')
-            ++i;
-        w = std::copy(f + from, f + i, w);
-        if (i >= length)
-            break;
-        const char16_t next = f[i + 1];
-        i += 2;
+    const char16_t* from = f;
+    for (int k = 0; k < nMarks; ++k) {
+        const char16_t* mark = from;
+        if (k < kMarks)
+            mark = marks[k];
+        else
+            while (*mark != u'%')
+                ++mark;
+        // The run up to the conversion, as it is.
+        w = std::copy(from, mark, w);
+        const char16_t next = mark[1];
+        from = mark + 2;
         if (next == u'%') {
             *w++ = u'%';
         } else if (next == u's') {
@@ -114,5 +126,6 @@ bool CSpeakTurnsFormat::FormatUnits(const pz::StringW& format, EShape shape, con
             w = std::copy(digits, digits + digitCount, w);
         }
     }
+    std::copy(from, end, w);
     return true;
 }

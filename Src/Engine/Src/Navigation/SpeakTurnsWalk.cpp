@@ -481,7 +481,7 @@ void CSpeakTurnsWalk::AnnounceReplan()
             CSpeakTurnsWalkSummary::TimeText(toFinal->GetTimeS(0u), words, timeText);
             // The sentence comes from the voice's translation: only its own two texts go in.
             pz::StringW sentence;
-            if (CSpeakTurnsFormat::FormatTexts(prompt->GetText(kSummaryText), pz::StringW(distanceText.c_str()),
+            if (CSpeakTurnsFormat::FormatTexts(pz::StringW(prompt->GetText(kSummaryText)), pz::StringW(distanceText.c_str()),
                                                pz::StringW(timeText.c_str()), sentence))
                 prompt->Add(sentence, sentence);
         }

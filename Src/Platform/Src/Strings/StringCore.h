@@ -80,6 +80,11 @@ template <class Ch> struct _StringCore {
     static uint32 SLen(const Ch* p) { return p ? T::Len(p) : 0; }
     static uint32 SLen(const Ch* p, uint32 n)
     {
+        if constexpr (sizeof(Ch) == 1) {
+            // memchr stops at the first zero as the loop would, a word at a time.
+            const void* end = std::memchr(p, 0, n);
+            return end ? static_cast<uint32>(static_cast<const char*>(end) - reinterpret_cast<const char*>(p)) : n;
+        }
         uint32 i = 0;
         while (i < n && p[i])
             ++i;

@@ -1,6 +1,9 @@
 #include <Platform/Strings/Utf.h>
 #include <Platform/Strings/StrOps.h>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace pz {
 
@@ -10,6 +13,45 @@ const uint32 kUtfReplacement = 0xFFFD;
 
 bool UtfIsHigh(uint32 u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool UtfIsLow(uint32 u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Widens the leading ASCII bytes of src (n bytes) sixteen at a time while they and a terminator
+// fit size units of dst (size 0: nothing is written); the number of bytes taken, each one unit.
+// Many texts are ASCII throughout; one that is not pays for one look at its first bytes.
+int WidenAsciiPrefix(const char* src, int n, char16_t* dst, int size)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n && (size == 0 || i + 16 < size)) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(v) != 0)
+            break;
+        if (size > 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+        }
+        i += 16;
+    }
+    // A text of sixteen bytes or more that is ASCII to its end: its last sixteen, overlapping
+    // what is done, finish it.
+    if (i < n && i + 16 > n && n >= 16 && (size == 0 || n < size)) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+        if (_mm_movemask_epi8(v) == 0) {
+            if (size > 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 8), _mm_unpackhi_epi8(v, zero));
+            }
+            i = n;
+        }
+    }
+#else
+    (void)src;
+    (void)n;
+    (void)dst;
+    (void)size;
+#endif
+    return i;
+}
 
 // Encodes one code point (at most 0x10FFFF) into seq; returns its length in bytes.
 int Utf8Encode(uint32 c, char* seq)
@@ -80,7 +122,8 @@ int utf8_to_utf16(const char* src, int n, char16_t* dst, int size, bool terminat
             dst[0] = 0;
         return 0;
     }
-    int out = 0;
+    // The ASCII head: as many units as bytes, and no sequence open after it.
+    int out = WidenAsciiPrefix(src, n, dst, size);
     uint32 pending = 0;
     int expected = 0;     // continuation bytes still awaited
     bool invalid = false; // the open sequence cannot be a code point (five bytes or more)
@@ -103,7 +146,7 @@ int utf8_to_utf16(const char* src, int n, char16_t* dst, int size, bool terminat
         }
         out += units;
     };
-    for (int i = 0; i < n && !overflow; ++i) {
+    for (int i = out; i < n && !overflow; ++i) {
         const uint32 b = static_cast<unsigned char>(src[i]);
         if (b < 0x80) {
             expected = 0; // an open sequence is abandoned

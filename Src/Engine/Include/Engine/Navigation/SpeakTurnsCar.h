@@ -11,6 +11,7 @@
 
 class CNavigationSys;
 class CRoutingParams;
+class IRDSign;
 
 class CSpeakTurnsCar {
 public:
@@ -73,6 +74,10 @@ private:
     static void Append(Sound::ID* ids, int32& count, Sound::ID id);
     void AddIds(const Sound::ID* ids, int32 count);
     void AddPair(const pz::StringW& speech, const pz::StringW& written);
+    // The same for parts of other texts, copied through the phraser's pair buffers.
+    void AddPair(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written);
+    // Converts sign's phoneme text into buffer (one of the phraser's own) and returns it.
+    static const pz::StringW& Phoneme(const IRDSign& sign, pz::StringW& buffer);
     // Adds the second list's first id, "Then immediately" and the rest; empties the list.
     void AddSecondList();
     bool PromptEmpty() const;
@@ -87,6 +92,12 @@ private:
 
     pz::StringW m_strSpeech;
     pz::StringW m_strWritten;
+    // Work buffers of the text-to-speech phrases: they keep their blocks from run to run, so a
+    // run that speaks the same kind of sentence again allocates nothing for its texts.
+    pz::StringW m_strRoadText;
+    pz::StringW m_strSignText;
+    pz::StringW m_strPairSpeech;
+    pz::StringW m_strPairWritten;
     Sound::ID m_FirstIds[kSPEECH_IDS_LEN];
     Sound::ID m_SecondIds[kSPEECH_IDS_LEN];
     Sound::ID m_SecondRndExit[kSPEECH_IDS_LEN];

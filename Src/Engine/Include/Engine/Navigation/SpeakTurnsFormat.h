@@ -25,14 +25,23 @@ public:
     // with out emptied, when out cannot take the result).
     static bool Format(const pz::StringW& format, EShape shape, const pz::StringW* texts, int number,
                        pz::StringW& out);
-    // The same over text arguments that are parts of other texts.
+    // The same over text arguments that are parts of other texts, for a zero-terminated format
+    // (null counts as empty).
+    static bool FormatUnits(const char16_t* format, EShape shape, const TText* texts, int number, pz::StringW& out);
     static bool FormatUnits(const pz::StringW& format, EShape shape, const TText* texts, int number,
-                            pz::StringW& out);
+                            pz::StringW& out)
+    {
+        return FormatUnits(format.GetString(), shape, texts, number, out);
+    }
     static bool FormatText(const pz::StringW& format, const pz::StringW& text, pz::StringW& out)
     {
         return Format(format, eOneText, &text, 0, out);
     }
     static bool FormatText(const pz::StringW& format, const TText& text, pz::StringW& out)
+    {
+        return FormatUnits(format, eOneText, &text, 0, out);
+    }
+    static bool FormatText(const char16_t* format, const TText& text, pz::StringW& out)
     {
         return FormatUnits(format, eOneText, &text, 0, out);
     }

@@ -8,10 +8,7 @@
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Types.h>
 
-#include <vector>
-
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace qor {
@@ -47,8 +44,9 @@ public:
     virtual unsigned int GetItemsCount() const = 0;
     // The id of item index; 0xFFFF for a text item or past the end.
     virtual unsigned short GetID(unsigned char index) const = 0;
-    // The localized text of a prompt id; empty above 151 or without one.
-    virtual pz::StringW GetText(unsigned int id) const = 0;
+    // The localized text of a prompt id, owned by the prompt's strings; null above 151 or
+    // without one.
+    virtual const char16_t* GetText(unsigned int id) const = 0;
     // The localized text of a string id; empty without one.
     virtual pz::StringW GetTextFromStringResId(unsigned int stringId) const = 0;
     // Hands the queued items to the sound service for playing.
@@ -63,9 +61,8 @@ public:
 
 class Prompt : public IPrompt {
 public:
-    // One queued item: an id, or (id 0xFFFF) a text pair.
-    struct TItem {
-        unsigned short m_id = 0xFFFF;
+    // The two texts of a text item.
+    struct TTextItem {
         pz::StringW m_display;
         pz::StringW m_spoken;
     };
@@ -98,34 +95,48 @@ public:
     {
         if (!IsTtsMode() && (id == 134 || id == 135))
             id = id == 134 ? 89 : 88;
-        m_Items.emplace_back();
-        m_Items.back().m_id = id;
+        m_Ids.push_back(id);
     }
     void Add(const pz::StringW& display, const pz::StringW& spoken) override
     {
-        TItem item;
-        item.m_display = display;
-        item.m_spoken = spoken;
-        m_Items.push_back(std::move(item));
+        // Text slots outlive Clear: a prompt filled once per second copies its texts into blocks
+        // it already has instead of allocating two for every sentence.
+        if (m_nTexts == m_Texts.size())
+            m_Texts.emplace_back();
+        TTextItem& text = m_Texts[m_nTexts++];
+        text.m_display = display;
+        text.m_spoken = spoken;
+        m_Ids.push_back(0xFFFF);
     }
-    void Clear() override { m_Items.clear(); }
-    unsigned int GetItemsCount() const override { return static_cast<unsigned int>(m_Items.size()); }
+    void Clear() override
+    {
+        m_Ids.clear();
+        m_nTexts = 0;
+    }
+    unsigned int GetItemsCount() const override { return static_cast<unsigned int>(m_Ids.size()); }
     unsigned short GetID(unsigned char index) const override
     {
-        return index < m_Items.size() ? m_Items[index].m_id : static_cast<unsigned short>(0xFFFF);
+        return index < m_Ids.size() ? m_Ids[index] : static_cast<unsigned short>(0xFFFF);
     }
-    pz::StringW GetText(unsigned int id) const override { return (void)id, pz::StringW(); }
+    const char16_t* GetText(unsigned int id) const override { return (void)id, nullptr; }
     pz::StringW GetTextFromStringResId(unsigned int stringId) const override { return (void)stringId, pz::StringW(); }
     void NotifyObserver() override {}
     bool IsObserverBusy() const override { return false; }
     pz::TLanguageCode GetLanguageCode() const override { return pz::TLanguageCode(); }
     qor::ISoundPlayer* GetTTSPlayer() const override { return nullptr; }
 
+    // The texts of the index-th queued text item (index below the number of text items).
+    const TTextItem& GetTexts(unsigned int index) const { return m_Texts[index]; }
+
 protected:
     const qorImpl::CLocalization* m_pStrings = nullptr;
     bool m_bTtsMode = false;
     qor::Listener<qor::INavigationListener> m_observer;
-    std::vector<TItem> m_Items;
+    // One id per item, 0xFFFF for a text item; the n-th text item's texts are m_Texts[n].
+    std::vector<unsigned short> m_Ids;
+    // The first m_nTexts slots are queued; the rest keep their blocks for later texts.
+    std::vector<TTextItem> m_Texts;
+    unsigned int m_nTexts = 0;
 };
 
 } // namespace Sound
