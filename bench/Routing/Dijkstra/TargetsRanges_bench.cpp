@@ -37,6 +37,20 @@
 //   range  600 s: before 38-43 ms, 2.6-3.0;   after 40-48 ms, 2.7-3.1 (no gain)
 //   range 1200 s: before 192-254 ms, 3.9-4.8; after 188-220 ms, 3.6-4.2
 // The rest is the record decoding of links past the cache, the queue and the table's probes.
+// Since then the queue's walk down takes the smaller child without a branch and loads the
+// grandchildren's keys with the children's, two levels a load (the same heap after every step).
+// Pinned, machine loaded 9-15, five interleaved runs (ours, median ms (range); ratio median):
+//   targets   10: before 203 (192-206), 3.79; after 188 (186-194), 3.44
+//   targets  100: before 462 (439-485), 3.92; after 429 (423-461), 3.62
+//   targets 1000: before 471 (462-486), 4.05; after 445 (434-468), 3.76
+//   range  600 s: before 38.0 (36.8-40.1), 2.79; after 36.1 (35.7-36.5), 2.53
+//   range 1200 s: before 178 (169-190), 3.65;   after 166 (163-169), 3.36
+// What keeps the targets and the long range above 3: each link popped is read (a kept record
+// copied, or decoded the first time) and priced before the search knows it is stale, since the
+// settled direction comes from the record's connections and the links-read count it adds to
+// steers the level limits; that is about 2.8 pops per vertex Boost examines, each waiting on the
+// kept record's first line, the settled-edge slot of a table sized from the links-to-check limit
+// (136 MB here, so most probes miss cache and TLB) and the heap's dependent key loads.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -60,15 +60,36 @@ void CRutPriorityQueue::_Heapify(int i)
     const uint32 top = at;
     const SQueuedEdge sinking = heap[at];
     // The hole goes down the path of smaller children to a leaf, one comparison a level (the
-    // root's only child is slot 1; on equal child keys the left one wins)...
-    for (;;) {
-        const uint32 left = at == 0 ? 1 : 2 * at;
-        if (left >= n)
-            break;
-        const uint32 right = at == 0 ? n : left + 1;
-        const uint32 child = right < n && Difference(heap[right].m_key, heap[left].m_key) < 0 ? right : left;
-        heap[at] = heap[child];
-        at = child;
+    // root's only child is slot 1; on equal child keys the left one wins). The choice is
+    // arithmetic, not a branch: which child is smaller is a coin toss that a branch would
+    // mispredict at every other level. Where the grandchildren exist, their keys load with the
+    // children's, so that two levels wait for one load.
+    if (at == 0 && n > 1) {
+        heap[0] = heap[1];
+        at = 1;
+    }
+    if (at != 0) {
+        for (uint64 left = 2 * uint64(at); 2 * left + 3 < n; left = 2 * uint64(at)) {
+            const uint32 l = uint32(left);
+            const SQueuedEdge* grand = heap + 2 * left;
+            const uint32 g0 = grand[0].m_key, g1 = grand[1].m_key, g2 = grand[2].m_key, g3 = grand[3].m_key;
+            const bool right = Difference(heap[l + 1].m_key, heap[l].m_key) < 0;
+            const uint32 child = l + uint32(right);
+            const uint32 a = right ? g2 : g0;
+            const uint32 b = right ? g3 : g1;
+            const uint32 next = 2 * child + uint32(Difference(b, a) < 0);
+            heap[at] = heap[child];
+            heap[child] = heap[next];
+            at = next;
+        }
+        // The last levels one at a time; without a right child the left one stands in for it.
+        for (uint64 left = 2 * uint64(at); left < n; left = 2 * uint64(at)) {
+            const uint32 l = uint32(left);
+            const uint32 r = left + 1 < n ? l + 1 : l;
+            const uint32 child = l + uint32(Difference(heap[r].m_key, heap[l].m_key) < 0);
+            heap[at] = heap[child];
+            at = child;
+        }
     }
     // ...then climbs back over the children that are not below the sinking entry: it ends where
     // a sift comparing each level with it would have stopped, the path's keys only growing.
