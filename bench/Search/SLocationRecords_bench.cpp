@@ -79,12 +79,11 @@ std::u16string Numbered(const char16_t* stem, uint32 i)
 
 bool Build()
 {
-    g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16, true);
+    // Read as a search reads an installed map: through the storage client's chunk caches over the
+    // region file.
+    g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16, true, true);
     if (!g_pMap->IsValid())
         return false;
-    // The storage stands for a file: it keeps no journal of the reads over a long run.
-    g_pMap->Storage().m_bKeepReads = false;
-    g_pMap->Storage().m_bKeepReports = false;
     const uint32 tile = qortest::LocationRecordsMap::NodeTile();
     // Each street's first link, named by the street's name.
     std::vector<uint32> streetNames;
@@ -206,6 +205,8 @@ void Ours(benchmark::State& state)
         state.SkipWithError("no map");
         return;
     }
+    const DBReader::TMultiFileCache& cache = g_pMap->MainCache();
+    const uint64_t readsBefore = uint64_t(cache.m_nHitCount) + cache.m_nLoadCount, loadsBefore = cache.m_nLoadCount;
     uint64_t sum = 0;
     for (auto _ : state) {
         for (const TRow& r : g_Rows) {
@@ -221,10 +222,13 @@ void Ours(benchmark::State& state)
             }
             sum += data.m_Name.GetLength() + uint64(data.m_Pos.x) + data.m_contourIds.size() + data.m_attributes.size();
         }
-        g_pMap->ClearRegionReads();
     }
     benchmark::DoNotOptimize(sum);
     state.SetLabel("2000 candidates");
+    const double candidates = double(state.iterations()) * double(g_Rows.size());
+    state.counters["chunks/candidate"] =
+        benchmark::Counter(double(uint64_t(cache.m_nHitCount) + cache.m_nLoadCount - readsBefore) / candidates);
+    state.counters["loads/candidate"] = benchmark::Counter(double(cache.m_nLoadCount - loadsBefore) / candidates);
 }
 
 void Sqlite(benchmark::State& state)
