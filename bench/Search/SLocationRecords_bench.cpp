@@ -8,23 +8,28 @@
 // The same work: the target is a ratio of at most 1. Microseconds per 2,000 candidates, and the
 // ratio.
 //
-// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 5.9 ms, ratio 1.53.
-// Before: 1.77 before the texts were decoded through a table of each context's first code bits
-// with the context keys hashed, a name record's header read once for all its languages, and the
-// query's normalised tokens kept from one record to the next; 1.85 with streets read only as
-// their prefix and a name through a test hook, before a record's reads were made under one hold
-// of the reader's locks with each tile's header looked up once and the languages of a name
-// record came from one decode of its entries; 2.75 before a node's first name record was read
-// once for its languages and both name passes, the query's tokens normalised once per record,
-// and the storage kept no journal of its reads (the region's read counts are cleared after each
-// pass). What remains beside one SQLite row per candidate (perf): the reads themselves, about
-// three in ten (the test storage's file reads, three locked file operations each, and the
-// reader's tile header and zone lookups per read); the name records, about one in five (the
-// texts here take an escape and sixteen raw bits a character, the header and language choice);
-// the decode of a street's first link record through the chunked read, which the peer does not
-// do (about a twelfth); the cover test's normalising and searching of every word of the names of
-// the candidates the index did not match (about a twelfth); a node's wiki text and name by key,
-// each a string read of its own.
+// The records are read as a search reads an installed map: through the storage client's chunk
+// caches over the region file (its location data and, through its zone directory, the node
+// tile); "chunks/candidate" counts the chunk lookups of the reads, "loads/candidate" those that
+// came from the file.
+//
+// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 5.2 ms, ratio 1.38.
+// Before: 1.56 before a name by key at the offset just read took that text, the cover test left
+// the words of a component no token is tested against unlooked at, and a record's reads worked
+// out each tile's zone once; 1.77 before the texts were decoded through a table of each
+// context's first code bits with the context keys hashed, a name record's header read once for
+// all its languages, and the query's normalised tokens kept from one record to the next; 1.85
+// with streets read only as their prefix and a name through a test hook, before a record's reads
+// were made under one hold of the reader's locks with each tile's header looked up once and the
+// languages of a name record came from one decode of its entries; 2.75 before a node's first
+// name record was read once for its languages and both name passes, the query's tokens
+// normalised once per record. What remains beside one SQLite row per candidate (perf; the reads
+// are counted in the other shares too): the reads, about a third of ours (each a chunk lookup in the storage client's cache under its lock
+// and the zone file's open check, which takes the file's own lock; each record's tile header read
+// anew, as the map may change between records); the name records, about a quarter (the texts
+// here take an escape and sixteen raw bits a character, the header and language choice); the
+// decode of a street's first link record through the chunked read, eight bytes a refill, which
+// the peer does not do (about a seventh); a node's wiki text and names each a string read.
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"
@@ -79,12 +84,11 @@ std::u16string Numbered(const char16_t* stem, uint32 i)
 
 bool Build()
 {
-    g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16, true);
+    // Read as a search reads an installed map: through the storage client's chunk caches over the
+    // region file.
+    g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16, true, true);
     if (!g_pMap->IsValid())
         return false;
-    // The storage stands for a file: it keeps no journal of the reads over a long run.
-    g_pMap->Storage().m_bKeepReads = false;
-    g_pMap->Storage().m_bKeepReports = false;
     const uint32 tile = qortest::LocationRecordsMap::NodeTile();
     // Each street's first link, named by the street's name.
     std::vector<uint32> streetNames;
@@ -206,6 +210,8 @@ void Ours(benchmark::State& state)
         state.SkipWithError("no map");
         return;
     }
+    const DBReader::TMultiFileCache& cache = g_pMap->MainCache();
+    const uint64_t readsBefore = uint64_t(cache.m_nHitCount) + cache.m_nLoadCount, loadsBefore = cache.m_nLoadCount;
     uint64_t sum = 0;
     for (auto _ : state) {
         for (const TRow& r : g_Rows) {
@@ -221,10 +227,13 @@ void Ours(benchmark::State& state)
             }
             sum += data.m_Name.GetLength() + uint64(data.m_Pos.x) + data.m_contourIds.size() + data.m_attributes.size();
         }
-        g_pMap->ClearRegionReads();
     }
     benchmark::DoNotOptimize(sum);
     state.SetLabel("2000 candidates");
+    const double candidates = double(state.iterations()) * double(g_Rows.size());
+    state.counters["chunks/candidate"] =
+        benchmark::Counter(double(uint64_t(cache.m_nHitCount) + cache.m_nLoadCount - readsBefore) / candidates);
+    state.counters["loads/candidate"] = benchmark::Counter(double(cache.m_nLoadCount - loadsBefore) / candidates);
 }
 
 void Sqlite(benchmark::State& state)

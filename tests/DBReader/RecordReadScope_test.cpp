@@ -136,6 +136,39 @@ TEST_F(RecordReadScopeTest, ReadsGiveTheSameBytesWithEachTileLookedUpOnce)
     EXPECT_EQ(HeaderReads(), m_Reads.size());
 }
 
+// More tiles than the scope keeps: an entry given to another tile works out that tile's place
+// in its zone anew, so that each read gets its own tile's bytes (tiles of two zones, in turn).
+TEST_F(RecordReadScopeTest, TilesPastTheScopesRoomReadTheirOwnBytes)
+{
+    std::vector<uint32> tiles;
+    for (uint32 column : {60u, 61u, 62u, 63u, 64u, 65u}) { // 64 and 65 lie in the next zone
+        const uint32 tile = qttools::TTileIdOps::BuildID(column, 88, 12);
+        mapwriter::TTileRecordDesc record;
+        record.id = tile;
+        record.sectionFlags = 0x08;
+        record.sections[3] = Counting(24, uint8_t(column * 3));
+        m_pTiles->Storage().Put(tile, mapwriter::EncodeTileRecord(record, false));
+        tiles.push_back(tile);
+    }
+    const auto readAll = [&]() {
+        std::vector<Bytes> out;
+        for (int round = 0; round < 2; ++round)
+            for (uint32 tile : tiles) {
+                Bytes b(8, 0);
+                EXPECT_EQ(m_pTiles->Reader().ReadMapData(tile, 4, b.data(), 8, DBReader::eMapDataNodes, kPlain, nullptr), 8);
+                out.push_back(b);
+            }
+        return out;
+    };
+    const std::vector<Bytes> plain = readAll();
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const Bytes nodes = Counting(24, uint8_t((60 + i) * 3));
+        EXPECT_EQ(plain[i], Bytes(nodes.begin() + 4, nodes.begin() + 12)) << i;
+    }
+    const CRecordReadScope scope(&m_pTiles->Reader(), kPlain);
+    EXPECT_EQ(readAll(), plain);
+}
+
 TEST_F(RecordReadScopeTest, ReadsThroughTileAccessOrAnotherSlotBypassTheScope)
 {
     NoTiles access;

@@ -33,6 +33,9 @@ std::u16string Text(const pz::StringW& s)
 
 using LocationRecords = qortest::LocationRecordsTest;
 
+// Read option: the names (a node's are read whatever the options).
+constexpr uint8 kReadNames = 0x02;
+
 TEST_F(LocationRecords, NodeBodyFieldsByMapForm)
 {
     struct Case {
@@ -97,6 +100,81 @@ TEST_F(LocationRecords, NodeBodyFieldsByMapForm)
         TearDown();
         PlatformTest::SetUp();
     }
+}
+
+// The records read alike through the fake storage and through the storage client over the
+// files (the benchmark reads the latter); names by key that repeat an offset take its text, and
+// the others their own.
+TEST_F(LocationRecords, NodeAndStreetReadAlikeThroughEitherStorage)
+{
+    struct TRead {
+        std::u16string name, wiki, streetName;
+        std::vector<std::pair<uint32, std::u16string>> keys;
+        pz::Vec2<int> pos, streetPos;
+        uint32 importance = 0, category = 0;
+        std::vector<uint64> streetLinks;
+    };
+    TRead reads[2];
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "storage client" : "fake storage");
+        LocationRecordsMap& map = Map(ELocRecordForm::eCompactArea, 16, true, real);
+        const uint32 street = map.AddName(u"Hauptstrasse", u"Main Street");
+        const std::vector<uint32> linkAt = map.SetLinks({qortest::StreetLink(street, false, true)});
+        const uint32 wiki = map.AddName(u"Q42");
+        const uint32 other = map.AddName(u"Kirche", u"Church");
+        mapwriter::TNodeRecordDesc node = Place(3, 10, 20, {map.AddName(u"Kirchplatz", u"Church Square")});
+        node.hasModifier = true;
+        node.modifier = 12;
+        node.hasWiki = node.hasExtra = true;
+        node.wiki = wiki + 1;
+        node.extra = {{1, wiki}, {2, wiki}, {3, other}, {4, other}, {5, wiki}};
+        node.importance = 4;
+        mapwriter::TNodeLocationDesc record = NodeRecord(3, map.AddNode(node));
+        record.dx = 10;
+        record.dy = 20;
+        const uint32 nodeRecord = map.AddRecord(mapwriter::EncodeNodeLocation(record));
+        mapwriter::TStreetRecordDesc streetRecord;
+        streetRecord.x = 100;
+        streetRecord.y = -50;
+        streetRecord.hasArea = true;
+        streetRecord.links = {{linkAt[0], LocationRecordsMap::NodeTile()}, {linkAt[0] + 12, LocationRecordsMap::NodeTile()}};
+        const uint32 streetAt = map.AddRecord(mapwriter::EncodeStreetRecord(streetRecord));
+        CSSearchMaps& maps = Open({u"church"});
+        TRead& r = reads[real];
+        TLocationData data;
+        ASSERT_TRUE(maps.ReadLocation(At(nodeRecord), data, false, kReadNames));
+        r.name = Text(data.m_Name);
+        r.wiki = Text(data.m_encyclopaediaText);
+        for (const auto& key : data.m_attributes)
+            r.keys.push_back({key.first, Text(key.second)});
+        r.pos = data.m_Pos;
+        r.importance = data.m_importance;
+        r.category = data.m_objectType;
+        TLocationData streetData;
+        ASSERT_TRUE(maps.ReadLocation(At(streetAt), streetData, false, kReadNames));
+        r.streetName = Text(streetData.m_Name);
+        r.streetPos = streetData.m_Pos;
+        r.streetLinks.assign(streetData.m_contourIds.begin(), streetData.m_contourIds.end());
+        EXPECT_EQ(m_pEngine->m_error, 0);
+        TearDown();
+        PlatformTest::SetUp();
+    }
+    const std::vector<std::pair<uint32, std::u16string>> keys = {
+        {1, u"Q42"}, {2, u"Q42"}, {3, u"Kirche"}, {4, u"Kirche"}, {5, u"Q42"}};
+    for (const TRead& r : reads) {
+        EXPECT_EQ(r.wiki, u"Q42");
+        EXPECT_EQ(r.keys, keys);
+        EXPECT_EQ(r.importance, 4u);
+        EXPECT_EQ(r.category, 12u);
+        EXPECT_EQ(r.streetPos, pz::Vec2<int>(100, -50));
+        EXPECT_EQ(r.streetLinks.size(), 2u);
+    }
+    EXPECT_FALSE(reads[0].name.empty());
+    EXPECT_FALSE(reads[0].streetName.empty());
+    EXPECT_EQ(reads[1].name, reads[0].name);
+    EXPECT_EQ(reads[1].pos, reads[0].pos);
+    EXPECT_EQ(reads[1].streetName, reads[0].streetName);
+    EXPECT_EQ(reads[1].streetLinks, reads[0].streetLinks);
 }
 
 TEST_F(LocationRecords, NamedAreaTakesItsLocationStringAndTheTileCentre)

@@ -36,9 +36,10 @@ protected:
         m_pMap.reset();
         PlatformTest::TearDown();
     }
-    qortest::LocationRecordsMap& Map(qortest::ELocRecordForm form, uint16_t maxExtraInfo = 0, bool withLinks = false)
+    qortest::LocationRecordsMap& Map(qortest::ELocRecordForm form, uint16_t maxExtraInfo = 0, bool withLinks = false,
+                                     bool realStorage = false)
     {
-        m_pMap.reset(new qortest::LocationRecordsMap(form, maxExtraInfo, withLinks));
+        m_pMap.reset(new qortest::LocationRecordsMap(form, maxExtraInfo, withLinks, realStorage));
         EXPECT_TRUE(m_pMap->IsValid());
         return *m_pMap;
     }

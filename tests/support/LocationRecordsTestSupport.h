@@ -4,8 +4,12 @@
 // fuzz target and benchmark. Three forms: plain records positioned by their node data, compact
 // records (dx, dy, extra id), and compact records with their own area reference and name pairs.
 // The map language is German, so that string variant 0 is German and variant 2 English; the
-// map abbreviates "street" as "st".
+// map abbreviates "street" as "st". With the real storage the reader reads the region (its
+// location data and, through its zone directory, the tiles) through the product's storage client
+// and its chunk caches over the region file, as a search reads an installed map.
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Client/QTreeZones.h>
+#include <DBReader/Storage/Client/StorageClient.h>
 #include <DBTools/DBTools.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/CountryWriter.h>
@@ -15,6 +19,7 @@
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/WorldMapWriter.h>
+#include <MapWriter/ZoneFileWriter.h>
 
 #include "support/AppMapsRoot.h"
 #include "support/DetailedLinksTestSupport.h"
@@ -73,8 +78,11 @@ public:
 
     // withLinks: the node tile also holds bit-coded link records (SetLinks) for the street readers;
     // they decode through ReadLinkDraw and, for form 2 streets, ReadLinkDraw_ChunkRead.
-    explicit LocationRecordsMap(ELocRecordForm form, uint16_t maxExtraInfo = 0, bool withLinks = false)
-        : m_Dictionary(mapwriter::TrivialOtmDictionary())
+    // realStorage: the storage client over the files in place of the fake storage, whose counts
+    // and controls (Storage, RegionReads) are then not kept.
+    explicit LocationRecordsMap(ELocRecordForm form, uint16_t maxExtraInfo = 0, bool withLinks = false,
+                                bool realStorage = false)
+        : m_Dictionary(mapwriter::TrivialOtmDictionary()), m_bRealStorage(realStorage)
     {
         m_Form = form;
         m_Utils.m_MapLanguage = RawLanguageCode("deu", "DEU", "Latn");
@@ -99,15 +107,19 @@ public:
             values.linkMaxShapePoints = 100;
             values.linkMaxPoints = 500;
         }
+        if (realStorage) // the storage client's tile zones, as the storage tests have them
+            values.zoneLevel = 3;
         m_Values = values;
-        std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
-        std::shared_ptr<FakeDBStorage::TControls> controls = std::make_shared<FakeDBStorage::TControls>();
-        controls->reloadMaps = true;
-        LocationTileStorage** made = &m_pStorage;
-        DBReader::IDBStorage::SetCreateCallback([counts, controls, made](DBReader::IDBStorageListener*) {
-            *made = new LocationTileStorage(counts, controls);
-            return static_cast<DBReader::IDBStorage*>(*made);
-        });
+        if (!realStorage) {
+            std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
+            std::shared_ptr<FakeDBStorage::TControls> controls = std::make_shared<FakeDBStorage::TControls>();
+            controls->reloadMaps = true;
+            LocationTileStorage** made = &m_pStorage;
+            DBReader::IDBStorage::SetCreateCallback([counts, controls, made](DBReader::IDBStorageListener*) {
+                *made = new LocationTileStorage(counts, controls);
+                return static_cast<DBReader::IDBStorage*>(*made);
+            });
+        }
         m_bValid = m_Root.Install();
         m_pReader = pz::make_shared<DBReader::CDBReader>(&m_Utils);
         mapwriter::CWorldMapWriter map;
@@ -119,9 +131,12 @@ public:
             map.Section(4, mapwriter::EncodeLinksDecoderParams(m_Params.p, m_Params.c, m_Params.len0, m_Params.len1, 5));
         // "st" abbreviates "street".
         map.Section(13, mapwriter::EncodeAbbreviations({{1, "st", "street"}}, false, {}));
+        if (realStorage) // the storage client's tile cache starts from the world map's zones
+            map.Section(10, mapwriter::EncodeWorldMapZones({}));
         m_bValid = m_bValid && m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr);
-        DBReader::IDBStorage::RemoveCreateCallback();
-        m_bValid = m_bValid && m_pStorage;
+        if (!realStorage)
+            DBReader::IDBStorage::RemoveCreateCallback();
+        m_bValid = m_bValid && (realStorage || m_pStorage);
     }
     ~LocationRecordsMap()
     {
@@ -201,6 +216,10 @@ public:
     // Writes the tiles and the region and opens the reader; false when it fails.
     bool Publish()
     {
+        // Real storage: the tiles in the region's zone directory, each zone's in index order.
+        DBReader::CQTreeZones zones;
+        zones.Init(int(m_Values.detailedLevel), int(m_Values.zoneLevel));
+        std::map<uint32, std::map<uint32, std::vector<uint8_t>>> zoneTiles;
         for (const auto& tile : m_Tiles) {
             mapwriter::TTileRecordDesc d;
             d.id = tile.first;
@@ -211,7 +230,13 @@ public:
             d.sections[0] = tile.second.names;
             d.sections[3] = tile.second.nodes;
             d.sections[5] = tile.second.admin;
-            m_pStorage->Put(tile.first, mapwriter::EncodeTileRecord(d, false));
+            if (m_bRealStorage) {
+                uint32 index = 0;
+                const uint32 zone = zones.GetZoneId(tile.first, &index);
+                zoneTiles[zone][index] = mapwriter::EncodeTileRecord(d, false);
+            } else {
+                m_pStorage->Put(tile.first, mapwriter::EncodeTileRecord(d, false));
+            }
         }
         mapwriter::TLocIndexDesc index;
         index.version = m_Form == ELocRecordForm::ePlain ? 1 : m_Form == ELocRecordForm::eCompact ? 2 : 3;
@@ -230,13 +255,24 @@ public:
         d.header.versionHigh = m_Values.versionHigh;
         d.header.versionLow = m_Values.versionLow;
         d.sections = {{2, mapwriter::EncodeRegionCountries({0})}, {4, mapwriter::EncodeLocIndex(index)}};
+        if (m_bRealStorage) {
+            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> directory;
+            for (const auto& zone : zoneTiles) {
+                std::vector<mapwriter::TZoneTile> tiles;
+                for (const auto& tile : zone.second)
+                    tiles.push_back({tile.first, tile.second});
+                directory.push_back({zone.first, mapwriter::EncodeZoneIndex(zones.GetZoneTileCount(12), tiles)});
+            }
+            d.sections.insert(d.sections.begin(), {1, mapwriter::EncodeZoneDirectory(directory)});
+        }
         d.x1 = 10;
         d.y1 = 20;
         d.x2 = 30;
         d.y2 = 40;
         m_pTools.reset();
-        if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) || !m_pReader->Open(u"Zones") ||
-            m_pReader->LocHeaders() != 1)
+        const std::u16string zoneFolder = m_bRealStorage ? m_Root.ZoneFolder() : std::u16string(u"Zones");
+        if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) ||
+            !m_pReader->Open(zoneFolder.c_str()) || m_pReader->LocHeaders() != 1)
             return false;
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
         return bool(m_pTools);
@@ -244,8 +280,14 @@ public:
     CDBTools& Tools() { return *m_pTools; }
     DBReader::CDBReader& Reader() { return *m_pReader; }
     FakeMapLanguageUtils& Utils() { return m_Utils; }
+    // The fake storage (not with the real storage).
     LocationTileStorage& Storage() { return *m_pStorage; }
-    // The reads of the region's bytes so far (location data among them).
+    // The storage client's main chunk cache (real storage only).
+    const DBReader::TMultiFileCache& MainCache() const
+    {
+        return static_cast<DBReader::CDBStorage_Client*>(m_pReader->GetStorage())->m_MainCache;
+    }
+    // The reads of the region's bytes so far (location data among them; fake storage only).
     size_t RegionReads() const { return m_pCounts->regionReads.size(); }
     // Forgets them: a long run keeps no journal that grows with it.
     void ClearRegionReads() { m_pCounts->regionReads.clear(); }
@@ -274,6 +316,7 @@ private:
     mapwriter::TBaseValuesDesc m_Values;
     bool m_bValid = false;
     mapwriter::TOtmDictionaryDesc m_Dictionary;
+    bool m_bRealStorage = false;
     FakeMapLanguageUtils m_Utils;
     std::shared_ptr<FakeDBStorage::TCounts> m_pCounts = std::make_shared<FakeDBStorage::TCounts>();
     AppMapsRoot m_Root;

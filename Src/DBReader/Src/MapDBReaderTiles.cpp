@@ -295,7 +295,7 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
         offset = TOffset(at);
     }
     uint32 index;
-    const uint32 zone = GetZoneId(tileId, &index);
+    const uint32 zone = scope ? scope->ZoneId(tileId, &index) : GetZoneId(tileId, &index);
     const uint32 count = m_pStorage->ReadData(zone, index, offset, buffer, size, true);
     if (location)
         *location = count != 0 ? m_pStorage->GetLastReadLocation() : eLocationNone;

@@ -58,11 +58,29 @@ const TTileData* CRecordReadScope::Tile(uint32 tileId, bool& found)
     }
     TEntry& entry = m_Entries[slot];
     entry.m_bFound = false;
+    entry.m_bZone = false;
     entry.m_pHeader = m_pReader->GetTile(tileId, entry.m_Tile, entry.m_bFound, m_Customization);
     // GetTile names the tile in its result even when it fails, which keeps the key.
     entry.m_Tile.m_uiID = tileId;
     found = entry.m_bFound;
     return entry.m_pHeader;
+}
+
+uint32 CRecordReadScope::ZoneId(uint32 tileId, uint32* idInZone)
+{
+    for (uint32 i = 0; i < m_nCount; ++i) {
+        TEntry& entry = m_Entries[i];
+        if (entry.m_Tile.m_uiID != tileId)
+            continue;
+        if (!entry.m_bZone) {
+            entry.m_nZone = m_pReader->GetZoneId(tileId, &entry.m_nIndex);
+            entry.m_bZone = true;
+        }
+        if (idInZone)
+            *idInZone = entry.m_nIndex;
+        return entry.m_nZone;
+    }
+    return m_pReader->GetZoneId(tileId, idInZone);
 }
 
 } // namespace DBReader

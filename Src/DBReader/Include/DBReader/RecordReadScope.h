@@ -23,6 +23,9 @@ public:
     static CRecordReadScope* Held(const CDBReader* reader, const TReaderCustomization& customization);
     // The header of tileId as GetTile gives it, read once in the scope; null on a failure.
     const TTileData* Tile(uint32 tileId, bool& found);
+    // The tile's zone and its index there, as the reader's GetZoneId gives them; worked out once
+    // for a tile of the scope (the storage lock held keeps the zones as they are).
+    uint32 ZoneId(uint32 tileId, uint32* idInZone);
 
 private:
     // A record touches its node's tile and the tile of its strings, seldom more.
@@ -31,6 +34,9 @@ private:
         TTileData m_Tile;
         const TTileData* m_pHeader = nullptr; // null: the lookup failed
         bool m_bFound = false;
+        bool m_bZone = false; // m_nZone and m_nIndex worked out
+        uint32 m_nZone = 0;
+        uint32 m_nIndex = 0;
     };
     CDBReader* m_pReader = nullptr;
     TReaderCustomization m_Customization = {};

@@ -219,6 +219,17 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
     CSKeywordTokens* tokens = m_pController->m_pTokens;
     CDBTools* tools = m_pController->m_pTools;
     const TLocationSearchInfo* info = m_pController->m_pSearchInfo;
+    const uint32 count = uint32(tokens->m_tokens.size());
+    // The tokens this component is tested for; with none its words are not looked at.
+    const auto tested = [&](uint32 i) {
+        const uint32 bit = 1u << (i % 32);
+        return !(tokens->m_tokens[i].m_kind & CSKeywordTokens::kKindPlaceKey) && !(matched & bit) && (wanted & bit);
+    };
+    uint32 first = 0;
+    while (first < count && !tested(first))
+        ++first;
+    if (first == count)
+        return true;
     // The words of the component, normalised and trimmed, and whether it is CJK text. The word
     // strings are kept from one component to the next.
     uint32 wordCount = 0;
@@ -241,11 +252,9 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
         if (!*c)
             break;
     }
-    const uint32 count = uint32(tokens->m_tokens.size());
-    for (uint32 i = 0; i < count; ++i) {
-        const CSKeywordTokens::Token& token = tokens->m_tokens[i];
+    for (uint32 i = first; i < count; ++i) {
         const uint32 bit = 1u << (i % 32);
-        if ((token.m_kind & CSKeywordTokens::kKindPlaceKey) || (matched & bit) || !(wanted & bit))
+        if (!tested(i))
             continue;
         if (Cancelled()) {
             cancelled = true;

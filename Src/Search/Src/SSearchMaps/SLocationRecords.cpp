@@ -422,14 +422,35 @@ void FillNodeFields(DBReader::CDBReader& reader, const DBReader::TReaderCustomiz
     data.m_attribute1 = node.m_uiPoiValue;
     data.m_attribute2 = node.m_uiChainID;
     data.m_importance = node.m_uiImportance ? node.m_uiImportance : 1;
-    if (node.m_nWikiOffset != -1)
+    // The same record read with the same arguments gives the same text: a name by key at the
+    // offset of the text read just before it (the wiki text's or the previous key's) takes that
+    // text. Only a text that was read is taken, so that a failing read still fails (and logs)
+    // each time.
+    const pz::StringW* last = nullptr;
+    uint32 lastOffset = 0;
+    if (node.m_nWikiOffset != -1) {
         data.m_encyclopaediaText = reader.ReadString(uint32(node.m_nWikiOffset), stringTile, false, custom, 0, kTileStrings);
+        if (!data.m_encyclopaediaText.IsEmpty()) {
+            last = &data.m_encyclopaediaText;
+            lastOffset = uint32(node.m_nWikiOffset);
+        }
+    }
     data.m_attributeCount = node.m_uiExtraInfoCount;
+    data.m_attributes.reserve(data.m_attributes.size() + node.m_ExtraInfo.size());
     for (const pz::pair<uint32, uint32>& name : node.m_ExtraInfo) {
         pz::pair<uint32, pz::StringW> entry;
         entry.first = name.first;
-        entry.second = reader.ReadString(name.second, stringTile, false, custom, 0, kTileStrings);
+        const bool same = last && lastOffset == name.second;
+        if (same)
+            entry.second = *last;
+        else
+            entry.second = reader.ReadString(name.second, stringTile, false, custom, 0, kTileStrings);
         data.m_attributes.push_back(entry);
+        // Reserved above: the list does not move while it grows here.
+        if (!same) {
+            last = data.m_attributes.back().second.IsEmpty() ? nullptr : &data.m_attributes.back().second;
+            lastOffset = name.second;
+        }
     }
     data.m_extentWidth = uint32(node.m_Pos2.x - node.m_Pos.x);
     data.m_extentHeight = uint32(node.m_Pos2.y - node.m_Pos.y);
