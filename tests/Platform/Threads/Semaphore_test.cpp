@@ -88,6 +88,30 @@ TEST(SemaphoreWait, BlockingWaitReturnsOnlyAfterSignal)
     EXPECT_FALSE(sem.Wait(true)) << "the waiter took the only count";
 }
 
+// A post made while the waiter spins, and one made long after its spin, each wake it exactly once.
+TEST(SemaphoreWaitAfterSpin, TakesACountPostedDuringOrAfterTheSpin)
+{
+    for (auto postAfter : {0ms, 200ms}) {
+        pz::Semaphore sem(0);
+        std::atomic<bool> done{false};
+        bool result = false;
+        std::thread waiter([&] {
+            result = sem.WaitAfterSpin(50);
+            done = true;
+        });
+        std::this_thread::sleep_for(postAfter);
+        EXPECT_FALSE(done) << "returned without a count";
+        sem.Signal();
+        waiter.join();
+        EXPECT_TRUE(result);
+        EXPECT_FALSE(sem.Wait(true)) << "the waiter took the only count";
+    }
+    pz::Semaphore ready(2);
+    EXPECT_TRUE(ready.WaitAfterSpin(0));
+    EXPECT_TRUE(ready.WaitAfterSpin(1000000)) << "a count at hand is taken at once";
+    EXPECT_FALSE(ready.Wait(true));
+}
+
 struct ZeroTimeoutCase {
     uint32 count;
     bool timedOut;
@@ -229,6 +253,7 @@ TEST_F(SemaphoreErrors, RefusedCountLeavesInvalidSemaphore)
     EXPECT_FALSE(sem.Wait(true));
     EXPECT_FALSE(sem.Wait(false));
     EXPECT_FALSE(sem.WaitTimeout(10));
+    EXPECT_FALSE(sem.WaitAfterSpin(10));
 }
 
 TEST_F(SemaphoreErrors, PostBeyondMaximumIsRecorded)

@@ -2,6 +2,8 @@
 #include <Platform/Threads/Thread.h>
 #include <Platform/Utils/System.h>
 #include <cerrno>
+#include <chrono>
+#include <sched.h>
 #include <time.h>
 
 namespace pz {
@@ -52,6 +54,32 @@ bool Semaphore::Wait(bool tryOnly)
         Thread::Sleep(0);
     }
     return true;
+}
+
+bool Semaphore::WaitAfterSpin(uint32 spinUs)
+{
+    if (!m_bValid) {
+        PZ_SET_LAST_ERROR(Exception::eKernelObject, EINVAL, kSemaphoreSrc, nullptr);
+        return false;
+    }
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::microseconds(spinUs);
+    for (uint32 round = 1;; ++round) {
+        if (sem_trywait(&m_Sem) == 0)
+            return true;
+        // The clock is read every 32 tries only; the yield lets a poster that shares this
+        // processor run instead of waiting out the spin.
+        if (round % 32 == 0) {
+            if (clock::now() >= deadline)
+                break;
+            sched_yield();
+        } else {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+    return Wait(false);
 }
 
 bool Semaphore::WaitTimeout(uint32 ms)

@@ -31,6 +31,9 @@ constexpr long kMaxRedirects = 10;
 constexpr size_t kAbort = ~size_t(0);
 // Longest IP address text kept for the statistics line.
 constexpr uint32 kMaxIpText = 36;
+// How long an idle transfer thread looks for its next request before it blocks: a caller that
+// waits for each answer and sends the next one at once takes some tens of microseconds.
+constexpr uint32 kNextRequestSpinUs = 50;
 
 // The test seam's folder; empty: the system's.
 char g_CertFolderOverride[512] = {};
@@ -483,7 +486,9 @@ void HttpEnginePrivate::Execute()
 {
     m_TransferThread.store(pthread_self());
     for (;;) {
-        if (!m_RequestSignal.Wait(false))
+        // The next request of a busy caller usually comes within microseconds of this one's
+        // end: spinning a moment spares both threads a wake-up through the kernel.
+        if (!m_RequestSignal.WaitAfterSpin(curlhttp_detail::kNextRequestSpinUs))
             return;
         m_ObserverSync.StartSync();
         HttpEngineObserver* observer = m_pObserver;
