@@ -696,8 +696,8 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     StringA authorization = observer.Authorization();
     if (!authorization.IsEmpty())
         curlhttp_detail::AppendHeader(t.headers, authorization.GetString());
-    StringA referer;
-    referer.Format_("Referer: %s", TAppVariant::GetBuildRevision());
+    StringA referer("Referer: ");
+    referer += TAppVariant::GetBuildRevision();
     curlhttp_detail::AppendHeader(t.headers, referer.GetString());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
 
