@@ -106,6 +106,19 @@ TEST(SemaphoreWaitAfterSpin, TakesACountPostedDuringOrAfterTheSpin)
         EXPECT_TRUE(result);
         EXPECT_FALSE(sem.Wait(true)) << "the waiter took the only count";
     }
+    // Waiters at once (only one of them spins): each takes its own count.
+    pz::Semaphore a(0), b(0);
+    std::atomic<int> woken{0};
+    std::thread first([&] { woken += a.WaitAfterSpin(100000); });
+    std::thread second([&] { woken += b.WaitAfterSpin(100000); });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(woken.load(), 0);
+    a.Signal();
+    b.Signal();
+    first.join();
+    second.join();
+    EXPECT_EQ(woken.load(), 2);
+    EXPECT_FALSE(a.Wait(true) || b.Wait(true));
     pz::Semaphore ready(2);
     EXPECT_TRUE(ready.WaitAfterSpin(0));
     EXPECT_TRUE(ready.WaitAfterSpin(1000000)) << "a count at hand is taken at once";

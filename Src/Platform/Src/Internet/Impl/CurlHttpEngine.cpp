@@ -13,6 +13,7 @@
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
+#include <chrono>
 #include <cstring>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -486,10 +487,15 @@ void HttpEnginePrivate::Execute()
 {
     m_TransferThread.store(pthread_self());
     for (;;) {
-        // The next request of a busy caller usually comes within microseconds of this one's
-        // end: spinning a moment spares both threads a wake-up through the kernel.
-        if (!m_RequestSignal.WaitAfterSpin(curlhttp_detail::kNextRequestSpinUs))
+        // The next request of a caller that waits for each answer usually comes within
+        // microseconds of this one's end: spinning a moment spares both threads a wake-up through
+        // the kernel. Only while requests do come that soon: an engine whose work comes later
+        // (one of several, say) would spin for nothing on processors that others need.
+        const std::chrono::steady_clock::time_point idleFrom = std::chrono::steady_clock::now();
+        if (!m_RequestSignal.WaitAfterSpin(m_bSpinForNext ? curlhttp_detail::kNextRequestSpinUs : 0))
             return;
+        m_bSpinForNext = std::chrono::steady_clock::now() - idleFrom <=
+                         std::chrono::microseconds(curlhttp_detail::kNextRequestSpinUs);
         m_ObserverSync.StartSync();
         HttpEngineObserver* observer = m_pObserver;
         m_ObserverSync.StopSync();
