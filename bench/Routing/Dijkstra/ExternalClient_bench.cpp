@@ -1,12 +1,14 @@
 // 1000 requests of the outside routing client against an in-process server answering a 200-point
 // path (URL, transfer through the process-wide HTTP pool, the wait, the answer's parse and
-// polyline decoding), against the same GETs through a plain libcurl loop on one easy handle that
-// only collects the body; and the matching of a 100-point path to the links of a small map. The
-// client's log is silenced as a host would in production. The summary gives the ratio.
+// polyline decoding), against the same GETs (the same bytes on the wire) through a plain libcurl
+// loop on one easy handle that only collects the body; and the matching of a 100-point path to
+// the links of a small map. The client's log is silenced as a host would in production. The
+// summary gives the ratio.
 #include "support/BenchMain.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <Platform/IO/Log.h>
+#include <Platform/Utils/AppVariant.h>
 #include <Platform/Utils/Platform.h>
 #include <Routing/Dijkstra/ExternalRoutingEngine.h>
 #include <Routing/Module/RoutePreferencesData.h>
@@ -72,6 +74,13 @@ void LibcurlLoop(benchmark::State& state)
     prefs.m_url = g_pServer->Base().c_str();
     const std::string url = ExternalRouteDownloader::CreateCHUrl(&start, &destination, prefs).GetString();
     CURL* curl = curl_easy_init();
+    // The client's request on the wire, byte for byte: its engine adds the listener's accepted
+    // encodings and the referer line, which the server parses as well.
+    const pz::StringA encodings = ExternalRouteDownloader::Produce()->AppAcceptedEncodings();
+    const std::string referer = std::string("Referer: ") + pz::TAppVariant::GetBuildRevision();
+    curl_slist* headers = curl_slist_append(nullptr, referer.c_str());
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encodings.GetString());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     std::string body;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
@@ -86,6 +95,7 @@ void LibcurlLoop(benchmark::State& state)
         }
     }
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
     benchmark::DoNotOptimize(body);
 }
 

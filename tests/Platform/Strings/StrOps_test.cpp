@@ -3,9 +3,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 #include <algorithm>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -469,6 +472,29 @@ TEST(DecimalFormat, SixDecimalsWithAPoint)
     EXPECT_STREQ(pz::FtoA(HUGE_VAL, exact.get()), "inf");
     EXPECT_STREQ(pz::FtoA(-HUGE_VAL, exact.get()), "-inf");
     EXPECT_STREQ(pz::FtoA(std::nan(""), exact.get()), "nan");
+}
+
+// The C library's "%f" in the C locale is the reference: random magnitudes, and the exact ties
+// k / 128 (seven decimals ending in 5), where only the rounding rule decides the sixth.
+TEST(DecimalFormat, MatchesPrintfInTheCLocale)
+{
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-12, 40);
+    std::vector<double> values;
+    for (int k = -1000; k <= 1000; ++k)
+        values.push_back(k / 128.0);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(std::ldexp(mantissa(gen), exponent(gen)));
+    values.insert(values.end(), {-0.0, 5e-7, 4.9999999e-7, 1e22, 1.7976931348623157e308, 4.9406564584124654e-324});
+    char ours[400], peer[400];
+    int mismatches = 0;
+    for (double v : values) {
+        std::snprintf(peer, sizeof peer, "%f", v);
+        if (std::strcmp(pz::FtoA(v, ours), peer) != 0 && ++mismatches <= 5)
+            ADD_FAILURE() << std::hexfloat << v << ": " << ours << " against " << peer;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // A process locale with a decimal comma, compiled into a temporary folder: the C library's own

@@ -88,6 +88,43 @@ TEST(SemaphoreWait, BlockingWaitReturnsOnlyAfterSignal)
     EXPECT_FALSE(sem.Wait(true)) << "the waiter took the only count";
 }
 
+// A post made while the waiter spins, and one made long after its spin, each wake it exactly once.
+TEST(SemaphoreWaitAfterSpin, TakesACountPostedDuringOrAfterTheSpin)
+{
+    for (auto postAfter : {0ms, 200ms}) {
+        pz::Semaphore sem(0);
+        std::atomic<bool> done{false};
+        bool result = false;
+        std::thread waiter([&] {
+            result = sem.WaitAfterSpin(50);
+            done = true;
+        });
+        std::this_thread::sleep_for(postAfter);
+        EXPECT_FALSE(done) << "returned without a count";
+        sem.Signal();
+        waiter.join();
+        EXPECT_TRUE(result);
+        EXPECT_FALSE(sem.Wait(true)) << "the waiter took the only count";
+    }
+    // Waiters at once (only one of them spins): each takes its own count.
+    pz::Semaphore a(0), b(0);
+    std::atomic<int> woken{0};
+    std::thread first([&] { woken += a.WaitAfterSpin(100000); });
+    std::thread second([&] { woken += b.WaitAfterSpin(100000); });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(woken.load(), 0);
+    a.Signal();
+    b.Signal();
+    first.join();
+    second.join();
+    EXPECT_EQ(woken.load(), 2);
+    EXPECT_FALSE(a.Wait(true) || b.Wait(true));
+    pz::Semaphore ready(2);
+    EXPECT_TRUE(ready.WaitAfterSpin(0));
+    EXPECT_TRUE(ready.WaitAfterSpin(1000000)) << "a count at hand is taken at once";
+    EXPECT_FALSE(ready.Wait(true));
+}
+
 struct ZeroTimeoutCase {
     uint32 count;
     bool timedOut;
@@ -229,6 +266,7 @@ TEST_F(SemaphoreErrors, RefusedCountLeavesInvalidSemaphore)
     EXPECT_FALSE(sem.Wait(true));
     EXPECT_FALSE(sem.Wait(false));
     EXPECT_FALSE(sem.WaitTimeout(10));
+    EXPECT_FALSE(sem.WaitAfterSpin(10));
 }
 
 TEST_F(SemaphoreErrors, PostBeyondMaximumIsRecorded)

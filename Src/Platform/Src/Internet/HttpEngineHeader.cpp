@@ -87,8 +87,12 @@ HttpEngineHeader::~HttpEngineHeader() = default;
 void HttpEngineHeader::InitHeader()
 {
     m_Fields.clear();
-    for (const char* name : kKnownFields)
-        m_Fields[StringA(name)];
+    // Each entry built in its node from one key text: operator[] would copy every name twice
+    // more, and this runs for every response.
+    for (const char* name : kKnownFields) {
+        const StringA key(name);
+        m_Fields.emplace_unique(key, key, StringA());
+    }
 }
 
 bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)

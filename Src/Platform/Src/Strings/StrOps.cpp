@@ -6,6 +6,7 @@
 #include <Platform/Utils/auto_thread_buff_ptr.h>
 
 #include <cctype>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -411,6 +412,15 @@ char* FtoA(double value, char* dst)
 {
     // DBL_MAX in fixed notation: 309 digits, sign, point, six decimals and terminator.
     char text[400];
+    // The shortest way for finite values: exactly rounded like "%f", and free of the locale.
+    if (std::isfinite(value)) {
+        const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
+        if (r.ec == std::errc()) {
+            *r.ptr = 0;
+            std::memcpy(dst, text, static_cast<size_t>(r.ptr - text) + 1);
+            return dst;
+        }
+    }
     std::snprintf(text, sizeof text, "%f", value);
     // "%f" writes the locale's decimal separator and no grouping, so the only ',' is the point.
     for (char* p = text; *p; ++p)

@@ -1,7 +1,10 @@
 #include <Platform/Threads/Semaphore.h>
 #include <Platform/Threads/Thread.h>
 #include <Platform/Utils/System.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <sched.h>
 #include <time.h>
 
 namespace pz {
@@ -52,6 +55,59 @@ bool Semaphore::Wait(bool tryOnly)
         Thread::Sleep(0);
     }
     return true;
+}
+
+namespace {
+
+// Whether the calling thread may run on more than one processor: on one, a spin only keeps the
+// poster off it. Asked once per thread.
+bool MaySpin()
+{
+    static thread_local int s_nMaySpin = -1;
+    if (s_nMaySpin < 0) {
+        cpu_set_t set;
+        s_nMaySpin = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1 ? 1 : 0;
+    }
+    return s_nMaySpin == 1;
+}
+
+// Threads in WaitAfterSpin's spin, or asking to be.
+std::atomic<int> s_nSpinners{0};
+
+} // namespace
+
+bool Semaphore::WaitAfterSpin(uint32 spinUs)
+{
+    if (!m_bValid) {
+        PZ_SET_LAST_ERROR(Exception::eKernelObject, EINVAL, kSemaphoreSrc, nullptr);
+        return false;
+    }
+    if (sem_trywait(&m_Sem) == 0)
+        return true;
+    if (spinUs == 0 || !MaySpin())
+        return Wait(false);
+    // One spinner at a time in the process: several (say, a set of transfer threads ending
+    // together) would take the processors from the threads whose work they wait for. And no
+    // yield while spinning: on a busy machine it hands the processor to another task for its
+    // time slice, while a blocked waiter that is woken gets it back at once.
+    bool taken = false;
+    if (s_nSpinners.fetch_add(1, std::memory_order_relaxed) == 0) {
+        using clock = std::chrono::steady_clock;
+        const clock::time_point deadline = clock::now() + std::chrono::microseconds(spinUs);
+        for (uint32 round = 1; !taken; ++round) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            taken = sem_trywait(&m_Sem) == 0;
+            // The clock is read every 32 tries only.
+            if (round % 32 == 0 && clock::now() >= deadline)
+                break;
+        }
+    }
+    s_nSpinners.fetch_sub(1, std::memory_order_relaxed);
+    if (taken)
+        return true;
+    return Wait(false);
 }
 
 bool Semaphore::WaitTimeout(uint32 ms)

@@ -19,20 +19,14 @@ namespace external_route_detail {
 // Slices of the wait, so that the abort flag is seen soon after it is raised.
 constexpr uint32 kWaitSliceMs = 20;
 
-// "%f" with '.' whatever the process locale.
-void AppendDegrees(pz::StringA& url, double degrees)
-{
-    char text[320];
-    url.FormatAppend_("%s", pz::FtoA(degrees, text));
-}
-
-void AppendPoint(pz::StringA& url, const char* prefix, const CRouteWaypoint* waypoint)
+// Appends prefix, then the waypoint's latitude and longitude as "%f,%f" with '.' whatever the
+// process locale; false when the string cannot grow.
+bool AppendPoint(pz::StringA& url, const char* prefix, const CRouteWaypoint* waypoint)
 {
     const ICoordinate& c = waypoint->GetCoordinate();
-    url.FormatAppend_("%s", prefix);
-    AppendDegrees(url, c.GetLatitude());
-    url.FormatAppend_(",");
-    AppendDegrees(url, c.GetLongitude());
+    char text[320];
+    return url.Append(prefix) && url.Append(pz::FtoA(c.GetLatitude(), text)) && url.Append(",") &&
+           url.Append(pz::FtoA(c.GetLongitude(), text));
 }
 
 bool StartsWith(const pz::StringA& text, const char* prefix)
@@ -81,21 +75,25 @@ pz::StringA ExternalRouteDownloader::CreateCHUrl(const CRouteWaypoint* start, co
     }
     default: return pz::StringA();
     }
+    // Plain appends: the request is made on every leg, and formatting each piece costs more
+    // than the rest of building it.
     pz::StringA url;
-    url.FormatAppend_("%s/route/?", base.GetString());
-    external_route_detail::AppendPoint(url, "point=", start);
-    external_route_detail::AppendPoint(url, "&point=", destination);
-    url.FormatAppend_("&profile=%s", profile);
+    bool ok = url.SetMaxSize(base.GetLength() + 160) && url.Append(base.GetString(), base.GetLength()) &&
+              url.Append("/route/?") && external_route_detail::AppendPoint(url, "point=", start) &&
+              external_route_detail::AppendPoint(url, "&point=", destination) && url.Append("&profile=") &&
+              url.Append(profile);
     const bool avoid[] = {preferences.GetAvoidMotorways(), preferences.GetAvoidTollRoads(),
                           preferences.GetAvoidFerries()};
     static const char* const kAvoidNames[] = {"motorway", "toll", "ferry"};
     bool first = true;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && ok; ++i)
         if (avoid[i]) {
-            url.FormatAppend_("%s%s", first ? "&ch.disable=true&avoid=" : ";", kAvoidNames[i]);
+            ok = url.Append(first ? "&ch.disable=true&avoid=" : ";") && url.Append(kAvoidNames[i]);
             first = false;
         }
-    url.FormatAppend_("&instructions=false");
+    // A URL cut short by an exhausted heap would ask for something else: none is sent.
+    if (!ok || !url.Append("&instructions=false"))
+        return pz::StringA();
     return url;
 }
 

@@ -25,6 +25,11 @@ public:
     // True when the time ran out, false when a count was taken. The deadline is on the wall
     // clock, computed once; interruptions by signals resume towards it. Other failures answer false.
     bool WaitTimeout(uint32 ms);
+    // As Wait(false), after trying for up to spinUs microseconds without blocking (only where
+    // the thread may run on more than one processor): a count posted within that time is taken
+    // without the poster's wake-up call and the waiter's two context switches. For a thread that
+    // is usually signalled again soon after it finishes a job; an idle one spins once, then blocks.
+    bool WaitAfterSpin(uint32 spinUs);
 
 private:
     sem_t m_Sem;

@@ -13,6 +13,7 @@
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
+#include <chrono>
 #include <cstring>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -31,6 +32,9 @@ constexpr long kMaxRedirects = 10;
 constexpr size_t kAbort = ~size_t(0);
 // Longest IP address text kept for the statistics line.
 constexpr uint32 kMaxIpText = 36;
+// How long an idle transfer thread looks for its next request before it blocks: a caller that
+// waits for each answer and sends the next one at once takes some tens of microseconds.
+constexpr uint32 kNextRequestSpinUs = 50;
 
 // The test seam's folder; empty: the system's.
 char g_CertFolderOverride[512] = {};
@@ -483,8 +487,15 @@ void HttpEnginePrivate::Execute()
 {
     m_TransferThread.store(pthread_self());
     for (;;) {
-        if (!m_RequestSignal.Wait(false))
+        // The next request of a caller that waits for each answer usually comes within
+        // microseconds of this one's end: spinning a moment spares both threads a wake-up through
+        // the kernel. Only while requests do come that soon: an engine whose work comes later
+        // (one of several, say) would spin for nothing on processors that others need.
+        const std::chrono::steady_clock::time_point idleFrom = std::chrono::steady_clock::now();
+        if (!m_RequestSignal.WaitAfterSpin(m_bSpinForNext ? curlhttp_detail::kNextRequestSpinUs : 0))
             return;
+        m_bSpinForNext = std::chrono::steady_clock::now() - idleFrom <=
+                         std::chrono::microseconds(curlhttp_detail::kNextRequestSpinUs);
         m_ObserverSync.StartSync();
         HttpEngineObserver* observer = m_pObserver;
         m_ObserverSync.StopSync();
@@ -691,8 +702,8 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     StringA authorization = observer.Authorization();
     if (!authorization.IsEmpty())
         curlhttp_detail::AppendHeader(t.headers, authorization.GetString());
-    StringA referer;
-    referer.Format_("Referer: %s", TAppVariant::GetBuildRevision());
+    StringA referer("Referer: ");
+    referer += TAppVariant::GetBuildRevision();
     curlhttp_detail::AppendHeader(t.headers, referer.GetString());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
 

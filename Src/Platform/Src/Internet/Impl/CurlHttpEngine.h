@@ -120,6 +120,9 @@ private:
     bool m_bThreadStarted = false;
     // Set and read by the transfer thread only: the engine was deleted from one of its callbacks.
     bool m_bReleaseWhenDone = false;
+    // Transfer thread only: the last request came soon enough after the one before that the
+    // thread looks for the next one a moment before it blocks.
+    bool m_bSpinForNext = true;
     std::atomic<pthread_t> m_TransferThread {0};
     Time m_LastActivity;
     StringA m_HeaderText;
