@@ -38,12 +38,20 @@ struct RDIteratorOps {
     {
         s.m_segment = segment;
         s.m_pElements = &ElementsOf(**segment);
-        s.m_pElementsBegin = s.m_pElements->begin().cur;
+    }
+    // Every move of the element position goes through here, so that the stop slot the inline
+    // backward steps and reverse reads test always belongs to the element position's node.
+    static void SetElementSlot(State& s, Elements::const_iterator element)
+    {
+        s.m_element = element;
+        const Elements::const_iterator begin = s.m_pElements->begin(), end = s.m_pElements->end();
+        s.m_pElementsStop = begin.node == element.node ? begin.cur : element.first;
+        s.m_pElementsLimit = end.node == element.node ? end.cur : element.last;
     }
     // Only route link walks keep the element's links: a route element walk does not touch them.
     static void SetElement(State& s, Elements::const_iterator element)
     {
-        s.m_element = element;
+        SetElementSlot(s, element);
         if (!IsLinkWalk(s)) {
             s.m_pLinks = nullptr;
             s.m_link = Links::const_iterator();
@@ -68,7 +76,7 @@ struct RDIteratorOps {
             // No step inside an element from here: the in-element fast steps see a first slot.
             s.m_pLinksBegin = s.m_link.cur;
         }
-        s.m_element = s.m_pElements->end();
+        SetElementSlot(s, s.m_pElements->end());
     }
 
     static void FrontOfDescription(State& s)
@@ -85,7 +93,7 @@ struct RDIteratorOps {
         if (IsLinkWalk(s))
             s.m_link = s.m_pLinks->end();
         else
-            s.m_element = s.m_pElements->end();
+            SetElementSlot(s, s.m_pElements->end());
     }
     // fromDescription: the factories; otherwise around the position the state holds.
     static void FrontOfBound(State& s, IRDIteratorBase::EIteratorBound bound, bool fromDescription)
@@ -271,7 +279,8 @@ struct RDIteratorOps {
         right.m_element = left.m_element;
         right.m_link = left.m_link;
         right.m_pElements = left.m_pElements;
-        right.m_pElementsBegin = left.m_pElementsBegin;
+        right.m_pElementsStop = left.m_pElementsStop;
+        right.m_pElementsLimit = left.m_pElementsLimit;
         right.m_pLinks = left.m_pLinks;
         right.m_pLinksBegin = left.m_pLinksBegin;
         right.m_pLinksEnd = left.m_pLinksEnd;

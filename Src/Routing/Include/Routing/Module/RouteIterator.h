@@ -51,9 +51,14 @@ public:
         // Filled by ToIndex.
         mutable CRTIndex m_index;
         const Elements* m_pElements = nullptr;
-        // The first slot of m_pElements, so that a backward element step or a reverse read
-        // inside the segment does not load it from the deque.
-        pz::shared_ptr<IRDRouteElement>* m_pElementsBegin = nullptr;
+        // Where a backward element step or a reverse read stops being a plain slot move: the
+        // segment's first slot when it is in the element position's deque node, otherwise that
+        // node's first slot. One test then covers both the segment start and the node start.
+        pz::shared_ptr<IRDRouteElement>* m_pElementsStop = nullptr;
+        // The forward counterpart: the segment's end slot when it is in that node, otherwise
+        // the node's past-the-end slot; a forward element step inside the node goes to a slot
+        // before it.
+        pz::shared_ptr<IRDRouteElement>* m_pElementsLimit = nullptr;
         const Links* m_pLinks = nullptr;
         // The first and the past-the-end slot of m_pLinks, for the steps inside an element; at a
         // segment end both are the end slot.
@@ -119,12 +124,10 @@ protected:
     static bool StepInsideElement(IRDI_pimpl& s)
     {
         if (s.m_eType != EITRouteLink) {
-            // A route element walk onto the next element of the segment in the same deque node.
-            pz::shared_ptr<IRDRouteElement>* at = s.m_element.cur;
-            if (s.m_eType != EITRouteElement || !s.m_pElements)
-                return false;
-            pz::shared_ptr<IRDRouteElement>* const end = s.m_pElements->end().cur;
-            if (at == end || at + 1 == end || at + 1 == s.m_element.last)
+            // A route element walk onto the next element of the segment in the same deque node;
+            // a difference rather than at + 1, as both are null without a description.
+            pz::shared_ptr<IRDRouteElement>* const at = s.m_element.cur;
+            if (s.m_eType != EITRouteElement || s.m_pElementsLimit - at <= 1)
                 return false;
             s.m_element.cur = at + 1;
             return true;
@@ -138,16 +141,16 @@ protected:
         s.m_link.cur = next;
         return true;
     }
-    // The backward step inside the element (a link walk) or the segment (an element walk),
-    // crossing deque nodes in place; a segment end of a link walk (its first link slot the end
-    // slot) takes the full step.
+    // The backward step inside the element (a link walk, crossing deque nodes in place) or the
+    // deque node of the segment (an element walk); a segment end of a link walk (its first link
+    // slot the end slot) takes the full step.
     static bool StepBackInsideElement(IRDI_pimpl& s)
     {
         if (s.m_eType != EITRouteLink) {
             // Without a description both slots are null.
-            if (s.m_eType != EITRouteElement || s.m_element.cur == s.m_pElementsBegin)
+            if (s.m_eType != EITRouteElement || s.m_element.cur == s.m_pElementsStop)
                 return false;
-            --s.m_element;
+            --s.m_element.cur;
             return true;
         }
         if (s.m_link.cur == s.m_pLinksBegin)
@@ -170,6 +173,37 @@ protected:
                m_state.m_element == other.m_state.m_element && m_state.m_segment == other.m_state.m_segment;
     }
     bool Equal(const IRDIteratorBase& other) const;
+    // operator== for route element walks, where the element is the level that differs.
+    bool EqualElementFirst(const IRDIteratorBase& other) const
+    {
+        if (!PlainOperand(other))
+            return Equal(other);
+        return m_state.m_element == other.m_state.m_element &&
+               (m_state.m_eType != EITRouteLink || m_state.m_link == other.m_state.m_link) &&
+               m_state.m_segment == other.m_state.m_segment;
+    }
+    // ++ (increment) and -- of the route element classes: the step inside the deque node and
+    // the segment tested first, then the general step.
+    void ElementStep(bool increment)
+    {
+        IRDI_pimpl& s = m_state;
+        if (s.m_eType == EITRouteElement) {
+            pz::shared_ptr<IRDRouteElement>* const at = s.m_element.cur;
+            if (s.m_bReverse == increment) {
+                if (at != s.m_pElementsStop) {
+                    s.m_element.cur = at - 1;
+                    return;
+                }
+            } else if (s.m_pElementsLimit - at > 1) {
+                s.m_element.cur = at + 1;
+                return;
+            }
+        }
+        if (increment)
+            IRDIteratorBase::operator++();
+        else
+            IRDIteratorBase::operator--();
+    }
 
     IRDI_pimpl m_state;
 };
@@ -184,6 +218,12 @@ public:
 class IRDIterRE : public IRDIteratorBase {
 public:
     IRDIterRE() { m_state.m_eType = EITRouteElement; }
+    IRDIterRE& operator++() { return ElementStep(true), *this; }
+    IRDIterRE& operator--() { return ElementStep(false), *this; }
+    using IRDIteratorBase::operator==;
+    using IRDIteratorBase::operator!=;
+    bool operator==(const IRDIterRE& other) const { return EqualElementFirst(other); }
+    bool operator!=(const IRDIterRE& other) const { return !EqualElementFirst(other); }
     const IRDRouteElement& operator*() const { return **m_state.m_element; }
     const IRDRouteElement* operator->() const { return m_state.m_element->get(); }
 };
@@ -217,6 +257,12 @@ private:
 class IRDRevIterRE : public IRDIteratorBase {
 public:
     IRDRevIterRE() = default;
+    IRDRevIterRE& operator++() { return ElementStep(true), *this; }
+    IRDRevIterRE& operator--() { return ElementStep(false), *this; }
+    using IRDIteratorBase::operator==;
+    using IRDIteratorBase::operator!=;
+    bool operator==(const IRDRevIterRE& other) const { return EqualElementFirst(other); }
+    bool operator!=(const IRDRevIterRE& other) const { return !EqualElementFirst(other); }
     IRDRevIterRE(const IRDIterRE& it) { *this = it; }
     IRDRevIterRE& operator=(const IRDIterRE& it);
     const IRDRouteElement& operator*() const { return *Referred(); }
@@ -226,12 +272,10 @@ public:
 private:
     const IRDRouteElement* Referred() const
     {
-        // Inside the segment: the element before the stored position, in the previous deque node
-        // when the position starts one.
+        // Inside the segment and the deque node: the element before the stored position.
         pz::shared_ptr<IRDRouteElement>* at = m_state.m_element.cur;
-        if (m_state.m_eType == EITRouteElement && at != m_state.m_pElementsBegin)
-            return at != m_state.m_element.first ? at[-1].get()
-                                                 : m_state.m_element.node[-1][Elements::const_iterator::_n() - 1].get();
+        if (m_state.m_eType == EITRouteElement && at != m_state.m_pElementsStop)
+            return at[-1].get();
         return ReferredAcross();
     }
     const IRDRouteElement* ReferredAcross() const;
