@@ -314,11 +314,20 @@ TEST_F(DescriptionWalkAcrossNodes, BackwardWalksMeetTheForwardOnesReversed)
     ExpectWalksMeetTheTree(r);
 }
 
-// Segments whose elements start inside a deque node, as an insertion at the front leaves them:
-// the departure in the last slot of a node and the next element in the next node. A step back
-// or a reverse read must stop at the segment's first slot rather than the node's, and cross
-// into the next node from there.
-TEST_F(DescriptionWalkAcrossNodes, SegmentsStartingInsideANode)
+// Puts added after the first item and leaves the deque starting in the last slot of a node of
+// its own, as insertions at the front leave one: the first item there, the next in the next node.
+template <class T, class U> void StartInsideANode(pz::deque<pz::shared_ptr<T>>& items, const pz::shared_ptr<U>& added)
+{
+    const pz::shared_ptr<T> first = items.front();
+    items.erase(items.begin());
+    items.insert(items.begin(), added);
+    items.insert(items.begin(), first);
+}
+
+// Segments and elements whose items start inside a deque node: a step back or a reverse read
+// must stop at the sequence's first slot rather than the node's, and cross into the next node
+// from there.
+TEST_F(DescriptionWalkAcrossNodes, SequencesStartingInsideANode)
 {
     std::string text;
     uint64 id = 1;
@@ -329,17 +338,22 @@ TEST_F(DescriptionWalkAcrossNodes, SegmentsStartingInsideANode)
     }
     m_text = qortest::DescriptionFromText(text);
     ASSERT_EQ(m_text.error, "");
+    auto link = [&id] {
+        pz::shared_ptr<CRDRouteLink> l = pz::make_shared<CRDRouteLink>();
+        l->m_uuid = id++;
+        return l;
+    };
     for (const pz::shared_ptr<IRDSegment>& s : m_text.description->m_segments) {
         B::Elements& elements = static_cast<CRDSegment&>(*s).m_routeElements;
-        const pz::shared_ptr<IRDRouteElement> departure = elements.front();
         pz::shared_ptr<CRDRouteElement> added = pz::make_shared<CRDRouteElement>();
-        pz::shared_ptr<CRDRouteLink> link = pz::make_shared<CRDRouteLink>();
-        link->m_uuid = id++;
-        added->m_routeLinks.push_back(link);
-        elements.erase(elements.begin());
-        elements.insert(elements.begin(), added);
-        elements.insert(elements.begin(), departure);
+        added->m_routeLinks.push_back(link());
+        StartInsideANode(elements, added);
         ASSERT_EQ(elements.begin().cur + 1, elements.begin().last);
+        for (std::size_t e = 2; e < elements.size(); e += 3) {
+            B::Links& links = static_cast<CRDRouteElement&>(*elements[e]).m_routeLinks;
+            StartInsideANode(links, link());
+            ASSERT_EQ(links.begin().cur + 1, links.begin().last);
+        }
     }
     const CRouteDescription& r = *m_text.description;
     ASSERT_TRUE(r.CheckShape());

@@ -60,10 +60,10 @@ public:
         // before it.
         pz::shared_ptr<IRDRouteElement>* m_pElementsLimit = nullptr;
         const Links* m_pLinks = nullptr;
-        // The first and the past-the-end slot of m_pLinks, for the steps inside an element; at a
-        // segment end both are the end slot.
-        pz::shared_ptr<IRDRouteLink>* m_pLinksBegin = nullptr;
-        pz::shared_ptr<IRDRouteLink>* m_pLinksEnd = nullptr;
+        // The same two slots for a link walk's link position inside m_pLinks; at a segment end
+        // both are the position itself.
+        pz::shared_ptr<IRDRouteLink>* m_pLinksStop = nullptr;
+        pz::shared_ptr<IRDRouteLink>* m_pLinksLimit = nullptr;
     };
 
     IRDIteratorBase() = default;
@@ -133,17 +133,13 @@ protected:
             return true;
         }
         // An empty iterator has no slots: both are null.
-        if (s.m_link.cur == s.m_pLinksEnd)
+        if (s.m_pLinksLimit - s.m_link.cur <= 1)
             return false;
-        pz::shared_ptr<IRDRouteLink>* const next = s.m_link.cur + 1;
-        if (next == s.m_pLinksEnd || next == s.m_link.last)
-            return false;
-        s.m_link.cur = next;
+        ++s.m_link.cur;
         return true;
     }
-    // The backward step inside the element (a link walk, crossing deque nodes in place) or the
-    // deque node of the segment (an element walk); a segment end of a link walk (its first link
-    // slot the end slot) takes the full step.
+    // The backward step inside the deque node and the element (a link walk) or the segment (an
+    // element walk); a segment end of a link walk takes the full step.
     static bool StepBackInsideElement(IRDI_pimpl& s)
     {
         if (s.m_eType != EITRouteLink) {
@@ -153,9 +149,9 @@ protected:
             --s.m_element.cur;
             return true;
         }
-        if (s.m_link.cur == s.m_pLinksBegin)
+        if (s.m_link.cur == s.m_pLinksStop)
             return false;
-        --s.m_link;
+        --s.m_link.cur;
         return true;
     }
     static void StepForward(IRDI_pimpl& s);
@@ -182,27 +178,31 @@ protected:
                (m_state.m_eType != EITRouteLink || m_state.m_link == other.m_state.m_link) &&
                m_state.m_segment == other.m_state.m_segment;
     }
-    // ++ (increment) and -- of the route element classes: the step inside the deque node and
-    // the segment tested first, then the general step.
-    void ElementStep(bool increment)
+    // ++ and -- of the four classes: the step inside the deque node and the element (a link
+    // walk) or the segment (an element walk) for the class's own type and direction tested
+    // first, then the general step. Reverse: the class's; a reverse class's ++ goes back.
+    template <bool Increment, bool Reverse, EIteratorType Type, class T, class Position, Position IRDI_pimpl::*At,
+              T* IRDI_pimpl::*Stop, T* IRDI_pimpl::*Limit>
+    void StepInsideNode()
     {
+        constexpr bool back = Increment == Reverse;
         IRDI_pimpl& s = m_state;
-        if (s.m_eType == EITRouteElement) {
-            pz::shared_ptr<IRDRouteElement>* const at = s.m_element.cur;
-            if (s.m_bReverse == increment) {
-                if (at != s.m_pElementsStop) {
-                    s.m_element.cur = at - 1;
-                    return;
-                }
-            } else if (s.m_pElementsLimit - at > 1) {
-                s.m_element.cur = at + 1;
-                return;
-            }
+        T* const at = (s.*At).cur;
+        if (s.m_eType == Type && s.m_bReverse == Reverse && (back ? at != s.*Stop : s.*Limit - at > 1)) {
+            (s.*At).cur = back ? at - 1 : at + 1;
+            return;
         }
-        if (increment)
-            IRDIteratorBase::operator++();
-        else
-            IRDIteratorBase::operator--();
+        Increment ? IRDIteratorBase::operator++() : IRDIteratorBase::operator--();
+    }
+    template <bool Increment, bool Reverse> void LinkStep()
+    {
+        StepInsideNode<Increment, Reverse, EITRouteLink, pz::shared_ptr<IRDRouteLink>, Links::const_iterator,
+                       &IRDI_pimpl::m_link, &IRDI_pimpl::m_pLinksStop, &IRDI_pimpl::m_pLinksLimit>();
+    }
+    template <bool Increment, bool Reverse> void ElementStep()
+    {
+        StepInsideNode<Increment, Reverse, EITRouteElement, pz::shared_ptr<IRDRouteElement>, Elements::const_iterator,
+                       &IRDI_pimpl::m_element, &IRDI_pimpl::m_pElementsStop, &IRDI_pimpl::m_pElementsLimit>();
     }
 
     IRDI_pimpl m_state;
@@ -211,6 +211,8 @@ protected:
 class IRDIterRL : public IRDIteratorBase {
 public:
     IRDIterRL() = default;
+    IRDIterRL& operator++() { return LinkStep<true, false>(), *this; }
+    IRDIterRL& operator--() { return LinkStep<false, false>(), *this; }
     const IRDRouteLink& operator*() const { return **m_state.m_link; }
     const IRDRouteLink* operator->() const { return m_state.m_link->get(); }
 };
@@ -218,8 +220,8 @@ public:
 class IRDIterRE : public IRDIteratorBase {
 public:
     IRDIterRE() { m_state.m_eType = EITRouteElement; }
-    IRDIterRE& operator++() { return ElementStep(true), *this; }
-    IRDIterRE& operator--() { return ElementStep(false), *this; }
+    IRDIterRE& operator++() { return ElementStep<true, false>(), *this; }
+    IRDIterRE& operator--() { return ElementStep<false, false>(), *this; }
     using IRDIteratorBase::operator==;
     using IRDIteratorBase::operator!=;
     bool operator==(const IRDIterRE& other) const { return EqualElementFirst(other); }
@@ -233,6 +235,8 @@ public:
 class IRDRevIterRL : public IRDIteratorBase {
 public:
     IRDRevIterRL() = default;
+    IRDRevIterRL& operator++() { return LinkStep<true, true>(), *this; }
+    IRDRevIterRL& operator--() { return LinkStep<false, true>(), *this; }
     // Refers to the same link as it.
     IRDRevIterRL(const IRDIterRL& it) { *this = it; }
     IRDRevIterRL& operator=(const IRDIterRL& it);
@@ -244,11 +248,11 @@ public:
 private:
     const IRDRouteLink* Referred() const
     {
-        // Inside a route element the link referred to is the one before the stored position,
-        // in the previous deque node when the position starts one.
+        // Inside a route element and the deque node the link referred to is the one before the
+        // stored position.
         pz::shared_ptr<IRDRouteLink>* at = m_state.m_link.cur;
-        if (m_state.m_eType == EITRouteLink && at != m_state.m_pLinksBegin)
-            return at != m_state.m_link.first ? at[-1].get() : m_state.m_link.node[-1][Links::const_iterator::_n() - 1].get();
+        if (m_state.m_eType == EITRouteLink && at != m_state.m_pLinksStop)
+            return at[-1].get();
         return ReferredAcross();
     }
     const IRDRouteLink* ReferredAcross() const;
@@ -257,8 +261,8 @@ private:
 class IRDRevIterRE : public IRDIteratorBase {
 public:
     IRDRevIterRE() = default;
-    IRDRevIterRE& operator++() { return ElementStep(true), *this; }
-    IRDRevIterRE& operator--() { return ElementStep(false), *this; }
+    IRDRevIterRE& operator++() { return ElementStep<true, true>(), *this; }
+    IRDRevIterRE& operator--() { return ElementStep<false, true>(), *this; }
     using IRDIteratorBase::operator==;
     using IRDIteratorBase::operator!=;
     bool operator==(const IRDRevIterRE& other) const { return EqualElementFirst(other); }
