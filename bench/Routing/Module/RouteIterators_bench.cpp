@@ -4,10 +4,10 @@
 // from the first to the end (beside the same count by the nested sizes). Times are per walk;
 // items/s gives the steps. The closing table gives the ratio (target at most 2: the same steps).
 //
-// Pinned to one core on a loaded shared machine (load 10-13), medians of 6 runs interleaved with
-// the previous build (ratio [spread], before -> after): element walks forward 2.00 [1.93-2.05] ->
-// 1.66 [1.53-1.70], reverse 2.11 [2.07-2.26] -> 1.84 [1.77-1.94]; link walks forward 2.24
-// [1.69-2.92] -> 1.98 [1.52-2.27], reverse 2.29 [1.82-2.54] -> 1.97 [1.75-2.12]; distance 1.65.
+// Pinned to one core on a shared machine (load 5-9), medians of 5 runs interleaved with the
+// previous build (ratio [spread], before -> after): element walks forward 1.96 [1.93-1.98] ->
+// 1.62 [1.60-1.73], reverse 2.08 [2.03-2.17] -> 1.82 [1.78-1.91]; link walks reverse 2.06
+// [1.76-2.20] -> 1.69 [1.67-1.77], forward 1.75 [1.71-2.19] -> 1.77 [1.64-1.86]; distance 1.57.
 // Both sides wait on the cache misses of the items they read; the core overlaps fewer of them the
 // more instructions a step takes. The usual reverse element step is 33 instructions against the
 // nested loops' 19: the type and reverse flags, the anchor and bound test of the comparison and
