@@ -4,12 +4,14 @@
 // from the first to the end (beside the same count by the nested sizes). Times are per walk;
 // items/s gives the steps. The closing table gives the ratio (target at most 2: the same steps).
 //
-// Pinned to one core on a loaded shared machine, medians of 5 runs (ratios): link walks forward
-// 2.30, reverse 2.23; element walks forward 1.97, reverse 2.00; distance 1.62 (before the reverse
-// reads stopped copying the state at element and node ends: reverse links 2.53, elements 2.11).
-// The link walks read every link object once and are bound by those cache misses on both sides;
-// ours has more instructions per step (bound, reverse flag, element end), which keeps fewer loads
-// in flight, and its ratio swings with the machine's load (single runs from 1.8 to 3.2).
+// Pinned to one core on a shared machine (load 5-9), medians of 5 runs interleaved with the
+// previous build (ratio [spread], before -> after): element walks forward 1.96 [1.93-1.98] ->
+// 1.62 [1.60-1.73], reverse 2.08 [2.03-2.17] -> 1.82 [1.78-1.91]; link walks reverse 2.06
+// [1.76-2.20] -> 1.69 [1.67-1.77], forward 1.75 [1.71-2.19] -> 1.77 [1.64-1.86]; distance 1.57.
+// Both sides wait on the cache misses of the items they read; the core overlaps fewer of them the
+// more instructions a step takes. The usual reverse element step is 33 instructions against the
+// nested loops' 19: the type and reverse flags, the anchor and bound test of the comparison and
+// the one-step-ahead read are what remains. The link rows swing with the machine's load.
 #include "support/BenchMain.h"
 
 #include <Routing/Description/RouteDescriptionImpl.h>

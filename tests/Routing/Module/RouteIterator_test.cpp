@@ -250,6 +250,50 @@ protected:
     qortest::DescribedText m_text;
 };
 
+// Every walk of a description against the items read straight from its deques: the forward and
+// reverse walks, -- from the end of a forward walk, -- from the end of a reverse one.
+void ExpectWalksMeetTheTree(const CRouteDescription& r)
+{
+    std::vector<uint64> links;
+    std::vector<const IRDRouteElement*> elements;
+    for (const pz::shared_ptr<IRDSegment>& segment : r.GetSegments())
+        for (const pz::shared_ptr<IRDRouteElement>& element : segment->GetRouteElements()) {
+            elements.push_back(element.get());
+            for (const pz::shared_ptr<IRDRouteLink>& link : element->GetRouteLinks())
+                links.push_back(link->GetUUID());
+        }
+    const std::vector<uint64> backward(links.rbegin(), links.rend());
+    const std::vector<const IRDRouteElement*> backwardElements(elements.rbegin(), elements.rend());
+
+    std::vector<uint64> forward, reverse, stepped, reverseStepped;
+    for (IRDIterRL it = r.beginRL(B::EIBRoute); it != r.endRL(B::EIBRoute); ++it)
+        forward.push_back(it->GetUUID());
+    for (IRDRevIterRL it = r.rbeginRL(B::EIBRoute); it != r.rendRL(B::EIBRoute); ++it)
+        reverse.push_back(it->GetUUID());
+    for (IRDIterRL it = r.endRL(B::EIBRoute); it != r.beginRL(B::EIBRoute);)
+        stepped.push_back((--it, it->GetUUID()));
+    for (IRDRevIterRL it = r.rendRL(B::EIBRoute); it != r.rbeginRL(B::EIBRoute);)
+        reverseStepped.push_back((--it, it->GetUUID()));
+    EXPECT_EQ(forward, links);
+    EXPECT_EQ(reverse, backward);
+    EXPECT_EQ(stepped, backward);
+    EXPECT_EQ(reverseStepped, links);
+
+    std::vector<const IRDRouteElement*> forwardElements, reverseElements, steppedElements, reverseSteppedElements;
+    for (IRDIterRE it = r.beginRE(B::EIBRoute); it != r.endRE(B::EIBRoute); ++it)
+        forwardElements.push_back(&*it);
+    for (IRDRevIterRE it = r.rbeginRE(B::EIBRoute); it != r.rendRE(B::EIBRoute); ++it)
+        reverseElements.push_back(&*it);
+    for (IRDIterRE it = r.endRE(B::EIBRoute); it != r.beginRE(B::EIBRoute);)
+        steppedElements.push_back((--it, &*it));
+    for (IRDRevIterRE it = r.rendRE(B::EIBRoute); it != r.rbeginRE(B::EIBRoute);)
+        reverseSteppedElements.push_back((--it, &*it));
+    EXPECT_EQ(forwardElements, elements);
+    EXPECT_EQ(reverseElements, backwardElements);
+    EXPECT_EQ(steppedElements, backwardElements);
+    EXPECT_EQ(reverseSteppedElements, elements);
+}
+
 TEST_F(DescriptionWalkAcrossNodes, BackwardWalksMeetTheForwardOnesReversed)
 {
     std::string text = "S\nE 22\nE 10\n";
@@ -265,30 +309,55 @@ TEST_F(DescriptionWalkAcrossNodes, BackwardWalksMeetTheForwardOnesReversed)
     ASSERT_EQ(m_text.error, "");
     const CRouteDescription& r = *m_text.description;
     ASSERT_TRUE(r.CheckShape());
+    ASSERT_EQ(r.GetRouteLinksCount(), id - 1);
+    ASSERT_EQ(r.GetSegments()[0]->GetRouteElements().size() + r.GetSegments()[1]->GetRouteElements().size(), 73u);
+    ExpectWalksMeetTheTree(r);
+}
 
-    std::vector<uint64> forward, reverse, stepped;
-    for (IRDIterRL it = r.beginRL(B::EIBRoute); it != r.endRL(B::EIBRoute); ++it)
-        forward.push_back(it->GetUUID());
-    for (IRDRevIterRL it = r.rbeginRL(B::EIBRoute); it != r.rendRL(B::EIBRoute); ++it)
-        reverse.push_back(it->GetUUID());
-    for (IRDIterRL it = r.endRL(B::EIBRoute); it != r.beginRL(B::EIBRoute);)
-        stepped.push_back((--it, it->GetUUID()));
-    ASSERT_EQ(forward.size(), id - 1);
-    const std::vector<uint64> backward(forward.rbegin(), forward.rend());
-    EXPECT_EQ(reverse, backward);
-    EXPECT_EQ(stepped, backward);
+// Puts added after the first item and leaves the deque starting in the last slot of a node of
+// its own, as insertions at the front leave one: the first item there, the next in the next node.
+template <class T, class U> void StartInsideANode(pz::deque<pz::shared_ptr<T>>& items, const pz::shared_ptr<U>& added)
+{
+    const pz::shared_ptr<T> first = items.front();
+    items.erase(items.begin());
+    items.insert(items.begin(), added);
+    items.insert(items.begin(), first);
+}
 
-    std::vector<const IRDRouteElement*> elements, reverseElements, steppedElements;
-    for (IRDIterRE it = r.beginRE(B::EIBRoute); it != r.endRE(B::EIBRoute); ++it)
-        elements.push_back(&*it);
-    for (IRDRevIterRE it = r.rbeginRE(B::EIBRoute); it != r.rendRE(B::EIBRoute); ++it)
-        reverseElements.push_back(&*it);
-    for (IRDIterRE it = r.endRE(B::EIBRoute); it != r.beginRE(B::EIBRoute);)
-        steppedElements.push_back((--it, &*it));
-    ASSERT_EQ(elements.size(), 73u);
-    const std::vector<const IRDRouteElement*> backwardElements(elements.rbegin(), elements.rend());
-    EXPECT_EQ(reverseElements, backwardElements);
-    EXPECT_EQ(steppedElements, backwardElements);
+// Segments and elements whose items start inside a deque node: a step back or a reverse read
+// must stop at the sequence's first slot rather than the node's, and cross into the next node
+// from there.
+TEST_F(DescriptionWalkAcrossNodes, SequencesStartingInsideANode)
+{
+    std::string text;
+    uint64 id = 1;
+    for (int s = 0; s < 3; ++s) {
+        text += "S\nE 22\n";
+        for (int e = 0; e < 40; ++e, id += 2)
+            text += "E 10\nL " + std::to_string(id) + "\nL " + std::to_string(id + 1) + "\n";
+    }
+    m_text = qortest::DescriptionFromText(text);
+    ASSERT_EQ(m_text.error, "");
+    auto link = [&id] {
+        pz::shared_ptr<CRDRouteLink> l = pz::make_shared<CRDRouteLink>();
+        l->m_uuid = id++;
+        return l;
+    };
+    for (const pz::shared_ptr<IRDSegment>& s : m_text.description->m_segments) {
+        B::Elements& elements = static_cast<CRDSegment&>(*s).m_routeElements;
+        pz::shared_ptr<CRDRouteElement> added = pz::make_shared<CRDRouteElement>();
+        added->m_routeLinks.push_back(link());
+        StartInsideANode(elements, added);
+        ASSERT_EQ(elements.begin().cur + 1, elements.begin().last);
+        for (std::size_t e = 2; e < elements.size(); e += 3) {
+            B::Links& links = static_cast<CRDRouteElement&>(*elements[e]).m_routeLinks;
+            StartInsideANode(links, link());
+            ASSERT_EQ(links.begin().cur + 1, links.begin().last);
+        }
+    }
+    const CRouteDescription& r = *m_text.description;
+    ASSERT_TRUE(r.CheckShape());
+    ExpectWalksMeetTheTree(r);
 }
 
 TEST_F(DescriptionWalk, FindsAndIndices)

@@ -38,37 +38,53 @@ struct RDIteratorOps {
     {
         s.m_segment = segment;
         s.m_pElements = &ElementsOf(**segment);
-        s.m_pElementsBegin = s.m_pElements->begin().cur;
+    }
+    // E past its segment's elements; the links are then the last element's.
+    static bool AtSegmentEnd(const State& s) { return s.m_element == s.m_pElements->end(); }
+    // Every move of the element position goes through here, so that the stop slot the inline
+    // backward steps and reverse reads test always belongs to the element position's node.
+    static void SetElementSlot(State& s, Elements::const_iterator element)
+    {
+        s.m_element = element;
+        const Elements::const_iterator begin = s.m_pElements->begin(), end = s.m_pElements->end();
+        s.m_pElementsStop = begin.node == element.node ? begin.cur : element.first;
+        s.m_pElementsLimit = end.node == element.node ? end.cur : element.last;
+    }
+    // The same for a link walk's link position, once the element position is set: at a segment
+    // end both slots are the position itself, so that only the full steps move from there.
+    static void SetLinkSlot(State& s, Links::const_iterator link)
+    {
+        s.m_link = link;
+        if (AtSegmentEnd(s)) {
+            s.m_pLinksStop = s.m_pLinksLimit = link.cur;
+            return;
+        }
+        const Links::const_iterator begin = s.m_pLinks->begin(), end = s.m_pLinks->end();
+        s.m_pLinksStop = begin.node == link.node ? begin.cur : link.first;
+        s.m_pLinksLimit = end.node == link.node ? end.cur : link.last;
     }
     // Only route link walks keep the element's links: a route element walk does not touch them.
     static void SetElement(State& s, Elements::const_iterator element)
     {
-        s.m_element = element;
+        SetElementSlot(s, element);
         if (!IsLinkWalk(s)) {
             s.m_pLinks = nullptr;
             s.m_link = Links::const_iterator();
-            s.m_pLinksBegin = s.m_pLinksEnd = nullptr;
+            s.m_pLinksStop = s.m_pLinksLimit = nullptr;
             return;
         }
         s.m_pLinks = &LinksOf(**element);
-        s.m_link = s.m_pLinks->begin();
-        s.m_pLinksBegin = s.m_link.cur;
-        s.m_pLinksEnd = s.m_pLinks->end().cur;
+        SetLinkSlot(s, s.m_pLinks->begin());
     }
     static Elements::const_iterator LastElement(const State& s) { return s.m_pElements->end() - 1; }
     static bool AtLastSegment(const State& s) { return s.m_segment + 1 == SegmentsOf(s).end(); }
     static bool AtFirstSegment(const State& s) { return s.m_segment == SegmentsOf(s).begin(); }
-    // E past its segment's elements; the links are then the last element's.
-    static bool AtSegmentEnd(const State& s) { return s.m_element == s.m_pElements->end(); }
     static void ToSegmentEnd(State& s)
     {
         SetElement(s, LastElement(s));
-        if (s.m_pLinks) {
-            s.m_link = s.m_pLinks->end();
-            // No step inside an element from here: the in-element fast steps see a first slot.
-            s.m_pLinksBegin = s.m_link.cur;
-        }
-        s.m_element = s.m_pElements->end();
+        SetElementSlot(s, s.m_pElements->end());
+        if (s.m_pLinks)
+            SetLinkSlot(s, s.m_pLinks->end());
     }
 
     static void FrontOfDescription(State& s)
@@ -83,9 +99,9 @@ struct RDIteratorOps {
         SetSegment(s, SegmentsOf(s).end() - 1);
         SetElement(s, LastElement(s));
         if (IsLinkWalk(s))
-            s.m_link = s.m_pLinks->end();
+            SetLinkSlot(s, s.m_pLinks->end());
         else
-            s.m_element = s.m_pElements->end();
+            SetElementSlot(s, s.m_pElements->end());
     }
     // fromDescription: the factories; otherwise around the position the state holds.
     static void FrontOfBound(State& s, IRDIteratorBase::EIteratorBound bound, bool fromDescription)
@@ -99,7 +115,7 @@ struct RDIteratorOps {
             if (AtSegmentEnd(s))
                 SetElement(s, LastElement(s));
             if (s.m_pLinks)
-                s.m_link = s.m_pLinks->begin();
+                SetLinkSlot(s, s.m_pLinks->begin());
         } else if (!fromDescription)
             FrontOfDescription(s);
     }
@@ -112,7 +128,7 @@ struct RDIteratorOps {
             ToSegmentEnd(s);
         else if (bound == IRDIteratorBase::EIBRouteElement) {
             if (s.m_pLinks)
-                s.m_link = s.m_pLinks->end();
+                SetLinkSlot(s, s.m_pLinks->end());
         } else if (!fromDescription)
             BackOfDescription(s);
     }
@@ -134,15 +150,15 @@ struct RDIteratorOps {
         if (s.m_link == s.m_pLinks->end() && lastElement && AtLastSegment(s))
             return;
         if (s.m_link != s.m_pLinks->end() && s.m_link + 1 != s.m_pLinks->end())
-            ++s.m_link;
+            SetLinkSlot(s, s.m_link + 1);
         else if (s.m_eIteratorBound == IRDIteratorBase::EIBRouteElement)
-            s.m_link = s.m_pLinks->end();
+            SetLinkSlot(s, s.m_pLinks->end());
         else if (!lastElement)
             SetElement(s, s.m_element + 1);
         else if (s.m_eIteratorBound == IRDIteratorBase::EIBSegment)
             ToSegmentEnd(s);
         else if (AtLastSegment(s))
-            s.m_link = s.m_pLinks->end();
+            SetLinkSlot(s, s.m_pLinks->end());
         else {
             SetSegment(s, s.m_segment + 1);
             SetElement(s, s.m_pElements->begin() + 1);
@@ -153,20 +169,20 @@ struct RDIteratorOps {
         if (AtSegmentEnd(s)) {
             // Back onto the segment's last link rather than reading past its elements.
             SetElement(s, LastElement(s));
-            s.m_link = s.m_pLinks->end();
+            SetLinkSlot(s, s.m_pLinks->end());
         }
         const bool firstElement = s.m_element - s.m_pElements->begin() <= 1;
         if (s.m_link != s.m_pLinks->begin())
-            --s.m_link;
+            SetLinkSlot(s, s.m_link - 1);
         else if (!firstElement) {
             SetElement(s, s.m_element - 1);
-            s.m_link = s.m_pLinks->end() - 1;
+            SetLinkSlot(s, s.m_pLinks->end() - 1);
         } else if (s.m_eIteratorBound == IRDIteratorBase::EIBSegment || AtFirstSegment(s))
             return;
         else {
             SetSegment(s, s.m_segment - 1);
             SetElement(s, LastElement(s));
-            s.m_link = s.m_pLinks->end() - 1;
+            SetLinkSlot(s, s.m_pLinks->end() - 1);
         }
     }
     // Route element steps; the link position stays at the element's first link.
@@ -271,10 +287,11 @@ struct RDIteratorOps {
         right.m_element = left.m_element;
         right.m_link = left.m_link;
         right.m_pElements = left.m_pElements;
-        right.m_pElementsBegin = left.m_pElementsBegin;
+        right.m_pElementsStop = left.m_pElementsStop;
+        right.m_pElementsLimit = left.m_pElementsLimit;
         right.m_pLinks = left.m_pLinks;
-        right.m_pLinksBegin = left.m_pLinksBegin;
-        right.m_pLinksEnd = left.m_pLinksEnd;
+        right.m_pLinksStop = left.m_pLinksStop;
+        right.m_pLinksLimit = left.m_pLinksLimit;
         // From a route element walk's position a route link walk takes its element's links.
         if (IsLinkWalk(right) && !IsLinkWalk(left)) {
             if (AtSegmentEnd(right))
@@ -393,7 +410,7 @@ struct RDIteratorOps {
             return it;
         if (!index.IsValid(IRTIndex::ERTIRouteLink) || index.GetRouteLink() >= s.m_pLinks->size())
             return BackOfDescription(s), it;
-        s.m_link = s.m_pLinks->begin() + index.GetRouteLink();
+        SetLinkSlot(s, s.m_pLinks->begin() + index.GetRouteLink());
         return it;
     }
 };

@@ -51,14 +51,19 @@ public:
         // Filled by ToIndex.
         mutable CRTIndex m_index;
         const Elements* m_pElements = nullptr;
-        // The first slot of m_pElements, so that a backward element step or a reverse read
-        // inside the segment does not load it from the deque.
-        pz::shared_ptr<IRDRouteElement>* m_pElementsBegin = nullptr;
+        // Where a backward element step or a reverse read stops being a plain slot move: the
+        // segment's first slot when it is in the element position's deque node, otherwise that
+        // node's first slot. One test then covers both the segment start and the node start.
+        pz::shared_ptr<IRDRouteElement>* m_pElementsStop = nullptr;
+        // The forward counterpart: the segment's end slot when it is in that node, otherwise
+        // the node's past-the-end slot; a forward element step inside the node goes to a slot
+        // before it.
+        pz::shared_ptr<IRDRouteElement>* m_pElementsLimit = nullptr;
         const Links* m_pLinks = nullptr;
-        // The first and the past-the-end slot of m_pLinks, for the steps inside an element; at a
-        // segment end both are the end slot.
-        pz::shared_ptr<IRDRouteLink>* m_pLinksBegin = nullptr;
-        pz::shared_ptr<IRDRouteLink>* m_pLinksEnd = nullptr;
+        // The same two slots for a link walk's link position inside m_pLinks; at a segment end
+        // both are the position itself.
+        pz::shared_ptr<IRDRouteLink>* m_pLinksStop = nullptr;
+        pz::shared_ptr<IRDRouteLink>* m_pLinksLimit = nullptr;
     };
 
     IRDIteratorBase() = default;
@@ -119,40 +124,34 @@ protected:
     static bool StepInsideElement(IRDI_pimpl& s)
     {
         if (s.m_eType != EITRouteLink) {
-            // A route element walk onto the next element of the segment in the same deque node.
-            pz::shared_ptr<IRDRouteElement>* at = s.m_element.cur;
-            if (s.m_eType != EITRouteElement || !s.m_pElements)
-                return false;
-            pz::shared_ptr<IRDRouteElement>* const end = s.m_pElements->end().cur;
-            if (at == end || at + 1 == end || at + 1 == s.m_element.last)
+            // A route element walk onto the next element of the segment in the same deque node;
+            // a difference rather than at + 1, as both are null without a description.
+            pz::shared_ptr<IRDRouteElement>* const at = s.m_element.cur;
+            if (s.m_eType != EITRouteElement || s.m_pElementsLimit - at <= 1)
                 return false;
             s.m_element.cur = at + 1;
             return true;
         }
         // An empty iterator has no slots: both are null.
-        if (s.m_link.cur == s.m_pLinksEnd)
+        if (s.m_pLinksLimit - s.m_link.cur <= 1)
             return false;
-        pz::shared_ptr<IRDRouteLink>* const next = s.m_link.cur + 1;
-        if (next == s.m_pLinksEnd || next == s.m_link.last)
-            return false;
-        s.m_link.cur = next;
+        ++s.m_link.cur;
         return true;
     }
-    // The backward step inside the element (a link walk) or the segment (an element walk),
-    // crossing deque nodes in place; a segment end of a link walk (its first link slot the end
-    // slot) takes the full step.
+    // The backward step inside the deque node and the element (a link walk) or the segment (an
+    // element walk); a segment end of a link walk takes the full step.
     static bool StepBackInsideElement(IRDI_pimpl& s)
     {
         if (s.m_eType != EITRouteLink) {
             // Without a description both slots are null.
-            if (s.m_eType != EITRouteElement || s.m_element.cur == s.m_pElementsBegin)
+            if (s.m_eType != EITRouteElement || s.m_element.cur == s.m_pElementsStop)
                 return false;
-            --s.m_element;
+            --s.m_element.cur;
             return true;
         }
-        if (s.m_link.cur == s.m_pLinksBegin)
+        if (s.m_link.cur == s.m_pLinksStop)
             return false;
-        --s.m_link;
+        --s.m_link.cur;
         return true;
     }
     static void StepForward(IRDI_pimpl& s);
@@ -170,6 +169,41 @@ protected:
                m_state.m_element == other.m_state.m_element && m_state.m_segment == other.m_state.m_segment;
     }
     bool Equal(const IRDIteratorBase& other) const;
+    // operator== for route element walks, where the element is the level that differs.
+    bool EqualElementFirst(const IRDIteratorBase& other) const
+    {
+        if (!PlainOperand(other))
+            return Equal(other);
+        return m_state.m_element == other.m_state.m_element &&
+               (m_state.m_eType != EITRouteLink || m_state.m_link == other.m_state.m_link) &&
+               m_state.m_segment == other.m_state.m_segment;
+    }
+    // ++ and -- of the four classes: the step inside the deque node and the element (a link
+    // walk) or the segment (an element walk) for the class's own type and direction tested
+    // first, then the general step. Reverse: the class's; a reverse class's ++ goes back.
+    template <bool Increment, bool Reverse, EIteratorType Type, class T, class Position, Position IRDI_pimpl::*At,
+              T* IRDI_pimpl::*Stop, T* IRDI_pimpl::*Limit>
+    void StepInsideNode()
+    {
+        constexpr bool back = Increment == Reverse;
+        IRDI_pimpl& s = m_state;
+        T* const at = (s.*At).cur;
+        if (s.m_eType == Type && s.m_bReverse == Reverse && (back ? at != s.*Stop : s.*Limit - at > 1)) {
+            (s.*At).cur = back ? at - 1 : at + 1;
+            return;
+        }
+        Increment ? IRDIteratorBase::operator++() : IRDIteratorBase::operator--();
+    }
+    template <bool Increment, bool Reverse> void LinkStep()
+    {
+        StepInsideNode<Increment, Reverse, EITRouteLink, pz::shared_ptr<IRDRouteLink>, Links::const_iterator,
+                       &IRDI_pimpl::m_link, &IRDI_pimpl::m_pLinksStop, &IRDI_pimpl::m_pLinksLimit>();
+    }
+    template <bool Increment, bool Reverse> void ElementStep()
+    {
+        StepInsideNode<Increment, Reverse, EITRouteElement, pz::shared_ptr<IRDRouteElement>, Elements::const_iterator,
+                       &IRDI_pimpl::m_element, &IRDI_pimpl::m_pElementsStop, &IRDI_pimpl::m_pElementsLimit>();
+    }
 
     IRDI_pimpl m_state;
 };
@@ -177,6 +211,8 @@ protected:
 class IRDIterRL : public IRDIteratorBase {
 public:
     IRDIterRL() = default;
+    IRDIterRL& operator++() { return LinkStep<true, false>(), *this; }
+    IRDIterRL& operator--() { return LinkStep<false, false>(), *this; }
     const IRDRouteLink& operator*() const { return **m_state.m_link; }
     const IRDRouteLink* operator->() const { return m_state.m_link->get(); }
 };
@@ -184,6 +220,12 @@ public:
 class IRDIterRE : public IRDIteratorBase {
 public:
     IRDIterRE() { m_state.m_eType = EITRouteElement; }
+    IRDIterRE& operator++() { return ElementStep<true, false>(), *this; }
+    IRDIterRE& operator--() { return ElementStep<false, false>(), *this; }
+    using IRDIteratorBase::operator==;
+    using IRDIteratorBase::operator!=;
+    bool operator==(const IRDIterRE& other) const { return EqualElementFirst(other); }
+    bool operator!=(const IRDIterRE& other) const { return !EqualElementFirst(other); }
     const IRDRouteElement& operator*() const { return **m_state.m_element; }
     const IRDRouteElement* operator->() const { return m_state.m_element->get(); }
 };
@@ -193,6 +235,8 @@ public:
 class IRDRevIterRL : public IRDIteratorBase {
 public:
     IRDRevIterRL() = default;
+    IRDRevIterRL& operator++() { return LinkStep<true, true>(), *this; }
+    IRDRevIterRL& operator--() { return LinkStep<false, true>(), *this; }
     // Refers to the same link as it.
     IRDRevIterRL(const IRDIterRL& it) { *this = it; }
     IRDRevIterRL& operator=(const IRDIterRL& it);
@@ -204,11 +248,11 @@ public:
 private:
     const IRDRouteLink* Referred() const
     {
-        // Inside a route element the link referred to is the one before the stored position,
-        // in the previous deque node when the position starts one.
+        // Inside a route element and the deque node the link referred to is the one before the
+        // stored position.
         pz::shared_ptr<IRDRouteLink>* at = m_state.m_link.cur;
-        if (m_state.m_eType == EITRouteLink && at != m_state.m_pLinksBegin)
-            return at != m_state.m_link.first ? at[-1].get() : m_state.m_link.node[-1][Links::const_iterator::_n() - 1].get();
+        if (m_state.m_eType == EITRouteLink && at != m_state.m_pLinksStop)
+            return at[-1].get();
         return ReferredAcross();
     }
     const IRDRouteLink* ReferredAcross() const;
@@ -217,6 +261,12 @@ private:
 class IRDRevIterRE : public IRDIteratorBase {
 public:
     IRDRevIterRE() = default;
+    IRDRevIterRE& operator++() { return ElementStep<true, true>(), *this; }
+    IRDRevIterRE& operator--() { return ElementStep<false, true>(), *this; }
+    using IRDIteratorBase::operator==;
+    using IRDIteratorBase::operator!=;
+    bool operator==(const IRDRevIterRE& other) const { return EqualElementFirst(other); }
+    bool operator!=(const IRDRevIterRE& other) const { return !EqualElementFirst(other); }
     IRDRevIterRE(const IRDIterRE& it) { *this = it; }
     IRDRevIterRE& operator=(const IRDIterRE& it);
     const IRDRouteElement& operator*() const { return *Referred(); }
@@ -226,12 +276,10 @@ public:
 private:
     const IRDRouteElement* Referred() const
     {
-        // Inside the segment: the element before the stored position, in the previous deque node
-        // when the position starts one.
+        // Inside the segment and the deque node: the element before the stored position.
         pz::shared_ptr<IRDRouteElement>* at = m_state.m_element.cur;
-        if (m_state.m_eType == EITRouteElement && at != m_state.m_pElementsBegin)
-            return at != m_state.m_element.first ? at[-1].get()
-                                                 : m_state.m_element.node[-1][Elements::const_iterator::_n() - 1].get();
+        if (m_state.m_eType == EITRouteElement && at != m_state.m_pElementsStop)
+            return at[-1].get();
         return ReferredAcross();
     }
     const IRDRouteElement* ReferredAcross() const;
