@@ -186,6 +186,30 @@ TEST(Utf8ToUtf16, UnitsAndTerminatorMustFit)
     EXPECT_EQ(std::u16string(out), u"\U0001F600");
 }
 
+// The field decoder converts a text down in place: its bytes lie L + 2 bytes up the units' own
+// buffer. Long ASCII runs must not overwrite bytes not yet read.
+TEST(Utf8ToUtf16, InPlaceConversionDownTheSameBuffer)
+{
+    const struct {
+        std::string bytes;
+        std::u16string units;
+    } texts[] = {
+        {"English - British", u"English - British"},
+        {"0123456789abcdef", u"0123456789abcdef"},
+        {std::string(40, 'a') + "\xC3\xA9" + std::string(20, 'b'), std::u16string(40, u'a') + u"\u00E9" + std::u16string(20, u'b')},
+        {"x", u"x"},
+    };
+    for (const auto& t : texts) {
+        const int n = static_cast<int>(t.bytes.size());
+        std::vector<char16_t> buffer(2 * n + 4, u'x');
+        char* bytes = reinterpret_cast<char*>(buffer.data()) + n + 2;
+        std::memcpy(bytes, t.bytes.data(), t.bytes.size());
+        const int got = pz::utf8_to_utf16(bytes, n, buffer.data(), n + 1, true);
+        ASSERT_EQ(got, static_cast<int>(t.units.size())) << t.bytes;
+        EXPECT_EQ(std::u16string(buffer.data()), t.units) << t.bytes;
+    }
+}
+
 TEST(Utf8ToUtf16, AsciiRunsStopWhereTheRoomEnds)
 {
     // Long ASCII runs, alone or around multi-byte characters and an abandoned sequence, at every

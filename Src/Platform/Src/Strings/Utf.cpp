@@ -1,5 +1,6 @@
 #include <Platform/Strings/Utf.h>
 #include <Platform/Strings/StrOps.h>
+#include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -17,10 +18,20 @@ bool UtfIsLow(uint32 u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // Widens the leading ASCII bytes of src (n bytes) sixteen at a time while they and a terminator
 // fit size units of dst (size 0: nothing is written); the number of bytes taken, each one unit.
 // Many texts are ASCII throughout; one that is not pays for one look at its first bytes.
+// Texts converted down in place (the bytes lying further up in the units' own buffer, as the
+// field decoder keeps them) take the byte-by-byte road: a block's units would overwrite bytes
+// not yet read.
 int WidenAsciiPrefix(const char* src, int n, char16_t* dst, int size)
 {
     int i = 0;
 #ifdef __SSE2__
+    if (size > 0) {
+        const std::uintptr_t s0 = reinterpret_cast<std::uintptr_t>(src), s1 = s0 + static_cast<std::uintptr_t>(n);
+        const std::uintptr_t d0 = reinterpret_cast<std::uintptr_t>(dst);
+        const std::uintptr_t d1 = d0 + static_cast<std::uintptr_t>(size) * sizeof(char16_t);
+        if (d0 < s1 && s0 < d1)
+            return 0;
+    }
     const __m128i zero = _mm_setzero_si128();
     while (i + 16 <= n && (size == 0 || i + 16 < size)) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
