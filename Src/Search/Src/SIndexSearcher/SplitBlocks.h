@@ -352,6 +352,26 @@ inline bool NoneSet(const uint64* set, uint64 lo, uint64 hi)
     return true;
 }
 
+// NoneSet through a summary of the set (bit w set when word w may hold bits): only the words
+// the summary marks are read.
+inline bool NoneSet(const uint64* set, const uint64* summary, uint64 lo, uint64 hi)
+{
+    const uint64 first = lo >> 6, last = hi >> 6;
+    for (uint64 s = first >> 6; s <= last >> 6; ++s) {
+        uint64 marked = summary[s];
+        if (s == first >> 6)
+            marked &= ~uint64(0) << (first & 63);
+        if (s == last >> 6 && (last & 63) != 63)
+            marked &= (uint64(2) << (last & 63)) - 1;
+        for (; marked; marked &= marked - 1) {
+            const uint64 w = s * 64 + uint64(__builtin_ctzll(marked));
+            if (!NoneSet(set, std::max(lo, w * 64), std::min(hi, w * 64 + 63)))
+                return false;
+        }
+    }
+    return true;
+}
+
 __attribute__((always_inline)) inline void EndKindRun(uint8 runKind, uint32& runLow, uint32& runHigh,
                                                       TRowBounds& bounds)
 {
