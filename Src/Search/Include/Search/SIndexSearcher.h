@@ -37,7 +37,7 @@ public:
         pz::vector<uint32> m_list;
         bool m_tracked = true;
 
-        void Note(uint32 w)
+        __attribute__((always_inline)) void Note(uint32 w)
         {
             const size_t n = m_list.size();
             m_list.push_back(w);
