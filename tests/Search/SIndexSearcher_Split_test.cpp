@@ -543,53 +543,66 @@ TEST_F(SplitSearch, EstimateFillsEveryEntryOfDenseAndSparseRuns)
         {"eights of deltas of 5 across row words", run(62, 199, 5), 200, true, ~0u},
         {"small and large deltas mixed", mixed, 200, true, ~0u},
         {"a run past the table", run(40, 80, 1), 64, false, 64},
+        {"a second group back in the first's row words", {3, 40, 70, 130, 5, 41, 71, 131}, 200, true, ~0u},
     };
-    for (const bool compressed : {false, true})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
-            m_Compressed = compressed;
-            m_Sections.clear();
-            // Two groups of one block, the ids split between them.
-            const size_t half = c.ids.size() / 2;
-            Group first{0, {}}, second{1, {}};
-            for (size_t i = 0; i < c.ids.size(); ++i)
-                (i < half ? first : second).entries.push_back({c.ids[i], 0});
-            const CDBTools::TTokenRange r = Run(1, {{first, second}});
-            Install(c.hashSize);
-            AddToken(u"au", 1, {r});
-            AddToken(u"markt", 2, {r});
-            // Gone before the heap shuts down in TearDown.
-            std::unique_ptr<CSIndexSearcher_Split> owned(new CSIndexSearcher_Split(m_pEngine.get()));
-            CSIndexSearcher_Split& searcher = *owned;
-            ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
-            ASSERT_TRUE(searcher.InitEstimationHashTable());
-            EXPECT_EQ(searcher.Search_Estimate_FillTokenMask(0, 1), c.filled);
-            // The row holds exactly the ids decoded, and the range's interval of each kind their
-            // lowest and highest bit.
-            std::map<uint8, std::pair<uint32, uint32>> kinds;
-            for (uint32 id = 1; id <= c.hashSize; ++id) {
-                const bool listed = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end() && id <= c.filledUpTo;
-                EXPECT_EQ(HasBit(searcher.m_estimation.m_tokenBits[0], id - 1), listed) << id;
-                if (!listed)
-                    continue;
-                const uint8 kind = m_pMaps->GetIndexKind(id);
-                auto found = kinds.emplace(kind, std::make_pair(id - 1, id - 1));
-                found.first->second.second = id - 1;
+    // With the rows' summaries of held words, and without them (no memory for them).
+    for (const bool summary : {true, false})
+        for (const bool compressed : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain") +
+                             (summary ? "" : ", no summary"));
+                m_Compressed = compressed;
+                m_Sections.clear();
+                // Two groups of one block, the ids split between them.
+                const size_t half = c.ids.size() / 2;
+                Group first{0, {}}, second{1, {}};
+                for (size_t i = 0; i < c.ids.size(); ++i)
+                    (i < half ? first : second).entries.push_back({c.ids[i], 0});
+                const CDBTools::TTokenRange r = Run(1, {{first, second}});
+                Install(c.hashSize);
+                AddToken(u"au", 1, {r});
+                AddToken(u"markt", 2, {r});
+                // Gone before the heap shuts down in TearDown.
+                std::unique_ptr<CSIndexSearcher_Split> owned(new CSIndexSearcher_Split(m_pEngine.get()));
+                CSIndexSearcher_Split& searcher = *owned;
+                ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
+                ASSERT_TRUE(searcher.InitEstimationHashTable());
+                ASSERT_EQ(searcher.m_estimation.m_tokenSeenRows, 2);
+                if (!summary)
+                    searcher.m_estimation.m_tokenSeenRows = 0;
+                EXPECT_EQ(searcher.Search_Estimate_FillTokenMask(0, 1), c.filled);
+                // The row holds exactly the ids decoded, and the range's interval of each kind their
+                // lowest and highest bit; the words noted for it are those holding its bits, each once.
+                std::map<uint8, std::pair<uint32, uint32>> kinds;
+                std::set<uint32> wantWords;
+                for (uint32 id = 1; id <= c.hashSize; ++id) {
+                    const bool listed = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end() && id <= c.filledUpTo;
+                    EXPECT_EQ(HasBit(searcher.m_estimation.m_tokenBits[0], id - 1), listed) << id;
+                    if (!listed)
+                        continue;
+                    wantWords.insert((id - 1) >> 6);
+                    const uint8 kind = m_pMaps->GetIndexKind(id);
+                    auto found = kinds.emplace(kind, std::make_pair(id - 1, id - 1));
+                    found.first->second.second = id - 1;
+                }
+                const CDBTools::TTokenRange& filled = m_pTokens->m_tokens[0].m_ranges[0].m_ranges[0];
+                for (uint8 k = 0; k < 11; ++k) {
+                    SCOPED_TRACE(int(k));
+                    auto found = kinds.find(k);
+                    ASSERT_EQ(NotEmpty(filled.m_Intervals[k]), found != kinds.end());
+                    if (found == kinds.end())
+                        continue;
+                    EXPECT_EQ(filled.m_Intervals[k].low, found->second.first);
+                    EXPECT_EQ(filled.m_Intervals[k].high, found->second.second);
+                }
+                const CSEstimationHashTable::TWords* words = searcher.m_estimation.TokenWords(0);
+                ASSERT_NE(words, nullptr);
+                EXPECT_EQ(std::set<uint32>(words->m_list.begin(), words->m_list.end()), wantWords);
+                EXPECT_EQ(words->m_list.size(), wantWords.size());
+                owned.reset();
+                TearDown();
+                PlatformTest::SetUp();
             }
-            const CDBTools::TTokenRange& filled = m_pTokens->m_tokens[0].m_ranges[0].m_ranges[0];
-            for (uint8 k = 0; k < 11; ++k) {
-                SCOPED_TRACE(int(k));
-                auto found = kinds.find(k);
-                ASSERT_EQ(NotEmpty(filled.m_Intervals[k]), found != kinds.end());
-                if (found == kinds.end())
-                    continue;
-                EXPECT_EQ(filled.m_Intervals[k].low, found->second.first);
-                EXPECT_EQ(filled.m_Intervals[k].high, found->second.second);
-            }
-            owned.reset();
-            TearDown();
-            PlatformTest::SetUp();
-        }
 }
 
 TEST_F(SplitSearch, RegistrationPassesOverBlocksWithoutValidIds)
@@ -626,6 +639,48 @@ TEST_F(SplitSearch, RegistrationPassesOverBlocksWithoutValidIds)
                 ASSERT_TRUE(searcher.Search(more));
             }
             EXPECT_EQ(Ids(), c.shortWord);
+            for (uint32 i = 0; i < Table().m_itemCount; ++i)
+                EXPECT_EQ(Table().m_pItems[i].m_otherMask, 3u) << "both words registered";
+            TearDown();
+            PlatformTest::SetUp();
+        }
+}
+
+// Blocks over thousands of ids are tested through the summary of the valid set's words: a
+// valid id at the edge of a summary word, or in the row word a block shares with its neighbour,
+// still has its block read again and its long-word entry registered.
+TEST_F(SplitSearch, RegistrationFindsValidIdsAtTheEdgesOfTheSummaryWords)
+{
+    const std::vector<uint32> wide = {9001, 9001, 9001, 9001, 9001, 9001, 9001, 9001, 0};
+    const std::vector<std::vector<uint32>> cases = {{4095}, {4097}, {8191}, {8192}, {100, 9000}, {4200, 8500}};
+    for (const bool compressed : {false, true})
+        for (const std::vector<uint32>& shortIds : cases) {
+            SCOPED_TRACE(testing::PrintToString(shortIds) + (compressed ? ", compressed" : ", plain"));
+            m_Compressed = compressed;
+            m_Sections.clear();
+            auto group = [](uint32 tile, std::vector<uint32> ids) {
+                Group g{tile, {}};
+                for (uint32 id : ids)
+                    g.entries.push_back({id, 0});
+                return g;
+            };
+            // Ids 4095..4097 and 8191..8192 sit on both sides of a word of the summary (4096 ids).
+            const CDBTools::TTokenRange longWord = Run(1, {{group(0, {1, 100, 4095, 4200})},
+                                                           {group(1, {4097, 5000}), group(2, {8191})},
+                                                           {group(3, {8192, 8500, 9000})}});
+            const CDBTools::TTokenRange shortWord = Run(2, {{group(0, shortIds)}});
+            Install(9000, wide);
+            AddToken(u"weg", 1, {longWord});
+            AddToken(u"au", 2, {shortWord});
+            {
+                // Gone before the heap shuts down in TearDown.
+                CSIndexSearcher_Split searcher(m_pEngine.get());
+                bool more = true;
+                ASSERT_TRUE(searcher.Search(more));
+            }
+            std::vector<uint32> ids = Ids();
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, shortIds);
             for (uint32 i = 0; i < Table().m_itemCount; ++i)
                 EXPECT_EQ(Table().m_pItems[i].m_otherMask, 3u) << "both words registered";
             TearDown();

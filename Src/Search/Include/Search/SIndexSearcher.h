@@ -37,7 +37,7 @@ public:
         pz::vector<uint32> m_list;
         bool m_tracked = true;
 
-        void Note(uint32 w)
+        __attribute__((always_inline)) void Note(uint32 w)
         {
             const size_t n = m_list.size();
             m_list.push_back(w);
@@ -77,12 +77,45 @@ public:
     }
     // Bits of word w of token t's set, noting the word when it held none (the decoders and Mark
     // set every token bit through it).
-    void SetTokenBits(uint8 t, uint32 w, uint64 bits)
+    __attribute__((always_inline)) void SetTokenBits(uint8 t, uint32 w, uint64 bits)
     {
+        // Whether the word held bits, from the row's summary (a few kB that stay in the
+        // first-level cache) rather than from the row: a sparse list's words then cost a
+        // store each instead of a load that waits on memory.
+        TTokenRow row;
+        if (TokenRow(t, row)) {
+            row.Set(w, bits);
+            return;
+        }
         uint64& word = m_tokenBits[t][w];
         if (!word && bits && t < m_tokenWords.size())
             m_tokenWords[t].Note(w);
         word |= bits;
+    }
+    // The set of one token with its summary, for a fill loop that sets many words of it; Set
+    // is SetTokenBits of that token.
+    struct TTokenRow {
+        uint64* m_bits;
+        uint64* m_seen;
+        TWords* m_words;
+        __attribute__((always_inline)) void Set(uint32 w, uint64 bits)
+        {
+            uint64& seen = m_seen[w >> 6];
+            const uint64 b = uint64(1) << (w & 63);
+            if (!(seen & b) && bits) {
+                seen |= b;
+                m_words->Note(w);
+            }
+            m_bits[w] |= bits;
+        }
+    };
+    // Token t's row; false when it has no summary (SetTokenBits then reads the row instead).
+    bool TokenRow(uint8 t, TTokenRow& row)
+    {
+        if (t >= m_tokenSeenRows)
+            return false;
+        row = TTokenRow{m_tokenBits[t], m_tokenSeen.data() + size_t(t) * m_seenWords, &m_tokenWords[t]};
+        return true;
     }
     // Bit `bit` of the token's set, its slot-0 interval widened to it.
     void Mark(uint8 token, uint32 bit);
@@ -113,6 +146,11 @@ public:
     // may hold bits (each word noted once).
     pz::vector<TWords> m_tokenWords;
     TWords m_accWords, m_validWords, m_windowWords;
+    // Per token one bit per word of its set, set when the word first holds bits (m_seenWords
+    // words a token); m_tokenSeenRows 0 when they could not be allocated.
+    pz::vector<uint64> m_tokenSeen;
+    uint32 m_seenWords = 0;
+    uint8 m_tokenSeenRows = 0;
 };
 
 class CSIndexSearcher : public pzAlloc {

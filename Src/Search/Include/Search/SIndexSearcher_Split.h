@@ -102,4 +102,10 @@ private:
     };
     pz::vector<TBlockSpan> m_blockSpans;
     bool m_spansSorted = false;
+    // One bit per word of the estimate's valid set that holds bits, made for a registration
+    // pass: a block's span is then tested through the few words that hold any. m_validSummed
+    // false: not made (no estimate, or no memory), and the set itself is scanned.
+    void SummariseValidSet();
+    pz::vector<uint64> m_validSummary;
+    bool m_validSummed = false;
 };

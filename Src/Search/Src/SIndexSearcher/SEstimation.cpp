@@ -200,6 +200,11 @@ int CSIndexSearcher::LayoutEstimationTable(CSEstimationHashTable& e, pz::mbuffer
 
     e.m_tokenWords.clear();
     e.m_tokenWords.resize(n);
+    e.m_seenWords = uint32(words / 64 + 1);
+    e.m_tokenSeen.clear();
+    const size_t seen = size_t(e.m_seenWords) * n;
+    e.m_tokenSeen.resize(seen);
+    e.m_tokenSeenRows = e.m_tokenSeen.size() == seen && e.m_tokenWords.size() == n ? n : 0;
     e.m_accWords.Reset();
     e.m_validWords.Reset();
     e.m_windowWords.Reset();

@@ -109,6 +109,7 @@ bool CSIndexSearcher_Split::Search(int32 mapId)
     CSKeywordTokens& tokens = *m_pEngine->m_pTokens;
     const bool shortQuery = tokens.IsShortQuery();
     const bool single = tokens.m_tokens.size() == 1;
+    SummariseValidSet();
     const bool listed = ForEachToken([&](Token& token) {
         pz::vector<CDBTools::TTokenRange>* ranges = Ranges(token, mapId);
         if (!ranges)
@@ -339,6 +340,7 @@ bool CSIndexSearcher_Split::ResetTokenLoadedFlags(int32 mapId)
     });
     m_blockSpans.clear();
     m_spansSorted = false;
+    m_validSummed = false;
     if (!reset)
         return false;
     CSKeywordTokens& tokens = *m_pEngine->m_pTokens;
@@ -494,7 +496,32 @@ bool CSIndexSearcher_Split::BlockMissesValidSet(uint32 section, uint64 offset, u
     const uint64 low = found->m_low, high = std::min(found->m_high, limit);
     if (low > high)
         return true;
-    return sindex::NoneSet(m_estimation.m_valid, low - 1, high - 1);
+    return m_validSummed ? sindex::NoneSet(m_estimation.m_valid, m_validSummary.data(), low - 1, high - 1)
+                         : sindex::NoneSet(m_estimation.m_valid, low - 1, high - 1);
+}
+
+void CSIndexSearcher_Split::SummariseValidSet()
+{
+    m_validSummed = false;
+    const CSEstimationHashTable& e = m_estimation;
+    if (!m_estimated || !e.m_valid)
+        return;
+    const size_t n = size_t(e.m_words) / 64 + 1;
+    m_validSummary.clear();
+    m_validSummary.resize(n);
+    if (m_validSummary.size() != n)
+        return;
+    auto mark = [this](uint32 w) { m_validSummary[w >> 6] |= uint64(1) << (w & 63); };
+    if (e.m_validWords.m_tracked) {
+        for (const uint32 w : e.m_validWords.m_list)
+            if (w < e.m_words)
+                mark(w);
+    } else {
+        for (uint32 w = 0; w < e.m_words; ++w)
+            if (e.m_valid[w])
+                mark(w);
+    }
+    m_validSummed = true;
 }
 
 template <class G>
@@ -507,7 +534,15 @@ bool CSIndexSearcher_Split::FillBlock(sindex::TBlockCursor& cursor, bool positio
     sindex::TRowBounds bounds;
     // A row the table does not have fails at the block's first entry.
     const bool rowsKnown = e.m_tokenCount >= 64 || (mask >> e.m_tokenCount) == 0;
-    auto flush = [&](uint32 word, uint64 bits) {
+    // Inlined into the fill loop, with the row of a one-token mask at hand: a call and the
+    // lookups per word are a large part of a sparse list's cost.
+    CSEstimationHashTable::TTokenRow one{nullptr, nullptr, nullptr};
+    const bool single = rowsKnown && mask && !(mask & (mask - 1)) && e.TokenRow(uint8(__builtin_ctzll(mask)), one);
+    auto flush = [&](uint32 word, uint64 bits) __attribute__((always_inline)) {
+        if (single) {
+            one.Set(word, bits);
+            return;
+        }
         for (uint64 m = mask; m; m &= m - 1)
             e.SetTokenBits(uint8(__builtin_ctzll(m)), word, bits);
     };

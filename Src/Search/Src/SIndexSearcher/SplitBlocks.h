@@ -310,6 +310,30 @@ __attribute__((always_inline)) inline void RowBits(uint32 base, uint64 m, uint32
     }
 }
 
+// Bits base + (sum k - sum 0) for the running sums of eight deltas below 32 packed in bytes
+// (as SumBits), over up to five words: gathered without a branch per bit, then taken a word at a
+// time, so that a list whose ids lie a few words apart does not test each bit's word.
+template <class F>
+__attribute__((always_inline)) inline void RowEight(uint32 base, uint64 sums, uint32& word, uint64& pending, F& flush)
+{
+    const uint32 s0 = uint32(sums & 0xFF), shift = base & 63;
+    uint64 bits[5] = {0, 0, 0, 0, 0};
+    for (uint32 k = 0; k < 8; ++k) {
+        const uint32 p = shift + uint32((sums >> (8 * k)) & 0xFF) - s0;
+        bits[p >> 6] |= uint64(1) << (p & 63);
+    }
+    const uint32 first = base >> 6, count = (shift + uint32(sums >> 56) - s0) / 64 + 1;
+    for (uint32 j = 0; j < count; ++j) {
+        if (first + j != word) {
+            if (pending)
+                flush(word, pending);
+            word = first + j;
+            pending = 0;
+        }
+        pending |= bits[j];
+    }
+}
+
 // The running sums of eight deltas packed in bytes (sums byte k = delta 0 + ... + delta k) as
 // bits above the first: bit (sum k - sum 0) for each k; their span is below 64.
 __attribute__((always_inline)) inline uint64 SumBits(uint64 sums)
@@ -348,6 +372,26 @@ inline bool NoneSet(const uint64* set, uint64 lo, uint64 hi)
             bits &= (uint64(2) << (hi & 63)) - 1;
         if (bits)
             return false;
+    }
+    return true;
+}
+
+// NoneSet through a summary of the set (bit w set when word w may hold bits): only the words
+// the summary marks are read.
+inline bool NoneSet(const uint64* set, const uint64* summary, uint64 lo, uint64 hi)
+{
+    const uint64 first = lo >> 6, last = hi >> 6;
+    for (uint64 s = first >> 6; s <= last >> 6; ++s) {
+        uint64 marked = summary[s];
+        if (s == first >> 6)
+            marked &= ~uint64(0) << (first & 63);
+        if (s == last >> 6 && (last & 63) != 63)
+            marked &= (uint64(2) << (last & 63)) - 1;
+        for (; marked; marked &= marked - 1) {
+            const uint64 w = s * 64 + uint64(__builtin_ctzll(marked));
+            if (!NoneSet(set, std::max(lo, w * 64), std::min(hi, w * 64 + 63)))
+                return false;
+        }
     }
     return true;
 }
@@ -635,8 +679,7 @@ bool FillBody(TBlockCursor& cursor, const uint32* kindBounds, uint64 hashSize, b
                         else if ((sums >> 56) - (sums & 0xFF) < 64)
                             RowBits(uint32(first - 1), SumBits(sums), word, pending, flush);
                         else
-                            for (uint32 k = 0; k < 8; ++k)
-                                RowBit(uint32(id - 1 + ((sums >> (8 * k)) & 0xFF)), word, pending, flush);
+                            RowEight(uint32(first - 1), sums, word, pending, flush);
                         KindRun(kind, uint32(first - 1), uint32(runLast - 1), runKind, runLow, runHigh, bounds);
                     }
                     id = runLast;
