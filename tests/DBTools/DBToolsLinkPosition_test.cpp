@@ -136,6 +136,25 @@ TEST_F(LinkPositionTest, ProjectionOntoTheNearestSegment)
     EXPECT_FALSE(m_pTools->GetPositionToLink(p1, uint64(LinkTile()) << 32 | 5000, &east, d, s));
 }
 
+// A bare record reads the link but not its shape: the projection cannot run, so the call fails
+// rather than report the link's start with heading 0 (a reroute then falls back to its own
+// ratio and azimuth).
+TEST_F(LinkPositionTest, RecordWithoutPointArrayFails)
+{
+    const std::vector<uint64> ids = PutLinks({{{100, 100}, {100, 1100}, {100, 3100}}});
+    DBReader::TLinkAllDataEx shaped(m_pMap->Reader().weak_from_this().lock());
+    ASSERT_TRUE(m_pTools->GetLinkDrawData(uint32(ids[0]), &shaped, uint32(ids[0] >> 32), 0x402));
+    const pz::Vec2<int> at(shaped.m_pPoints[1].x + 40, shaped.m_pPoints[1].y);
+    DBReader::TLinkAllData bare;
+    unsigned int distance = 7, segment = 7;
+    EXPECT_FALSE(m_pTools->GetPositionToLink(at, ids[0], &bare, distance, segment));
+    EXPECT_EQ(bare.m_pPoints, nullptr);
+    DBReader::TLinkAllDataEx record(m_pMap->Reader().weak_from_this().lock());
+    ASSERT_TRUE(m_pTools->GetPositionToLink(at, ids[0], &record, distance, segment));
+    EXPECT_EQ(segment, 0u);
+    EXPECT_EQ(record.m_dPosOnLink, 70.0 / 209.0);
+}
+
 // Levels 4 and 2 of Austria: the present components in the order 16, 8, 4, 2, 1, filtered by the
 // mask asked for.
 TEST_F(LinkPositionTest, AdminComponentsInTextOrder)

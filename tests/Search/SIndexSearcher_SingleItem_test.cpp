@@ -138,18 +138,21 @@ TEST_F(SingleItem, NearestRecordOfTheKindObjectKindAndCategory)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
             Build(kPlaces, kLists, compressed);
-            CSKeywordTokens::Tokens tokens = Tokens(c.words);
-            CSIndexSearcher_SingleItem searcher(m_pEngine.get());
-            TLocationData out;
-            EXPECT_EQ(searcher.Search(tokens, At(c.x, c.y), 0, c.kind, c.objectKind, c.category, true, out), c.found);
-            if (c.found) {
-                EXPECT_EQ(out.m_extraId, c.id);
-                EXPECT_EQ(out.m_distance, int32(CWGS84Utils::GetGlobalDistMWGS84(At(c.x, c.y), out.m_Pos)));
+            {
+                // Gone before the heap shuts down in TearDown.
+                CSKeywordTokens::Tokens tokens = Tokens(c.words);
+                CSIndexSearcher_SingleItem searcher(m_pEngine.get());
+                TLocationData out;
+                EXPECT_EQ(searcher.Search(tokens, At(c.x, c.y), 0, c.kind, c.objectKind, c.category, true, out), c.found);
+                if (c.found) {
+                    EXPECT_EQ(out.m_extraId, c.id);
+                    EXPECT_EQ(out.m_distance, int32(CWGS84Utils::GetGlobalDistMWGS84(At(c.x, c.y), out.m_Pos)));
+                }
+                // The engine's own tokens are back, the caller's too.
+                ASSERT_EQ(m_pTokens->m_tokens.size(), 1u);
+                EXPECT_EQ(std::u16string(m_pTokens->m_tokens[0].m_text.GetString()), u"engine");
+                EXPECT_EQ(tokens.size(), c.words.size());
             }
-            // The engine's own tokens are back, the caller's too.
-            ASSERT_EQ(m_pTokens->m_tokens.size(), 1u);
-            EXPECT_EQ(std::u16string(m_pTokens->m_tokens[0].m_text.GetString()), u"engine");
-            EXPECT_EQ(tokens.size(), c.words.size());
             TearDown();
             PlatformTest::SetUp();
         }

@@ -183,17 +183,20 @@ TEST_F(SplitSearch, BlocksDecodePlainAndCompressedWithTheirTileKeys)
         Install();
         Token& token = AddToken(u"graz", 1, {r});
         ASSERT_TRUE(m_pResults->InitHashTable(64, 16, false));
-        CSIndexSearcher_Split searcher(m_pEngine.get());
-        uint64 offset = r.m_Start;
-        ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
-        EXPECT_EQ(offset, r.m_End) << "past the first block";
-        ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
-        EXPECT_EQ(offset, m_Sections[1].size());
-        EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7, 2, 12}));
-        std::vector<uint32> tiles;
-        for (uint32 i = 0; i < Table().m_itemCount; ++i)
-            tiles.push_back(Table().m_pItems[i].m_secondWord);
-        EXPECT_EQ(tiles, (std::vector<uint32>{4, 4, 9, 6}));
+        {
+            // Gone before the heap shuts down in TearDown.
+            CSIndexSearcher_Split searcher(m_pEngine.get());
+            uint64 offset = r.m_Start;
+            ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
+            EXPECT_EQ(offset, r.m_End) << "past the first block";
+            ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
+            EXPECT_EQ(offset, m_Sections[1].size());
+            EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7, 2, 12}));
+            std::vector<uint32> tiles;
+            for (uint32 i = 0; i < Table().m_itemCount; ++i)
+                tiles.push_back(Table().m_pItems[i].m_secondWord);
+            EXPECT_EQ(tiles, (std::vector<uint32>{4, 4, 9, 6}));
+        }
         TearDown();
         PlatformTest::SetUp();
     }
@@ -227,15 +230,18 @@ TEST_F(SplitSearch, ChineseJapaneseEntriesCarryTheirPosition)
         Token& token = AddToken(u"\u4eac", 1, {r});
         token.m_kind = CSKeywordTokens::kKindCJ;
         ASSERT_TRUE(m_pResults->InitHashTable(64, 16, true));
-        CSIndexSearcher_Split searcher(m_pEngine.get());
-        uint64 offset = r.m_Start;
-        ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
-        EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7, 9}));
-        // The position of the character in each name: bit g - 1 and g + 31; one past the 64-bit
-        // word's 32 positions counts as none.
-        EXPECT_EQ(Table().m_pPositions[2], (uint64(1) << 1) | (uint64(1) << 33));
-        EXPECT_EQ(Table().m_pPositions[6], (uint64(1) << 4) | (uint64(1) << 36));
-        EXPECT_EQ(Table().m_pPositions[8], 0u);
+        {
+            // Gone before the heap shuts down in TearDown.
+            CSIndexSearcher_Split searcher(m_pEngine.get());
+            uint64 offset = r.m_Start;
+            ASSERT_TRUE(searcher.Search(&token, false, 1, offset, false, false, false, -1, true, false));
+            EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7, 9}));
+            // The position of the character in each name: bit g - 1 and g + 31; one past the 64-bit
+            // word's 32 positions counts as none.
+            EXPECT_EQ(Table().m_pPositions[2], (uint64(1) << 1) | (uint64(1) << 33));
+            EXPECT_EQ(Table().m_pPositions[6], (uint64(1) << 4) | (uint64(1) << 36));
+            EXPECT_EQ(Table().m_pPositions[8], 0u);
+        }
         TearDown();
         PlatformTest::SetUp();
     }
@@ -290,19 +296,22 @@ TEST_F(SplitSearch, SectionsSetTheMasksAndFlagsOfTheirKind)
             return neutral;
         };
         ASSERT_TRUE(m_pResults->InitHashTable(64, 16, false));
-        CSIndexSearcher_Split searcher(m_pEngine.get());
-        uint64 offset = r.m_Start;
-        ASSERT_TRUE(searcher.Search(&token, false, c.section, offset, false, true, false, -1, true, false));
-        ASSERT_EQ(Table().m_itemCount, 1u);
-        const Item& item = Table().m_pItems[0];
-        EXPECT_EQ(item.m_fullMask, c.full);
-        EXPECT_EQ(item.m_otherMask, c.other);
-        EXPECT_EQ(item.m_type3Mask, c.type3);
-        EXPECT_EQ(item.m_type4Mask, c.type4);
-        EXPECT_EQ(item.m_type8Mask, c.type8);
-        EXPECT_EQ(item.m_flags, c.flags);
-        EXPECT_EQ(item.m_secondWord, 7u);
-        EXPECT_EQ(houseNumbers, c.houseNumber ? 1 : 0);
+        {
+            // Gone before the heap shuts down in TearDown.
+            CSIndexSearcher_Split searcher(m_pEngine.get());
+            uint64 offset = r.m_Start;
+            ASSERT_TRUE(searcher.Search(&token, false, c.section, offset, false, true, false, -1, true, false));
+            ASSERT_EQ(Table().m_itemCount, 1u);
+            const Item& item = Table().m_pItems[0];
+            EXPECT_EQ(item.m_fullMask, c.full);
+            EXPECT_EQ(item.m_otherMask, c.other);
+            EXPECT_EQ(item.m_type3Mask, c.type3);
+            EXPECT_EQ(item.m_type4Mask, c.type4);
+            EXPECT_EQ(item.m_type8Mask, c.type8);
+            EXPECT_EQ(item.m_flags, c.flags);
+            EXPECT_EQ(item.m_secondWord, 7u);
+            EXPECT_EQ(houseNumbers, c.houseNumber ? 1 : 0);
+        }
         TearDown();
         PlatformTest::SetUp();
     }
@@ -476,19 +485,22 @@ TEST_F(SplitSearch, EstimateLeavesOutTokensWithoutRanges)
                 ranges.push_back(t == 0 ? a : b);
             AddToken(u"w", uint64(1) << t, ranges);
         }
-        CSIndexSearcher_Split searcher(m_pEngine.get());
-        ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
-        ASSERT_TRUE(searcher.InitEstimationHashTable());
-        ASSERT_TRUE(searcher.Search_Estimate(0));
-        EXPECT_EQ(searcher.m_estimation.m_expectedHits, c.expected);
-        EXPECT_EQ(searcher.m_reduced, 1) << "the full combination has no hits";
-        const CDBTools::TTokenRange& first = m_pTokens->m_tokens[0].m_ranges[0].m_ranges[0];
-        EXPECT_EQ(first.m_Done, c.loaded ? 1 : 0);
-        EXPECT_EQ(NotEmpty(first.m_Intervals[1]), c.loaded) << "kind 1 of hash indexes 5 and 8";
-        // A new estimate starts from clean ranges.
-        ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
-        EXPECT_EQ(first.m_Done, 0);
-        EXPECT_FALSE(NotEmpty(first.m_Intervals[1]));
+        {
+            // Gone before the heap shuts down in TearDown.
+            CSIndexSearcher_Split searcher(m_pEngine.get());
+            ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
+            ASSERT_TRUE(searcher.InitEstimationHashTable());
+            ASSERT_TRUE(searcher.Search_Estimate(0));
+            EXPECT_EQ(searcher.m_estimation.m_expectedHits, c.expected);
+            EXPECT_EQ(searcher.m_reduced, 1) << "the full combination has no hits";
+            const CDBTools::TTokenRange& first = m_pTokens->m_tokens[0].m_ranges[0].m_ranges[0];
+            EXPECT_EQ(first.m_Done, c.loaded ? 1 : 0);
+            EXPECT_EQ(NotEmpty(first.m_Intervals[1]), c.loaded) << "kind 1 of hash indexes 5 and 8";
+            // A new estimate starts from clean ranges.
+            ASSERT_TRUE(searcher.ResetTokenLoadedFlags(0));
+            EXPECT_EQ(first.m_Done, 0);
+            EXPECT_FALSE(NotEmpty(first.m_Intervals[1]));
+        }
         TearDown();
         PlatformTest::SetUp();
     }
@@ -815,17 +827,20 @@ TEST_F(SplitSearch, ThreeWordQueryLeavesTheLocationsOfAllThree)
         const char16_t* texts[] = {u"alt", u"neu", u"markt", u"dorf", u"berg", u"see"};
         for (uint32 w = 0; w < 3; ++w)
             AddToken(texts[w], uint64(1) << w, ranges[w]);
-        CSIndexSearcher_Split searcher(m_pEngine.get());
-        bool more = false;
-        ASSERT_TRUE(searcher.Search(more));
-        std::set<uint32> want;
-        for (const uint32 id : named[0])
-            if (named[1].count(id) && named[2].count(id))
-                want.insert(id);
-        ASSERT_FALSE(want.empty());
-        const std::vector<uint32> ids = Ids();
-        EXPECT_EQ(std::set<uint32>(ids.begin(), ids.end()), want);
-        EXPECT_EQ(ids.size(), want.size());
+        {
+            // Gone before the heap shuts down in TearDown.
+            CSIndexSearcher_Split searcher(m_pEngine.get());
+            bool more = false;
+            ASSERT_TRUE(searcher.Search(more));
+            std::set<uint32> want;
+            for (const uint32 id : named[0])
+                if (named[1].count(id) && named[2].count(id))
+                    want.insert(id);
+            ASSERT_FALSE(want.empty());
+            const std::vector<uint32> ids = Ids();
+            EXPECT_EQ(std::set<uint32>(ids.begin(), ids.end()), want);
+            EXPECT_EQ(ids.size(), want.size());
+        }
         TearDown();
         PlatformTest::SetUp();
     }

@@ -77,26 +77,29 @@ TEST_F(LocationRecords, NodeBodyFieldsByMapForm)
         const uint32 at = map.AddRecord(mapwriter::EncodeNodeLocation(record));
         CSSearchMaps& maps = Open();
         m_pEngine->m_searchKind = 2; // an address step keeps the place tag of kinds up to 8
-        TLocationData data;
-        ASSERT_TRUE(maps.ReadLocation(At(at), data, false, c.placeTag || c.placeId ? CSSearchMaps::kOptionPlace : 0));
-        const pz::Envelope<int> tile = map.NodeEnvelope();
-        EXPECT_EQ(data.m_kind, c.kind);
-        EXPECT_EQ(data.m_Pos, pz::Vec2<int>(tile.left + 40, tile.bottom - 60)) << "positioned by the node data";
-        EXPECT_EQ(Text(data.m_Name), u"Ulm");
-        EXPECT_EQ(data.m_objectType, 9u);
-        // Kinds up to 8 keep what the address step set (the tag, else the record's default);
-        // other kinds take the node's subcategory.
-        EXPECT_EQ(data.m_subcategory, c.kind > 8 ? 4u : c.placeTag ? c.placeTag : 32767u);
-        EXPECT_EQ(data.m_extraId, c.form == ELocRecordForm::ePlain ? 0u : 0x123456789ull);
-        EXPECT_EQ(data.m_areaRef, c.form == ELocRecordForm::eCompactArea ? 77u : 0u);
-        EXPECT_EQ(data.m_areaTile, c.form == ELocRecordForm::eCompactArea ? LocationRecordsMap::NodeTile() : 0u);
-        EXPECT_EQ(data.m_placeId, c.placeId ? 4242u : 0u);
-        if (c.form != ELocRecordForm::ePlain) {
-            EXPECT_EQ(data.m_importance, 1u);
-            ASSERT_EQ(data.m_contourIds.size(), 1u);
-            EXPECT_EQ(data.m_contourIds[0], uint64(nodeAt) << 32 | LocationRecordsMap::NodeTile());
+        {
+            // Gone before the heap shuts down in TearDown.
+            TLocationData data;
+            ASSERT_TRUE(maps.ReadLocation(At(at), data, false, c.placeTag || c.placeId ? CSSearchMaps::kOptionPlace : 0));
+            const pz::Envelope<int> tile = map.NodeEnvelope();
+            EXPECT_EQ(data.m_kind, c.kind);
+            EXPECT_EQ(data.m_Pos, pz::Vec2<int>(tile.left + 40, tile.bottom - 60)) << "positioned by the node data";
+            EXPECT_EQ(Text(data.m_Name), u"Ulm");
+            EXPECT_EQ(data.m_objectType, 9u);
+            // Kinds up to 8 keep what the address step set (the tag, else the record's default);
+            // other kinds take the node's subcategory.
+            EXPECT_EQ(data.m_subcategory, c.kind > 8 ? 4u : c.placeTag ? c.placeTag : 32767u);
+            EXPECT_EQ(data.m_extraId, c.form == ELocRecordForm::ePlain ? 0u : 0x123456789ull);
+            EXPECT_EQ(data.m_areaRef, c.form == ELocRecordForm::eCompactArea ? 77u : 0u);
+            EXPECT_EQ(data.m_areaTile, c.form == ELocRecordForm::eCompactArea ? LocationRecordsMap::NodeTile() : 0u);
+            EXPECT_EQ(data.m_placeId, c.placeId ? 4242u : 0u);
+            if (c.form != ELocRecordForm::ePlain) {
+                EXPECT_EQ(data.m_importance, 1u);
+                ASSERT_EQ(data.m_contourIds.size(), 1u);
+                EXPECT_EQ(data.m_contourIds[0], uint64(nodeAt) << 32 | LocationRecordsMap::NodeTile());
+            }
+            EXPECT_EQ(m_pEngine->m_error, 0);
         }
-        EXPECT_EQ(m_pEngine->m_error, 0);
         TearDown();
         PlatformTest::SetUp();
     }
@@ -141,21 +144,24 @@ TEST_F(LocationRecords, NodeAndStreetReadAlikeThroughEitherStorage)
         const uint32 streetAt = map.AddRecord(mapwriter::EncodeStreetRecord(streetRecord));
         CSSearchMaps& maps = Open({u"church"});
         TRead& r = reads[real];
-        TLocationData data;
-        ASSERT_TRUE(maps.ReadLocation(At(nodeRecord), data, false, kReadNames));
-        r.name = Text(data.m_Name);
-        r.wiki = Text(data.m_encyclopaediaText);
-        for (const auto& key : data.m_attributes)
-            r.keys.push_back({key.first, Text(key.second)});
-        r.pos = data.m_Pos;
-        r.importance = data.m_importance;
-        r.category = data.m_objectType;
-        TLocationData streetData;
-        ASSERT_TRUE(maps.ReadLocation(At(streetAt), streetData, false, kReadNames));
-        r.streetName = Text(streetData.m_Name);
-        r.streetPos = streetData.m_Pos;
-        r.streetLinks.assign(streetData.m_contourIds.begin(), streetData.m_contourIds.end());
-        EXPECT_EQ(m_pEngine->m_error, 0);
+        {
+            // Gone before the heap shuts down in TearDown.
+            TLocationData data;
+            ASSERT_TRUE(maps.ReadLocation(At(nodeRecord), data, false, kReadNames));
+            r.name = Text(data.m_Name);
+            r.wiki = Text(data.m_encyclopaediaText);
+            for (const auto& key : data.m_attributes)
+                r.keys.push_back({key.first, Text(key.second)});
+            r.pos = data.m_Pos;
+            r.importance = data.m_importance;
+            r.category = data.m_objectType;
+            TLocationData streetData;
+            ASSERT_TRUE(maps.ReadLocation(At(streetAt), streetData, false, kReadNames));
+            r.streetName = Text(streetData.m_Name);
+            r.streetPos = streetData.m_Pos;
+            r.streetLinks.assign(streetData.m_contourIds.begin(), streetData.m_contourIds.end());
+            EXPECT_EQ(m_pEngine->m_error, 0);
+        }
         TearDown();
         PlatformTest::SetUp();
     }
@@ -322,16 +328,19 @@ TEST_F(LocationRecords, StreetExtraInfoLinksAndArea)
         CSSearchMaps& maps = Open();
         Candidate cand = At(at);
         cand.m_rankKey1 = 9;
-        TLocationData data;
-        ASSERT_TRUE(maps.ReadLocation_ExtraInfo(cand, data));
-        EXPECT_EQ(data.m_kind, 255u);
-        EXPECT_EQ(data.m_Pos, pz::Vec2<int>(-500, 700));
-        EXPECT_EQ(data.m_areaRef, 41u) << "2R - 1";
-        EXPECT_EQ(data.m_areaTile, m_pMap->Reader().GetResourceTileId(LocationRecordsMap::NodeTile(), DBReader::TMapDataTypes(5)));
-        EXPECT_EQ(std::vector<uint64>(data.m_contourIds.begin(), data.m_contourIds.end()),
-                  (std::vector<uint64>{uint64(1000) << 32 | 5000, uint64(1010) << 32 | 4990, uint64(1200) << 32 | 5003}));
-        EXPECT_EQ(data.m_importance, 1u);
-        EXPECT_EQ(data.m_tokenScore, 0u) << "back to 0 on success";
+        {
+            // Gone before the heap shuts down in TearDown.
+            TLocationData data;
+            ASSERT_TRUE(maps.ReadLocation_ExtraInfo(cand, data));
+            EXPECT_EQ(data.m_kind, 255u);
+            EXPECT_EQ(data.m_Pos, pz::Vec2<int>(-500, 700));
+            EXPECT_EQ(data.m_areaRef, 41u) << "2R - 1";
+            EXPECT_EQ(data.m_areaTile, m_pMap->Reader().GetResourceTileId(LocationRecordsMap::NodeTile(), DBReader::TMapDataTypes(5)));
+            EXPECT_EQ(std::vector<uint64>(data.m_contourIds.begin(), data.m_contourIds.end()),
+                      (std::vector<uint64>{uint64(1000) << 32 | 5000, uint64(1010) << 32 | 4990, uint64(1200) << 32 | 5003}));
+            EXPECT_EQ(data.m_importance, 1u);
+            EXPECT_EQ(data.m_tokenScore, 0u) << "back to 0 on success";
+        }
         TearDown();
         PlatformTest::SetUp();
     }
@@ -511,23 +520,27 @@ TEST_F(StreetMatches, ReadLocationBecomesTheFirstMatch)
     m_pEngine->m_placeId = 55;
     Candidate cand = At(at);
     cand.m_rankKey1 = 5;
-    TLocationData data;
-    ASSERT_TRUE(maps.ReadLocation(cand, data, false, CSSearchMaps::kOptionPlace | kNamesAndMatch))
-        << m_pEngine->m_error;
-    EXPECT_EQ(Text(data.m_Name), u"<7> Hauptstrasse" + kUlm);
-    EXPECT_EQ(data.m_tokenScore, 5u);
-    EXPECT_EQ(data.m_hnSource, 2u);
-    EXPECT_NEAR(data.m_Pos.x, 400, 2) << "halfway along the range";
-    EXPECT_EQ(data.m_detailLevel, 1u);
-    EXPECT_EQ(data.m_streetSide, 2u);
-    EXPECT_EQ(data.m_subcategory, 2u * 16 + 4) << "the place tag";
-    EXPECT_EQ(data.m_placeId, 55u);
-    EXPECT_EQ(data.m_objectType, 0u) << "a form 2 street tells of no house numbers";
+    {
+        // Gone before the heap shuts down in TearDown.
+        TLocationData data;
+        ASSERT_TRUE(maps.ReadLocation(cand, data, false, CSSearchMaps::kOptionPlace | kNamesAndMatch))
+            << m_pEngine->m_error;
+        EXPECT_EQ(Text(data.m_Name), u"<7> Hauptstrasse" + kUlm);
+        EXPECT_EQ(data.m_tokenScore, 5u);
+        EXPECT_EQ(data.m_hnSource, 2u);
+        EXPECT_NEAR(data.m_Pos.x, 400, 2) << "halfway along the range";
+        EXPECT_EQ(data.m_detailLevel, 1u);
+        EXPECT_EQ(data.m_streetSide, 2u);
+        EXPECT_EQ(data.m_subcategory, 2u * 16 + 4) << "the place tag";
+        EXPECT_EQ(data.m_placeId, 55u);
+        EXPECT_EQ(data.m_objectType, 0u) << "a form 2 street tells of no house numbers";
+    }
     TearDown();
     PlatformTest::SetUp();
 
     const uint32 plain = Street(u"Hauptstrasse", {}, {}, ELocRecordForm::ePlain);
     CSSearchMaps& again = Open();
+    TLocationData data;
     ASSERT_TRUE(again.ReadLocation(At(plain), data, false, CSSearchMaps::kOptionPlace | kNamesAndMatch));
     EXPECT_EQ(data.m_objectType, 1u) << "its first link has house numbers";
 }
@@ -564,13 +577,16 @@ TEST_F(StreetMatches, ReadLocationsExpandsTheBestMatches)
         Query(c.tokens, c.known);
         Candidate cand = At(at);
         cand.m_rankKey1 = 4;
-        pz::vector<TLocationData> out;
-        ASSERT_TRUE(maps.ReadLocations(cand, out, kNamesAndMatch)) << m_pEngine->m_error;
-        EXPECT_EQ(Names(out), c.names);
-        const TLocationData& last = out.back();
-        EXPECT_EQ(last.m_importance, 1u);
-        EXPECT_EQ(last.m_objectType, 2u);
-        EXPECT_EQ(last.m_detailLevel, 1u);
+        {
+            // Gone before the heap shuts down in TearDown.
+            pz::vector<TLocationData> out;
+            ASSERT_TRUE(maps.ReadLocations(cand, out, kNamesAndMatch)) << m_pEngine->m_error;
+            EXPECT_EQ(Names(out), c.names);
+            const TLocationData& last = out.back();
+            EXPECT_EQ(last.m_importance, 1u);
+            EXPECT_EQ(last.m_objectType, 2u);
+            EXPECT_EQ(last.m_detailLevel, 1u);
+        }
         TearDown();
         PlatformTest::SetUp();
     }
@@ -581,12 +597,15 @@ TEST_F(StreetMatches, StreetWithoutMatchesAndWithAResultCode)
     uint32 at = Street(u"Hauptstrasse", {u"8"});
     CSSearchMaps& maps = Open();
     Query({{u"7", 7, 1}}, {});
-    pz::vector<TLocationData> out;
-    ASSERT_TRUE(maps.ReadLocations(At(at), out, kNamesAndMatch));
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(Text(out[0].m_Name), u"Hauptstrasse" + kUlm);
-    EXPECT_EQ(out[0].m_kind, 255u);
-    EXPECT_EQ(out[0].m_hnSource, 0u);
+    {
+        // Gone before the heap shuts down in TearDown.
+        pz::vector<TLocationData> out;
+        ASSERT_TRUE(maps.ReadLocations(At(at), out, kNamesAndMatch));
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(Text(out[0].m_Name), u"Hauptstrasse" + kUlm);
+        EXPECT_EQ(out[0].m_kind, 255u);
+        EXPECT_EQ(out[0].m_hnSource, 0u);
+    }
     TearDown();
     PlatformTest::SetUp();
 
@@ -599,7 +618,7 @@ TEST_F(StreetMatches, StreetWithoutMatchesAndWithAResultCode)
     TLocationData data;
     EXPECT_TRUE(again.ReadLocation(cand, data, false, kNamesAndMatch));
     EXPECT_TRUE(data.m_Name.IsEmpty()) << "a result code drops the name";
-    out.clear();
+    pz::vector<TLocationData> out;
     EXPECT_TRUE(again.ReadLocations(cand, out, kNamesAndMatch));
     EXPECT_TRUE(out.empty());
 }
@@ -645,11 +664,14 @@ TEST_F(LocationNames, LanguageVariantByCoveredWords)
         Candidate cand = At(at);
         cand.m_tokenMask = c.tokenMask;
         cand.m_tokenMaskAll = 1; // the own name is tested for the tokens the index saw in the entry
-        TLocationData data;
-        ASSERT_TRUE(maps.ReadLocation(cand, data, false, 0));
-        EXPECT_EQ(Text(data.m_Name), c.shown);
-        EXPECT_EQ(data.m_language, c.language);
-        EXPECT_EQ(data.m_namesIncomplete, c.incomplete ? 1u : 0u);
+        {
+            // Gone before the heap shuts down in TearDown.
+            TLocationData data;
+            ASSERT_TRUE(maps.ReadLocation(cand, data, false, 0));
+            EXPECT_EQ(Text(data.m_Name), c.shown);
+            EXPECT_EQ(data.m_language, c.language);
+            EXPECT_EQ(data.m_namesIncomplete, c.incomplete ? 1u : 0u);
+        }
         TearDown();
         PlatformTest::SetUp();
     }
@@ -801,11 +823,14 @@ TEST_F(LocationNames, AreaTextAndFurtherParts)
         CSSearchMaps& maps = Open(c.words);
         Candidate cand = At(at);
         cand.m_tokenMaskAll = c.tokenMaskAll;
-        TLocationData data;
-        ASSERT_TRUE(maps.ReadLocation(cand, data, false, 0));
-        EXPECT_EQ(Text(data.m_Name), c.shown);
-        EXPECT_EQ(Text(data.m_localAdmin), c.localAdmin);
-        EXPECT_EQ(data.m_namesIncomplete, c.incomplete ? 1u : 0u);
+        {
+            // Gone before the heap shuts down in TearDown.
+            TLocationData data;
+            ASSERT_TRUE(maps.ReadLocation(cand, data, false, 0));
+            EXPECT_EQ(Text(data.m_Name), c.shown);
+            EXPECT_EQ(Text(data.m_localAdmin), c.localAdmin);
+            EXPECT_EQ(data.m_namesIncomplete, c.incomplete ? 1u : 0u);
+        }
         TearDown();
         PlatformTest::SetUp();
     }

@@ -21,12 +21,16 @@ bool CDBTools::GetPositionToLink(pz::Vec2<int> const& position, unsigned long co
 {
     if (!record || !GetLinkDrawData(uint32(linkId), record, uint32(linkId >> 32), kPositionReadFlags))
         return false;
+    // A bare record reads no shape: nothing to project onto, and reporting the untouched ratio
+    // and heading as a match would put the position at the link's start.
+    const pz::Vec2<int>* points = record->m_pPoints;
+    if (!points || record->m_nNumPoints < 1)
+        return false;
     typedef pz::Geometry2D<int> G;
     const pz::Vec2<int> p = m_WGS84Utils.TransformWGS84ToPixel(position);
     distance = segment = 0xFFFFFFFFu;
     uint64 running = 0, before = 0;
-    const pz::Vec2<int>* points = record->m_pPoints;
-    for (int32 i = 0; points && i + 1 < record->m_nNumPoints; ++i) {
+    for (int32 i = 0; i + 1 < record->m_nNumPoints; ++i) {
         const pz::Vec2<int> a = m_WGS84Utils.TransformWGS84ToPixel(points[i]);
         const pz::Vec2<int> b = m_WGS84Utils.TransformWGS84ToPixel(points[i + 1]);
         const pz::Vec2<int> f = G::SegmentPoint(a, b, p);

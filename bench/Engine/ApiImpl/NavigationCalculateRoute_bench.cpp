@@ -1,7 +1,8 @@
 // A shortest car route across a 100 x 100 street grid of tools/RoadNet written as the SDK's world
 // map: the routing service's CalculateRoute from one corner's link to the opposite corner's, the
-// calculation on the routing worker up to the end of its computing, beside Boost.Graph's
-// dijkstra_shortest_paths between the same two links' middles over the same links and lengths.
+// calculation on the routing worker up to the end of its computing (ticked with short rests),
+// beside Boost.Graph's dijkstra_shortest_paths between the same two links' middles over the same
+// links and lengths.
 // The first run of ours checks that the two lengths agree. The log is hooked silent.
 #include "support/BenchMain.h"
 #include "support/FakeLandmark.h"
@@ -9,6 +10,7 @@
 #include "support/FakeSdkServices.h"
 #include "support/RoadNetGridTown.h"
 #include "support/RoadNetWorldMap.h"
+#include "support/RoutingWorkerTicks.h"
 #include "support/SimulationSessionDoubles.h"
 
 #include <Engine/ApiImpl/ListImpl.h>
@@ -87,8 +89,7 @@ void Ours(benchmark::State& state)
             }
             const pz::shared_ptr<CRouteSys::CExecutionController> worker =
                 service.GetComputingRoutes()[0]->GetExecutionController();
-            while (!service.m_ended)
-                worker->GetTimer().TimerEvent();
+            qorbench::TickRoutingWorkerUntil(*worker, [&] { return service.m_ended; });
             if (!checked) {
                 qortest::RoadNetShortestWays boost(town.grid.Network());
                 const uint64_t expected = boost.Length(town.from, town.to);

@@ -11,6 +11,7 @@
 #include "support/FakeSdkServices.h"
 #include "support/RoadNetGridTown.h"
 #include "support/RoadNetFollowing.h"
+#include "support/RoutingWorkerTicks.h"
 #include "support/SilentLog.h"
 #include "support/SimulationSessionDoubles.h"
 
@@ -22,8 +23,6 @@
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -130,18 +129,14 @@ public:
     uint64 Destination() const { return m_destination; }
 
 private:
-    // Ticks the routing worker until the computing route has ended, resting 100 us between
-    // ticks: spinning, this thread would take the core from the worker when both share one.
+    // Ticks the routing worker until the computing route has ended.
     void Compute()
     {
         if (m_service.GetComputingRoutes().empty())
             return;
         const pz::shared_ptr<CRouteSys::CExecutionController> worker =
             m_service.GetComputingRoutes()[0]->GetExecutionController();
-        while (!m_service.GetComputingRoutes().empty()) {
-            worker->GetTimer().TimerEvent();
-            usleep(100);
-        }
+        qorbench::TickRoutingWorkerUntil(*worker, [&] { return m_service.GetComputingRoutes().empty(); });
     }
     int32 Feed(const std::shared_ptr<esm::datatypes::Position>& p) { return m_service.Navigation().Feed(m_source, p); }
 

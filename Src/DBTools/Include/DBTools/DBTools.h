@@ -164,7 +164,8 @@ public:
     // Reads the link (tile << 32 | offset) and projects position onto its nearest segment: the
     // record gets the projected point, the position's side, the segment's bearing and the ratio
     // of the length before the point; distance (local pixels) and segment stay all ones for a
-    // link of one point. False when the link cannot be read.
+    // link of one point. False when the link cannot be read or the record brings no point array
+    // to read its shape into (a bare TLinkAllData rather than a TLinkAllDataEx).
     bool GetPositionToLink(pz::Vec2<int> const& position, unsigned long const& linkId, DBReader::TLinkAllData* record,
                            unsigned int& distance, unsigned int& segment);
     // The components of the administrative area at offset of tile that wanted asks for, in the
