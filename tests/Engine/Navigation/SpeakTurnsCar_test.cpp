@@ -751,6 +751,44 @@ TEST_F(SpeakTurnsCarTest, SignpostSentenceTakesEachValueAlone)
               "follow the signposts towards S[eng-lat]north gate");
 }
 
+TEST_F(SpeakTurnsCarTest, TtsExtensionValuesOfEveryLengthAndPlace)
+{
+    // Values at the start, between separators and at the end of their texts; destinations long
+    // enough that their parentheses lie both in whole blocks of units and in the rest, next to
+    // the units around them ('\'' and '*').
+    struct TCase {
+        const char* road;
+        const char* destination;
+        const char* roadPair;
+        const char* speechSentence;
+        const char* writtenSentence;
+    };
+    const TCase cases[] = {
+        {"A1\bS[eng-lat]ay one\bthird", "Kiel\bS[eng-lat]Kiel\bKI", "S[eng-lat]ay one|A1", "S[eng-lat]Kiel", "Kiel"},
+        {"S[eng-lat]A7\bA7", "S[eng-lat]Ring (Nord)", "S[eng-lat]A7|S[eng-lat]A7", "S[eng-lat]Ring  Nord ",
+         "S[eng-lat]Ring  Nord "},
+        {"S[eng-lat]A7", "(Upper)'*North-(gate)x(East))*'(\bS[eng-lat](Upper)'*North-(gate)x(East))*'(",
+         "S[eng-lat]A7|S[eng-lat]A7", "S[eng-lat] Upper '*North- gate x East  *' ",
+         " Upper '*North- gate x East  *' "},
+        {"A12345678901234567\bS[eng-lat]ay one two three four five", "(((((((((\bS[eng-lat]((((((((",
+         "S[eng-lat]ay one two three four five|A12345678901234567", "S[eng-lat]        ", "         "},
+    };
+    m_pPrompt->SetTtsMode(true);
+    Turns(eSE_Right, eSE_NoInstruction, 5000);
+    for (const TCase& c : cases) {
+        m_pSigns.reset();
+        Sign(2, c.road, 1, 0);
+        Sign(1, c.destination);
+        m_pPrompt->Clear();
+        m_pCar->TTSExtension();
+        const std::string towards = "follow the signposts towards ";
+        EXPECT_EQ(m_pPrompt->Items(), TIds({"153", "121", c.roadPair, "34",
+                                            towards + c.speechSentence + "|" + towards + c.writtenSentence}))
+            << c.road << " / " << c.destination;
+        EXPECT_EQ(PhraseRecordingPrompt::Narrow(m_pCar->GetSpeechText()), towards + c.speechSentence);
+    }
+}
+
 TEST_F(SpeakTurnsCarTest, TtsPhrasesReuseTheirBuffersAcrossRuns)
 {
     m_pPrompt->SetTtsMode(true);

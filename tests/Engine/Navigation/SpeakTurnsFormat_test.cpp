@@ -120,5 +120,32 @@ TEST_F(SpeakTurnsFormat, ConversionsAfterManyPercentSignsAndMissingTexts)
     EXPECT_EQ(log.lines().size(), 2u);
 }
 
+TEST_F(SpeakTurnsFormat, PairOfTextsThroughOneFormat)
+{
+    // The texts are parts of a longer text: only their units are taken.
+    const CSpeakTurnsFormat::TText speech{u"S[eng-lat]kiel\bKiel", 14};
+    const CSpeakTurnsFormat::TText written{u"Kiel\bS", 4};
+    pz::StringW first(u"a longer stale text"), second(u"stale");
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_TRUE(CSpeakTurnsFormat::FormatTextPair(u"100%% towards %s.", speech, written, first, second));
+        EXPECT_EQ(Narrow(first), "100% towards S[eng-lat]kiel.");
+        EXPECT_EQ(Narrow(second), "100% towards Kiel.");
+        EXPECT_TRUE(CSpeakTurnsFormat::FormatTextPair(u"%s", written, written, first, second));
+        EXPECT_EQ(Narrow(first), "Kiel");
+        EXPECT_EQ(Narrow(second), "Kiel");
+        EXPECT_TRUE(log.lines().empty());
+    }
+    // A format of another shape, or none, drops both with one line and leaves them as they were.
+    const char16_t* bad[] = {u"towards %d", u"towards %s %s", u"towards", u"towards %s%", nullptr};
+    for (const char16_t* format : bad) {
+        qortest::ScopedCaptureLog one;
+        EXPECT_FALSE(CSpeakTurnsFormat::FormatTextPair(format, speech, written, first, second));
+        EXPECT_EQ(Narrow(first), "Kiel");
+        EXPECT_EQ(Narrow(second), "Kiel");
+        EXPECT_EQ(one.lines().size(), 1u) << (format ? Narrow(pz::StringW(format)) : "null");
+    }
+}
+
 } // namespace SpeakTurnsFormat_test
 } // namespace

@@ -433,10 +433,20 @@ TEST_F(SpeakTurnsTest, TranscriptionSupportByLevelAndKind)
         EXPECT_EQ(m_pCommon->TTSSupported(pz::StringW(c.name), c.anyLevel), c.supported)
             << PhraseRecordingPrompt::Narrow(pz::StringW(c.name)) << " level " << c.level << " any " << c.anyLevel;
     }
-    // The codes reach the player from between the brackets.
+    // The codes reach the player from between the brackets, each question with its own codes
+    // however the languages and codes of names follow one another.
     player.m_Asked.clear();
     m_pCommon->TTSSupported(pz::StringW(u"Sx[abc-def]"), true);
     EXPECT_EQ(player.m_Asked, TIds{"abc/def"});
+    player.m_Asked.clear();
+    const char16_t* names[] = {u"Sx[abc-def]", u"Sy[abd-def]", u"Sz[abd-deg]", u"Sx[abc-def]", u"S[xyz-abc]"};
+    for (const char16_t* name : names)
+        m_pCommon->TTSSupported(pz::StringW(name), true);
+    // A unit 0 inside a tag of a length-bounded value ends that code there.
+    const char16_t zero[] = {u'S', u'[', u'a', 0, u'c', u'-', u'd', u'e', u'f', u']'};
+    m_pCommon->TTSSupported(zero, 10, true);
+    m_pCommon->TTSSupported(pz::StringW(u"Sx[abc-def]"), true);
+    EXPECT_EQ(player.m_Asked, TIds({"abc/def", "abd/def", "abd/deg", "abc/def", "xyz/abc", "a/def", "abc/def"}));
 }
 
 TEST_F(SpeakTurnsTest, PhonemeFormatByPlayableMimeTypes)

@@ -79,6 +79,10 @@ TEST(WideSearch, FindsAsTheCLibraryDoes)
     // Units above 0x7FFF must not be taken as negative.
     const char16_t* high = u"a\uFFFFb";
     EXPECT_EQ(pz::wcschr(high, u'\uFFFF'), high + 1);
+    EXPECT_EQ(pz::wcschrnul(s, u'c'), s + 2);
+    EXPECT_EQ(pz::wcschrnul(s, u'x'), s + 6);
+    EXPECT_EQ(pz::wcschrnul(s, 0), s + 6);
+    EXPECT_EQ(pz::wcschrnul(high, u'\uFFFF'), high + 1);
 
     EXPECT_EQ(pz::wcspbrk(s, u"xc"), s + 2);
     EXPECT_EQ(pz::wcspbrk(s, u"xy"), nullptr);
@@ -151,6 +155,8 @@ TEST_F(WideAtPageEnd, LengthsAndSearchesStopAtTheTerminator)
         EXPECT_EQ(pz::wcschr(p, 0), p + len);
         EXPECT_EQ(pz::wcschr(p, u'y'), len ? p + len - 1 : nullptr);
         EXPECT_EQ(pz::wcschr(p, u'z'), nullptr);
+        EXPECT_EQ(pz::wcschrnul(p, u'y'), len ? p + len - 1 : p);
+        EXPECT_EQ(pz::wcschrnul(p, u'z'), p + len);
         EXPECT_EQ(pz::wcsstr(p, u"xy"), len >= 2 && text[len - 2] == u'x' ? p + len - 2 : nullptr);
         EXPECT_EQ(pz::wcsstr(p, u"yz"), nullptr);
         EXPECT_EQ(pz::wcsstr(p, u"xxxz"), nullptr);

@@ -152,10 +152,12 @@ void CSpeakTurnsCar::SpeakTurns()
     Sound::Prompt* prompt = m_pNavSys->GetAudioPrompt();
     SpeakTurns_Init();
     prompt->Clear();
+    // One reading of the clock serves the whole run.
+    const uint32 nowMs = CSpeakTurnsCommon::PlatformMs();
     if (gps.nLastAnnounceTimeMs != 0)
-        m_nSecondsSinceLast = uint32((CSpeakTurnsCommon::PlatformMs() - gps.nLastAnnounceTimeMs) / 1000.0);
+        m_nSecondsSinceLast = uint32((nowMs - gps.nLastAnnounceTimeMs) / 1000.0);
 
-    CalculateDistances();
+    CalculateDistances(nowMs);
     MakeSpeechArrayForFirstInstruction();
     MakeSpeechArrayForSecondInstruction();
     MakeSpeechArrayForLaneHint();
@@ -194,10 +196,12 @@ void CSpeakTurnsCar::SpeakTurns()
     if ((gps.nRouteAnnounceState == 2 || gps.nRouteAnnounceState == 3) && PromptEmpty() && !m_bNearActive)
         prompt->Add(static_cast<unsigned short>(uint32(m_nDist) > params->GetFollowRoadDistM() ? kFollowRoadLong
                                                                                                : kFollowRoad));
-    m_common.FinishRun();
+    pz::Time nowUtc;
+    nowUtc.SetUniversalTime();
+    m_common.FinishRun(nowUtc, nowMs);
 }
 
-void CSpeakTurnsCar::CalculateDistances()
+void CSpeakTurnsCar::CalculateDistances(uint32 nowMs)
 {
     const pz::shared_ptr<CRoutingParams> p = Params();
     const CGPSInfo& gps = m_pNavSys->GpsInfo();
@@ -225,7 +229,7 @@ void CSpeakTurnsCar::CalculateDistances()
 
     if (v >= p->GetFarTurnReactionLowSpeedKmh() || (gps.nMultiLane && gps.nMajorJunction))
         m_nFarDist = int32(p->GetMaxFarTurnDistLevel1M());
-    if ((CSpeakTurnsCommon::PlatformMs() - gps.nTurnResetTimeMs) / 1000 > p->GetFarTurnReactionTimeSec())
+    if ((nowMs - gps.nTurnResetTimeMs) / 1000 > p->GetFarTurnReactionTimeSec())
         m_nFarDist = int32(p->GetMaxFarTurnDistLevel1M());
     if (v >= p->GetFarTurnReactionHighSpeedKmh())
         m_nFarDist = int32(p->GetMaxFarTurnDistLevel2M());

@@ -8,6 +8,10 @@
 #include <Platform/Strings/StrOps.h>
 #include <Routing/RDSigns.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr Sound::ID kAnd = 34;
@@ -32,14 +36,33 @@ struct TValues {
 TValues SplitValues(const pz::StringW& text)
 {
     const char16_t* p = text.GetString();
-    const char16_t* cut = pz::wcschr(p, u'\b');
-    if (!cut) {
-        const uint32 length = text.GetLength();
-        return {p, length, p + length, 0};
-    }
+    // Each search ends at the next separator or at the end, so that no value is measured twice.
+    const char16_t* cut = pz::wcschrnul(p, u'\b');
+    if (!*cut)
+        return {p, uint32(cut - p), cut, 0};
     const char16_t* b = cut + 1;
-    const char16_t* end = pz::wcschr(b, u'\b');
-    return {p, uint32(cut - p), b, end ? uint32(end - b) : uint32(pz::wcslen(b))};
+    return {p, uint32(cut - p), b, uint32(pz::wcschrnul(b, u'\b') - b)};
+}
+
+// "(" and ")" of the length units at p become blanks; eight units a step where SSE2 is at hand.
+void BlankParentheses(char16_t* p, uint32 length)
+{
+    uint32 i = 0;
+#ifdef __SSE2__
+    // '(' and ')' differ only in the lowest bit: one comparison after setting it.
+    const __m128i low = _mm_set1_epi16(1);
+    const __m128i close = _mm_set1_epi16(short(u')'));
+    const __m128i blank = _mm_set1_epi16(short(u' '));
+    for (; i + 8 <= length; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(p + i);
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i hit = _mm_cmpeq_epi16(_mm_or_si128(v, low), close);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(hit, blank), _mm_andnot_si128(hit, v)));
+    }
+#endif
+    for (; i < length; ++i)
+        if ((p[i] | 1) == u')')
+            p[i] = u' ';
 }
 
 using TText = CSpeakTurnsFormat::TText;
@@ -62,6 +85,19 @@ bool PairOf(CSpeakTurnsCommon& common, const pz::StringW& text, TText& speech, T
 }
 
 } // namespace
+
+void CSpeakTurnsCar::AddOwnPair(pz::StringW& text, const TText& speech, const TText& written)
+{
+    // Each value ends at a separator or at the end of text: a terminator there lets the prompt
+    // copy it straight out of text, which is only scratch.
+    char16_t* units = text.GetPtr();
+    units[speech.units - units + speech.length] = 0;
+    units[written.units - units + written.length] = 0;
+    pz::StringW speechView, writtenView;
+    speechView.Borrow(speech.units, speech.length + 1);
+    writtenView.Borrow(written.units, written.length + 1);
+    AddPair(speechView, writtenView);
+}
 
 const pz::StringW& CSpeakTurnsCar::Phoneme(const IRDSign& sign, pz::StringW& buffer)
 {
@@ -103,13 +139,11 @@ void CSpeakTurnsCar::TTSGetExitNumber(pz::StringW& speech, pz::StringW& written)
 void CSpeakTurnsCar::SignpostSentence(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written)
 {
     const char16_t* format = m_pNavSys->GetAudioPrompt()->GetText(kFollowSignpostsText);
-    // A translation with other conversions drops the sentence and its "and".
-    if (!CSpeakTurnsFormat::FormatText(format, speech, m_strPairSpeech) ||
-        !CSpeakTurnsFormat::FormatText(format, written, m_strPairWritten))
+    // A translation with other conversions drops the sentence and its "and", and leaves the
+    // speech text as it was. The speech sentence is written straight into the speech text.
+    if (!CSpeakTurnsFormat::FormatTextPair(format, written, speech, m_strPairWritten, m_strSpeech))
         return;
     m_pNavSys->GetAudioPrompt()->Add(static_cast<unsigned short>(kAnd));
-    // Copied, not swapped: both buffers then keep the blocks they grew.
-    m_strSpeech = m_strPairSpeech;
     AddPair(m_strSpeech, m_strPairWritten);
 }
 
@@ -155,18 +189,23 @@ void CSpeakTurnsCar::TTSExtension()
                 roadFound = PairOf(m_common, Phoneme(*sign, m_strRoadText), roadSpeech, roadWritten);
             if (!signFound && (type == kSignDestination || type == kSignOtherDestination) &&
                 !sign->GetTextPhoneme().IsEmpty()) {
+                // Parentheses are blanked in the values taken only: neither the separators nor
+                // the voice tag a value is asked about by can be one.
                 Phoneme(*sign, m_strSignText);
-                for (char16_t* c = m_strSignText.GetPtr(); *c; ++c)
-                    if (*c == u'(' || *c == u')')
-                        *c = u' ';
                 signFound = PairOf(m_common, m_strSignText, signSpeech, signWritten);
+                if (signFound) {
+                    char16_t* text = m_strSignText.GetPtr();
+                    BlankParentheses(text + (signSpeech.units - text), signSpeech.length);
+                    if (signWritten.units != signSpeech.units)
+                        BlankParentheses(text + (signWritten.units - text), signWritten.length);
+                }
             }
         }
     }
     if (roadFound) {
         prompt->Add(static_cast<unsigned short>(kRoadNumber));
         prompt->Add(static_cast<unsigned short>(kOn));
-        AddPair(roadSpeech, roadWritten);
+        AddOwnPair(m_strRoadText, roadSpeech, roadWritten);
     }
     if (signFound)
         SignpostSentence(signSpeech, signWritten);

@@ -220,6 +220,21 @@ bool CSpeakTurnsCommon::TTSSupported(const pz::StringW& name, bool anyLevel)
     return TTSSupported(name.GetString(), name.GetLength(), anyLevel);
 }
 
+const qorImpl::CText<4>& CSpeakTurnsCommon::KeepCode(qorImpl::CText<4>& kept, const char16_t* units)
+{
+    // Compared up to a unit 0 among the three, where the code ends as Assign would end it.
+    const char16_t* have = static_cast<const pz::StringWBase&>(kept).GetString();
+    for (int i = 0; i < 3; ++i) {
+        if (have[i] != units[i]) {
+            kept.Assign(units, 3);
+            break;
+        }
+        if (units[i] == 0)
+            break;
+    }
+    return kept;
+}
+
 bool CSpeakTurnsCommon::TTSSupported(const char16_t* text, uint32 length, bool anyLevel)
 {
     const Sound::IPrompt* prompt = m_pNavSys ? m_pNavSys->GetAudioPrompt() : nullptr;
@@ -240,9 +255,9 @@ bool CSpeakTurnsCommon::TTSSupported(const char16_t* text, uint32 length, bool a
     if (open == 0 || open >= length || close >= length || close < open + 8)
         return false;
     // Both codes fit the strings' own storage: asking the player allocates nothing.
-    const qorImpl::CText<4> language(text + open + 1, 3);
-    const qorImpl::CText<4> code(text + open + 5, 3);
-    const int level = player->GetTtsSupportLevel(language, code, qorImpl::CText<4>());
+    const qorImpl::CText<4>& language = KeepCode(m_ttsLanguage, text + open + 1);
+    const qorImpl::CText<4>& code = KeepCode(m_ttsCode, text + open + 5);
+    const int level = player->GetTtsSupportLevel(language, code, m_ttsNoVariant);
     if (anyLevel)
         return level > 0;
     if (level < 2)

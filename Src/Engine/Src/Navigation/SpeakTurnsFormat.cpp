@@ -1,6 +1,7 @@
 #include <Engine/Navigation/SpeakTurnsFormat.h>
 
 #include <Platform/IO/Log.h>
+#include <Platform/Strings/StrOps.h>
 
 #include <algorithm>
 
@@ -48,55 +49,65 @@ bool CSpeakTurnsFormat::Format(const pz::StringW& format, EShape shape, const pz
     return FormatUnits(format, shape, texts ? args : nullptr, number, out);
 }
 
-bool CSpeakTurnsFormat::FormatUnits(const char16_t* format, EShape shape, const TText* texts, int number,
-                                    pz::StringW& out)
+// What the first pass learns of a format: where it ends, its '%' signs (the first kMarks of them
+// remembered, so that the copy pass need not look for them again) and whether its conversions are
+// those of the shape.
+struct CSpeakTurnsFormat::TScan {
+    static constexpr int kMarks = 8;
+    const char16_t* begin;
+    const char16_t* end;
+    const char16_t* marks[kMarks];
+    int nMarks;
+    int pairs; // "%%"
+};
+
+bool CSpeakTurnsFormat::Scan(const char16_t* format, EShape shape, bool haveTexts, TScan& scan)
 {
     const int wantTexts = shape == eOneText ? 1 : shape == eTwoTexts ? 2 : 0;
     const int wantNumbers = shape == eOneInteger ? 1 : 0;
-    const char16_t* f = format ? format : u"";
-    // First pass: count the conversions and measure the text; nothing is substituted unless the
-    // conversions match exactly. The first '%' signs are remembered for the second pass (prompt
-    // texts hold one or two), which then copies the runs between them without looking again.
-    constexpr int kMarks = 8;
-    const char16_t* marks[kMarks];
-    int nMarks = 0;
-    int pairs = 0; // "%%"
+    const char16_t* p = format ? format : u"";
+    scan.begin = p;
+    scan.nMarks = 0;
+    scan.pairs = 0;
     int seenTexts = 0;
     int seenNumbers = 0;
     bool valid = true;
-    const char16_t* p = f;
-    for (; *p; ++p) {
-        if (*p != u'%')
-            continue;
+    // Prompt texts hold one or two '%' signs: the runs between them are skipped a block at a time.
+    const char16_t* mark = pz::wcschrnul(p, u'%');
+    for (; *mark; mark = pz::wcschrnul(p, u'%')) {
         // A '%' that ends the text is followed by the terminator: no conversion.
-        const char16_t next = p[1];
+        const char16_t next = mark[1];
         if (next == u's')
             ++seenTexts;
         else if (next == u'd' || next == u'i')
             ++seenNumbers;
         else if (next == u'%')
-            ++pairs;
+            ++scan.pairs;
         else {
             valid = false;
             break;
         }
-        if (nMarks < kMarks)
-            marks[nMarks] = p;
-        ++nMarks;
-        ++p;
+        if (scan.nMarks < TScan::kMarks)
+            scan.marks[scan.nMarks] = mark;
+        ++scan.nMarks;
+        p = mark + 2;
     }
-    if (!valid || seenTexts != wantTexts || seenNumbers != wantNumbers || (wantTexts && !texts)) {
-        out.Empty();
+    if (!valid || seenTexts != wantTexts || seenNumbers != wantNumbers || (wantTexts && !haveTexts)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Prompt text dropped: its conversions are not %s", "SDK", PZ_FUNC_NAME, ShapeName(shape));
         return false;
     }
-    const char16_t* const end = p;
-    char16_t digits[12];
-    const uint32 digitCount = wantNumbers ? Digits(number, digits) : 0;
+    // The search that found no further '%' stopped at the end.
+    scan.end = mark;
+    return true;
+}
+
+bool CSpeakTurnsFormat::Write(const TScan& scan, const TText* texts, int textCount, const char16_t* digits,
+                              uint32 digitCount, pz::StringW& out)
+{
     // Each conversion's two units give way to its value; "%%" keeps one.
-    uint64 total = uint64(end - f) - 2 * uint64(nMarks) + uint64(pairs) + digitCount;
-    for (int t = 0; t < wantTexts; ++t)
+    uint64 total = uint64(scan.end - scan.begin) - 2 * uint64(scan.nMarks) + uint64(scan.pairs) + digitCount;
+    for (int t = 0; t < textCount; ++t)
         total += texts[t].length;
     // out is sized once and written in place.
     if (total > 0xFFFFFFu || !out.SetLength(uint32(total))) {
@@ -105,11 +116,11 @@ bool CSpeakTurnsFormat::FormatUnits(const char16_t* format, EShape shape, const 
     }
     char16_t* w = out.GetPtr();
     int text = 0;
-    const char16_t* from = f;
-    for (int k = 0; k < nMarks; ++k) {
+    const char16_t* from = scan.begin;
+    for (int k = 0; k < scan.nMarks; ++k) {
         const char16_t* mark = from;
-        if (k < kMarks)
-            mark = marks[k];
+        if (k < TScan::kMarks)
+            mark = scan.marks[k];
         else
             while (*mark != u'%')
                 ++mark;
@@ -126,6 +137,28 @@ bool CSpeakTurnsFormat::FormatUnits(const char16_t* format, EShape shape, const 
             w = std::copy(digits, digits + digitCount, w);
         }
     }
-    std::copy(from, end, w);
+    std::copy(from, scan.end, w);
     return true;
+}
+
+bool CSpeakTurnsFormat::FormatUnits(const char16_t* format, EShape shape, const TText* texts, int number,
+                                    pz::StringW& out)
+{
+    TScan scan;
+    if (!Scan(format, shape, texts != nullptr, scan)) {
+        out.Empty();
+        return false;
+    }
+    const int textCount = shape == eOneText ? 1 : shape == eTwoTexts ? 2 : 0;
+    char16_t digits[12];
+    const uint32 digitCount = shape == eOneInteger ? Digits(number, digits) : 0;
+    return Write(scan, texts, textCount, digits, digitCount, out);
+}
+
+bool CSpeakTurnsFormat::FormatTextPair(const char16_t* format, const TText& first, const TText& second,
+                                       pz::StringW& firstOut, pz::StringW& secondOut)
+{
+    TScan scan;
+    return Scan(format, eOneText, true, scan) && Write(scan, &first, 1, nullptr, 0, firstOut) &&
+           Write(scan, &second, 1, nullptr, 0, secondOut);
 }

@@ -217,6 +217,17 @@ char16_t* wcschr(const char16_t* s, char16_t c)
 #endif
 }
 
+char16_t* wcschrnul(const char16_t* s, char16_t c)
+{
+#ifdef PZ_WIDE_SSE2
+    return const_cast<char16_t*>(StrOpsImpl::WideFindUnitOrEnd<false>(s, c));
+#else
+    while (*s && *s != c)
+        ++s;
+    return const_cast<char16_t*>(s);
+#endif
+}
+
 char16_t* wcsrchr(const char16_t* s, char16_t c)
 {
     const char16_t* last = nullptr;

@@ -44,7 +44,12 @@ bool StringWBase::SetString(const wchar* pszStr, uint32 nLen)
 
 bool StringWBase::SetString(const char* pszStr)
 {
-    return SetString(pszStr, pszStr ? static_cast<uint32>(std::strlen(pszStr)) : 0);
+    if (!pszStr) {
+        Empty();
+        return true;
+    }
+    // Measured once: the bytes counted hold no terminator to look for again.
+    return SetUtf8(pszStr, static_cast<uint32>(std::strlen(pszStr)));
 }
 
 bool StringWBase::SetString(const char* pszStr, uint32 nLen)
@@ -53,7 +58,11 @@ bool StringWBase::SetString(const char* pszStr, uint32 nLen)
         Empty();
         return true;
     }
-    uint32 bytes = _StringCore<char>::SLen(pszStr, nLen);
+    return SetUtf8(pszStr, _StringCore<char>::SLen(pszStr, nLen));
+}
+
+bool StringWBase::SetUtf8(const char* pszStr, uint32 bytes)
+{
     // Nothing to convert: the converter's terminator must not land in the shared empty buffer.
     if (bytes == 0) {
         Empty();

@@ -22,8 +22,10 @@ public:
     // One phrasing run for the next instructions.
     void SpeakTurns();
 
-    // The steps of a run, in the order SpeakTurns takes them.
-    void CalculateDistances();
+    // The steps of a run, in the order SpeakTurns takes them; the distances at platform
+    // milliseconds nowMs (the run reads the clock once), or now.
+    void CalculateDistances(uint32 nowMs);
+    void CalculateDistances() { CalculateDistances(CSpeakTurnsCommon::PlatformMs()); }
     void MakeSpeechArrayForFirstInstruction();
     void MakeSpeechArrayForSecondInstruction();
     void MakeSpeechArrayForLaneHint();
@@ -85,6 +87,9 @@ private:
     bool Tts() const;
     bool WarningPending() const;
     qor::EUnitSystem Units() const;
+    // Adds the pair of two values of text, the phraser's own scratch copy of a map text, which
+    // it cuts into them.
+    void AddOwnPair(pz::StringW& text, const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written);
     void SignpostSentence(const CSpeakTurnsFormat::TText& speech, const CSpeakTurnsFormat::TText& written);
 
     CNavigationSys* m_pNavSys;

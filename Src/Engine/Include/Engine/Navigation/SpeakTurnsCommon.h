@@ -4,6 +4,7 @@
 // whether the voice can read a map name's transcription, and the bookkeeping after a spoken run.
 // A member of each phraser, never a base class.
 #include <API/SdkSettings.h>
+#include <Engine/ApiImpl/CString.h>
 #include <Engine/SDK/Prompt.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/STL/shared_ptr.h>
@@ -62,6 +63,8 @@ public:
 
 private:
     const CRoutingParams* Params();
+    // kept holding the three code units at units.
+    static const qorImpl::CText<4>& KeepCode(qorImpl::CText<4>& kept, const char16_t* units);
 
     CNavigationSys* m_pNavSys = nullptr;
     int32 m_nLastNextTurnSegID = -1000;
@@ -69,5 +72,10 @@ private:
     // The voice language last asked about and whether it is Romanian (-1: none asked yet).
     pz::TLanguageCode m_lastVoiceLanguage;
     int32 m_nLastVoiceRomanian = -1;
+    // The codes of the last player question: names in one language, the usual case, reuse them
+    // instead of building the strings for each question; the third argument stays empty.
+    qorImpl::CText<4> m_ttsLanguage;
+    qorImpl::CText<4> m_ttsCode;
+    qorImpl::CText<4> m_ttsNoVariant;
     pz::shared_ptr<CRoutingParams> m_pParams;
 };

@@ -45,6 +45,11 @@ public:
     {
         return FormatUnits(format, eOneText, &text, 0, out);
     }
+    // format with its one "%s" replaced by first into firstOut and by second into secondOut, the
+    // format read once. False, with one log line, when its conversions are not one "%s" (both
+    // outputs then untouched), or when an output cannot take its result (that one emptied).
+    static bool FormatTextPair(const char16_t* format, const TText& first, const TText& second,
+                               pz::StringW& firstOut, pz::StringW& secondOut);
     static bool FormatTexts(const pz::StringW& format, const pz::StringW& first, const pz::StringW& second,
                             pz::StringW& out)
     {
@@ -55,4 +60,13 @@ public:
     {
         return Format(format, eOneInteger, nullptr, number, out);
     }
+
+private:
+    struct TScan;
+    // The first pass over format (null counts as empty): false, with the log line, when its
+    // conversions are not exactly those of shape or it needs texts and has none.
+    static bool Scan(const char16_t* format, EShape shape, bool haveTexts, TScan& scan);
+    // The second pass: out sized once and filled; false, out emptied, when it cannot be sized.
+    static bool Write(const TScan& scan, const TText* texts, int textCount, const char16_t* digits,
+                      uint32 digitCount, pz::StringW& out);
 };

@@ -24,6 +24,8 @@ char16_t* wcscat(char16_t* dst, const char16_t* src);
 // First / last occurrence of c; for c == 0 the terminator's address; otherwise null.
 char16_t* wcschr(const char16_t* s, char16_t c);
 char16_t* wcsrchr(const char16_t* s, char16_t c);
+// First occurrence of c, else the terminator's address: a search and the length in one pass.
+char16_t* wcschrnul(const char16_t* s, char16_t c);
 // First occurrence of sub; an empty sub yields s unless s is empty too; an empty s yields null.
 char16_t* wcsstr(const char16_t* s, const char16_t* sub);
 // First unit of s that occurs in set; null for an empty set.

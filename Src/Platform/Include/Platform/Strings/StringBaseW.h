@@ -180,6 +180,10 @@ protected:
 
     uint32 m_nHeader;
 
+private:
+    // The conversion of exactly bytes UTF-8 bytes (none of them 0).
+    bool SetUtf8(const char* pszStr, uint32 bytes);
+
     template <class Ch> friend struct _StringCore;
 };
 
