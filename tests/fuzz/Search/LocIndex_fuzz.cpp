@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32 i = 1; i < 8; ++i)
         Check(bounds[i - 1] <= bounds[i]);
     Check(bounds[8] == 0 || bounds[8] >= bounds[7]);
+    // A bound is an exclusive end: at most one past the last hash index (entries).
     for (uint32 i = 0; i < 9 && bytes != 0; ++i)
-        Check(bounds[i] <= entries);
+        Check(bounds[i] <= entries + 1);
     const uint32 checked = entries < kMaxChecked ? entries + 1 : kMaxChecked;
     for (uint32 h = 0; h < checked; ++h) {
         const uint8 k = maps.GetIndexKind(h);

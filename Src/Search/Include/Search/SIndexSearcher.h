@@ -112,7 +112,7 @@ public:
     // Token t's row; false when it has no summary (SetTokenBits then reads the row instead).
     bool TokenRow(uint8 t, TTokenRow& row)
     {
-        if (t >= m_tokenSeenRows)
+        if (t >= m_tokenSeenRows || t >= m_tokenWords.size())
             return false;
         row = TTokenRow{m_tokenBits[t], m_tokenSeen.data() + size_t(t) * m_seenWords, &m_tokenWords[t]};
         return true;
