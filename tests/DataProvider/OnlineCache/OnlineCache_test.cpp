@@ -267,7 +267,12 @@ TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
     EXPECT_EQ(m_Server.Last().path, "/svc/overlays/data");
     EXPECT_EQ(m_Server.Last().body.find(hash), std::string::npos) << "the extension turned the hash off";
     EXPECT_EQ(m_pCache->m_nHashReads.load(), 0);
-    EXPECT_TRUE(qortest::Eventually([&] { return !m_pCache->IsDataExpected(); }));
+    // The empty answer fails the tile: out of flight first, then the listener is told, on the
+    // transfer thread; both must be over before the listener is cleared.
+    EXPECT_TRUE(qortest::Eventually([&] {
+        const Calls heard = Heard();
+        return !m_pCache->IsDataExpected() && std::find(heard.begin(), heard.end(), Updated(kLevel0)) != heard.end();
+    }));
 
     // A new stamp that cannot be saved: asked again at the next tick.
     m_pListener->Clear();
@@ -275,7 +280,7 @@ TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
     std::string next = Info(kStamp + 10, 3600);
     m_pCache->OnInfoDownloaded(kStamp + 10, 3600, Over(next), false);
     Tick();
-    EXPECT_TRUE(Heard().empty());
+    EXPECT_TRUE(Heard().empty()) << ::testing::PrintToString(Heard());
     EXPECT_EQ(m_pCache->GetExpiry().GetTime(), 0);
     EXPECT_EQ(m_pCache->GetDatasetTimestamp(), kStamp);
 }
@@ -559,8 +564,12 @@ TEST_F(OnlineCacheTest, StoredHashIsSentOnlyWhenBothAskForIt)
         const std::string body = m_Server.Last().body;
         EXPECT_EQ(body.find(hashField + hash) != std::string::npos, c.sent);
         EXPECT_EQ(body.find(hashField) != std::string::npos, c.sent);
-        // The answer is in before the next cache asks.
+        // The answer is in, and the cache gone, before the next cache asks: a cache that goes
+        // cancels the requests of its provider, which would be the next cache's too.
         EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
+        const pz::weak_ptr<MemoryOnlineCache> gone(cache);
+        cache.reset();
+        EXPECT_TRUE(qortest::Eventually([&] { return gone.expired(); }));
     }
 }
 
@@ -870,7 +879,10 @@ TEST_F(OnlineCacheTest, CancelAllRequestsEndsTheInfoRequestAndTheBatch)
     EXPECT_EQ(m_pCache->GetExpiry().GetTime(), COnlineCache::kExpiryPending);
     qortest::ScopedCaptureLog log;
     m_pCache->CancelAllRequests();
-    ASSERT_TRUE(qortest::Eventually([&] { return !m_pCache->IsDataExpected() && !log.Matching("Request error").empty(); }));
+    // The cancelled tile leaves the flight before its listener is told.
+    ASSERT_TRUE(qortest::Eventually([&] {
+        return !m_pCache->IsDataExpected() && !log.Matching("Request error").empty() && !Heard().empty();
+    }));
     EXPECT_EQ(Heard(), (Calls{"updated 81"}));
     ExpectOneLine(log, "Request error", pz::Log::eError,
                   "<DataProvider><dp::cache::COnlineCache::OnInfoDownloadFailed> Request error: -3 for data provider "
