@@ -13,8 +13,9 @@
 // tile); "chunks/candidate" counts the chunk lookups of the reads, "loads/candidate" those that
 // came from the file.
 //
-// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 5.2 ms, ratio 1.38.
-// Before: 1.56 before a name by key at the offset just read took that text, the cover test left
+// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 4.9 ms, ratio 1.28.
+// Before: 1.37 before the zone file's open check went without the file's lock and a record's
+// name parts changed places with the work strings instead of being copied; 1.56 before a name by key at the offset just read took that text, the cover test left
 // the words of a component no token is tested against unlooked at, and a record's reads worked
 // out each tile's zone once; 1.77 before the texts were decoded through a table of each
 // context's first code bits with the context keys hashed, a name record's header read once for
@@ -24,9 +25,9 @@
 // languages of a name record came from one decode of its entries; 2.75 before a node's first
 // name record was read once for its languages and both name passes, the query's tokens
 // normalised once per record. What remains beside one SQLite row per candidate (perf; the reads
-// are counted in the other shares too): the reads, about a third of ours (each a chunk lookup in the storage client's cache under its lock
-// and the zone file's open check, which takes the file's own lock; each record's tile header read
-// anew, as the map may change between records); the name records, about a quarter (the texts
+// are counted in the other shares too): the reads, about a third of ours (each a chunk lookup in
+// the storage client's cache under its lock; each record's tile header read anew, as the map may
+// change between records); the name records, about a quarter (the texts
 // here take an escape and sixteen raw bits a character, the header and language choice); the
 // decode of a street's first link record through the chunked read, eight bytes a refill, which
 // the peer does not do (about a seventh); a node's wiki text and names each a string read.

@@ -499,6 +499,45 @@ TEST_F(FileLayerLocking, MoveAndCloseFromAnotherThread)
     EXPECT_EQ(ListedCount(), 0u);
 }
 
+// Another thread asks whether a stream is open without its lock: it sees the state the last
+// finished operation left, never the closed middle of a move, while the stream's own thread
+// inside an operation sees each change at once.
+TEST_F(FileLayerLocking, OpenStateSeenByOthersIsTheLastFinishedOperations)
+{
+    qortest::WriteText(P("data/a"), Pattern(4096, 3));
+    BinFile in;
+    ASSERT_TRUE(in.Open(W("data/a").c_str(), BinFile::eRead));
+    std::atomic<bool> stop{false};
+    std::atomic<int> closedSeen{0};
+    std::atomic<int> moves{0};
+    std::thread watcher([&] {
+        while (!stop.load())
+            if (!in.IsOpen())
+                closedSeen.fetch_add(1);
+    });
+    bool atA = true;
+    for (int i = 0; i < 200; ++i) {
+        const std::u16string from = W(atA ? "data/a" : "data/b"), to = W(atA ? "data/b" : "data/a");
+        if (Platform::MoveActiveFile(from.c_str(), to.c_str(), true)) {
+            atA = !atA;
+            moves.fetch_add(1);
+        }
+    }
+    {
+        BinFile::TOpGuard op(in);
+        in.Close();
+        EXPECT_FALSE(in.IsOpen());
+        EXPECT_TRUE(in.Open(W(atA ? "data/a" : "data/b").c_str(), BinFile::eRead));
+        EXPECT_TRUE(in.IsOpen());
+    }
+    stop.store(true);
+    watcher.join();
+    EXPECT_GT(moves.load(), 0);
+    EXPECT_EQ(closedSeen.load(), 0);
+    in.Close();
+    EXPECT_FALSE(in.IsOpen());
+}
+
 } // namespace
 
 } // namespace FileLayerLocking_test

@@ -148,6 +148,9 @@ void BinFile::UnlockOp() const
         --m_nOpNesting;
         return;
     }
+    // Published as the outermost operation ends, so IsOpen never sees the middle of one (a
+    // move closes and reopens).
+    m_bOpenState.store(m_pFile || m_nMode == eSuspended, std::memory_order_release);
     m_OpSync.StopSync();
 }
 
@@ -759,8 +762,12 @@ bool BinFile::CopyFrom(Stream& src, unsigned long srcPos, unsigned long dstPos, 
 
 bool BinFile::IsOpen() const
 {
-    TOpGuard guard(*this);
-    return m_pFile || m_nMode == eSuspended;
+    // The holder (an operation asking midway) sees the state as it stands. Other threads go
+    // without the lock: asked on every read of a map file, and the state published by the last
+    // operation that ended is what the lock would have shown before the running one.
+    if (m_OpSync.IsHeldByCaller())
+        return m_pFile || m_nMode == eSuspended;
+    return m_bOpenState.load(std::memory_order_acquire);
 }
 
 bool BinFile::IsEOF() const

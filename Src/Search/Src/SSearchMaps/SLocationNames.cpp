@@ -18,6 +18,7 @@
 #include "LocationBytes.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -103,13 +104,10 @@ void CSSearchMaps::LoadAdminName(TLocationData& data, uint32 offset, uint32 tile
             continue;
         m_workName = entry.m_text;
         if (i + 1 < m_adminNames.size()) {
-            AdminName hit;
-            hit.m_offset = entry.m_offset;
-            hit.m_tile = entry.m_tile;
-            hit.m_language = entry.m_language;
-            hit.m_text = entry.m_text;
+            // Moved, not copied: the erase leaves room, so the push cannot fail.
+            AdminName hit = std::move(m_adminNames[i]);
             m_adminNames.erase(m_adminNames.begin() + ptrdiff_t(i));
-            m_adminNames.push_back(hit);
+            m_adminNames.push_back(std::move(hit));
         }
         return;
     }
@@ -129,7 +127,7 @@ void CSSearchMaps::LoadAdminName(TLocationData& data, uint32 offset, uint32 tile
     entry.m_language = read;
     entry.m_text = m_workName;
     const size_t before = m_adminNames.size();
-    m_adminNames.push_back(entry);
+    m_adminNames.push_back(std::move(entry));
     if (m_adminNames.size() == before && !m_adminNames.empty()) {
         // No room for one more: the newest entry gives way.
         AdminName& newest = m_adminNames.back();
@@ -196,14 +194,16 @@ bool CSSearchMaps::BuildComponents(TLocationData& data, uint32* offsets, uint32*
         data.m_streetCategory = ProcessStreetName(m_workName, data.m_tokenScore, minScore, flag) ? 1 : 0;
         data.m_streetResult = flag ? 1 : 0;
     }
-    m_nameParts[0][pass] = m_workName;
+    // The texts change places rather than being copied; each keeps its block for the next record.
+    std::swap(m_nameParts[0][pass], m_workName);
     m_workName.Empty();
     if (offsets[0] != kNone)
         LoadAdminName(data, offsets[0], tiles[0], language);
     // A nameless place is named by its category or its area.
     if (m_nameParts[0][pass].IsEmpty() && FillLocationNames_FromAdminOrType(data))
         m_nameParts[0][pass] = m_typeName;
-    m_nameParts[1][pass] = m_workName;
+    std::swap(m_nameParts[1][pass], m_workName);
+    m_workName.Empty();
     m_nameParts[2][pass].Empty();
     m_nameParts[3][pass].Empty();
     if (offsets[0] != kNone && v < h)
@@ -321,9 +321,10 @@ bool CSSearchMaps::PassCovers(uint32 pass, const Candidate& cand, uint32 uncover
 
 void CSSearchMaps::ApplyPass(TLocationData& data, uint32 pass, int32 language)
 {
-    // Assembled in the record's own name: no copy of it made and dropped per record.
+    // Assembled in the record's own name, which takes the own-name part's text: the parts are
+    // built again before the next record reads them.
     pz::StringW& name = data.m_Name;
-    name = m_nameParts[0][pass];
+    std::swap(name, m_nameParts[0][pass]);
     if (name.GetLength() > kMaxName)
         name.Truncate(kMaxName);
     const pz::StringW& area = m_nameParts[1][pass];

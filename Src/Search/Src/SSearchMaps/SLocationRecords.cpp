@@ -26,6 +26,7 @@
 #include <Platform/Utils/System.h>
 
 #include <cinttypes>
+#include <utility>
 
 #define SEARCH_LOG(level, ...) pz::LogHelper(level, __FILE__, __LINE__, "Search").LogA_(__VA_ARGS__)
 
@@ -445,7 +446,7 @@ void FillNodeFields(DBReader::CDBReader& reader, const DBReader::TReaderCustomiz
             entry.second = *last;
         else
             entry.second = reader.ReadString(name.second, stringTile, false, custom, 0, kTileStrings);
-        data.m_attributes.push_back(entry);
+        data.m_attributes.push_back(std::move(entry));
         // Reserved above: the list does not move while it grows here.
         if (!same) {
             last = data.m_attributes.back().second.IsEmpty() ? nullptr : &data.m_attributes.back().second;

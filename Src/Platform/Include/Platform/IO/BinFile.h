@@ -230,6 +230,9 @@ protected:
     mutable int m_nOpNesting = 0;
     // Set by the platform when it found the stream busy: the next operation waits for it first.
     mutable std::atomic<bool> m_bPlatformWaits{false};
+    // Whether the file is open or suspended as the last operation left it; kept by UnlockOp,
+    // read by IsOpen without the lock.
+    mutable std::atomic<bool> m_bOpenState{false};
 };
 
 } // namespace pz
