@@ -51,6 +51,17 @@
 // steers the level limits; that is about 2.8 pops per vertex Boost examines, each waiting on the
 // kept record's first line, the settled-edge slot of a table sized from the links-to-check limit
 // (136 MB here, so most probes miss cache and TLB) and the heap's dependent key loads.
+// Since then a table of a huge page or more starts on a huge-page boundary and asks for huge
+// pages, so its probes no longer walk the page tables. Pinned, machine loaded 12-47 (builds
+// beside), nine interleaved runs of three queries each (ours, median ms (range); ratio median):
+//   targets   10: before 226 (211-231), 4.09; after 211 (181-216), 3.72
+//   targets  100: before 516 (490-546), 4.19; after 458 (407-486), 3.62
+//   targets 1000: before 521 (494-556), 4.36; after 461 (424-497), 3.94
+//   range  600 s: before 41.4 (40.0-42.2), 2.88; after 39.1 (36.7-42.0), 2.76
+//   range 1200 s: before 192 (182-200), 3.70;   after 176 (166-186), 3.54
+// Kept records in huge-paged blocks of 2 MB were slower (a fresh engine faults and clears them).
+// Of the search now: the queue's sift-down about a quarter, settling a fifth, the kept records'
+// look-ups a fifth, first-read decoding a seventh, the table's huge-page clearing about 4 %.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

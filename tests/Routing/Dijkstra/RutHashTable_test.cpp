@@ -186,6 +186,40 @@ TEST_F(RutHashTableTest, HomeAndStepAreTheRemaindersOfEveryHashInLargeTables)
     }
 }
 
+TEST_F(RutHashTableTest, ALargeTableStartsOnAHugePageOrTakesThePlainSizeWhenThePaddingIsRefused)
+{
+    constexpr uint32 kCapacity = 300000;
+    const uint32 slots = CRutHTCore::SlotCountFor(uint32(float(kCapacity) / 0.7f));
+    const unsigned long bytes = slots * sizeof(SSetlEdge);
+    for (bool refusePadding : {false, true}) {
+        SCOPED_TRACE(refusePadding);
+        qortest::ScopedCaptureLog log;
+        CRutHTCore core;
+        {
+            qortest::ScopedHeapFaults faults(refusePadding ? qortest::ScopedHeapFaults::AtLeast(bytes + (1u << 20))
+                                                           : qortest::ScopedHeapFaults::CountOnly());
+            ASSERT_TRUE(core.Init(kCapacity, 0.7f));
+            EXPECT_EQ(faults.Refused() > 0, refusePadding);
+        }
+        EXPECT_TRUE(Messages(log, "routing hash table").empty());
+        ASSERT_EQ(core.m_size, slots);
+        if (!refusePadding) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(core.m_table) % (2u << 20), 0u);
+        }
+        for (uint32 s = 0; s < core.m_size; ++s)
+            ASSERT_TRUE(core.m_table[s].m_id.IsEmpty()) << s;
+        bool found = false;
+        for (uint32 i = 0; i < kCapacity; ++i)
+            ASSERT_NE(core.FindCreate(Id(i), true, found), nullptr) << i;
+        // The next search empties the same slots in place.
+        SSetlEdge* const table = core.m_table;
+        ASSERT_TRUE(core.Init(kCapacity, 0.7f));
+        EXPECT_EQ(core.m_table, table);
+        for (uint32 i = 0; i < kCapacity; i += 997)
+            EXPECT_EQ(core.FindCreate(Id(i), false, found), nullptr) << i;
+    }
+}
+
 TEST_F(RutHashTableTest, TinyBaseCountsGetThreeSlotsAndStillStoreEveryEntry)
 {
     // At ratio 0.2 a base count up to 14 asks for at most 2 entries, which would get 2 slots and a

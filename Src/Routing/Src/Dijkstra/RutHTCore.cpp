@@ -2,6 +2,7 @@
 
 #include <Platform/IO/Log.h>
 #include <Platform/STL/stl_allocator.h>
+#include <Routing/Dijkstra/RutHugePages.h>
 
 namespace {
 
@@ -32,7 +33,8 @@ CRutHTCore::~CRutHTCore() { Release(); }
 
 void CRutHTCore::Release()
 {
-    pz::_ptr_provider_heap().release_ptr(m_table);
+    pz::_ptr_provider_heap().release_ptr(m_block);
+    m_block = nullptr;
     m_table = nullptr;
     m_size = 0;
 }
@@ -69,7 +71,9 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
     }
     Release();
     const uint64 bytes = representable ? uint64(slots) * sizeof(SSetlEdge) : ~uint64(0);
-    void* block = representable ? pz::_ptr_provider_heap().get_ptr(std::size_t(bytes)) : nullptr;
+    // Probes land all over a large table: its pages are huge where the kernel can give them.
+    void* table = nullptr;
+    void* block = representable ? RutAllocHugePaged(bytes, table) : nullptr;
     if (!block) {
         m_free = 0;
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
@@ -77,7 +81,8 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
                    unsigned(bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes));
         return false;
     }
-    m_table = static_cast<SSetlEdge*>(block);
+    m_block = block;
+    m_table = static_cast<SSetlEdge*>(table);
     SetSize(slots);
     ResetSlots(m_table, m_size);
     return true;

@@ -40,6 +40,8 @@ private:
     // the cache.
     uint64 m_sizeReciprocal = 0;
     uint64 m_stepReciprocal = 0;
+    // The heap block m_table lies in: a large table starts at the next huge-page boundary in it.
+    void* m_block = nullptr;
     void SetSize(uint32 slots);
     uint32 HomeSlot(const SEdgeDirID& id) const;
 };
