@@ -87,11 +87,11 @@ HttpEngineHeader::~HttpEngineHeader() = default;
 void HttpEngineHeader::InitHeader()
 {
     m_Fields.clear();
-    // Each entry built in its node from one key text: operator[] would copy every name twice
-    // more, and this runs for every response.
+    // Each name is made once and moved into its node once its place is found: this runs for
+    // every response.
     for (const char* name : kKnownFields) {
-        const StringA key(name);
-        m_Fields.emplace_unique(key, key, StringA());
+        StringA key(name);
+        m_Fields.emplace_unique(key, std::move(key), StringA());
     }
 }
 
@@ -159,11 +159,17 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
         if (name.IsEmpty())
             continue;
         name.ToUpper();
-        if (knownOnly && m_Fields.find(name) == m_Fields.end())
-            continue;
-        StringA& value = m_Fields[name];
-        value = TrimmedText(colon + 1, lineEnd);
-        last = &value;
+        map<StringA, StringA>::iterator field = m_Fields.find(name);
+        if (field == m_Fields.end()) {
+            if (knownOnly)
+                continue;
+            // The name moves into its node: no copy of it.
+            field = m_Fields.emplace_unique(name, std::move(name), StringA()).first;
+            if (!field._M_node) // no memory for the node: the field is dropped
+                continue;
+        }
+        field->second = TrimmedText(colon + 1, lineEnd);
+        last = &field->second;
     }
     return true;
 }
