@@ -10,19 +10,19 @@ namespace {
 constexpr double kPolylineScale = 100000.0;
 constexpr double kPolylineUnitsPerDegree = 3200000.0;
 
-// One value from position: the zig-zag decoded integer, position past its last character. False
-// when the text ends before the value's last character.
-bool DecodeValue(const char* text, unsigned long length, unsigned long& position, int32& value)
+// One value from p on: the zig-zag decoded integer, p past its last character. False when the
+// text ends before the value's last character (value then holds what was read). Inline, on
+// pointers: this runs twice for every point of every answer.
+inline bool DecodeValue(const uint8*& p, const uint8* end, int32& value)
 {
     uint32 accumulator = 0, shift = 0;
     bool complete = false;
-    while (position < length) {
-        const uint8 c = uint8(text[position++]);
-        const uint8 chunk = uint8(c - 63);
-        accumulator |= uint32(chunk & 0x1F) << (shift & 31);
+    while (p != end) {
+        const uint32 chunk = uint8(*p++ - 63);
+        accumulator |= (chunk & 0x1F) << (shift & 31);
         shift += 5;
-        // A chunk above 31 as a signed byte continues the value: characters 95..190.
-        if (!(int8_t(chunk) > 31)) {
+        // A chunk above 31 as a signed byte (32..127: characters 95..190) continues the value.
+        if (chunk - 32u >= 96u) {
             complete = true;
             break;
         }
@@ -50,13 +50,12 @@ int ToUnits(double degrees)
 
 void CDBTools::ExternalRoute::DecodePolyline(const pz::StringA& text, pz::vector<pz::Vec2<int>>& points)
 {
-    const char* chars = text.GetString();
-    const unsigned long length = text.GetLength();
+    const uint8* p = reinterpret_cast<const uint8*>(text.GetString());
+    const uint8* const end = p + text.GetLength();
     double latitude = 0.0, longitude = 0.0;
-    unsigned long position = 0;
-    while (position < length) {
+    while (p != end) {
         int32 dLatitude = 0, dLongitude = 0;
-        if (!DecodeValue(chars, length, position, dLatitude) || !DecodeValue(chars, length, position, dLongitude))
+        if (!DecodeValue(p, end, dLatitude) || !DecodeValue(p, end, dLongitude))
             break; // an incomplete final pair
         const double newLatitude = latitude + dLatitude / kPolylineScale;
         const double newLongitude = longitude + dLongitude / kPolylineScale;
@@ -71,7 +70,13 @@ void CDBTools::ExternalRoute::DecodePolyline(const pz::StringA& text, pz::vector
 
 double CDBTools::ExternalRoute::DecodeCoordinate(const pz::StringA& text, unsigned long& position)
 {
+    const unsigned long length = text.GetLength();
+    if (position >= length)
+        return 0.0;
+    const uint8* const begin = reinterpret_cast<const uint8*>(text.GetString());
+    const uint8* p = begin + position;
     int32 value = 0;
-    DecodeValue(text.GetString(), text.GetLength(), position, value);
+    DecodeValue(p, begin + length, value);
+    position = static_cast<unsigned long>(p - begin);
     return value / kPolylineScale;
 }

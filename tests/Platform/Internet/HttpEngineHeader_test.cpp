@@ -251,6 +251,37 @@ TEST_F(HttpEngineHeaderTest, PartialReceiveOfEveryCutGivesWhatTheWholeTextGives)
     }
 }
 
+// A header parsed again, in any order of responses, holds what a new one of the last text holds:
+// no field, status text or partial text of an earlier response stays (a leftover "Chunked" or
+// content length would misread the next body).
+TEST_F(HttpEngineHeaderTest, AssignedAgainEqualsANewHeader)
+{
+    const char* const kTexts[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Q47-ENCODING: Chunked\r\nAaa: first\r\nZzz: last\r\n\r\n",
+        "HTTP/1.1 404 Not Found\r\nX-Q47-OFFSET: 7\r\nCONTENT-LENGTH: 9\r\n\r\n",
+        "HTTP/1.1 204\r\n\r\n",
+        "no header at all",
+        "HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\nHTTP/1.1 200 OK\r\nKeep-Alive: 5\r\n\r\n",
+        "",
+    };
+    qortest::ScopedCaptureLog log; // the redirect line
+    for (const char* before : kTexts)
+        for (const char* text : kTexts)
+            for (bool knownOnly : {false, true}) {
+                SCOPED_TRACE(std::string(before) + " then " + text + (knownOnly ? " (known only)" : ""));
+                pz::HttpEngineHeader reused(pz::StringA(before), false);
+                reused.BeginPartialReceive();
+                reused.PartialReceive(pz::StringA("HTTP/1.1 500 Left Over\r\nX-Q47-SESSION: s"));
+                const pz::HttpEngineHeader fresh(pz::StringA(text), knownOnly);
+                pz::HttpEngineHeader fresh2;
+                EXPECT_EQ(reused.Assign(pz::StringA(text), knownOnly), fresh2.SetData(pz::StringA(text), knownOnly, true));
+                EXPECT_EQ(Summary(reused), Summary(fresh));
+                // Nothing partial carries over either.
+                EXPECT_EQ(reused.PartialReceive(pz::StringA("\r\n\r\n")), fresh2.PartialReceive(pz::StringA("\r\n\r\n")));
+                EXPECT_EQ(Summary(reused), Summary(fresh2));
+            }
+}
+
 } // namespace
 
 } // namespace HttpEngineHeader_test

@@ -1,6 +1,7 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Internet/HttpLogRedaction.h>
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -76,6 +77,23 @@ StringA TrimmedText(const char* begin, const char* end)
     return StringA(begin, static_cast<uint32>(end - begin));
 }
 
+// The recognised names in the fields' order (byte-wise, as the map keeps its keys).
+const char* const* KnownFieldsInOrder()
+{
+    struct TOrder {
+        const char* names[HttpEngineHeader::kKnownFieldCount];
+        TOrder()
+        {
+            std::copy(HttpEngineHeader::kKnownFields, HttpEngineHeader::kKnownFields + HttpEngineHeader::kKnownFieldCount,
+                      names);
+            std::sort(names, names + HttpEngineHeader::kKnownFieldCount,
+                      [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+        }
+    };
+    static const TOrder order;
+    return order.names;
+}
+
 } // namespace http_header_detail
 
 HttpEngineHeader::HttpEngineHeader() = default;
@@ -84,14 +102,42 @@ HttpEngineHeader::HttpEngineHeader(const StringA& text, bool knownOnly) { SetDat
 
 HttpEngineHeader::~HttpEngineHeader() = default;
 
+bool HttpEngineHeader::Assign(const StringA& text, bool knownOnly)
+{
+    m_nStatusCode = -1;
+    m_StatusText.Empty();
+    m_PartialText.Empty();
+    return SetData(text, knownOnly, true);
+}
+
 void HttpEngineHeader::InitHeader()
 {
-    m_Fields.clear();
-    // Each entry built in its node from one key text: operator[] would copy every name twice
-    // more, and this runs for every response.
+    // In place: the recognised names already held keep their nodes (emptied), every other field
+    // goes, and only the missing recognised names are made. The same result as clearing and
+    // entering all ten, without their allocations for a header that is reused. One walk over
+    // the fields beside the names in the map's order.
+    const char* const* known = http_header_detail::KnownFieldsInOrder();
+    unsigned k = 0;
+    unsigned held = 0;
+    for (map<StringA, StringA>::iterator it = m_Fields.begin(); it != m_Fields.end();) {
+        int order = 1;
+        while (k < kKnownFieldCount && (order = std::strcmp(known[k], it->first.GetString())) < 0)
+            ++k;
+        if (k < kKnownFieldCount && order == 0) {
+            it->second.Empty();
+            ++k;
+            ++held;
+            ++it;
+        } else {
+            it = m_Fields.erase(it);
+        }
+    }
+    if (held == kKnownFieldCount)
+        return;
+    // Each name is made once and moved into its node once its place is found.
     for (const char* name : kKnownFields) {
-        const StringA key(name);
-        m_Fields.emplace_unique(key, key, StringA());
+        StringA key(name);
+        m_Fields.emplace_unique(key, std::move(key), StringA());
     }
 }
 
@@ -159,11 +205,17 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
         if (name.IsEmpty())
             continue;
         name.ToUpper();
-        if (knownOnly && m_Fields.find(name) == m_Fields.end())
-            continue;
-        StringA& value = m_Fields[name];
-        value = TrimmedText(colon + 1, lineEnd);
-        last = &value;
+        map<StringA, StringA>::iterator field = m_Fields.find(name);
+        if (field == m_Fields.end()) {
+            if (knownOnly)
+                continue;
+            // The name moves into its node: no copy of it.
+            field = m_Fields.emplace_unique(name, std::move(name), StringA()).first;
+            if (!field._M_node) // no memory for the node: the field is dropped
+                continue;
+        }
+        field->second = TrimmedText(colon + 1, lineEnd);
+        last = &field->second;
     }
     return true;
 }

@@ -8,16 +8,23 @@ const char* const kUrlEncodingSrc = "Src/Platform/Src/Internet/UrlEncoding";
 
 bool IsAlnum(uint8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// The characters UrlEncode keeps besides letters and digits.
-bool IsUrlSafe(uint8 c)
-{
-    if (IsAlnum(c))
-        return true;
-    for (const char* p = "!#$&'()*,-./:;=?@[]_~"; *p; ++p)
-        if (c == static_cast<uint8>(*p))
-            return true;
-    return false;
-}
+// The characters UrlEncode keeps: letters, digits and these. Looked up in a table made from
+// them at compile time, as every request URL passes through here character by character.
+constexpr const char kUrlSafePunctuation[] = "!#$&'()*,-./:;=?@[]_~";
+
+struct TUrlSafeTable {
+    bool safe[256] = {};
+    constexpr TUrlSafeTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            safe[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        for (const char* p = kUrlSafePunctuation; *p; ++p)
+            safe[static_cast<uint8>(*p)] = true;
+    }
+};
+constexpr TUrlSafeTable kUrlSafe;
+
+bool IsUrlSafe(uint8 c) { return kUrlSafe.safe[c]; }
 
 int HexDigit(char c)
 {

@@ -81,5 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 parts.GetStatusStr().Compare(all.GetStatusStr().GetString()) != 0 || !SameFields(parts, all)))
         std::abort(); // a block's fields never carry over into the next one
     CheckFields(parts);
+
+    // A header kept from an earlier response (the second half of the text) and parsed again
+    // holds what a new one holds: nothing of the earlier response stays.
+    HttpEngineHeader reused(StringA(text + len / 2, static_cast<uint32>(len - len / 2)), false);
+    if (reused.Assign(whole, false) != ok || reused.GetStatusCode() != all.GetStatusCode() ||
+        reused.GetStatusStr().Compare(all.GetStatusStr().GetString()) != 0 || !SameFields(reused, all))
+        std::abort();
     return 0;
 }

@@ -21,6 +21,10 @@ public:
     // complete block or does not start with "HTTP" (any case); with reset the ten recognised
     // names are then still present with empty values.
     virtual bool SetData(const StringA& text, bool knownOnly, bool reset);
+    // As a header newly made from text (the two-argument constructor), with the result of its
+    // SetData; the recognised names keep their storage, so a holder that parses one response
+    // after another allocates only for the other fields.
+    bool Assign(const StringA& text, bool knownOnly);
     // Empties the fields, then enters the ten recognised names with empty values.
     void InitHeader();
 

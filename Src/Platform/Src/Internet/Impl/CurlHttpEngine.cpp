@@ -559,6 +559,17 @@ void HttpEnginePrivate::Touch()
         m_LastActivity.SetUniversalTime();
 }
 
+HttpEngineHeader& HttpEnginePrivate::ParsedHeader()
+{
+    // One object for every response: its recognised fields keep their storage. It is made anew
+    // (as every response's header once was) when the last one lost a field to a refused
+    // allocation, so that such a failure does not stay with the engine.
+    if (!m_Header || m_Header->GetCount() < HttpEngineHeader::kKnownFieldCount)
+        m_Header.emplace();
+    m_Header->Assign(m_HeaderText, false);
+    return *m_Header;
+}
+
 int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
 {
     CURL* c = m_pCurl;
@@ -820,8 +831,7 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
 
     if (!m_HeaderText.IsEmpty()) {
         // Header lines came but no body bytes.
-        HttpEngineHeader header(m_HeaderText, false);
-        observer.HttpHeaderReceived(header);
+        observer.HttpHeaderReceived(ParsedHeader());
         m_HeaderText.Empty();
     }
     const int32 engineResult = m_nEngineResult.load();
@@ -855,7 +865,7 @@ size_t HttpEnginePrivate::WriteCallback(char* data, size_t size, size_t count, v
         return curlhttp_detail::kAbort;
     HttpEngineObserver* observer = self->m_pObserver;
     if (!self->m_HeaderText.IsEmpty()) {
-        HttpEngineHeader header(self->m_HeaderText, false);
+        const HttpEngineHeader& header = self->ParsedHeader();
         CURL_LOG(eInfo, "<Platform><CurlHttp>[%p] Headers received: X-TW-UP-ELAP_MS:%s X-TW-ELAP_MS:%s", engine,
             header.GetFieldValue("X-TW-UP-ELAP_MS").GetString(), header.GetFieldValue("X-TW-ELAP_MS").GetString());
         observer->_HttpHeaderReceived(header);

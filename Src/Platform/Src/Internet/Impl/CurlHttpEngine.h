@@ -4,6 +4,7 @@
 #include <Platform/DateTime/Time.h>
 #include <Platform/Internet/CurlShareData.h>
 #include <Platform/Internet/HttpEngine.h>
+#include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/String.h>
 #include <Platform/Threads/Semaphore.h>
@@ -11,6 +12,7 @@
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Threads/WaitCondition.h>
 #include <atomic>
+#include <optional>
 #include <curl/curl.h>
 
 typedef struct x509_store_st X509_STORE;
@@ -105,6 +107,8 @@ private:
     bool IsCancelled() const { return m_nCancel.load() != 0; }
     void SetCancelled() { m_nCancel.store(1); } // seq_cst: a store and a full fence
     void Touch();
+    // The header text parsed into the kept header object.
+    HttpEngineHeader& ParsedHeader();
     void ReleaseObserver();
 
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* engine);
@@ -126,6 +130,8 @@ private:
     std::atomic<pthread_t> m_TransferThread {0};
     Time m_LastActivity;
     StringA m_HeaderText;
+    // The parsed header handed to the observer, kept from response to response (transfer thread).
+    std::optional<HttpEngineHeader> m_Header;
 
     // The current observer: null while idle; guarded by its own recursive lock, waited on by
     // Cancel and the destructor.
