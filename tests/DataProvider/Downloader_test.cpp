@@ -274,8 +274,10 @@ TEST_F(DownloaderTest, QueuedRequestCancelsByTypeAndTag)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         m_pJournal = std::make_shared<TJournal>();
+        const size_t before = m_Server.RequestCount();
         ASSERT_TRUE(New(11, 300).release()->MakeRequest(Body("x"), 0, 0x5151));
-        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() > 0; }));
+        // This row's request, not the row's before, is held by the server.
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() > before; }));
         pool->Cancel(type + 1, false, 0, true, true);
         pool->Cancel(0, true, 0x5152, false, true);
         EXPECT_TRUE(m_pJournal->Results().empty()) << "other types and tags";

@@ -148,7 +148,7 @@ private:
 std::string MirtaChunk(const std::string& body, uint32_t kind = 0);
 // A chunk of kind 1 whose body is the LZMA stream (13-byte header, then data) of plain.
 std::string MirtaLzmaChunk(const std::string& plain);
-// A loopback port that nothing listens on (bound once, then closed).
+// A loopback port that nothing listens on: bound, never listening, held until the process ends.
 int ClosedLoopbackPort();
 
 } // namespace qortest

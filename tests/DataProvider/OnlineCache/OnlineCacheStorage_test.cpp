@@ -73,7 +73,12 @@ protected:
             uint32 stamp = 0;
             return !cache->IsDataExpected() && cache->IsTileCached(ids.back(), stamp, nullptr) && stamp == kStamp + 100;
         }));
+        // The last tile is out of flight before the pool lets its downloader go, and with it
+        // the downloader's hold on the cache: the old cache must be gone, its files closed,
+        // before a new one opens them.
+        const pz::weak_ptr<dp::cache::COnlineCache> gone(cache);
         cache.reset();
+        ASSERT_TRUE(qortest::Eventually([&] { return gone.expired(); }));
 
         cache = make();
         ASSERT_TRUE(cache);

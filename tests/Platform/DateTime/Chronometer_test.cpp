@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +49,14 @@ TEST(Chronometer, TotalAndAverage)
     EXPECT_DOUBLE_EQ(c.GetAvgEllapsedTime(Chronometer::eMicroseconds), 3000.0);
 }
 
+// The wall clock the chronometer reads.
+int64 WallUs()
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<int64>(tv.tv_sec) * 1000000 + tv.tv_usec;
+}
+
 TEST(Chronometer, StartStopAndTheLimitOf128)
 {
     Chronometer c;
@@ -57,13 +66,20 @@ TEST(Chronometer, StartStopAndTheLimitOf128)
     c.Start();
     EXPECT_TRUE(c.IsStarted());
     usleep(2000);
-    c.Start(); // restarts the interval in progress
-    EXPECT_LT(c.GetTimeInProgress(Chronometer::eMicroseconds), 2000.0);
+    // Restarts the interval in progress: what it then measures lies within clock readings taken
+    // around it, never back to the first start (a loaded machine may pause anywhere in between).
+    const int64 restarted = WallUs();
+    c.Start();
+    const double inProgress = c.GetTimeInProgress(Chronometer::eMicroseconds);
+    const int64 read = WallUs();
+    EXPECT_GE(inProgress, 0.0);
+    EXPECT_LE(inProgress, static_cast<double>(read - restarted));
     c.Stop();
+    const int64 stopped = WallUs();
     EXPECT_FALSE(c.IsStarted());
     EXPECT_EQ(c.GetNumIntervals(), 1u);
-    EXPECT_GE(c.GetEllapsedTime(0, Chronometer::eMicroseconds), 0.0);
-    EXPECT_LT(c.GetEllapsedTime(0, Chronometer::eMicroseconds), 2000.0);
+    EXPECT_GE(c.GetEllapsedTime(0, Chronometer::eMicroseconds), inProgress);
+    EXPECT_LE(c.GetEllapsedTime(0, Chronometer::eMicroseconds), static_cast<double>(stopped - restarted));
 
     for (int i = 0; i < 200; ++i) {
         c.Start();

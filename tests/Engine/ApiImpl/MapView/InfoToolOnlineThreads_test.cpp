@@ -50,6 +50,7 @@ protected:
         pz::HTTPConnectionPool::Instance()->Cancel(0, true, 0, true, true);
         EXPECT_TRUE(qortest::Eventually(
             [] { return pz::HTTPConnectionPoolProbe::Running(*pz::HTTPConnectionPool::Instance()) == 0; }));
+        m_gate.Open();
         m_server.Stop();
         if (m_realView)
             m_tool->Swap(m_realView);
@@ -72,6 +73,7 @@ protected:
         });
     }
 
+    qortest::Gate m_gate; // outlives the server's handlers
     qortest::HttpTestServer m_server;
     std::unique_ptr<qortest::ScopedHttpHost> m_pHost;
     std::unique_ptr<qortest::SDKScopedAnyReplyDecoder> m_pDecoder;
@@ -122,7 +124,12 @@ TEST_F(InfoToolOnline, AHoveredCountryArrivesFromTheSearchService)
 TEST_F(InfoToolOnline, OnlyAPendingLookupIsCancelledByTheNextSelect)
 {
     qortest::LabelsView& view = Attach();
-    m_server.Delayed("/s/search_maps7", 300, "Austria");
+    // Each answer waits for the test: a lookup cannot be over before the Select that follows it,
+    // however slow the machine is between the two.
+    m_server.Handle("/s/search_maps7", [this](const httplib::Request&, httplib::Response& res) {
+        m_gate.Pass();
+        res.set_content("Austria", "application/octet-stream");
+    });
     m_country = std::make_unique<dp::CCountryDataProvider::CCountryData>();
     m_labelItems.push_back(std::make_unique<qortest::TestLabel>(u"Osterreich", pz::Vec2<int>(1, 2), m_country.get()));
     for (bool forget : {true, false}) {
@@ -135,12 +142,13 @@ TEST_F(InfoToolOnline, OnlyAPendingLookupIsCancelledByTheNextSelect)
         view.labels.clear();
         Tool().Select();
         m_heard.clear();
+        m_gate.Release();
         if (forget) {
             ASSERT_TRUE(HeardAtLeast(1));
             EXPECT_EQ(m_heard, Heard{"hovered landmark Austria"});
             continue;
         }
-        // Longer than the reply takes: a cancelled lookup tells nothing.
+        // Longer than the answer, released now, takes: a cancelled lookup tells nothing.
         EXPECT_FALSE(qortest::Eventually(
             [&] {
                 Tick();

@@ -113,9 +113,19 @@ TEST_F(HttpEngineTest, HostProxyCarriesTheRequest)
 
 TEST_F(HttpEngineTest, BusyEngineRefusesASecondRequestWithoutDisturbingTheFirst)
 {
+    // The first answer waits for the test: the engine is still busy with it at the second
+    // request, however slow the machine is in between.
+    qortest::Gate gate; // outlives the server's handler
     HttpTestServer server;
     ASSERT_TRUE(server.Start());
-    server.Delayed("/slow", 300, "slow body");
+    server.Handle("/slow", [&gate](const httplib::Request&, httplib::Response& res) {
+        gate.Pass();
+        res.set_content("slow body", "text/plain");
+    });
+    struct OpenAtEnd {
+        qortest::Gate& gate;
+        ~OpenAtEnd() { gate.Open(); }
+    } openAtEnd{gate};
     pz::HttpEngine engine;
     RecordingObserver first;
     RecordingObserver second;
@@ -123,6 +133,7 @@ TEST_F(HttpEngineTest, BusyEngineRefusesASecondRequestWithoutDisturbingTheFirst)
     EXPECT_TRUE(engine.IsBusy());
     EXPECT_EQ(engine.GetRequest(A(server.Url("/slow")), second, 0), -10);
     EXPECT_EQ(engine.PostRequest(A(server.Url("/slow")), pz::shared_ptr<pz::Stream>(), second, 0), -10);
+    gate.Open();
     EXPECT_EQ(first.WaitResult(), 0);
     EXPECT_EQ(first.Body(), "slow body");
     EXPECT_TRUE(second.Events().empty());
