@@ -4,13 +4,13 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/DBReaderTestSupport.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 #include "support/TileStorageTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -80,7 +80,10 @@ TEST_F(RecordReadScopeThreadsTest, AnotherThreadWaitsAndKeepsItsOwnLookups)
             first = value;
             done = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Held until the other read waits for the storage lock: a fixed pause would end the scope
+        // before a late-started thread even asked for it, and no wait would be counted.
+        EXPECT_TRUE(qortest::Eventually([&] { return m_pTiles->Storage().m_nLockWaits.load() >= 1; }))
+            << "the other thread's read never waited for the scope's lock";
         EXPECT_FALSE(done.load()) << "read under another thread's scope";
     }
     other.join();
