@@ -336,6 +336,12 @@ protected:
         }
         return false;
     }
+    // The downloader holds a reference on the list until the pool lets it go, which may be after
+    // the completion was heard: a list on the test's stack must not go before.
+    static bool WaitReleased(const qorImpl::TParameterList& out)
+    {
+        return qortest::Eventually([&] { return out.GetRefCount() == 1; });
+    }
     static std::string Keys(const qorImpl::TParameterList& list)
     {
         std::string keys;
@@ -379,6 +385,7 @@ TEST_F(ExtendedDataTest, RequestsTheEntityFromTheSchedulerAndAppendsTheReply)
         EXPECT_EQ(progress.heard, c.heard);
         EXPECT_EQ(m_Server.Last().target, "/svc/pt_scheduler_maps7?request_type=8&entityId=123");
         EXPECT_EQ(Keys(out), c.keys);
+        ASSERT_TRUE(WaitReleased(out));
     }
 }
 
@@ -429,6 +436,7 @@ TEST_F(ExtendedDataTest, CancelByTheListenerEndsTheRequest)
     m.CancelGetPreviewExtendedData(&progress);
     ASSERT_TRUE(WaitDone(progress));
     EXPECT_EQ(progress.heard, (Strings{"start", "done-1"}));
+    ASSERT_TRUE(WaitReleased(out));
 }
 
 // ---- The downloader alone -----------------------------------------------------------------------
