@@ -5,6 +5,7 @@
 #include <support/OffscreenWithoutDisplay.h>
 
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
     qortest::PrepareGLContextKind();
     QGuiApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
+    // Qt's pool threads (smooth image scaling starts them) end some 30 s after their last job,
+    // each freeing its glib thread data on the way out: one that ends while the leak check below
+    // runs shows those blocks as leaked. They are joined here first.
+    QThreadPool::globalInstance()->waitForDone();
 #ifdef QOR_GL_TEST_ADDRESS_SANITIZER
     // Leaks are looked for while the GL driver is still loaded: Mesa's driver leaves blocks
     // behind when it is unloaded at exit, which the exit-time check can only report as coming
