@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +54,10 @@ TEST_F(RoutesCollectionThreads, WorkersReadWholeCopiesWhileRoutesComeAndGo)
             }
         });
     const qorImpl::CString text(u"label 1", -1);
-    for (int round = 0; round < 2000; ++round) {
+    // The rounds take milliseconds: on a loaded machine the workers may not have run yet, so the
+    // rounds go on until one of them has read a route (within a bound that only stops a hang).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < 2000 || (seen.load() == 0 && std::chrono::steady_clock::now() < deadline); ++round) {
         const auto& route = routes[size_t(round) % routes.size()];
         qor::RouteRenderSettings settings;
         settings.innerSizeMM = settings.outerSizeMM = round;
