@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,10 @@ TEST_F(MapTextureThreadsTest, QueriesSeeWholeStatesDuringRebuilds)
         atlas.SetScreenToWorldFactor(i % 2 ? 2.0f : 1.0f);
         atlas.PrepareMapTexture(&renderer, i % 2, i % 4 == 1 ? 2 : 0, i % 4 == 1 ? 1 : 0);
     }
+    // On a loaded machine the workers may not have run during the rebuilds: they ask the last
+    // atlas then (the bound only stops a hang).
+    for (int waited = 0; answered.load() == 0 && waited < 20000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     for (std::thread& w : workers)
         w.join();
