@@ -13,8 +13,9 @@
 // tile); "chunks/candidate" counts the chunk lookups of the reads, "loads/candidate" those that
 // came from the file.
 //
-// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 4.9 ms, ratio 1.28.
-// Before: 1.37 before the zone file's open check went without the file's lock and a record's
+// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 4.7 ms, ratio 1.25.
+// Before: 1.28 before a chunked read kept its refill inside itself instead of a heap block per
+// read; 1.37 before the zone file's open check went without the file's lock and a record's
 // name parts changed places with the work strings instead of being copied; 1.56 before a name by key at the offset just read took that text, the cover test left
 // the words of a component no token is tested against unlooked at, and a record's reads worked
 // out each tile's zone once; 1.77 before the texts were decoded through a table of each
@@ -29,8 +30,8 @@
 // the storage client's cache under its lock; each record's tile header read anew, as the map may
 // change between records); the name records, about a quarter (the texts
 // here take an escape and sixteen raw bits a character, the header and language choice); the
-// decode of a street's first link record through the chunked read, eight bytes a refill, which
-// the peer does not do (about a seventh); a node's wiki text and names each a string read.
+// decode of a street's first link record through the chunked read, about a tenth, most of it
+// the refills of eight bytes, each a full map-data read, which the peer does not do; a node's wiki text and names each a string read.
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"

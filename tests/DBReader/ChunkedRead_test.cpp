@@ -224,15 +224,27 @@ TEST_F(ChunkedReadTest, ANestedReadKeepsItsOwnState)
     EXPECT_EQ(outer.m_Offset, 16u);
 }
 
-TEST_F(ChunkedReadTest, WithoutMemoryNoRefillIsMade)
+// The refill lives in the read: opening and reading take no heap block, and a second Open on the
+// same object starts over at the new record.
+TEST_F(ChunkedReadTest, AReadOpensAndRefillsWithoutMemory)
 {
-    PutNames(Counting(8));
+    const Bytes names = Counting(24);
+    PutNames(names);
     TChunkedRead read;
+    ASSERT_TRUE(read.Open(Reader(), kTile, 0, DBReader::eMapDataStrings, kPlain));
+    bool bit = false;
+    ASSERT_TRUE(DBReader::ReadChunkedBit(read.m_Accumulator, read.m_Refill, read.m_BitCounter, bit));
     {
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
-        EXPECT_FALSE(read.Open(Reader(), kTile, 0, DBReader::eMapDataStrings, kPlain));
+        ASSERT_TRUE(read.Open(Reader(), kTile, 5, DBReader::eMapDataStrings, kPlain));
+        ASSERT_TRUE(read.m_Refill);
+        EXPECT_EQ(read.m_Refill.obj_ref(), &Reader());
     }
-    EXPECT_FALSE(read.m_Refill);
+    for (size_t i = 0; i < 70; ++i) {
+        ASSERT_TRUE(DBReader::ReadChunkedBit(read.m_Accumulator, read.m_Refill, read.m_BitCounter, bit)) << i;
+        ASSERT_EQ(bit, BitOf(names, 5 * 8 + i)) << i;
+    }
+    EXPECT_EQ(read.m_Offset, 5u + 16u);
 }
 
 } // namespace ChunkedRead_test

@@ -6,34 +6,10 @@
 
 namespace DBReader {
 
-namespace {
-
-// The refill: ReadMapByte bound to the reader through a member binder, with the tile, the type
-// and references to the caller's offset, accumulator and customization (a procedure's own
-// arguments are copied per call, which would lose the offset's advance).
-class TMapByteRefill : public pz::_procedure_base<bool> {
-public:
-    using TBinder = pz::_binder<CDBReader, bool, uint32, TOffset&, uint64&, TMapDataTypes, const TReaderCustomization&>;
-
-    TMapByteRefill(CDBReader& reader, uint32 tileId, TOffset& offset, uint64& accumulator, TMapDataTypes type,
-                   const TReaderCustomization& customization)
-        : m_Binder(&reader, &CDBReader::ReadMapByte), m_nTileId(tileId), m_pOffset(&offset), m_pAccumulator(&accumulator),
-          m_Type(type), m_pCustomization(&customization)
-    {
-    }
-    bool call() override { return m_Binder(m_nTileId, *m_pOffset, *m_pAccumulator, m_Type, *m_pCustomization); }
-    const void* obj_ref() const override { return m_Binder.obj_ref(); }
-
-private:
-    TBinder m_Binder;
-    uint32 m_nTileId;
-    TOffset* m_pOffset;
-    uint64* m_pAccumulator;
-    TMapDataTypes m_Type;
-    const TReaderCustomization* m_pCustomization;
-};
-
-} // namespace
+bool TMapByteRefill::call()
+{
+    return m_pReader->ReadMapByte(m_nTileId, *m_pOffset, *m_pAccumulator, m_Type, *m_pCustomization);
+}
 
 bool CDBReader::ReadMapByte(uint32 tileId, TOffset& offset, uint64& accumulator, TMapDataTypes type,
                             const TReaderCustomization& customization)
@@ -62,8 +38,10 @@ bool TChunkedRead::Open(CDBReader& reader, uint32 tileId, TOffset start, TMapDat
     m_Offset = start;
     m_Accumulator = 0;
     m_BitCounter = 0;
-    m_Refill = reader.MakeMapByteRefill(tileId, m_Offset, m_Accumulator, type, customization);
-    return static_cast<bool>(m_Refill);
+    m_RefillTarget = TMapByteRefill(reader, tileId, m_Offset, m_Accumulator, type, customization);
+    using TBase = pz::shared_ptr<pz::_procedure_base<bool>>;
+    m_Refill = pz::procedure<bool>(TBase(&m_RefillBlock, &m_RefillTarget, TBase::eMakeShared));
+    return true;
 }
 
 } // namespace DBReader
