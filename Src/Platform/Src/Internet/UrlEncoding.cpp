@@ -6,7 +6,7 @@ namespace url_detail {
 
 const char* const kUrlEncodingSrc = "Src/Platform/Src/Internet/UrlEncoding";
 
-bool IsAlnum(uint8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+constexpr bool IsAlnum(uint8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // The characters UrlEncode keeps: letters, digits and these. Looked up in a table made from
 // them at compile time, as every request URL passes through here character by character.
@@ -17,7 +17,7 @@ struct TUrlSafeTable {
     constexpr TUrlSafeTable()
     {
         for (int c = 0; c < 256; ++c)
-            safe[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            safe[c] = IsAlnum(static_cast<uint8>(c));
         for (const char* p = kUrlSafePunctuation; *p; ++p)
             safe[static_cast<uint8>(*p)] = true;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Heap blocks for a search's large stores that it reads at random (the settled-edge table, the
-// kept link records): spread over far more small pages than the TLB holds, nearly every access
-// would first walk the page tables.
+// Heap blocks for a search's large stores that it reads at random (the settled-edge table):
+// spread over far more small pages than the TLB holds, nearly every access would first walk the
+// page tables.
 #include <Platform/Types.h>
 
 // The huge page of the x86-64 kernel.
