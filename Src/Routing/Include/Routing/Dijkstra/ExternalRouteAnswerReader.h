@@ -13,10 +13,11 @@
 
 class ExternalRouteAnswerReader : public pzAlloc {
 public:
-    // A body larger than this leaves its buffers too large to keep: the reader is dropped after it.
-    static constexpr unsigned long kMaxKeptBodyBytes = 64ul << 10;
-    // Idle readers kept at most; more than that many transfers at once is no steady state.
-    static constexpr unsigned kMaxKept = 16;
+    // A reader's buffers grow to the largest text of the bodies it read: after a larger body it
+    // is dropped rather than kept holding them (such a body costs far more than a new reader).
+    static constexpr unsigned long kMaxKeptBodyBytes = 32ul << 10;
+    // Idle readers kept at most: the pool runs five transfers at once by default.
+    static constexpr unsigned kMaxKept = 8;
 
     ~ExternalRouteAnswerReader();
     ExternalRouteAnswerReader(const ExternalRouteAnswerReader&) = delete;
