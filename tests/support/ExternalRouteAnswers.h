@@ -3,11 +3,15 @@
 // "distance", "weight", "points" and "last_edge_pts" as Encoded Polylines, "osm_nodes"), and the
 // small map they are matched on: two roads going east in tile 4000/2000 of region b, w1 -> w2 -> w3
 // along y = 10000 and n1 alone along y = 30000 (tile units from the tile's left and bottom edges).
-// Shared by the client's tests, its fuzz seeds and its benchmark.
+// Shared by the client's tests, its fuzz seeds and its benchmark. Any file of a program that
+// includes this lets the client's idle answer readers go before each test's platform stops, as
+// the SDK's release does.
 #include "support/LinkPathTestSupport.h"
+#include "support/PlatformFixture.h"
 #include "support/PolylineEncoder.h"
 
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Routing/Dijkstra/ExternalRouteAnswerReader.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +22,9 @@
 #include <vector>
 
 namespace qortest {
+
+inline const bool kExternalRouteReadersReleasedBeforePlatformStops =
+    (ReleaseBeforeEachPlatformStop(&ExternalRouteAnswerReader::ReleaseIdle), true);
 
 // One road of the map: its name, length in metres, first and last point and the roads joined
 // at its first and its second point.

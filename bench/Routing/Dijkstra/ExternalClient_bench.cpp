@@ -164,7 +164,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark("Matching/client/100points", &Matching)->Unit(benchmark::kMicrosecond);
-    });
+    }, false, [] { ExternalRouteAnswerReader::ReleaseIdle(); });
     g_pServer = nullptr;
     return rc;
 }

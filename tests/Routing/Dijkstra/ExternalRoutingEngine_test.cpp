@@ -227,6 +227,81 @@ TEST_F(ExternalRouteClient, UnusableAnswerIsLogged)
     EXPECT_TRUE(seen);
 }
 
+// One reader serves answer after answer on a thread: whatever an answer left behind (a cut path,
+// an array left open, routes of a document that failed later, its "took") must not reach the
+// next one, in either order of good and bad.
+TEST_F(ExternalRouteClient, NothingOfOneAnswerReachesTheNext)
+{
+    const std::vector<std::pair<int64_t, int64_t>> three = {{4650000, 660000}, {4650010, 660020}, {4650030, 660020}};
+    const std::string enc = EncodePolyline(three);
+    // No "info", no "distance" and no "osm_nodes": each must read as absent, not as before.
+    const std::string bare = "{\"paths\":[{\"weight\":3,\"points\":\"" + enc + "\",\"last_edge_pts\":\"\"}]}";
+    const std::string full = Answer({Path(three, "120.5", "33.9", "[11,12,13]")}, 42);
+    const std::string opened = "{\"info\":{\"took\":99},\"paths\":[{\"distance\":77,\"weight\":5,\"points\":\"" +
+                               enc + "\",\"osm_nodes\":[1,2";
+    struct Step {
+        const char* what;
+        std::string body;
+        int code;
+        bool oversized;
+        size_t routes;
+        unsigned took;
+        int32 distance;
+        size_t nodes;
+    };
+    const std::vector<Step> steps = {
+        {"cut inside a node list", opened, 0, false, 0, 99, 0, 0},
+        {"bare after cut", bare, 0, false, 1, 0, 0, 0},
+        {"failed after a whole path", "{\"paths\":[{\"distance\":77,\"osm_nodes\":[1,2]}],\"info\":{\"took\":5}x",
+         0, false, 0, 5, 0, 0},
+        {"bare after failed", bare, 0, false, 1, 0, 0, 0},
+        {"full", full, 0, false, 1, 42, 120, 3},
+        {"oversized", std::string(), -3, true, 0, ~0u, 0, 0},
+        {"bare after oversized", bare, 0, false, 1, 0, 0, 0},
+        {"full again", full, 0, false, 1, 42, 120, 3},
+        {"not JSON after good", "<html>busy</html>", 0, false, 0, 0, 0, 0},
+        {"cut after good", full.substr(0, full.size() - 3), 0, false, 0, 42, 0, 0},
+        {"full after cut", full, 0, false, 1, 42, 120, 3},
+    };
+    const std::string mib(1u << 20, ' ');
+    for (int round = 0; round < 2; ++round) {
+        for (const Step& s : steps) {
+            ScopedCaptureLog log;
+            ExternalRouteDownloader d;
+            if (s.oversized) {
+                int32 refused = 0;
+                for (int i = 0; i < 17 && refused == 0; ++i)
+                    refused = d.HttpDataReceived(reinterpret_cast<const signed char*>(mib.data()), uint32(mib.size()));
+                ASSERT_GT(0, refused) << s.what;
+                d.HttpRequestCompleted(s.code);
+            } else
+                Feed(d, 200, s.body, s.code);
+            ASSERT_EQ(s.routes, d.GetRoutes().size()) << s.what;
+            if (s.routes) {
+                const CDBTools::ExternalRoute& r = d.GetRoutes()[0];
+                EXPECT_EQ(s.distance, r.m_distance) << s.what;
+                EXPECT_EQ(s.nodes, r.m_osmNodes.size()) << s.what;
+                EXPECT_EQ(3u, r.m_points.size()) << s.what;
+                EXPECT_EQ(s.nodes ? 1u : 0u, r.m_lastEdgePoints.size()) << s.what;
+            }
+            std::vector<std::string> took;
+            const std::string prefix = "<Routing><ExternalRouteDownloader::ReadAnswer> GRAPHHOPPER --- Server computed route in ";
+            for (const LogLine& l : log.Snapshot())
+                if (LoggedMessage(l).compare(0, prefix.size(), prefix) == 0)
+                    took.push_back(LoggedMessage(l).substr(prefix.size()));
+            if (s.took == ~0u)
+                EXPECT_TRUE(took.empty()) << s.what;
+            else
+                EXPECT_EQ(std::vector<std::string>{std::to_string(s.took) + "ms"}, took) << s.what;
+            // The same reader each time, or this shows nothing.
+            EXPECT_EQ(1u, ExternalRouteAnswerReader::CountIdle()) << s.what;
+        }
+        // Let go, a new reader serves the next round.
+        ExternalRouteAnswerReader::ReleaseIdle();
+        EXPECT_EQ(0u, ExternalRouteAnswerReader::CountIdle());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The whole leg against the loopback server, matched on a small map.
 

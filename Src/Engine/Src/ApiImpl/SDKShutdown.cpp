@@ -28,6 +28,7 @@
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Engine/SDK/SDKResources.h>
+#include <Routing/Dijkstra/ExternalRouteAnswerReader.h>
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Engine/ApiImpl/SearchServiceImpl.h>
 #include <Engine/Searching/AtomicSearchObj.h>
@@ -193,6 +194,8 @@ void SDK::ReleaseCore()
     IRouteObject::ReleaseStaticData();
     // The routing parameters' lists live on the platform heap: the next start reads them again.
     TrafficAndRoutingParams::ReleaseResource();
+    // The outside routing client's idle answer readers, kept on the platform heap.
+    ExternalRouteAnswerReader::ReleaseIdle();
     // Also releases the host hooks, which tell the host's timer to forget the listener.
     pz::Platform::Uninitialize(false);
 }

@@ -5,6 +5,7 @@
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Strings/StrOps.h>
+#include <Routing/Dijkstra/ExternalRouteAnswerReader.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RoutePreferencesData.h>
@@ -173,56 +174,20 @@ int32 ExternalRouteDownloader::ClampToInt32(double value)
     return static_cast<int32>(value);
 }
 
-bool ExternalRouteDownloader::ParseRoute(pz::JsonParser::TPairBase* pair, pz::JsonParser& parser)
-{
-    m_distances.push_back(0.0);
-    m_weights.push_back(0.0);
-    m_encodedPoints.push_back(pz::StringA());
-    m_encodedLastEdgePoints.push_back(pz::StringA());
-    m_osmNodes.push_back(pz::vector<long>());
-    parser.AddValuePair(pair, "distance", m_distances.back());
-    parser.AddValuePair(pair, "weight", m_weights.back());
-    parser.AddValuePair(pair, "points", m_encodedPoints.back());
-    parser.AddValuePair(pair, "last_edge_pts", m_encodedLastEdgePoints.back());
-    parser.AddValueArrayPair(pair, "osm_nodes", m_osmNodes.back());
-    return true;
-}
-
 bool ExternalRouteDownloader::ReadAnswer()
 {
     unsigned int took = 0;
-    bool parsed;
-    {
-        pz::JsonParser parser;
-        pz::JsonParser::TParentPair* info = parser.AddParentPair(nullptr, "info");
-        pz::JsonParser::TParentPair* paths = parser.AddParentPair(
-            nullptr, "paths",
-            [this](pz::JsonParser::TPairBase* pair, pz::JsonParser& p) { return ParseRoute(pair, p); });
-        parsed = info && paths && parser.AddValuePair(info, "took", took) &&
-                 parser.Parse(m_body.GetBuffer(), static_cast<unsigned long>(m_body.GetSize()), true);
-    }
+    const unsigned long size = static_cast<unsigned long>(m_body.GetSize());
+    ExternalRouteAnswerReader* reader = ExternalRouteAnswerReader::Take();
+    const bool parsed = reader && reader->Read(m_body.GetBuffer(), size, m_routes, took);
+    ExternalRouteAnswerReader::GiveBack(reader, size);
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
         .LogA_("<%s><%s> GRAPHHOPPER --- Server computed route in %ums", "Routing", PZ_FUNC_NAME, took);
-    const bool grown = !m_distances.is_alloc_failed() && !m_weights.is_alloc_failed() &&
-                       !m_encodedPoints.is_alloc_failed() && !m_encodedLastEdgePoints.is_alloc_failed() &&
-                       !m_osmNodes.is_alloc_failed();
-    if (!parsed || !grown || m_weights.size() != m_distances.size() || m_weights.size() != m_encodedPoints.size()) {
+    if (!parsed) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
             .LogA_("<%s><%s> GRAPHHOPPER --- Response JSON could not be processed. Exiting.", "Routing",
                    PZ_FUNC_NAME);
         return false;
-    }
-    for (size_t i = 0; i < m_distances.size(); ++i) {
-        m_routes.push_back(CDBTools::ExternalRoute());
-        if (m_routes.is_alloc_failed())
-            break;
-        CDBTools::ExternalRoute& r = m_routes.back();
-        r.m_distance = ClampToInt32(m_distances[i]);
-        r.m_weight = ClampToInt32(m_weights[i]);
-        for (long node : m_osmNodes[i])
-            r.m_osmNodes.push_back(static_cast<unsigned long>(node));
-        CDBTools::ExternalRoute::DecodePolyline(m_encodedPoints[i], r.m_points);
-        CDBTools::ExternalRoute::DecodePolyline(m_encodedLastEdgePoints[i], r.m_lastEdgePoints);
     }
     return true;
 }

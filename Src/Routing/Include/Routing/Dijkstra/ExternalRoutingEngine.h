@@ -8,7 +8,6 @@
 #include <Platform/DateTime/Chronometer.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HttpEngineObserver.h>
-#include <Platform/JSON/JsonParser.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
@@ -60,23 +59,17 @@ public:
     int GetError() const { return m_error; }
     // Whether the wait ended by the abort flag or the time limit rather than by the completion.
     bool WasInterrupted() const { return m_interrupted; }
-    // The parser's callback for one element of "paths": binds its fields to new entries.
-    bool ParseRoute(pz::JsonParser::TPairBase* pair, pz::JsonParser& parser);
     const pz::deque<CDBTools::ExternalRoute>& GetRoutes() const { return m_routes; }
 
     // The answer's double as a 32-bit integer: truncated, clamped to 0 .. 2^31 - 1, NaN 0.
     static int32 ClampToInt32(double value);
 
 private:
-    // Parses the body and keeps the decoded paths; false when the answer cannot be used.
+    // Parses the body with a lent answer reader and keeps the decoded paths; false when the
+    // answer cannot be used.
     bool ReadAnswer();
     void SetCompleted();
 
-    pz::deque<double> m_distances;
-    pz::deque<double> m_weights;
-    pz::deque<pz::vector<long>> m_osmNodes;
-    pz::deque<pz::StringA> m_encodedPoints;
-    pz::deque<pz::StringA> m_encodedLastEdgePoints;
     pz::deque<CDBTools::ExternalRoute> m_routes;
     pz::BinMem m_body;
     int32 m_contentLength = 0;
