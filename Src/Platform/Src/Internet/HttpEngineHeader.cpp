@@ -67,14 +67,30 @@ const char* FindLineEnd(const char* from, const char* end)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// [begin, end) as a new string, without the default white space at both ends.
-StringA TrimmedText(const char* begin, const char* end)
+// Narrows [begin, end) by the default white space at both ends.
+void Trim(const char*& begin, const char*& end)
 {
     while (begin < end && (IsBlank(*begin) || *begin == '\r' || *begin == '\n'))
         ++begin;
     while (end > begin && (IsBlank(end[-1]) || end[-1] == '\r' || end[-1] == '\n'))
         --end;
+}
+
+// [begin, end) as a new string, without the default white space at both ends.
+StringA TrimmedText(const char* begin, const char* end)
+{
+    Trim(begin, end);
     return StringA(begin, static_cast<uint32>(end - begin));
+}
+
+// value = TrimmedText(begin, end), in the storage value already has when it is large enough (a
+// reused header's recognised fields keep theirs); empty, as a new text would be, when memory for
+// it is refused.
+void AssignTrimmed(StringA& value, const char* begin, const char* end)
+{
+    Trim(begin, end);
+    if (!value.SetString(begin, static_cast<uint32>(end - begin)))
+        value.Empty();
 }
 
 // The recognised names in the fields' order (byte-wise, as the map keeps its keys).
@@ -214,7 +230,7 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
             if (!field._M_node) // no memory for the node: the field is dropped
                 continue;
         }
-        field->second = TrimmedText(colon + 1, lineEnd);
+        AssignTrimmed(field->second, colon + 1, lineEnd);
         last = &field->second;
     }
     return true;

@@ -206,10 +206,12 @@ TEST_F(HttpEngineTest, ARequestFromCompletionIsRefusedAndFromFinishedStarts)
     first.m_bFinish = true;
     first.m_OnCompleted = [&] { fromCompleted = engine.GetRequest(A(server.Url("/b")), second, 0); };
     first.m_OnFinished = [&] { EXPECT_EQ(engine.GetRequest(A(server.Url("/b")), second, 0), 0); };
-    ASSERT_EQ(engine.GetRequest(A(server.Url("/a")), first, 0), 0);
+    // Ranged, so that a handle not reset before the request started from HttpFinished shows.
+    ASSERT_EQ(engine.GetRequest(A(server.Url("/a")), first, 7), 0);
     EXPECT_EQ(second.WaitResult(), 0);
     EXPECT_EQ(fromCompleted, -10);
     EXPECT_EQ(second.Body(), "B");
+    EXPECT_FALSE(server.Last().Has("Range"));
     EXPECT_TRUE(Eventually([&] { return !engine.IsBusy(); }));
 }
 

@@ -782,9 +782,6 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
         curl_easy_getinfo(m_pCurl, CURLINFO_SPEED_DOWNLOAD_T, &t.downSpeed);
         curl_easy_getinfo(m_pCurl, CURLINFO_SIZE_UPLOAD_T, &t.sent);
         curl_easy_getinfo(m_pCurl, CURLINFO_SPEED_UPLOAD_T, &t.upSpeed);
-        StringA peerIp = curlhttp_detail::IpText(m_pCurl, CURLINFO_PRIMARY_IP);
-        StringA localIp = curlhttp_detail::IpText(m_pCurl, CURLINFO_LOCAL_IP);
-        curl_easy_reset(m_pCurl);
 
         if (IsCancelled()) {
             local = -3;
@@ -800,7 +797,9 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
             "<Platform><CurlHttp>[%p][%d/%d][%s] IP=%s(%s) Status=%ld, Time=%.2fsec Down=%lld( + ssl %u ) Up=%lld( + "
             "ssl %u ) Down speed=%.2fkB/s Up speed=%.2fkB/s",
             static_cast<void*>(this), static_cast<int>(t.code), engineResult ? engineResult : local,
-            HttpLogRedactUrl(t.url.GetString()).GetString(), peerIp.GetString(), localIp.GetString(), t.status,
+            HttpLogRedactUrl(t.url.GetString()).GetString(),
+            curlhttp_detail::IpText(m_pCurl, CURLINFO_PRIMARY_IP).GetString(),
+            curlhttp_detail::IpText(m_pCurl, CURLINFO_LOCAL_IP).GetString(), t.status,
             t.totalTime, static_cast<long long>(t.received), static_cast<unsigned>(m_nTlsReceived),
             static_cast<long long>(t.sent), static_cast<unsigned>(m_nTlsSent), t.downSpeed / 1024.0,
             t.upSpeed / 1024.0);
@@ -821,11 +820,6 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
         t.received += static_cast<curl_off_t>(m_nTlsReceived);
         t.sent += static_cast<curl_off_t>(m_nTlsSent);
     }
-    if (t.headers)
-        curl_slist_free_all(t.headers);
-    if (t.mime)
-        curl_mime_free(t.mime);
-
     m_pPostData.reset();
     m_pMultiData.reset();
 
@@ -843,6 +837,14 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
     ReleaseObserver();
     if (flags.m_bFinish)
         observer.HttpFinished(result, flags.m_bRetry, t.errorText);
+    // Nobody waits for this: the answer is out, and a request started meanwhile (even from
+    // HttpFinished) is prepared only after it, on this thread.
+    if (t.performed)
+        curl_easy_reset(m_pCurl);
+    if (t.headers)
+        curl_slist_free_all(t.headers);
+    if (t.mime)
+        curl_mime_free(t.mime);
 }
 
 // ---- libcurl callbacks (transfer thread) ----
@@ -899,6 +901,9 @@ int HttpEnginePrivate::ProgressCallback(void* engine, curl_off_t, curl_off_t, cu
     if (!self)
         return 1;
     const int32 op = self->m_nOperationTimeout.load();
+    // Neither limit applies: no clock to read.
+    if (op == 0 && !self->m_bStrictTimeout.load())
+        return self->IsCancelled() ? 1 : 0;
     Time now;
     now.SetUniversalTime();
     const int64 last = self->m_LastActivity.GetTime();
