@@ -423,7 +423,8 @@ TEST_F(OtmTest, LongCodesAndCutsInsideATable)
 // Raw units read with their escape from one window of bits: wherever the escape's code sits in
 // the root tree (a lone zero, a one, two bits, deep inside a table step), and next to a coded
 // character that shares all but its last bit, long texts of raw and coded characters decode as
-// coded with bits to spare after them, and every cut fails inside the limit.
+// coded with bits to spare after them, within their room only, and every cut fails inside the
+// limit.
 TEST_F(OtmTest, RawUnitsAfterEscapesAnywhereInTheRootTree)
 {
     std::vector<std::pair<uint16_t, uint64_t>> deep = {{kEnd, 1000}, {u'g', 3}, {kEsc, 3}};
@@ -461,6 +462,11 @@ TEST_F(OtmTest, RawUnitsAfterEscapesAnywhereInTheRootTree)
             ASSERT_TRUE(first->DecodeString(bytes.data(), at, pos, uint32(bytes.size() * 8), 32)) << label;
             EXPECT_EQ(std::u16string(out), text) << label;
             EXPECT_EQ(pos, w.BitCount()) << label;
+            // The room counts the terminator, within whole windows too.
+            pos = 1;
+            EXPECT_TRUE(first->DecodeString(bytes.data(), at, pos, uint32(bytes.size() * 8), uint32(text.size() + 1)));
+            pos = 1;
+            EXPECT_FALSE(first->DecodeString(bytes.data(), at, pos, uint32(bytes.size() * 8), uint32(text.size()))) << label;
             for (uint32 cut = 1; cut < w.BitCount(); ++cut) {
                 at = out;
                 pos = 1;

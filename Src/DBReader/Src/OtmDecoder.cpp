@@ -395,8 +395,42 @@ bool COtmDictionary::DecodeTable(const uint8* data, uint32& bitPos, uint32 bitLi
     static_assert(kMaxTableBits + 16 <= 50, "a table code and a raw unit fit in the bits of the window");
     // The position kept in a register, stored back on every way out.
     uint32 pos = bitPos;
+    uint32 k = 0;
+    // A dictionary of one context (the map writer's own is one): its characters in a loop of
+    // their own while whole windows are there, the steps of the fast path below; a code longer
+    // than a table step leaves the rest to the loop after it.
+    if (oneContext && rootTable && byteEnd >= 8) {
+        while ((pos >> 3) <= byteEnd - 8) {
+            uint64 window = 0;
+            std::memcpy(&window, data + (pos >> 3), 8);
+            window >>= pos & 7;
+            char16_t symbol = 0;
+            if (rootEscape && (uint32(window) & escapeMask) == escapeCode) {
+                symbol = char16_t(window >> escapeBits);
+                pos += escapeBits + 16;
+            } else {
+                const uint32 entry = rootTable[uint32(window) & rootMask];
+                if (!(entry & kLeaf))
+                    break;
+                const uint32 taken = entry >> 24 & 0x1F;
+                const bool raw = char16_t(entry) == kEscape;
+                symbol = raw ? char16_t(window >> taken) : char16_t(entry);
+                pos += raw ? taken + 16 : taken;
+            }
+            if (symbol == kEnd) {
+                out[k] = 0;
+                bitPos = pos;
+                return true;
+            }
+            if (k + 1 >= capacity) {
+                bitPos = pos;
+                return false;
+            }
+            out[k++] = symbol;
+        }
+    }
     bool done = false;
-    for (uint32 k = 0;; ++k) {
+    for (;; ++k) {
         const uint32 context = k == 0 || oneContext ? 0 : ContextAt(out, k);
         char16_t symbol = 0;
         // The common case: a table code of context 0 and, after an escape, its raw unit, from
