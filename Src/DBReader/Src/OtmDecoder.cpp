@@ -378,28 +378,25 @@ bool COtmDictionary::DecodeTable(const uint8* data, uint32& bitPos, uint32 bitLi
     const uint32 byteEnd = bitLimit / 8 + ((bitLimit & 7) != 0 ? 1 : 0);
     // With at most one key every character is coded in context 0 (a found key is the first).
     const bool oneContext = m_Keys.size() <= 1;
-    // Context 0 codes every first character and takes the raw units: its table is used without
-    // the lookups of TableWalk, an escape and its sixteen raw bits from the same eight bytes.
-    const uint32* rootTable = nullptr;
-    uint32 rootMask = 0, escapeCode = 0, escapeMask = 0, escapeBits = 0;
-    bool rootEscape = false;
-    if (!m_Contexts.empty() && !m_Contexts[0].table.empty()) {
-        const TContext& root = m_Contexts[0];
-        rootTable = root.table.data();
-        rootMask = uint32(root.table.size()) - 1;
-        rootEscape = root.escapeBits != kNoCode;
-        escapeBits = rootEscape ? root.escapeBits : 0;
-        escapeMask = (1u << escapeBits) - 1;
-        escapeCode = root.escapeCode;
-    }
-    static_assert(kMaxTableBits + 16 <= 50, "a table code and a raw unit fit in the bits of the window");
     // The position kept in a register, stored back on every way out.
     uint32 pos = bitPos;
     uint32 k = 0;
-    // A dictionary of one context (the map writer's own is one): its characters in a loop of
-    // their own while whole windows are there, the steps of the fast path below; a code longer
-    // than a table step leaves the rest to the loop after it.
-    if (oneContext && rootTable && byteEnd >= 8) {
+    // A dictionary of one context (the map writer's own is one) decodes in a loop of its own
+    // while whole windows of eight bytes are there: a raw unit's escape is tested in the bits,
+    // without a table load that the next position would wait on, and its sixteen bits come from
+    // the same window. The window lies before the limit's last byte, so at least 50 bits from the
+    // position on are inside the limit: a table code (kMaxTableBits at most) and 16 raw bits
+    // need no test against it. A code longer than a table step, and the bits near the limit, go
+    // to the loop after it, which gives the same symbols, position and failure.
+    static_assert(kMaxTableBits + 16 <= 50, "a table code and a raw unit fit in the bits of the window");
+    if (oneContext && byteEnd >= 8 && !m_Contexts.empty() && !m_Contexts[0].table.empty()) {
+        const TContext& root = m_Contexts[0];
+        const uint32* rootTable = root.table.data();
+        const uint32 rootMask = uint32(root.table.size()) - 1;
+        const bool rootEscape = root.escapeBits != kNoCode;
+        const uint32 escapeBits = rootEscape ? root.escapeBits : 0;
+        const uint32 escapeMask = (1u << escapeBits) - 1;
+        const uint32 escapeCode = root.escapeCode;
         while ((pos >> 3) <= byteEnd - 8) {
             uint64 window = 0;
             std::memcpy(&window, data + (pos >> 3), 8);
@@ -422,6 +419,7 @@ bool COtmDictionary::DecodeTable(const uint8* data, uint32& bitPos, uint32 bitLi
                 bitPos = pos;
                 return true;
             }
+            // The terminator still needs its unit after this character.
             if (k + 1 >= capacity) {
                 bitPos = pos;
                 return false;
@@ -433,46 +431,16 @@ bool COtmDictionary::DecodeTable(const uint8* data, uint32& bitPos, uint32 bitLi
     for (;; ++k) {
         const uint32 context = k == 0 || oneContext ? 0 : ContextAt(out, k);
         char16_t symbol = 0;
-        // The common case: a table code of context 0 and, after an escape, its raw unit, from
-        // the eight bytes at the position. Those lie before the limit's last byte, so at least
-        // 50 bits from the position on are inside the limit: a table code (kMaxTableBits at
-        // most) and 16 raw bits need no test against it. Anything else takes the steps below,
-        // which give the same symbol, position and failure.
-        bool fast = false;
-        if (context == 0 && rootTable && pos <= bitLimit && (pos >> 3) + 8 <= byteEnd) {
-            uint64 window = 0;
-            std::memcpy(&window, data + (pos >> 3), 8);
-            window >>= pos & 7;
-            // A raw unit: its escape's code compared in the bits, the table not loaded, so that
-            // the next position does not wait on a load.
-            if (rootEscape && (uint32(window) & escapeMask) == escapeCode) {
-                symbol = char16_t(window >> escapeBits);
-                pos += escapeBits + 16;
-                fast = true;
-            } else {
-                const uint32 entry = rootTable[uint32(window) & rootMask];
-                const uint32 taken = entry >> 24 & 0x1F;
-                const char16_t leaf = char16_t(entry);
-                if (entry & kLeaf) {
-                    const bool raw = leaf == kEscape;
-                    symbol = raw ? char16_t(window >> taken) : leaf;
-                    pos += raw ? taken + 16 : taken;
-                    fast = true;
-                }
-            }
-        }
-        if (!fast) {
-            int result = TableWalk(context, data, pos, bitLimit, byteEnd, symbol);
-            if (result == eOtmEscape && context != 0)
-                result = TableWalk(0, data, pos, bitLimit, byteEnd, symbol);
-            if (result == eOtmNoBits)
+        int result = TableWalk(context, data, pos, bitLimit, byteEnd, symbol);
+        if (result == eOtmEscape && context != 0)
+            result = TableWalk(0, data, pos, bitLimit, byteEnd, symbol);
+        if (result == eOtmNoBits)
+            break;
+        if (result == eOtmEscape) {
+            if (pos > bitLimit || bitLimit - pos < 16)
                 break;
-            if (result == eOtmEscape) {
-                if (pos > bitLimit || bitLimit - pos < 16)
-                    break;
-                symbol = char16_t(PeekBits(data, pos, byteEnd));
-                pos += 16;
-            }
+            symbol = char16_t(PeekBits(data, pos, byteEnd));
+            pos += 16;
         }
         if (symbol == kEnd) {
             out[k] = 0;
