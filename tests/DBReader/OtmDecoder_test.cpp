@@ -420,5 +420,62 @@ TEST_F(OtmTest, LongCodesAndCutsInsideATable)
     EXPECT_FALSE(m_pDecoder->GetDictionary(0)->DecodeString(zeros.data(), at, pos, 20, 4));
 }
 
+// Raw units read with their escape from one window of bits: wherever the escape's code sits in
+// the root tree (a lone zero, a one, two bits, deep inside a table step), and next to a coded
+// character that shares all but its last bit, long texts of raw and coded characters decode as
+// coded with bits to spare after them, within their room only, and every cut fails inside the
+// limit.
+TEST_F(OtmTest, RawUnitsAfterEscapesAnywhereInTheRootTree)
+{
+    std::vector<std::pair<uint16_t, uint64_t>> deep = {{kEnd, 1000}, {u'g', 3}, {kEsc, 3}};
+    for (uint16_t i = 0; i < 6; ++i)
+        deep.push_back({uint16_t(u'a' + i), uint64_t(1) << (8 - i)});
+    const struct {
+        const char* name;
+        TOtmContext root;
+    } cases[] = {
+        {"escape 0 beside 'a' and the end", TOtmContext{3, {4, 2, 5, 6, kEsc, 'a', kEnd}}},
+        {"escape 1 beside the end", Two(kEnd, kEsc)},
+        {"escape 11 beside 'a'", TOtmContext{3, {4, 2, 5, 6, kEnd, 'a', kEsc}}},
+        {"escape deep beside 'g'", mapwriter::OtmContextFor(deep)},
+    };
+    const std::u16string texts[] = {u"Zürich Hbf 12", u"aaZaaZaagga", u"ZZZZZZZZZZZZZZZZ", u"gabcdefÿg\u4e2dg", u"a"};
+    for (const auto& c : cases) {
+        TOtmDictionaryDesc d;
+        d.keys = {0};
+        d.contexts = {c.root};
+        Load(d);
+        const COtmDictionary* first = m_pDecoder->GetDictionary(0);
+        for (const std::u16string& text : texts) {
+            const std::string label = std::string(c.name) + " / " + std::string(text.begin(), text.end());
+            CBitWriter w;
+            if (!mapwriter::EncodeOtmText(w, d, false, text))
+                continue; // a character the tree has neither code nor escape for
+            EXPECT_EQ(RoundTrip(d, text), text) << label;
+            EXPECT_EQ(RoundTrip(d, text, false, uint32(text.size())), u"<failed>") << label;
+            // Bytes past the text, so that every character's window is a whole one.
+            Bytes bytes = w.Bytes();
+            bytes.resize(bytes.size() + 8, 0xFF);
+            char16_t out[32];
+            char16_t* at = out;
+            uint32 pos = 1;
+            ASSERT_TRUE(first->DecodeString(bytes.data(), at, pos, uint32(bytes.size() * 8), 32)) << label;
+            EXPECT_EQ(std::u16string(out), text) << label;
+            EXPECT_EQ(pos, w.BitCount()) << label;
+            // The room counts the terminator, within whole windows too.
+            pos = 1;
+            EXPECT_TRUE(first->DecodeString(bytes.data(), at, pos, uint32(bytes.size() * 8), uint32(text.size() + 1)));
+            pos = 1;
+            EXPECT_FALSE(first->DecodeString(bytes.data(), at, pos, uint32(bytes.size() * 8), uint32(text.size()))) << label;
+            for (uint32 cut = 1; cut < w.BitCount(); ++cut) {
+                at = out;
+                pos = 1;
+                EXPECT_FALSE(first->DecodeString(bytes.data(), at, pos, cut, 32)) << label << " cut at " << cut;
+                EXPECT_LE(pos, cut) << label;
+            }
+        }
+    }
+}
+
 } // namespace OtmDecoder_test
 } // namespace

@@ -1,6 +1,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/StringReader.h>
 #include <MapWriter/StringRecordWriter.h>
+#include <Platform/IO/MemStream.h>
 
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -834,6 +836,102 @@ TEST_F(StringReaderTest, LanguagesOfOneRecordTakeOneRead)
         EXPECT_EQ(WholeErrors(log).size(), 1u) << t;
     }
     EXPECT_EQ(m_pMap->Counts().corruptReports, (std::vector<uint32>{tile, absent}));
+}
+
+// The choice of an entry depends on the wanted language, the entry's and entry 0's languages
+// only: a reader that has chosen for many other wanted languages (more than it remembers) and
+// records, in any order, and one that has read its languages anew, choose as a fresh reader
+// does for the one record and language.
+TEST_F(StringReaderTest, EntryChoiceDoesNotDependOnEarlierChoices)
+{
+    const std::vector<std::vector<std::pair<uint32, uint32>>> records = {
+        {{eEng, 0}, {eDeu, 1}, {eFra, 2}}, {{eDeu, 0}, {eEng, 1}, {eRus, 2}}, {{eJpn, 0}, {eDeu, 1}},
+        {{eRus, 0}, {eFra, 1}, {eCmn, 2}}, {{eEngZZZ, 0}, {eEng, 1}},          {{eCmn, 0}, {eJpn, 1}, {eEngZZZ, 2}},
+        {{eDeu, 0}, {eCmn, 1}},
+    };
+    // Record eCmn here a variant of deu: the wanted language's variant then decides.
+    mapwriter::TLanguagesSectionDesc base = TestLanguagesSection();
+    base.languages[eCmn - 1] = {"deu", "DEU", "Latn", 512, false, u"Deutsch 2", u"German 2"};
+    const pz::TLanguageCode wanted[] = {
+        RawLanguageCode("eng", "GBR", "Latn"), RawLanguageCode("eng", "USA", "Latn"),
+        RawLanguageCode("deu", "DEU", "Latn"), RawLanguageCode("deu", "DEU", "Latn", 512),
+        RawLanguageCode("fra", "FRA", "Latn"), RawLanguageCode("rus", "RUS", "Cyrl"),
+        RawLanguageCode("cmn", "CHN", "Hans"), RawLanguageCode("jpn", "JPN", "Jpan"),
+    };
+    const uint32 tile = StringTileReader::Tile();
+    const uint32 languages[] = {0, 2, 3};
+    const auto texts = [](size_t n) {
+        std::vector<std::u16string> t;
+        for (size_t i = 0; i < n; ++i)
+            t.push_back(u"t" + std::u16string(1, char16_t(u'0' + i)));
+        return t;
+    };
+    // What a fresh reader gives for each record, wanted language and ReadString language.
+    const auto fresh = [&](const mapwriter::TLanguagesSectionDesc& section) {
+        std::vector<std::u16string> out;
+        for (const pz::TLanguageCode& w : wanted)
+            for (const auto& r : records)
+                for (uint32 language : languages) {
+                    Make(section);
+                    const uint32 at = Add(TestRecord(r, texts(r.size())));
+                    SetMapLanguage(w);
+                    out.push_back(Read(at, language));
+                }
+        return out;
+    };
+    // The same on one reader, wanted languages in turn, the one-language and the shared reads.
+    const auto shared = [&](bool reverse) {
+        std::vector<uint32> at;
+        for (const auto& r : records)
+            at.push_back(Add(TestRecord(r, texts(r.size()))));
+        std::vector<std::u16string> single, together;
+        for (size_t k = 0; k < std::size(wanted); ++k) {
+            SetMapLanguage(wanted[reverse ? std::size(wanted) - 1 - k : k]);
+            for (uint32 offset : at) {
+                pz::StringW out[3];
+                EXPECT_TRUE(Reader().ReadStringLanguages(offset, tile, kShared, languages, 3, out, DBReader::eMapDataStrings));
+                for (uint32 i = 0; i < 3; ++i) {
+                    single.push_back(Read(offset, languages[i]));
+                    together.push_back(out[i].GetString());
+                }
+            }
+        }
+        if (reverse) {
+            // Back to the first order: blocks of records x languages per wanted language.
+            const size_t block = records.size() * 3;
+            for (size_t k = 0; k < std::size(wanted) / 2; ++k)
+                for (size_t i = 0; i < block; ++i) {
+                    std::swap(single[k * block + i], single[(std::size(wanted) - 1 - k) * block + i]);
+                    std::swap(together[k * block + i], together[(std::size(wanted) - 1 - k) * block + i]);
+                }
+        }
+        EXPECT_EQ(together, single);
+        return single;
+    };
+    const std::vector<std::u16string> expected = fresh(base);
+    // The choices differ from each wanted language to the next, or the comparisons would show
+    // nothing.
+    const size_t block = records.size() * 3;
+    for (size_t k = 1; k < std::size(wanted); ++k)
+        ASSERT_NE(std::vector<std::u16string>(expected.begin() + (k - 1) * block, expected.begin() + k * block),
+                  std::vector<std::u16string>(expected.begin() + k * block, expected.begin() + (k + 1) * block))
+            << k;
+    Make(base);
+    EXPECT_EQ(shared(false), expected);
+    EXPECT_EQ(shared(true), expected);
+
+    // The same record numbers naming other languages once the languages are read again.
+    mapwriter::TLanguagesSectionDesc swapped = base;
+    std::swap(swapped.languages[eEng - 1], swapped.languages[eRus - 1]);
+    std::swap(swapped.languages[eDeu - 1], swapped.languages[eCmn - 1]);
+    const std::vector<std::u16string> expectedSwapped = fresh(swapped);
+    ASSERT_NE(expectedSwapped, expected);
+    Make(base);
+    shared(false);
+    const Bytes section = mapwriter::EncodeLanguagesSection(swapped);
+    pz::BinMem stream(const_cast<uint8_t*>(section.data()), long(section.size()), false);
+    ASSERT_TRUE(Strings().ReadLanguages(stream));
+    EXPECT_EQ(shared(false), expectedSwapped);
 }
 
 // Up to four languages come from one decode of the record's entries: each name as ReadString

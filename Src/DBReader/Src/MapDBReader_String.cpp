@@ -149,13 +149,13 @@ bool CDBReader::IsConjunctionWord(const pz::StringW& w) const
 
 char16_t* CDBReader::GetStringBuffer(TDBAccessSlot slot, uint32 units)
 {
+    pz::ThreadSyncLock lock(TStringBuffs::m_locker);
     uint32 bytes = 0;
-    return GetStringBuffer(slot, units, bytes);
+    return HeldStringBuffer(slot, units, bytes);
 }
 
-char16_t* CDBReader::GetStringBuffer(TDBAccessSlot slot, uint32 units, uint32& bytes)
+char16_t* CDBReader::HeldStringBuffer(TDBAccessSlot slot, uint32 units, uint32& bytes)
 {
-    pz::ThreadSyncLock lock(TStringBuffs::m_locker);
     bytes = 0;
     if (!m_pStringReader)
         return nullptr;
@@ -241,7 +241,8 @@ const char16_t* CDBReader::DecodeName(uint32 offset, uint32 tileId, const TReade
                                       const char* function, const char* operation)
 {
     pz::ThreadSyncLock lock(TStringBuffs::m_locker);
-    char16_t* buffer = GetStringBuffer(customization.slot, withTag ? 2 : 1);
+    uint32 room = 0;
+    char16_t* buffer = HeldStringBuffer(customization.slot, withTag ? 2 : 1, room);
     if (!buffer)
         return kNoText;
     buffer[0] = 0;
@@ -270,7 +271,8 @@ bool CDBReader::ReadStringLanguages(uint32 offset, uint32 tileId, const TReaderC
     for (uint32 i = 0; i < count; ++i)
         out[i].Empty();
     pz::ThreadSyncLock lock(TStringBuffs::m_locker);
-    char16_t* buffer = GetStringBuffer(customization.slot, 1);
+    uint32 room = 0;
+    char16_t* buffer = HeldStringBuffer(customization.slot, 1, room);
     if (!buffer)
         return false;
     uint32 bytes = 0;
@@ -317,7 +319,8 @@ const char16_t* CDBReader::ReadString_ChunkRead(uint32 offset, uint32 tileId, co
                                                 uint32 language, TMapDataTypes type)
 {
     pz::ThreadSyncLock lock(TStringBuffs::m_locker);
-    char16_t* buffer = GetStringBuffer(customization.slot, 1);
+    uint32 room = 0;
+    char16_t* buffer = HeldStringBuffer(customization.slot, 1, room);
     if (!buffer)
         return kNoText;
     buffer[0] = 0;
@@ -358,7 +361,7 @@ const char16_t* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId, bool,
 {
     pz::ThreadSyncLock lock(TStringBuffs::m_locker);
     uint32 bufferBytes = 0;
-    char16_t* buffer = GetStringBuffer(customization.slot, 2, bufferBytes);
+    char16_t* buffer = HeldStringBuffer(customization.slot, 2, bufferBytes);
     if (!buffer)
         return kNoText;
     buffer[0] = 0;
@@ -404,7 +407,7 @@ const char16_t* CDBReader::ReadStringAllLanguages(uint32 offset, uint32 tileId, 
     pz::ThreadSyncLock lock(TStringBuffs::m_locker);
     count = 0;
     uint32 bufferBytes = 0;
-    char16_t* buffer = GetStringBuffer(customization.slot, 0, bufferBytes);
+    char16_t* buffer = HeldStringBuffer(customization.slot, 0, bufferBytes);
     if (!buffer)
         return kNoText;
     buffer[0] = 0;

@@ -134,6 +134,15 @@ void COtmDictionary::BuildTable(TContext& c)
         return;
     }
     FillTable(c, links, 0, 0, 0);
+    // The smallest index of an escape's entry is its code with the higher bits 0.
+    for (uint32 i = 0; i < c.table.size(); ++i) {
+        const uint32 entry = c.table[i];
+        if ((entry & kLeaf) && char16_t(entry) == kEscape) {
+            c.escapeBits = uint8(entry >> 24 & 0x1F);
+            c.escapeCode = i & ((1u << c.escapeBits) - 1);
+            break;
+        }
+    }
 }
 
 void COtmDictionary::HashKeys()
@@ -371,8 +380,55 @@ bool COtmDictionary::DecodeTable(const uint8* data, uint32& bitPos, uint32 bitLi
     const bool oneContext = m_Keys.size() <= 1;
     // The position kept in a register, stored back on every way out.
     uint32 pos = bitPos;
+    uint32 k = 0;
+    // A dictionary of one context (the map writer's own is one) decodes in a loop of its own
+    // while whole windows of eight bytes are there: a raw unit's escape is tested in the bits,
+    // without a table load that the next position would wait on, and its sixteen bits come from
+    // the same window. The window lies before the limit's last byte, so at least 50 bits from the
+    // position on are inside the limit: a table code (kMaxTableBits at most) and 16 raw bits
+    // need no test against it. A code longer than a table step, and the bits near the limit, go
+    // to the loop after it, which gives the same symbols, position and failure.
+    static_assert(kMaxTableBits + 16 <= 50, "a table code and a raw unit fit in the bits of the window");
+    if (oneContext && byteEnd >= 8 && !m_Contexts.empty() && !m_Contexts[0].table.empty()) {
+        const TContext& root = m_Contexts[0];
+        const uint32* rootTable = root.table.data();
+        const uint32 rootMask = uint32(root.table.size()) - 1;
+        const bool rootEscape = root.escapeBits != kNoCode;
+        const uint32 escapeBits = rootEscape ? root.escapeBits : 0;
+        const uint32 escapeMask = (1u << escapeBits) - 1;
+        const uint32 escapeCode = root.escapeCode;
+        while ((pos >> 3) <= byteEnd - 8) {
+            uint64 window = 0;
+            std::memcpy(&window, data + (pos >> 3), 8);
+            window >>= pos & 7;
+            char16_t symbol = 0;
+            if (rootEscape && (uint32(window) & escapeMask) == escapeCode) {
+                symbol = char16_t(window >> escapeBits);
+                pos += escapeBits + 16;
+            } else {
+                const uint32 entry = rootTable[uint32(window) & rootMask];
+                if (!(entry & kLeaf))
+                    break;
+                const uint32 taken = entry >> 24 & 0x1F;
+                const bool raw = char16_t(entry) == kEscape;
+                symbol = raw ? char16_t(window >> taken) : char16_t(entry);
+                pos += raw ? taken + 16 : taken;
+            }
+            if (symbol == kEnd) {
+                out[k] = 0;
+                bitPos = pos;
+                return true;
+            }
+            // The terminator still needs its unit after this character.
+            if (k + 1 >= capacity) {
+                bitPos = pos;
+                return false;
+            }
+            out[k++] = symbol;
+        }
+    }
     bool done = false;
-    for (uint32 k = 0;; ++k) {
+    for (;; ++k) {
         const uint32 context = k == 0 || oneContext ? 0 : ContextAt(out, k);
         char16_t symbol = 0;
         int result = TableWalk(context, data, pos, bitLimit, byteEnd, symbol);

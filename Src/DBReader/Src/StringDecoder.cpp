@@ -117,6 +117,9 @@ bool CStringReader::ReadLanguages(pz::Stream& stream)
         return false;
     }
 
+    // The scores belong to the records being replaced.
+    for (TScoreMemo& memo : m_ScoreMemos)
+        memo.m_Scores.clear();
     if (!m_Languages.Load(stream, count, largest)) {
         m_bAllocFailed = m_Languages.IsAllocFailed();
         return false;
@@ -193,6 +196,38 @@ uint32 CStringReader::AddLangAndRegToPhoneme(const char* language, const char* r
     return at;
 }
 
+uint8* CStringReader::ScoreRows(const pz::TLanguageCode& wanted)
+{
+    const uint32 records = uint32(m_usLangCount) + 1;
+    if (records > kMaxMemoRecords)
+        return nullptr;
+    for (TScoreMemo& memo : m_ScoreMemos)
+        if (!memo.m_Scores.empty() && memo.m_Wanted.m_Language == wanted.m_Language &&
+            memo.m_Wanted.m_Region == wanted.m_Region && memo.m_Wanted.m_Script == wanted.m_Script &&
+            memo.m_Wanted.m_Variant == wanted.m_Variant)
+            return memo.m_Scores.data();
+    TScoreMemo& memo = m_ScoreMemos[m_uNextScoreMemo];
+    m_uNextScoreMemo = (m_uNextScoreMemo + 1) % kScoreMemos;
+    memo.m_Scores.resize(records * records);
+    if (memo.m_Scores.size() != records * records) {
+        memo.m_Scores.clear();
+        return nullptr;
+    }
+    std::memset(memo.m_Scores.data(), 0xFF, memo.m_Scores.size());
+    memo.m_Wanted = wanted;
+    return memo.m_Scores.data();
+}
+
+int CStringReader::MatchCost(uint8* rows, const pz::TLanguageCode& wanted, uint32 code, uint32 reference) const
+{
+    if (!rows)
+        return wanted.MatchCostISO(*Record(code), *Record(reference));
+    uint8& known = rows[reference * (uint32(m_usLangCount) + 1) + code];
+    if (known == 0xFF)
+        known = uint8(wanted.MatchCostISO(*Record(code), *Record(reference)));
+    return known;
+}
+
 template <class TBits>
 bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode* wanted, uint32 count, THeader* hs, bool fillMask)
 {
@@ -221,9 +256,15 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode* wanted, uin
     h.marker = h.spoken ? 0 : -1;
     for (uint32 j = 1; j < count; ++j)
         hs[j] = h;
+    // The scores of each wanted language, remembered from record to record.
+    uint8* rows[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (reference)
+        for (uint32 j = 0; j < count && j < 4; ++j)
+            rows[j] = ScoreRows(wanted[j]);
+    const uint32 referenceRecord = l1 - 1;
     if (reference)
         for (uint32 j = 0; j < count; ++j)
-            hs[j].bestScore = wanted[j].MatchCostISO(*reference, *reference);
+            hs[j].bestScore = MatchCost(j < 4 ? rows[j] : nullptr, wanted[j], referenceRecord, referenceRecord);
     if (fillMask)
         m_LangMask[m_ucMaskBytes - 1] = h.first;
     m_pStrIdx[0] = 0;
@@ -254,7 +295,7 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode* wanted, uin
         for (uint32 j = 0; j < count; ++j) {
             THeader& o = hs[j];
             // Without a reference language no entry outscores entry 0.
-            int s = reference ? wanted[j].MatchCostISO(code, *reference) : 0;
+            int s = reference ? MatchCost(j < 4 ? rows[j] : nullptr, wanted[j], l - 1, referenceRecord) : 0;
             if (s <= 2 && o.firstLatin)
                 s = 0;
             if (o.n == 2 && code.m_Variant == 0 && o.bestScore == 2)

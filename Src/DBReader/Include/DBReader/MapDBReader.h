@@ -633,8 +633,8 @@ private:
     const char16_t* DecodeName(uint32 offset, uint32 tileId, const TReaderCustomization& customization, uint32 language,
                                TMapDataTypes type, bool withTag, uint32 country, const char* function,
                                const char* operation);
-    // GetStringBuffer with the buffer's room in bytes.
-    char16_t* GetStringBuffer(TDBAccessSlot slot, uint32 units, uint32& bytes);
+    // GetStringBuffer for a caller that holds the strings lock, with the buffer's room in bytes.
+    char16_t* HeldStringBuffer(TDBAccessSlot slot, uint32 units, uint32& bytes);
     // The unified tiles manager, built when there is none (empty when it cannot be made).
     pz::shared_ptr<TUFHeaderMgr> UFMgr();
     // The manager as it is, empty when none is built.

@@ -35,7 +35,13 @@ public:
         // the node reached. Built once the tree has passed its checks; empty: bit by bit.
         pz::vector<uint32> table;
         uint8 tableBits = 0;
+        // A code of the table that ends on an escape (first bit lowest) and its length; kNoCode
+        // when the table holds none. Tested on the bits alone, it spares a table load for a
+        // character that is not in the tree.
+        uint32 escapeCode = 0;
+        uint8 escapeBits = kNoCode;
     };
+    static constexpr uint8 kNoCode = 0xFF;
     static constexpr uint32 kLeaf = 0x80000000u;
     static constexpr uint32 kMaxTableBits = 8;
 

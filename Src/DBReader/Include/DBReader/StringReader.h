@@ -133,6 +133,12 @@ private:
     // The text of stored index at out: the next one at bitPos, or one decoded before again.
     bool DecodeEntry(const uint8* record, uint32 index, char16_t* out, uint32& bitPos, uint32 bitLimit, uint32 capacity);
     const pz::TLanguageCode& ReferenceFor(uint8 a, bool& valid) const;
+    // The scores of one wanted language against the map's records, remembered: the choice of
+    // an entry asks the same few pairs for every name. Rows for the memo of wanted, null when
+    // the map has too many languages for one.
+    uint8* ScoreRows(const pz::TLanguageCode& wanted);
+    // wanted.MatchCostISO(record code, record reference), through rows when given.
+    int MatchCost(uint8* rows, const pz::TLanguageCode& wanted, uint32 code, uint32 reference) const;
 
     COtmDecoder m_Otm;
     CMapLanguagesList m_Languages;
@@ -157,6 +163,16 @@ private:
     uint8 m_ucMaskBytes = 0;
     uint32 m_uBufferBytes = 0;
     bool m_bAllocFailed = false;
+    // Records 0 .. L index the rows: (L + 1)^2 scores a wanted language, 0xFF not yet known; kept
+    // for the last few wanted languages, cleared when the languages are read.
+    struct TScoreMemo {
+        pz::TLanguageCode m_Wanted;
+        pz::vector<uint8> m_Scores;
+    };
+    static constexpr uint32 kScoreMemos = 4;
+    static constexpr uint32 kMaxMemoRecords = 64;
+    TScoreMemo m_ScoreMemos[kScoreMemos];
+    uint32 m_uNextScoreMemo = 0;
     ILanguageUtils* m_pLangUtils;
 };
 

@@ -44,7 +44,12 @@ bool IsLeadDigit(char16_t c) { return c >= u'1' && c <= u'9'; }
 bool CSSearchMaps::ProcessStreetName(pz::StringWBase& name, const uint8& ignoredKey, const uint8& minScore, bool& flag)
 {
     (void)ignoredKey;
-    std::u16string text = name.GetString() ? name.GetString() : u"";
+    // Most names hold no list: one that starts with neither a digit nor a 0 is left as it is,
+    // without a copy.
+    const char16_t* head = name.GetString();
+    if (!head || (!IsLeadDigit(head[0]) && head[0] != u'0'))
+        return false;
+    std::u16string text = head;
     if (text.empty())
         return false;
     size_t pos = 0;

@@ -258,9 +258,9 @@ bool CSSearchMaps::ReadLocationStreet_1(uint8*& cursor, const uint8* end, TLocat
         return false;
     if ((options & kOptionCrossings) && !CheckLinkCrossings(*link, offset, tile, data.m_Name))
         return false;
-    pz::StringW name = data.m_Name;
     int iso = 0;
-    ExtractIsoFromAdmin(name, iso);
+    // Only read: the name needs no copy.
+    ExtractIsoFromAdmin(data.m_Name, iso);
     if (matchInfo) {
         if (link->m_uiHasAddrPoints) {
             if (!CheckLinkAddress(matchInfo, options, iso, cand.m_addressKey, data))
