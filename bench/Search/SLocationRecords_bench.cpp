@@ -13,8 +13,10 @@
 // tile); "chunks/candidate" counts the chunk lookups of the reads, "loads/candidate" those that
 // came from the file.
 //
-// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 4.7 ms, ratio 1.25.
-// Before: 1.28 before a chunked read kept its refill inside itself instead of a heap block per
+// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 4.3 ms, ratio 1.12.
+// Before: 1.25 before a record's reads, its chunked read's refills among them, were answered
+// from the chunks that the thread's scoped reads used before, without the chunk table and the
+// storage's lock; 1.28 before a chunked read kept its refill inside itself instead of a heap block per
 // read; 1.37 before the zone file's open check went without the file's lock and a record's
 // name parts changed places with the work strings instead of being copied; 1.56 before a name by key at the offset just read took that text, the cover test left
 // the words of a component no token is tested against unlooked at, and a record's reads worked
@@ -26,12 +28,12 @@
 // languages of a name record came from one decode of its entries; 2.75 before a node's first
 // name record was read once for its languages and both name passes, the query's tokens
 // normalised once per record. What remains beside one SQLite row per candidate (perf; the reads
-// are counted in the other shares too): the reads, about a third of ours (each a chunk lookup in
-// the storage client's cache under its lock; each record's tile header read anew, as the map may
+// are counted in the other shares too): the reads, about a sixth of ours (the search of the kept
+// chunks, the map-data read's own steps; each record's tile header parsed anew, as the map may
 // change between records); the name records, about a quarter (the texts
 // here take an escape and sixteen raw bits a character, the header and language choice); the
-// decode of a street's first link record through the chunked read, about a tenth, most of it
-// the refills of eight bytes, each a full map-data read, which the peer does not do; a node's wiki text and names each a string read.
+// decode of a street's first link record through the chunked read, about a tenth (its eight-byte
+// refills each still a map-data read, answered from a kept chunk, which the peer does not do); a node's wiki text and names each a string read.
 #include "support/BenchMain.h"
 #include "support/LocationRecordsTestSupport.h"
 #include "support/SilentLog.h"

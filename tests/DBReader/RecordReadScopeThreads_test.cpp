@@ -6,6 +6,7 @@
 #include "support/DBReaderTestSupport.h"
 #include "support/Eventually.h"
 #include "support/PlatformFixture.h"
+#include "support/StorageClientFixture.h"
 #include "support/TileStorageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,62 @@ TEST_F(RecordReadScopeThreadsTest, AnotherThreadWaitsAndKeepsItsOwnLookups)
     EXPECT_EQ(first.load(), 0x10);
     EXPECT_GE(m_pTiles->Storage().m_nLockWaits.load(), 1);
     EXPECT_EQ(m_pTiles->Storage().m_nLockTimeouts.load(), 0);
+}
+
+// Scoped reads of a region tile and a downloaded one keep their chunks from record to record
+// while another thread's reads evict chunks of a three-chunk cache and a writer downloads the
+// second tile again and again: every read gives its tile's bytes whole, old or new.
+class RecordReadScopeChunksThreadsTest : public qortest::StorageClientTest {};
+
+TEST_F(RecordReadScopeChunksThreadsTest, KeptChunksStayRightWhileOthersEvictAndWrite)
+{
+    using Bytes = std::vector<uint8_t>;
+    std::vector<mapwriter::TZoneTile> tiles;
+    for (uint32 i : {0u, 2u, 3u})
+        tiles.push_back({i, qortest::SpanningRecord(Tile(i), uint8_t(10 * i + 1), false)});
+    ASSERT_TRUE(m_Tree.AddRegion("a.cmap", 11, {{kZone, mapwriter::EncodeZoneIndex(kZoneTiles, tiles)}}));
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    ASSERT_TRUE(m_Tree.Client().ResizeFileCaches(3, 3));
+    int32 start = 0;
+    ASSERT_TRUE(Download(Tile(1), qortest::SpanningRecord(Tile(1), 50, true), start));
+    const Bytes node0 = qortest::CountingBytes(9000, 2), old1 = qortest::CountingBytes(9000, 51),
+                new1 = qortest::CountingBytes(9000, 91);
+    const auto at = [](const Bytes& b, uint32 offset, uint32 n) { return Bytes(b.begin() + offset, b.begin() + offset + n); };
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0}, writes{0};
+    std::thread evicting([&] {
+        Bytes buffer(64);
+        for (uint32 round = 0; !done; ++round)
+            for (uint32 i : {2u, 3u})
+                m_Tree.Reader().ReadMapData(Tile(i), (round * 4099) % 8900, buffer.data(), 64, DBReader::eMapDataNodes,
+                                            kPlain, nullptr);
+    });
+    std::thread writer([&] {
+        int32 at = 0;
+        for (int n = 0; n < 40; ++n)
+            if (Download(Tile(1), qortest::SpanningRecord(Tile(1), n % 2 ? 50 : 90, true), at))
+                ++writes;
+    });
+    for (uint32 record = 0; record < 400; ++record) {
+        const CRecordReadScope scope(&m_Tree.Reader(), kPlain);
+        for (uint32 offset : {100u, 8190u, 100u + record % 50}) {
+            Bytes bytes(16);
+            const int32 n0 =
+                m_Tree.Reader().ReadMapData(Tile(0), offset, bytes.data(), 16, DBReader::eMapDataNodes, kPlain, nullptr);
+            if (n0 != 16 || bytes != at(node0, offset, 16))
+                ++wrong;
+            const int32 n1 =
+                m_Tree.Reader().ReadMapData(Tile(1), offset, bytes.data(), 16, DBReader::eMapDataNodes, kPlain, nullptr);
+            if (n1 != 16 || (bytes != at(old1, offset, 16) && bytes != at(new1, offset, 16)))
+                ++wrong;
+        }
+    }
+    writer.join();
+    done = true;
+    evicting.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(writes.load(), 40);
 }
 
 } // namespace RecordReadScopeThreads_test

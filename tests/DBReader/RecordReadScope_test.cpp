@@ -5,6 +5,7 @@
 
 #include "support/DBReaderTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/StorageClientFixture.h"
 #include "support/TileStorageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,7 @@ const uint32 kTileB = qttools::TTileIdOps::BuildID(78, 88, 12);
 const uint32 kAbsent = qttools::TTileIdOps::BuildID(79, 88, 12);
 const TReaderCustomization kPlain = {DBReader::eDBAccessShared, nullptr, nullptr};
 
-Bytes Counting(size_t n, uint8_t seed)
-{
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(i * 37 + seed);
-    return b;
-}
+Bytes Counting(size_t n, uint8_t seed) { return qortest::CountingBytes(n, seed); }
 
 // Answers every tile as absent: a tile access object turns the scope off.
 class NoTiles : public DBReader::ITileAccess {
@@ -186,6 +181,130 @@ TEST_F(RecordReadScopeTest, ReadsThroughTileAccessOrAnotherSlotBypassTheScope)
     uint8 buffer[8] = {};
     EXPECT_EQ(m_pTiles->Reader().ReadMapData(kTileA, 0, buffer, 8, DBReader::eMapDataNodes, kPlain, nullptr), 8);
     EXPECT_EQ(m_pTiles->Reader().ReadMapData(kTileA, 0, buffer, 8, DBReader::eMapDataNodes, viaAccess, nullptr), 0);
+}
+
+// Over the storage client: reads of a record answered from the chunks that this thread's scoped
+// reads used before. A region tile whose sections span three chunks, and a downloaded tile.
+class RecordReadScopeChunksTest : public qortest::StorageClientTest {
+protected:
+    void SetUp() override
+    {
+        qortest::StorageClientTest::SetUp();
+        ASSERT_TRUE(m_Tree.AddRegion("a.cmap", 11,
+                                     {{kZone, mapwriter::EncodeZoneIndex(kZoneTiles, {{0, qortest::SpanningRecord(Tile(0), 1, false)}})}}));
+        ASSERT_TRUE(m_Tree.Open(&m_Listener));
+        int32 start = 0;
+        ASSERT_TRUE(Download(Tile(1), qortest::SpanningRecord(Tile(1), 50, true), start));
+    }
+    const DBReader::TMultiFileCache& Cache() { return m_Tree.Client().m_MainCache; }
+    uint64 Lookups() { return uint64(Cache().m_nHitCount) + Cache().m_nLoadCount; }
+
+    struct TResult {
+        int32 count;
+        Bytes bytes;
+        DBReader::TDataLocation location, last;
+        bool operator==(const TResult& o) const
+        {
+            return count == o.count && bytes == o.bytes && location == o.location && last == o.last;
+        }
+    };
+    TResult Read(uint32 tile, DBReader::TMapDataTypes type, uint32 offset, uint32 size)
+    {
+        TResult r{0, Bytes(size, 0), DBReader::eLocationNone, DBReader::eLocationNone};
+        r.count = m_Tree.Reader().ReadMapData(tile, offset, r.bytes.data(), size, type, kPlain, &r.location);
+        r.last = m_Tree.Client().GetLastReadLocation();
+        return r;
+    }
+    // Two records' reads, alternating the region tile and the downloaded one, so that a read
+    // answered from a kept chunk must name its own tile's location; reads inside one chunk, across
+    // two, up to a section's end and at the tile's header.
+    std::vector<TResult> Records(bool scoped)
+    {
+        const struct {
+            uint32 index;
+            DBReader::TMapDataTypes type;
+            uint32 offset, size;
+        } reads[] = {
+            {0, DBReader::eMapDataNodes, 100, 16},   {1, DBReader::eMapDataNodes, 100, 16},
+            {0, DBReader::eMapDataNodes, 120, 8},    {0, DBReader::eMapDataStrings, 8000, 400},
+            {1, DBReader::eMapDataNodes, 8990, 40},  {0, DBReader::eMapDataWholeTile, 0, 20},
+            {1, DBReader::eMapDataStrings, 10, 8},   {0, DBReader::eMapDataNodes, 108, 8},
+        };
+        std::vector<TResult> out;
+        for (int record = 0; record < 2; ++record) {
+            std::unique_ptr<CRecordReadScope> scope(scoped ? new CRecordReadScope(&m_Tree.Reader(), kPlain) : nullptr);
+            for (const auto& r : reads)
+                out.push_back(Read(Tile(r.index), r.type, r.offset, r.size));
+        }
+        return out;
+    }
+};
+
+// The same bytes, counts and locations as reads without a scope; a read answered from a kept
+// chunk counts as the hit that its lookup would have been.
+TEST_F(RecordReadScopeChunksTest, KeptChunksAnswerAsTheStorageWould)
+{
+    const std::vector<TResult> plain = Records(false);
+    const std::vector<TResult> scoped = Records(true);
+    {
+        const CRecordReadScope scope(&m_Tree.Reader(), kPlain);
+        Read(Tile(0), DBReader::eMapDataNodes, 100, 16);
+        const uint64 lookups = Lookups(), loads = Cache().m_nLoadCount;
+        Read(Tile(0), DBReader::eMapDataNodes, 120, 8);
+        Read(Tile(0), DBReader::eMapDataNodes, 100, 4);
+        EXPECT_EQ(Lookups(), lookups + 2);
+        EXPECT_EQ(Cache().m_nLoadCount, loads);
+    }
+    ASSERT_EQ(scoped.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(scoped[i], plain[i]);
+    }
+    EXPECT_EQ(plain[0].location, DBReader::eLocationRegionMap);
+    EXPECT_EQ(plain[1].location, DBReader::eLocationOnlineCache);
+    EXPECT_EQ(plain[4].count, 10) << "cut at the section's end";
+}
+
+// A tile downloaded again between two records, or discarded inside one, is read as the storage
+// now holds it, although its old chunk is still cached.
+TEST_F(RecordReadScopeChunksTest, AChangedTileIsReadAnew)
+{
+    Bytes bytes(16);
+    {
+        const CRecordReadScope scope(&m_Tree.Reader(), kPlain);
+        ASSERT_EQ(m_Tree.Reader().ReadMapData(Tile(1), 0, bytes.data(), 16, DBReader::eMapDataNodes, kPlain, nullptr), 16);
+        EXPECT_EQ(bytes, Counting(16, 51));
+    }
+    int32 start = 0;
+    ASSERT_TRUE(Download(Tile(1), qortest::SpanningRecord(Tile(1), 90, true), start));
+    {
+        const CRecordReadScope scope(&m_Tree.Reader(), kPlain);
+        ASSERT_EQ(m_Tree.Reader().ReadMapData(Tile(1), 0, bytes.data(), 16, DBReader::eMapDataNodes, kPlain, nullptr), 16);
+        EXPECT_EQ(bytes, Counting(16, 91));
+        m_Tree.Client().ReportCorruptTileData(Tile(1));
+        EXPECT_EQ(m_Tree.Reader().ReadMapData(Tile(1), 0, bytes.data(), 16, DBReader::eMapDataNodes, kPlain, nullptr), 0);
+    }
+}
+
+// A storage gone leaves no kept chunk in use: the next storage's scope reads its own bytes (and
+// never touches the old storage's cache, which the address checker would report).
+TEST_F(RecordReadScopeChunksTest, ANewStorageReadsItsOwnBytes)
+{
+    const auto readNodes = [](qortest::StorageMapTree& tree, uint32 tile) {
+        Bytes bytes(16);
+        const CRecordReadScope scope(&tree.Reader(), kPlain);
+        tree.Reader().ReadMapData(tile, 0, bytes.data(), 16, DBReader::eMapDataNodes, kPlain, nullptr);
+        return bytes;
+    };
+    EXPECT_EQ(readNodes(m_Tree, Tile(0)), Counting(16, 2));
+    m_Tree.Close();
+    qortest::StorageMapTree other;
+    ASSERT_TRUE(other.Install());
+    ASSERT_TRUE(other.AddRegion("a.cmap", 11,
+                                {{kZone, mapwriter::EncodeZoneIndex(kZoneTiles, {{0, qortest::SpanningRecord(Tile(0), 30, false)}})}}));
+    ASSERT_TRUE(other.Open(&m_Listener));
+    EXPECT_EQ(readNodes(other, Tile(0)), Counting(16, 31));
+    other.Close();
 }
 
 } // namespace RecordReadScope_test

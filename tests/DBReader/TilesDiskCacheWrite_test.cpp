@@ -34,23 +34,7 @@ using DBReader::TTilesDiskCache;
 using Bytes = std::vector<uint8_t>;
 
 const DBReader::TReaderCustomization kPlain = {DBReader::eDBAccessShared, nullptr, nullptr};
-class DiskCacheWriteTest : public qortest::StorageClientTest {
-protected:
-    DBReader::IDBStorageUpdate& Update() { return *m_Tree.Client().GetStorageUpd(); }
-    // Writes a whole record as the downloader does: whole units, then the rest as the commit.
-    bool Download(uint32 tile, const Bytes& record, int32& start)
-    {
-        start = Update().NewTileStart(tile, uint32(record.size()), false);
-        if (start < 0)
-            return false;
-        Bytes data = record;
-        uint32 size = uint32(data.size());
-        if (!Update().NewTileData(tile, uint32(start), data.data(), size, false, -1))
-            return false;
-        uint32 rest = uint32(record.size()) - size;
-        return Update().NewTileData(tile, uint32(start) + size, data.data() + size, rest, false, start);
-    }
-};
+class DiskCacheWriteTest : public qortest::StorageClientTest {};
 
 // The unit rules at the machine's unit (512) and at 4096: a new zone's file is its zero table
 // area, a start of size 0 appends one empty record block, reservations round up, pieces down.

@@ -39,6 +39,20 @@ protected:
         out.resize(got > 0 ? size_t(got) : 0);
         return out;
     }
+    DBReader::IDBStorageUpdate& Update() { return *m_Tree.Client().GetStorageUpd(); }
+    // Writes a whole record as the downloader does: whole units, then the rest as the commit.
+    bool Download(uint32 tile, const Bytes& record, int32& start)
+    {
+        start = Update().NewTileStart(tile, uint32(record.size()), false);
+        if (start < 0)
+            return false;
+        Bytes data = record;
+        uint32 size = uint32(data.size());
+        if (!Update().NewTileData(tile, uint32(start), data.data(), size, false, -1))
+            return false;
+        uint32 rest = uint32(record.size()) - size;
+        return Update().NewTileData(tile, uint32(start) + size, data.data() + size, rest, false, start);
+    }
     pz::Exception LastError() const { return *pz::Platform::GetLastErrorData(); }
     // Entry index of kZone's zone file table as stored (all bits set when the file is shorter).
     uint32 TableValue(uint32 index) const

@@ -174,4 +174,24 @@ inline std::vector<uint8_t> LetterRecord(uint32 tile, char letter, bool cacheFor
     return mapwriter::EncodeTileRecord(LetterRecordDesc(tile, letter, sectionFlags), cacheForm);
 }
 
+// n bytes counting up by 37 from seed: any run of them shows where it was read.
+inline std::vector<uint8_t> CountingBytes(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i * 37 + seed);
+    return b;
+}
+// A record of the tile whose names (CountingBytes from seed) and nodes (from seed + 1) are 9,000
+// bytes each, so that its sections span three chunks of the storage's caches.
+inline std::vector<uint8_t> SpanningRecord(uint32 tile, uint8_t seed, bool cacheForm)
+{
+    mapwriter::TTileRecordDesc record;
+    record.id = tile;
+    record.sectionFlags = 0x09;
+    record.sections[0] = CountingBytes(9000, seed);
+    record.sections[3] = CountingBytes(9000, uint8_t(seed + 1));
+    return mapwriter::EncodeTileRecord(record, cacheForm);
+}
+
 } // namespace qortest

@@ -219,7 +219,7 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
     CRecordReadScope* scope = CRecordReadScope::Held(this, customization);
     CStorageSync sync(scope ? nullptr : this);
     if (IsLocationDataType(type))
-        return ReadLocationData(tileId, offset, buffer, size, type, location);
+        return ReadLocationData(tileId, offset, buffer, size, type, location, scope);
     TTileSection section = eTileSectionNames;
     switch (type) {
     case eMapDataWholeTile:
@@ -253,10 +253,7 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
         // Under the storage lock, so that the region index and the read belong to one map list.
         if (!GetUnifiedCmapInx(size & 3, tileId, region))
             return 0;
-        const uint32 count = m_pStorage->ReadData(m_pStorage->GetExtendedZoneId(), region, offset, buffer, size >> 2, true);
-        if (location)
-            *location = count != 0 ? m_pStorage->GetLastReadLocation() : eLocationNone;
-        return int32(count);
+        return int32(ReadStorage(scope, m_pStorage->GetExtendedZoneId(), region, offset, buffer, size >> 2, location));
     }
     if (!m_pStorage)
         return 0;
@@ -296,14 +293,22 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
     }
     uint32 index;
     const uint32 zone = scope ? scope->ZoneId(tileId, &index) : GetZoneId(tileId, &index);
+    return int32(ReadStorage(scope, zone, index, offset, buffer, size, location));
+}
+
+uint32 CDBReader::ReadStorage(CRecordReadScope* scope, uint32 zone, uint32 index, uint32 offset, uint8* buffer,
+                              uint32 size, TDataLocation* location)
+{
+    if (scope)
+        return scope->ReadData(zone, index, offset, buffer, size, location);
     const uint32 count = m_pStorage->ReadData(zone, index, offset, buffer, size, true);
     if (location)
         *location = count != 0 ? m_pStorage->GetLastReadLocation() : eLocationNone;
-    return int32(count);
+    return count;
 }
 
 int32 CDBReader::ReadLocationData(uint32 mapIndex, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
-                                  TDataLocation* location)
+                                  TDataLocation* location, CRecordReadScope* scope)
 {
     CInstalledMapsList* maps = m_pStorage ? m_pStorage->GetMapList() : nullptr;
     const CInstalledMapsList::TRegion* region = maps ? maps->GetRegion(mapIndex) : nullptr;
@@ -314,11 +319,12 @@ int32 CDBReader::ReadLocationData(uint32 mapIndex, TOffset offset, uint8* buffer
     // The start comes from the file: a position past 4 GiB is in no region file, so nothing is
     // read there (cut to 32 bits it would read other data).
     const uint64 at = uint64(region->m_LocOffset) + start + offset;
-    const uint32 count =
-        at > 0xFFFFFFFFu ? 0 : m_pStorage->ReadData(m_pStorage->GetExtendedZoneId(), mapIndex, uint32(at), buffer, size, true);
-    if (location)
-        *location = count != 0 ? m_pStorage->GetLastReadLocation() : eLocationNone;
-    return int32(count);
+    if (at > 0xFFFFFFFFu) {
+        if (location)
+            *location = eLocationNone;
+        return 0;
+    }
+    return int32(ReadStorage(scope, m_pStorage->GetExtendedZoneId(), mapIndex, uint32(at), buffer, size, location));
 }
 
 uint32 CDBReader::GetZoneId(uint32 tileId, uint32* idInZone) const

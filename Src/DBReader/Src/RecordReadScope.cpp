@@ -9,6 +9,18 @@ namespace DBReader {
 namespace {
 // Per thread: a scope's locks belong to its thread, and another thread's reads must not use it.
 thread_local CRecordReadScope* t_pHeld = nullptr;
+
+// The chunks this thread's scoped reads used last: a record's location data, its tile's header
+// and section, its strings, and the next record's, which mostly lie in the same chunks. They
+// outlive the scope; one is used again only under a scope whose storage showed, as the scope
+// began, the stamp the chunk was taken at. Stamps are unique to a storage, so the chunk is then
+// that storage's and the cache it points into alive; a window of a storage gone is never touched.
+struct TThreadWindows {
+    static constexpr uint32 kCount = 8;
+    TStorageReadWindow m_Windows[kCount];
+    uint32 m_nNext = 0;
+};
+thread_local TThreadWindows t_Windows;
 } // namespace
 
 CRecordReadScope::CRecordReadScope(CDBReader* reader, const TReaderCustomization& customization)
@@ -18,9 +30,11 @@ CRecordReadScope::CRecordReadScope(CDBReader* reader, const TReaderCustomization
         return;
     // The strings lock first, as a string read takes it before the storage lock.
     TStringBuffs::m_locker.StartSync(true);
-    reader->GetStorage()->LockStorage();
+    IDBStorage* storage = reader->GetStorage();
+    storage->LockStorage();
     m_bActive = true;
     t_pHeld = this;
+    m_bStamped = storage->GetChangeStamp(m_nStamp);
 }
 
 CRecordReadScope::~CRecordReadScope()
@@ -81,6 +95,33 @@ uint32 CRecordReadScope::ZoneId(uint32 tileId, uint32* idInZone)
         return entry.m_nZone;
     }
     return m_pReader->GetZoneId(tileId, idInZone);
+}
+
+uint32 CRecordReadScope::ReadData(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size,
+                                  TDataLocation* location)
+{
+    IDBStorage* storage = m_pReader->GetStorage();
+    uint32 count = 0;
+    if (!m_bStamped) {
+        count = storage->ReadData(zone, tileIndex, offset, buffer, size, true);
+    } else {
+        bool answered = false;
+        TThreadWindows& windows = t_Windows;
+        for (TStorageReadWindow& window : windows.m_Windows)
+            if (window.m_pCache && window.m_nStamp == m_nStamp && window.Reread(zone, tileIndex, offset, buffer, size)) {
+                count = size;
+                answered = true;
+                break;
+            }
+        if (!answered) {
+            TStorageReadWindow& window = windows.m_Windows[windows.m_nNext];
+            windows.m_nNext = (windows.m_nNext + 1) % TThreadWindows::kCount;
+            count = storage->ReadDataKeeping(zone, tileIndex, offset, buffer, size, window);
+        }
+    }
+    if (location)
+        *location = count != 0 ? storage->GetLastReadLocation() : eLocationNone;
+    return count;
 }
 
 } // namespace DBReader

@@ -8,6 +8,7 @@
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -421,6 +422,95 @@ TEST_F(MultiFileReadCacheTest, CacheThatCannotHoldAChunkReadsNothing)
         EXPECT_EQ(cache.Read(1, 0, 10, buf.data(), 100), 0u);
         EXPECT_EQ(LastError().m_Type, Exception::eFileAccess);
         EXPECT_EQ(f.reads, 0);
+    }
+}
+
+// A kept chunk answers reads inside it as a lookup would (the bytes at the caller's position
+// through location 1's offset, one hit, the chunk made most recent) and no read outside it.
+TEST_F(MultiFileReadCacheTest, KeptChunkAnswersInsideItAsALookupWould)
+{
+    Size(2);
+    const unsigned int size = 3 * kChunk + 100;
+    AddFile(1, size);
+    std::vector<unsigned char> buf(400);
+    pz::MultiFileReadCacheWindow window;
+    // Location 1 starts at 1,000: caller position p is file position p + 1,000, in chunk 1.
+    const unsigned int p = kChunk - 1000 + 10;
+    ASSERT_EQ(m_Cache.Read(1, 1, p, buf.data(), 20, window), 20u);
+    ASSERT_NE(window.m_pNode, nullptr);
+    const unsigned int first = kChunk - 1000, last = 2 * kChunk - 1000 - 1;
+    const struct {
+        unsigned int position, length;
+        bool covered;
+    } cases[] = {{first, 1, true}, {last, 1, true}, {first, kChunk, true}, {first - 1, 2, false}, {last, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(window.Covers(c.position, c.length), c.covered);
+    }
+    const unsigned int hits = m_Cache.m_nHitCount, loads = m_Cache.m_nLoadCount;
+    const unsigned char* bytes = m_Cache.Revisit(window, last);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[0], PatternByte(last + 1000));
+    EXPECT_EQ(m_Cache.m_nHitCount, hits + 1);
+    EXPECT_EQ(m_Cache.m_nLoadCount, loads);
+
+    // Chunk 0 comes in after chunk 1; revisiting chunk 1 makes it the most recent, so chunk 2
+    // replaces chunk 0.
+    EXPECT_EQ(ReadChecked(1, 0, 0, 1), 1u);
+    ASSERT_NE(m_Cache.Revisit(window, p), nullptr);
+    EXPECT_EQ(ReadChecked(1, 0, 2 * kChunk, 1), 1u);
+    EXPECT_NE(m_Cache.Revisit(window, p), nullptr) << "the revisited chunk was replaced";
+    const unsigned int before = m_Cache.m_nLoadCount;
+    EXPECT_EQ(ReadChecked(1, 0, 0, 1), 1u);
+    EXPECT_EQ(m_Cache.m_nLoadCount, before + 1) << "chunk 0 stayed although it was the least recent";
+
+    // The last chunk is cut by the data's end, and a read across chunks keeps the last one.
+    ASSERT_EQ(m_Cache.Read(1, 0, 2 * kChunk + 8000, buf.data(), 250, window), 250u);
+    EXPECT_TRUE(window.Covers(size - 5, 5));
+    EXPECT_FALSE(window.Covers(size - 5, 6));
+    EXPECT_FALSE(window.Covers(2 * kChunk + 8000, 10));
+    ASSERT_NE(m_Cache.Revisit(window, size - 1), nullptr);
+    EXPECT_EQ(*m_Cache.Revisit(window, size - 1), PatternByte(size - 1));
+    // A short read keeps nothing.
+    EXPECT_EQ(m_Cache.Read(1, 0, size - 5, buf.data(), 10, window), 5u);
+    EXPECT_EQ(window.m_pNode, nullptr);
+}
+
+// Once the node no longer holds the kept chunk, nothing is answered from it, and nothing counted.
+TEST_F(MultiFileReadCacheTest, KeptChunkIsRefusedOnceItsNodeChanges)
+{
+    const struct {
+        const char* name;
+        std::function<void(TestCache&)> change;
+    } cases[] = {
+        {"replaced by two other chunks",
+         [](TestCache& cache) {
+             unsigned char b = 0;
+             cache.Read(1, 0, 0, &b, 1);
+             cache.Read(1, 0, 2 * kChunk, &b, 1);
+         }},
+        {"dropped", [](TestCache& cache) { cache.Invalidate(1, 0, kChunk, kChunk + 1); }},
+        {"reloaded into another node",
+         [](TestCache& cache) {
+             unsigned char b = 0;
+             cache.Invalidate(1, 0, kChunk, kChunk + 1);
+             cache.Read(1, 0, 0, &b, 1);
+             cache.Read(1, 0, kChunk, &b, 1);
+         }},
+        {"table resized", [](TestCache& cache) { cache.m_Cache.resize(2, true, kChunk, 0.5f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Size(2);
+        if (m_Cache.sources.empty())
+            AddFile(1, 3 * kChunk);
+        unsigned char b = 0;
+        pz::MultiFileReadCacheWindow window;
+        ASSERT_EQ(m_Cache.Read(1, 0, kChunk + 5, &b, 1, window), 1u);
+        c.change(m_Cache);
+        const unsigned int hits = m_Cache.m_nHitCount;
+        EXPECT_EQ(m_Cache.Revisit(window, kChunk + 5), nullptr);
+        EXPECT_EQ(m_Cache.m_nHitCount, hits);
     }
 }
 

@@ -7,10 +7,14 @@
 // Produce makes the storage client (CDBStorage_Client), or what the maker set with
 // SetCreateCallback makes while one is set.
 #include <DBReader/DBReaderTypes.h>
+#include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/IO/MultiFileReadCache.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 
 namespace pz {
@@ -31,6 +35,43 @@ class CInstalledMapsList;
 class IDBStorageUpdate;
 class IDBStorageListener;
 
+// The chunk that a read of (zone, tile) copied its bytes from, for a caller holding the storage
+// lock across several reads (a record's read scope): Reread answers a read inside it as the
+// storage would, without the tile lookup, the chunk table or the lock. It stays right while the
+// lock is held: a change of the storage (a new stamp), a closed file or a chunk evicted by the
+// caller's own reads sends the read back to the storage. Empty (m_pCache null) when the storage
+// keeps no chunks.
+struct TStorageReadWindow {
+    uint32 m_nZone = 0;
+    uint32 m_nTileIndex = 0;
+    pz::MultiFileReadCache<unsigned int>* m_pCache = nullptr;
+    pz::MultiFileReadCacheWindow m_Chunk;
+    const std::atomic<uint64>* m_pStamp = nullptr;
+    uint64 m_nStamp = 0;
+    // The storage's last read location as the read left it, set again by each answer; null when
+    // the read does not set it.
+    uint32* m_pLastLocation = nullptr;
+    uint32 m_nLastLocation = 0;
+    // Checked open on each answer as the storage checks it; null when the storage does not.
+    const pz::BinFile* m_pOpenFile = nullptr;
+
+    // size bytes at offset of (zone, tile) copied to buffer; false, changing nothing, when the
+    // window cannot answer them.
+    bool Reread(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size)
+    {
+        if (!m_pCache || zone != m_nZone || tileIndex != m_nTileIndex || size == 0 || !m_Chunk.Covers(offset, size) ||
+            m_pStamp->load(std::memory_order_acquire) != m_nStamp || (m_pOpenFile && !m_pOpenFile->IsOpen()))
+            return false;
+        const unsigned char* bytes = m_pCache->Revisit(m_Chunk, offset);
+        if (!bytes)
+            return false;
+        std::memcpy(buffer, bytes, size);
+        if (m_pLastLocation)
+            *m_pLastLocation = m_nLastLocation;
+        return true;
+    }
+};
+
 class IDBStorage {
 public:
     virtual ~IDBStorage() = default;
@@ -43,6 +84,14 @@ public:
     virtual bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks) = 0;
     // Bytes copied.
     virtual uint32 ReadData(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size, bool mainCache) = 0;
+    // ReadData through the main cache, describing in window the chunk it read from (empty when
+    // this storage keeps none or the read was short).
+    virtual uint32 ReadDataKeeping(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size,
+                                   TStorageReadWindow& window)
+    {
+        window.m_pCache = nullptr;
+        return ReadData(zone, tileIndex, offset, buffer, size, true);
+    }
     virtual pz::BinFile* GetStream(uint32 zone, uint32 tileIndex, uint32& offset) = 0;
     virtual pz::BinMem GetDirectData(uint32) { return pz::BinMem(); }
     virtual bool IsTileCached(uint32 tile) = 0;

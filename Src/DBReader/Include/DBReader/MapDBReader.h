@@ -33,6 +33,7 @@ class BitStream;
 namespace DBReader {
 
 class CMapBaseValues;
+class CRecordReadScope;
 class CStringReader;
 class IAdminStringParser;
 class ILinksProvider;
@@ -619,9 +620,12 @@ private:
     bool ReadAbbreviationsSection(pz::shared_ptr<pz::BinMem> stream);
     bool ReadExtendedValuesSection(pz::shared_ptr<pz::BinMem> stream);
     // ReadMapData's branch for the location data of the installed map at mapIndex; the storage
-    // lock is held.
+    // lock is held (by scope when it is not null).
     int32 ReadLocationData(uint32 mapIndex, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
-                           TDataLocation* location);
+                           TDataLocation* location, CRecordReadScope* scope);
+    // The storage's main-cache read, through the scope this thread holds when it is not null.
+    uint32 ReadStorage(CRecordReadScope* scope, uint32 zone, uint32 index, uint32 offset, uint8* buffer, uint32 size,
+                       TDataLocation* location);
     // The string record at offset into the string reader's read buffer (bytes read); false,
     // logged under function and the tile reported, when nothing could be read.
     bool ReadStringRecord(uint32 offset, uint32 tileId, const TReaderCustomization& customization, TMapDataTypes type,

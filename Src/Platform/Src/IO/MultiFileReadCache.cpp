@@ -72,6 +72,21 @@ template <class K>
 unsigned int MultiFileReadCache<K>::Read(const K& key, unsigned int location, unsigned int position, void* dst,
                                          unsigned int length)
 {
+    return ReadChunks(key, location, position, dst, length, nullptr);
+}
+
+template <class K>
+unsigned int MultiFileReadCache<K>::Read(const K& key, unsigned int location, unsigned int position, void* dst,
+                                         unsigned int length, MultiFileReadCacheWindow& window)
+{
+    window.m_pNode = nullptr;
+    return ReadChunks(key, location, position, dst, length, &window);
+}
+
+template <class K>
+unsigned int MultiFileReadCache<K>::ReadChunks(const K& key, unsigned int location, unsigned int position, void* dst,
+                                               unsigned int length, MultiFileReadCacheWindow* window)
+{
     if (length == 0)
         return 0;
     if (!dst) {
@@ -80,6 +95,7 @@ unsigned int MultiFileReadCache<K>::Read(const K& key, unsigned int location, un
     }
     unsigned int keyLocation = 0;
     unsigned int size = 0;
+    const unsigned int relative = position;
     BinFile* file = GetFileData(key, location, position, keyLocation, size);
     if (!file)
         return 0;
@@ -94,19 +110,31 @@ unsigned int MultiFileReadCache<K>::Read(const K& key, unsigned int location, un
     unsigned char* out = static_cast<unsigned char*>(dst);
     unsigned int copied = 0;
     uint64 at = position;
+    unsigned char* chunk = nullptr;
+    uint64 chunkStart = 0;
     // Chunk by chunk: the end part of the first, whole middle ones, the head of the last.
     while (at < end) {
-        unsigned char* chunk = nullptr;
         if (c == 0 || !GetChunk(file, size, key, keyLocation, static_cast<unsigned int>(at / c), chunk, false)) {
             PZ_SET_LAST_ERROR(Exception::eFileAccess, 0, multi_file_read_cache::kMultiFileReadCacheSrc, nullptr);
             return copied;
         }
+        chunkStart = at - at % c;
         const uint32 off = static_cast<uint32>(at % c);
         const uint64 room = c - off;
         const uint32 n = static_cast<uint32>(end - at < room ? end - at : room);
         std::memcpy(out + copied, chunk + off, n);
         copied += n;
         at += n;
+    }
+    if (window && copied == length) {
+        // The node's head sits just before its bytes.
+        window->m_pNode = reinterpret_cast<PCache::iterator>(chunk) - 1;
+        window->m_nKey = GetKey(key, keyLocation, static_cast<unsigned int>(chunkStart / c));
+        window->m_nGeneration = m_Cache.m_Generation;
+        window->m_nBase = position - relative;
+        window->m_nFrom = chunkStart;
+        window->m_nTo = chunkStart + c < size ? chunkStart + c : size;
+        window->m_pFile = file;
     }
     return copied;
 }

@@ -120,6 +120,27 @@ uint32 CDBStorage_Client::ReadData(uint32 zone, uint32 tileIndex, uint32 offset,
     return (mainCache ? m_MainCache : m_AuxCache).Read(zone, tileIndex, offset, buffer, size);
 }
 
+uint32 CDBStorage_Client::ReadDataKeeping(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size,
+                                          TStorageReadWindow& window)
+{
+    pz::ThreadSyncLock lock(m_Sync);
+    const uint32 count = m_MainCache.Read(zone, tileIndex, offset, buffer, size, window.m_Chunk);
+    window.m_pCache = window.m_Chunk.m_pNode ? &m_MainCache : nullptr;
+    if (!window.m_pCache)
+        return count;
+    window.m_nZone = zone;
+    window.m_nTileIndex = tileIndex;
+    window.m_pStamp = &m_ChangeStamp;
+    window.m_nStamp = m_ChangeStamp.load(std::memory_order_acquire);
+    // A location read names its region file directly: no tile lookup, no open check, and the
+    // last read location stays as the last tile read left it.
+    const bool tileRead = zone != GetExtendedZoneId();
+    window.m_pLastLocation = tileRead ? m_DiskCache.LastReadLocationSlot() : nullptr;
+    window.m_nLastLocation = m_DiskCache.GetLastReadLocation();
+    window.m_pOpenFile = tileRead ? window.m_Chunk.m_pFile : nullptr;
+    return count;
+}
+
 pz::BinFile* CDBStorage_Client::GetStream(uint32 zone, uint32 tileIndex, uint32& offset)
 {
     uint32 location = 0, fileSize = 0;

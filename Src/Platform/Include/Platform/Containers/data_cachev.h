@@ -35,6 +35,7 @@ public:
     // data_cache::resize otherwise, flags cleared. Size 0 frees everything.
     bool resize(std::size_t size, bool byCount, unsigned entryBytes, float loadFactor)
     {
+        ++m_Generation;
         m_Stride = stride_for(entryBytes);
         m_Head = nullptr;
         if (size == 0) {
@@ -86,6 +87,8 @@ public:
     iterator end() const { return nullptr; }
 
     uint32 m_Stride = 0;
+    // Changes with every resize: a chunk pointer kept from before points into freed memory.
+    uint32 m_Generation = 0;
     mbuffer<unsigned char> m_Chunks;
     typename _ring::index_type m_Index;
     _chunk_data_head* m_Head = nullptr;

@@ -25,6 +25,26 @@ public:
     bool can_dismiss(const iterator& it) override;
 };
 
+// The chunk a read copied its last bytes from, kept by a caller that holds the owner's lock across
+// several reads: Revisit answers a later read inside it without the key table, as long as the
+// node still holds that chunk. m_pNode null: nothing kept.
+struct MultiFileReadCacheWindow {
+    MultiFileReadCacheChunks::iterator m_pNode = nullptr;
+    int64 m_nKey = -1;
+    uint32 m_nGeneration = 0; // the table's, when the node was taken
+    uint32 m_nBase = 0;       // absolute file position minus the caller's position
+    uint64 m_nFrom = 0;       // the chunk's first absolute position
+    uint64 m_nTo = 0;         // past its last readable one (the data's end may cut it)
+    BinFile* m_pFile = nullptr;
+
+    // Whether [position, position + length) of the caller lies inside the kept chunk.
+    bool Covers(unsigned int position, unsigned int length) const
+    {
+        const uint64 at = uint64(position) + m_nBase;
+        return m_pNode && at >= m_nFrom && at + length <= m_nTo;
+    }
+};
+
 template <class K> class MultiFileReadCache : public pzAlloc {
 public:
     using PCache = MultiFileReadCacheChunks;
@@ -48,6 +68,25 @@ public:
     // 0 for an unknown file or a position at or past the end, fewer than asked at the end of the
     // data or when a chunk cannot be had (last error type 7 then).
     unsigned int Read(const K& key, unsigned int location, unsigned int position, void* dst, unsigned int length);
+    // As Read; window then keeps the chunk of the read's last byte when every byte was copied,
+    // and is emptied otherwise.
+    unsigned int Read(const K& key, unsigned int location, unsigned int position, void* dst, unsigned int length,
+                      MultiFileReadCacheWindow& window);
+    // The bytes at the caller's position in window's chunk, counted and made most recent as a
+    // lookup of it would be; null, changing nothing, when the node no longer holds the chunk (evicted,
+    // dropped, or the table resized). The caller checked Covers and holds the owner's lock.
+    const unsigned char* Revisit(const MultiFileReadCacheWindow& window, unsigned int position)
+    {
+        if (window.m_nGeneration != m_Cache.m_Generation)
+            return nullptr;
+        PCache::iterator node = window.m_pNode;
+        const int32 slot = node->m_Slot;
+        if (slot < 0 || m_Cache.m_Index.m_Slots[static_cast<std::size_t>(slot)].first != window.m_nKey)
+            return nullptr;
+        PCache::_ring::to_head(m_Cache.m_Head, node);
+        ++m_nHitCount;
+        return node->data() + (uint64(position) + window.m_nBase - window.m_nFrom);
+    }
     // Makes chunk chunkIndex of file present and points chunk at it (valid until the node is
     // reused); pin keeps it from being evicted. size is the end of the readable data. False when
     // the key table is full, every node is pinned, or the file cannot be positioned or read.
@@ -65,6 +104,11 @@ public:
     // Chunk lookups served from memory, and chunks read from a file. They only grow.
     uint32 m_nHitCount = 0;
     uint32 m_nLoadCount = 0;
+
+private:
+    // Read, keeping the chunk of the last byte in window when it is not null.
+    unsigned int ReadChunks(const K& key, unsigned int location, unsigned int position, void* dst, unsigned int length,
+                            MultiFileReadCacheWindow* window);
 };
 
 extern template class MultiFileReadCache<unsigned int>;

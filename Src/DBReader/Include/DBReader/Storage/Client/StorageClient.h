@@ -36,6 +36,8 @@ public:
     // At least 3 chunks each; 0 frees the main cache's memory, or leaves the auxiliary one empty.
     bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks) override;
     uint32 ReadData(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size, bool mainCache) override;
+    uint32 ReadDataKeeping(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size,
+                           TStorageReadWindow& window) override;
     // Not locked: the caller holds the storage lock.
     pz::BinFile* GetStream(uint32 zone, uint32 tileIndex, uint32& offset) override;
     bool IsTileCached(uint32 tile) override;

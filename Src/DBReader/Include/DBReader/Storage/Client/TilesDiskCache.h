@@ -135,6 +135,8 @@ public:
                                TZoneData::TLocation* table, bool& complete);
 
     uint32 GetLastReadLocation() const { return m_uiLastReadLocation; }
+    // For a reader that answers a read again without the lookup that sets it.
+    uint32* LastReadLocationSlot() { return &m_uiLastReadLocation; }
     uint32 GetMapVersion() const { return m_uiMapVersion; }
     uint32 GetUnitSize() const { return m_uiUnitSize; }
     // A write failed since the last notification pass.
