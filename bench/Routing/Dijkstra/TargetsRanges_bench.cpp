@@ -62,6 +62,17 @@
 // Kept records in huge-paged blocks of 2 MB were slower (a fresh engine faults and clears them).
 // Of the search now: the queue's sift-down about a quarter, settling a fifth, the kept records'
 // look-ups a fifth, first-read decoding a seventh, the table's huge-page clearing about 4 %.
+// Since then an entry whose start cost already reaches its edge's cost is dropped before it is
+// priced (four pops in ten of these searches; another two in ten are still found stale only at
+// their full price). Pinned, machine loaded 6-12, eleven interleaved runs (ours, median ms
+// (range); ratio median (range)):
+//   targets   10: before 227 (209-513), 4.00; after 222 (211-253), 4.04 (3.70-4.39)
+//   targets  100: before 454 (433-969), 3.71; after 435 (408-474), 3.61 (3.17-3.78)
+//   targets 1000: before 492 (473-525), 4.06; after 476 (448-515), 3.96 (3.36-4.15)
+//   range  600 s: before 42.6 (38.8-127), 2.88; after 41.0 (37.3-42.8), 2.84 (2.70-2.97)
+//   range 1200 s: before 178 (171-500), 3.53;   after 172 (160-187), 3.41 (3.24-3.57)
+// Pricing was never much of a pop; what is left per pop is the kept record's copy, the
+// settled-edge slot (prefetched, yet still often a miss) and the sift-down's dependent loads.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -567,6 +567,52 @@ TEST_F(SettleTest, AnEqualOrWorseCostIsNotExpandedAgainABetterOneIs)
     EXPECT_EQ(Drain(true).size(), 1u);
 }
 
+// What the conditional evaluator keeps of the forward side (protected members, read through
+// member pointers).
+struct CDMStatePeek : CRoutingCDMEval {
+    static uint32 Elapsed(const CRoutingCDMEval& e) { return e.*(&CDMStatePeek::m_elapsedFwd); }
+    static uint64 SpeedCount(const CRoutingCDMEval& e) { return e.*(&CDMStatePeek::m_speedCountFwd); }
+};
+
+// An entry that cannot improve its edge, whether its start cost already reaches the edge's cost
+// or only its price makes it worse: counted as a link read, the conditional evaluator told its
+// start cost, nothing expanded. Where pricing feeds the average speed the conditional
+// manoeuvres take (the shortest car), every such entry is still priced.
+TEST_F(SettleTest, AnEntryThatCannotImproveIsCountedAndLeavesTheEvaluatorsAsIfPriced)
+{
+    const struct {
+        int routeType;
+        bool pricingCounted;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("route type " + std::to_string(c.routeType));
+        m_prefs.routeType = c.routeType;
+        Begin();
+        SSetlEdge* b = Edge("b", true, true, 1000);
+        SSetlEdge* d = Settle(true, Entry("d", false, 1000, b));
+        ASSERT_NE(d, nullptr);
+        Drain(true);
+        const uint32 stored = d->GetCost(true);
+        ASSERT_GT(stored, 1001u);
+        const CRoutingCDMEval& cdm = *m_search->GetCDMEval();
+        const uint64 priced = CDMStatePeek::SpeedCount(cdm);
+        EXPECT_EQ(priced, c.pricingCounted ? 1u : 0u);
+        const uint32 entryCosts[] = {stored, stored + 5, 1001};
+        uint32 pops = 0;
+        for (uint32 cost : entryCosts) {
+            SCOPED_TRACE("entered at " + std::to_string(cost));
+            const uint32 read = m_search->GetLimits().GetSide(true).m_total;
+            EXPECT_EQ(Settle(true, Entry("d", false, cost, b)), nullptr);
+            ++pops;
+            EXPECT_EQ(m_search->GetLimits().GetSide(true).m_total, read + 1);
+            EXPECT_EQ(CDMStatePeek::Elapsed(cdm), cost);
+            EXPECT_EQ(CDMStatePeek::SpeedCount(cdm), priced + (c.pricingCounted ? pops : 0));
+            EXPECT_TRUE(Drain(true).empty());
+            EXPECT_EQ(d->GetCost(true), stored);
+        }
+    }
+}
+
 TEST_F(SettleTest, ACostAboveTheLargestExpandedIsSettledButNotExpanded)
 {
     Begin();

@@ -137,6 +137,7 @@ bool CRoutingDijkstra::SetInfo(CRouteWaypoint* start, CRouteWaypoint* dest, cons
                            verifyShortcuts);
 
     m_useRestrictions = m_pLinkEval->UseRestrictionsAndCDMs();
+    m_dropStaleUnpriced = !m_pLinkEval->PricingLeavesState();
     m_hashTable.m_canGrow = true;
     m_calcType = prefs->GetCalculationType();
     m_verifyShortcuts = verifyShortcuts;

@@ -134,6 +134,24 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
         entry.m_id.m_linkDir = (entry.m_id.m_linkDir & kLinkWordMask) | (dir ? SEdgeDirID::kDirBit : 0);
     }
 
+    // The edge is looked up before the link is priced (and created after, if the restrictions
+    // let the path in). Costs only grow along a link, every addend being unsigned, so an entry
+    // that starts at or above what its side holds at the link's end cannot improve it: where
+    // pricing leaves nothing behind, it is dropped unpriced, the search going on as if the
+    // pricing and the restriction checks had run. A newest table without room (a table to open
+    // first) and a blocked manoeuvre path to hand back take the whole way.
+    bool found = false;
+    SSetlEdge* edge = nullptr;
+    const bool probed = m_hashTable.NewestHasRoom();
+    if (probed) {
+        edge = m_hashTable.Probe(entry.m_id, found);
+        if (found && m_dropStaleUnpriced && edge->GetCost(forward) <= entry.m_cost &&
+            !((edge->m_flags & kSetlExt) && edge->m_ext->m_cdmBlockMark != 0)) {
+            m_pCDMEval->UpdateVPElappsedTimeOrDistance(forward, entry.m_cost);
+            return false;
+        }
+    }
+
     uint32 cost = DoDijkstra_SettleLink_GetCostAtEndOfLink(forward, entry);
     uint32 fromPenalty = 0;
     if (fromConn) {
@@ -160,8 +178,10 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     }
     cost += restrictionPenalty;
 
-    bool found = false;
-    SSetlEdge* edge = m_hashTable.FindCreate(entry.m_id, found);
+    if (!probed)
+        edge = m_hashTable.FindCreate(entry.m_id, found);
+    else if (edge && !found)
+        m_hashTable.Claim(edge, entry.m_id);
     if (!edge) {
         SetError(m_limits.IsSwitchedOff()                      ? kRouteErrStoreFullNoLimits
                  : m_pPrefs && m_pPrefs->GetAvoidMotorways() ? kRouteErrStoreFullAvoidMotorways

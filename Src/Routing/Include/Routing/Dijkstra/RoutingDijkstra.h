@@ -215,6 +215,9 @@ private:
     SSetlEdge::TExtStore m_extStore;
     // Conditional-manoeuvre records and entrance restrictions are consulted only when set.
     bool m_useRestrictions = false;
+    // An entry whose start cost already reaches its side's cost at the link's end is dropped
+    // unpriced; not where pricing leaves state behind (the evaluator's PricingLeavesState).
+    bool m_dropStaleUnpriced = false;
 
     CDBTools* m_pTools = nullptr;
     CRouteWaypoint* m_pStart = nullptr;

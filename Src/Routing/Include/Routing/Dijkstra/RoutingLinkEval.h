@@ -106,6 +106,10 @@ public:
     // Whole seconds or metres to the internal resolution (toInternal) and back.
     virtual unsigned UpdateCostWithResolution(unsigned value, bool toInternal) const;
     virtual bool UseRestrictionsAndCDMs() const;
+    // Whether pricing a link leaves state that later answers depend on (the average speed the
+    // conditional manoeuvres take, the favourite the attribute tests ask after): the search then
+    // prices every popped entry, even one it could tell from its start cost will not improve.
+    virtual bool PricingLeavesState() const { return false; }
     virtual void SetFavoriteLinks(const pz::vector<TRouteFavLink>& links);
     // Binds to the request once, before any use; false discards the evaluator.
     virtual bool SetInfo(const CRouteWaypoint& start, const CRouteWaypoint& destination,

@@ -104,6 +104,8 @@ public:
     unsigned GetConnectionPenalty_ToNoThroughTraffic(bool entering) const override;
     unsigned GetConnectionPenalty_ToRestrictedLink(IRoutingParameters::TRestriction kind) const override;
     bool IsShortestRoute() const override { return true; }
+    // Each priced link's speed feeds the conditional manoeuvres' average speed.
+    bool PricingLeavesState() const override { return true; }
     // 3000 m.
     unsigned GetUTurnPenalty() const override;
     unsigned GetAstarCost(unsigned distanceM) const override { return distanceM; }

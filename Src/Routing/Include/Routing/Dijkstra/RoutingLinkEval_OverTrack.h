@@ -54,6 +54,9 @@ template <class T> class COverTrackRoutingLinkEval : public T {
 public:
     using TLinkRoutingData = DBReader::TLinkRoutingData;
 
+    // The attribute tests ask whether the link priced last is a favourite.
+    bool PricingLeavesState() const override { return true; }
+
     // The route's real travel speed: the map's, with the track pricing set aside meanwhile.
     float GetLinkSpeedKmH(const TLinkRoutingData& link, bool dir) const override
     {

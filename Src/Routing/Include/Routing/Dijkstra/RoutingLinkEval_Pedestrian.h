@@ -31,6 +31,9 @@ public:
     // A priced cost the search never expands: a link without a speed.
     static constexpr unsigned kClosedCost = 0x7FFFFF;
 
+    // Each priced link's speed feeds the conditional manoeuvres' average speed.
+    bool PricingLeavesState() const override { return true; }
+
     // The time of the link over its samples, in 1/16 s; speedKmh is the flat speed. Beyond the
     // table's ends the end factor applies, scaled by end grade / grade when extrapolating.
     unsigned AdjustCostWithElevation(const TLinkRoutingData& link, bool forward, float speedKmh,

@@ -20,6 +20,9 @@ public:
     // Probes for id. With create, an empty slot on the way receives it (found false); without,
     // null when absent and found untouched. Null also when a full table does not hold it.
     SSetlEdge* FindCreate(const SEdgeDirID& id, bool create, bool& found);
+    // Probes for id without writing: its slot (match true), or the empty slot where the probe
+    // ends (match false); null when a full table does not hold it.
+    SSetlEdge* Locate(const SEdgeDirID& id, bool& match) const;
     // Starts loading the slot where the probe for id begins: a large table's slots are far
     // apart in memory, and the search has the record of the link to read meanwhile.
     void Prefetch(const SEdgeDirID& id) const;
@@ -67,6 +70,13 @@ public:
     SSetlEdge* FindCreate(const SEdgeDirID& id, bool& found);
     // The settled edge of id in any open table, looked up in the order they were opened.
     SSetlEdge* Find(const SEdgeDirID& id);
+    // FindCreate in two steps, for a caller that decides in between whether to create: Probe
+    // gives id's edge (found true) or the empty slot of the newest table it would take (found
+    // false), and Claim(slot, id) takes that slot, with no other edge created meanwhile. Probe
+    // is only for a newest table with room (NewestHasRoom): it opens none.
+    bool NewestHasRoom() const { return m_tableCount > 0 && m_cores[m_tableCount - 1].m_free > 0; }
+    SSetlEdge* Probe(const SEdgeDirID& id, bool& found);
+    void Claim(SSetlEdge* slot, const SEdgeDirID& id);
     // Prefetches the first probe of both directions of id's link in every open table: which
     // direction a queued link is settled in is known only once its record is read.
     void PrefetchLink(const SEdgeDirID& id) const;
@@ -78,6 +88,9 @@ public:
     bool m_canGrow = true;
 
 private:
+    // Find-only in the tables before newest, else id's slot or the empty one it would take in
+    // newest; nothing written.
+    SSetlEdge* ProbeIn(uint32 newest, const SEdgeDirID& id, bool& found) const;
     // Find-only in the tables before newest, else found or created in newest.
     SSetlEdge* FindCreateIn(uint32 newest, const SEdgeDirID& id, bool& found);
     // FindCreate when the newest table is full (or none is open): opens the next one first.
@@ -135,6 +148,24 @@ inline void CRutHashTable::PrefetchLink(const SEdgeDirID& id) const
 
 inline SSetlEdge* CRutHTCore::FindCreate(const SEdgeDirID& id, bool create, bool& found)
 {
+    bool match = false;
+    SSetlEdge* e = Locate(id, match);
+    if (!e)
+        return nullptr;
+    if (match) {
+        if (create)
+            found = true;
+        return e;
+    }
+    if (!create)
+        return nullptr;
+    e->m_id = id;
+    found = false;
+    return e;
+}
+
+inline SSetlEdge* CRutHTCore::Locate(const SEdgeDirID& id, bool& match) const
+{
     if (m_size < 3)
         return nullptr;
     const uint32 home = HomeSlot(id);
@@ -147,16 +178,8 @@ inline SSetlEdge* CRutHTCore::FindCreate(const SEdgeDirID& id, bool create, bool
         SSetlEdge& e = m_table[slot];
         // Both words in one comparison: the match decides most probes of a search.
         const uint64 word = _rut_ht::IdWord(e.m_id);
-        if (word == wanted) {
-            if (create)
-                found = true;
-            return &e;
-        }
-        if (_rut_ht::SlotIsEmpty(word)) {
-            if (!create)
-                return nullptr;
-            e.m_id = id;
-            found = false;
+        if (word == wanted || _rut_ht::SlotIsEmpty(word)) {
+            match = word == wanted;
             return &e;
         }
         if (step == 0)
@@ -168,20 +191,38 @@ inline SSetlEdge* CRutHTCore::FindCreate(const SEdgeDirID& id, bool create, bool
     return nullptr;
 }
 
-inline SSetlEdge* CRutHashTable::FindCreateIn(uint32 newest, const SEdgeDirID& id, bool& found)
+inline SSetlEdge* CRutHashTable::ProbeIn(uint32 newest, const SEdgeDirID& id, bool& found) const
 {
     for (uint32 i = 0; i < newest; ++i) {
-        bool unused = false;
-        if (SSetlEdge* e = m_cores[i].FindCreate(id, false, unused)) {
+        bool match = false;
+        SSetlEdge* e = m_cores[i].Locate(id, match);
+        if (e && match) {
             found = true;
             return e;
         }
     }
-    CRutHTCore& core = m_cores[newest];
-    SSetlEdge* e = core.FindCreate(id, true, found);
-    if (e && !found)
-        --core.m_free;
+    return m_cores[newest].Locate(id, found);
+}
+
+inline SSetlEdge* CRutHashTable::FindCreateIn(uint32 newest, const SEdgeDirID& id, bool& found)
+{
+    SSetlEdge* e = ProbeIn(newest, id, found);
+    if (e && !found) {
+        e->m_id = id;
+        --m_cores[newest].m_free;
+    }
     return e;
+}
+
+inline SSetlEdge* CRutHashTable::Probe(const SEdgeDirID& id, bool& found)
+{
+    return ProbeIn(m_tableCount - 1, id, found);
+}
+
+inline void CRutHashTable::Claim(SSetlEdge* slot, const SEdgeDirID& id)
+{
+    slot->m_id = id;
+    --m_cores[m_tableCount - 1].m_free;
 }
 
 inline SSetlEdge* CRutHashTable::FindCreate(const SEdgeDirID& id, bool& found)
