@@ -73,6 +73,21 @@
 //   range 1200 s: before 178 (171-500), 3.53;   after 172 (160-187), 3.41 (3.24-3.57)
 // Pricing was never much of a pop; what is left per pop is the kept record's copy, the
 // settled-edge slot (prefetched, yet still often a miss) and the sift-down's dependent loads.
+// Then (measured apart) a kept record's connections are copied out in one fixed-size move, not a library
+// copy sized at run time whose stores the settling that reads them next waited on. Pinned,
+// machine loaded 6-9, five interleaved runs of three queries each (ours, median ms (range);
+// ratio median (range)):
+//   targets   10: before 240 (214-261), 4.51; after 209 (189-238), 3.78 (3.25-4.08)
+//   targets  100: before 474 (445-539), 3.99; after 433 (410-460), 3.39 (3.21-3.61)
+//   targets 1000: before 529 (462-609), 4.28; after 475 (430-492), 3.71 (3.46-3.90)
+//   range  600 s: before 43.9 (41.8-45.6), 2.97; after 39.1 (38.9-40.3), 2.65 (2.57-2.74)
+//   range 1200 s: before 191 (179-198), 3.74;   after 169 (164-174), 3.35 (3.22-3.38)
+// Loading the kept record of the queue's top before its pop (its slot loaded one pop earlier)
+// was slower again (about 7 %): the wait moves into the pop and the pricing; copies in steps of
+// 32 bytes (less read past a short record) gained nothing measurable. Of the search now
+// (targets 1000): the queue about 23 %, settling with its table 25 %, pricing 13 %, the kept
+// records 15 % (over half of it the record's first line, a miss after its slot's) and first-read
+// decoding 14 % (a quarter of it the first byte of the map's record, a miss in the tiles kept).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -104,6 +104,8 @@ TEST_F(RutLinkRecordCacheTest, AKeptRecordComesBackWholeIntoItsOwnSampleBuffer)
         {"every array, full", DBReader::kLinkMaxConnections, int16(DBReader::kLinkMaxCdm),
          uint8(DBReader::kLinkMaxCondSpeeds), 40},
         {"some of each", 3, 2, 4, 5},
+        {"ten connections, the most one fixed move copies", 10, 0, 0, 0},
+        {"eleven connections, one past it", 11, 1, 1, 1},
     };
     std::vector<float> written(64), buffer(64, -1.0f);
     for (uint32 k = 0; k < sizeof(cases) / sizeof(cases[0]); ++k) {
@@ -117,7 +119,7 @@ TEST_F(RutLinkRecordCacheTest, AKeptRecordComesBackWholeIntoItsOwnSampleBuffer)
         EXPECT_EQ(out->pElvSamples, buffer.data());
         ExpectSame(*out, *read);
     }
-    EXPECT_EQ(m_cache->Size(), 4u);
+    EXPECT_EQ(m_cache->Size(), 6u);
     std::unique_ptr<TLinkRoutingData> out = Record(99, 0, 0, 0, buffer.data(), 0);
     EXPECT_FALSE(m_cache->Get(0x5000000FFull, *out));
     // A second read of a kept link changes nothing.
@@ -152,6 +154,18 @@ TEST_F(RutLinkRecordCacheTest, ManyRecordsStayFindableAndAFullCacheKeepsWhatItHa
             EXPECT_EQ(out->unLength, 100 + i);
             EXPECT_EQ(out->arrConnections[3].unOffset, i * 10 + 3);
         }
+    }
+    // Every record of the first blocks, the last of each among them: the copy out of a short
+    // record reads past it, never past its block.
+    m_cache->Clear();
+    std::unique_ptr<TLinkRoutingData> bare = Record(3, 0, 0, 0, samples.data(), 0);
+    for (uint32 i = 0; i < 10000; ++i) {
+        bare->unLength = i;
+        m_cache->Put(i, *bare);
+    }
+    for (uint32 i = 0; i < 10000; ++i) {
+        ASSERT_TRUE(m_cache->Get(i, *out)) << i;
+        ASSERT_EQ(out->unLength, i);
     }
     // Refused memory: the cache stops growing, what it keeps is still good.
     m_cache.reset(new CRutLinkRecordCache());

@@ -15,6 +15,10 @@ constexpr size_t kHeadBytes = offsetof(TLinkRoutingData, arrConnections);
 constexpr size_t kTailOffset = offsetof(TLinkRoutingData, nbCondSpeedCount);
 constexpr size_t kTailBytes = sizeof(TLinkRoutingData) - kTailOffset;
 constexpr uint32 kFirstSlotCount = 4096;
+// Connections of up to this many bytes (ten) are copied out in one fixed-size move.
+constexpr size_t kShortConnectionBytes = 10 * sizeof(DBReader::TLinkConnectedLinks);
+// What a block holds of records; the rest lets that move read past the last one.
+constexpr size_t kBlockRecordBytes = CRutLinkRecordCache::kBlockBytes - kShortConnectionBytes;
 
 uint32 ConnectionCount(const TLinkRoutingData& r)
 {
@@ -90,14 +94,23 @@ bool CRutLinkRecordCache::Get(uint64 linkId, TLinkRoutingData& out) const
     const uint32 keptSamples = SampleCount(out);
     out.pElvSamples = samples;
     const size_t connections = ConnectionCount(out) * sizeof(DBReader::TLinkConnectedLinks);
-    std::memcpy(out.arrConnections, p, connections);
+    // Most links have a handful of connections: one fixed-size copy, a few inlined vector moves
+    // (a block keeps room for them past its last record), in place of a library copy sized at
+    // run time, whose stores the settling that reads the connections next was found to wait on.
+    // Entries past the count are out of use.
+    if (connections <= kShortConnectionBytes)
+        std::memcpy(out.arrConnections, p, kShortConnectionBytes);
+    else
+        std::memcpy(out.arrConnections, p, connections);
     p += connections;
-    const size_t cdms = CdmCount(out) * sizeof(DBReader::TLinkCdmRecord);
-    std::memcpy(static_cast<void*>(out.arrCdm), p, cdms);
-    p += cdms;
-    const size_t speeds = CondSpeedCount(out) * sizeof(DBReader::TLinkConditionalSpeeds);
-    std::memcpy(static_cast<void*>(out.arrCondSpeeds), p, speeds);
-    p += speeds;
+    if (const size_t cdms = CdmCount(out) * sizeof(DBReader::TLinkCdmRecord)) {
+        std::memcpy(static_cast<void*>(out.arrCdm), p, cdms);
+        p += cdms;
+    }
+    if (const size_t speeds = CondSpeedCount(out) * sizeof(DBReader::TLinkConditionalSpeeds)) {
+        std::memcpy(static_cast<void*>(out.arrCondSpeeds), p, speeds);
+        p += speeds;
+    }
     if (keptSamples && samples)
         std::memcpy(samples, p, keptSamples * sizeof(float));
     else
@@ -124,7 +137,7 @@ bool CRutLinkRecordCache::Rehash(uint32 slotCount)
 
 uint8* CRutLinkRecordCache::Room(size_t bytes)
 {
-    if (m_block < m_blocks.size() && m_used + bytes <= kBlockBytes) {
+    if (m_block < m_blocks.size() && m_used + bytes <= kBlockRecordBytes) {
         uint8* p = m_blocks[m_block] + m_used;
         m_used += bytes;
         return p;
@@ -152,7 +165,7 @@ uint8* CRutLinkRecordCache::Room(size_t bytes)
 void CRutLinkRecordCache::Put(uint64 linkId, const TLinkRoutingData& record)
 {
     const size_t bytes = RecordBytes(record);
-    if (m_full || bytes > kBlockBytes)
+    if (m_full || bytes > kBlockRecordBytes)
         return;
     if (m_count >= kMaxRecords) {
         m_full = true;
