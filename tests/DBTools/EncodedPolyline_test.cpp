@@ -100,27 +100,39 @@ TEST_F(EncodedPolyline, DecodeCoordinateAdvances)
     EXPECT_EQ(3u, position);
 }
 
-// A refused growth drops that point only: the running values advance and decoding goes on. The
-// vector grows at the first, second and third point.
+// The whole text's points get one block. When it is refused they are added one by one: a refused
+// growth then drops that point only, the running values advance and decoding goes on; the flag
+// tells of the last growth.
 TEST_F(EncodedPolyline, RefusedGrowthSetsTheFlagAndGoesOn)
 {
+    using Faults = qortest::ScopedHeapFaults;
     struct TCase {
-        uint64 refused;
+        const char* name;
+        pz::MemMgr::PFaultPlan plan;
         std::vector<V> kept;
-        bool flag; // the flag tells of the last growth
+        bool flag;
+        uint64 requests;
     };
-    const TCase cases[] = {{2, {kExamplePoints[0], kExamplePoints[2]}, false},
-                           {3, {kExamplePoints[0], kExamplePoints[1]}, true}};
+    const std::vector<V>& all = kExamplePoints;
+    const TCase cases[] = {
+        {"nothing refused", Faults::CountOnly(), all, false, 1},
+        {"block refused", Faults::Kth(1), all, false, 4},
+        {"block and first point refused", Faults::KthAndItsRetry(1), {all[1], all[2]}, false, 4},
+        {"everything refused", Faults::AtLeast(0), {}, true, 4},
+    };
     for (const TCase& c : cases) {
         pz::vector<V> points;
         pz::StringA s;
         s.SetString(kExample);
+        uint64 requests = 0;
         {
-            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(c.refused));
+            Faults faults(c.plan);
             Route::DecodePolyline(s, points);
+            requests = faults.Requests();
         }
-        EXPECT_EQ(c.flag, points.is_alloc_failed()) << c.refused;
-        EXPECT_EQ(c.kept, std::vector<V>(points.begin(), points.end())) << c.refused;
+        EXPECT_EQ(c.flag, points.is_alloc_failed()) << c.name;
+        EXPECT_EQ(c.kept, std::vector<V>(points.begin(), points.end())) << c.name;
+        EXPECT_EQ(c.requests, requests) << c.name;
     }
 }
 

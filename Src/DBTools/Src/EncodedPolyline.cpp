@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kPolylineScale = 100000.0;
@@ -17,6 +21,16 @@ inline bool DecodeValue(const uint8*& p, const uint8* end, int32& value)
 {
     uint32 accumulator = 0, shift = 0;
     bool complete = false;
+    // Most deltas of a dense path fit one character.
+    if (p != end) {
+        const uint32 chunk = uint8(*p - 63);
+        if (chunk - 32u >= 96u) {
+            ++p;
+            accumulator = chunk & 0x1F;
+            value = int32((accumulator & 1) ? ~(accumulator >> 1) : accumulator >> 1);
+            return true;
+        }
+    }
     while (p != end) {
         const uint32 chunk = uint8(*p++ - 63);
         accumulator |= (chunk & 0x1F) << (shift & 31);
@@ -32,6 +46,30 @@ inline bool DecodeValue(const uint8*& p, const uint8* end, int32& value)
     // An arithmetic shift right by one.
     value = int32((accumulator >> 1) | (accumulator & 0x80000000u));
     return complete;
+}
+
+// How many values of [p, end) are complete: the characters that end one (below 95 or above 190).
+size_t CountValueEnds(const uint8* p, const uint8* const end)
+{
+    size_t ends = 0;
+#if defined(__SSE2__)
+    // 16 characters at a time: c + 33 as a signed byte is below -32 exactly for 95 <= c <= 190.
+    const __m128i bias = _mm_set1_epi8(33), limit = _mm_set1_epi8(-32);
+    while (end - p >= 16) {
+        __m128i continuing = _mm_setzero_si128();
+        size_t blocks = 0;
+        // Byte counters hold up to 255 blocks before they are summed.
+        for (; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            continuing = _mm_sub_epi8(continuing, _mm_cmplt_epi8(_mm_add_epi8(chars, bias), limit));
+        }
+        const __m128i sums = _mm_sad_epu8(continuing, _mm_setzero_si128());
+        ends += blocks * 16 - size_t(_mm_cvtsi128_si32(sums)) - size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; p != end; ++p)
+        ends += uint8(*p - 95) >= 96u;
+    return ends;
 }
 
 // Rounded half away from zero, held in the 32-bit range: sums of outside deltas are unbounded.
@@ -52,6 +90,14 @@ void CDBTools::ExternalRoute::DecodePolyline(const pz::StringA& text, pz::vector
 {
     const uint8* p = reinterpret_cast<const uint8*>(text.GetString());
     const uint8* const end = p + text.GetLength();
+    // One growth for the whole text: every point takes two complete values. When that much memory
+    // is refused the points are added one by one as far as they go.
+    const size_t bound = points.size() + CountValueEnds(p, end) / 2;
+    if (bound > points.capacity()) {
+        points.reserve(bound);
+        if (points.capacity() < bound)
+            points.set_alloc_failed(false);
+    }
     double latitude = 0.0, longitude = 0.0;
     while (p != end) {
         int32 dLatitude = 0, dLongitude = 0;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <thread>
@@ -104,6 +105,35 @@ TEST_F(ExternalRouteClient, UrlTable)
         ScopedThreadLocale scoped(comma);
         check("comma locale");
     }).join();
+}
+
+// The widest doubles a coordinate can hold still give the whole URL; a refused heap request gives
+// no URL rather than a part of one.
+TEST_F(ExternalRouteClient, UrlOfTheWidestPointsIsWholeOrNone)
+{
+    ClientPrefs prefs;
+    prefs.url = "http://h";
+    prefs.avoidMotorways = prefs.avoidToll = prefs.avoidFerries = true;
+    const double wide = std::numeric_limits<double>::max();
+    CRouteWaypoint a(0), b(0);
+    At(a, -wide, -wide);
+    At(b, wide, wide);
+    char point[2][700];
+    for (int i = 0; i < 2; ++i) {
+        const ICoordinate& c = (i ? b : a).GetCoordinate();
+        std::snprintf(point[i], sizeof(point[i]), "%f,%f", c.GetLatitude(), c.GetLongitude());
+    }
+    const std::string whole = prefs.url + "/route/?point=" + point[0] + "&point=" + point[1] +
+                              "&profile=car&ch.disable=true&avoid=motorway;toll;ferry&instructions=false";
+    EXPECT_EQ(whole, ExternalRouteDownloader::CreateCHUrl(&a, &b, prefs).GetString());
+    for (RefusalSweep sweep; sweep.Next();) {
+        std::string url;
+        {
+            auto refusing = sweep.Refusing();
+            url = ExternalRouteDownloader::CreateCHUrl(&a, &b, prefs).GetString();
+        }
+        EXPECT_TRUE(url.empty() || url == whole) << "request " << sweep.Step() << ": " << url;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,15 +20,37 @@ namespace external_route_detail {
 // Slices of the wait, so that the abort flag is seen soon after it is raised.
 constexpr uint32 kWaitSliceMs = 20;
 
-// Appends prefix, then the waypoint's latitude and longitude as "%f,%f" with '.' whatever the
-// process locale; false when the string cannot grow.
-bool AppendPoint(pz::StringA& url, const char* prefix, const CRouteWaypoint* waypoint)
-{
-    const ICoordinate& c = waypoint->GetCoordinate();
-    char text[320];
-    return url.Append(prefix) && url.Append(pz::FtoA(c.GetLatitude(), text)) && url.Append(",") &&
-           url.Append(pz::FtoA(c.GetLongitude(), text));
-}
+// The URL's part after the base, built on the stack: the request is made on every leg, and each
+// append to the URL string costs more than the copy itself.
+class UrlTail {
+public:
+    // False, and nothing written, when the text does not fit.
+    bool Put(const char* text)
+    {
+        const size_t length = std::strlen(text);
+        if (length > sizeof(m_text) - m_length)
+            return false;
+        std::memcpy(m_text + m_length, text, length);
+        m_length += length;
+        return true;
+    }
+    // Prefix, then the waypoint's latitude and longitude as "%f,%f" with '.' whatever the process
+    // locale.
+    bool PutPoint(const char* prefix, const CRouteWaypoint* waypoint)
+    {
+        const ICoordinate& c = waypoint->GetCoordinate();
+        char number[320];
+        return Put(prefix) && Put(pz::FtoA(c.GetLatitude(), number)) && Put(",") &&
+               Put(pz::FtoA(c.GetLongitude(), number));
+    }
+    const char* Text() const { return m_text; }
+    size_t Length() const { return m_length; }
+
+private:
+    // Room for two points of the widest doubles and every option.
+    char m_text[1536];
+    size_t m_length = 0;
+};
 
 bool StartsWith(const pz::StringA& text, const char* prefix)
 {
@@ -76,24 +98,23 @@ pz::StringA ExternalRouteDownloader::CreateCHUrl(const CRouteWaypoint* start, co
     }
     default: return pz::StringA();
     }
-    // Plain appends: the request is made on every leg, and formatting each piece costs more
-    // than the rest of building it.
-    pz::StringA url;
-    bool ok = url.SetMaxSize(base.GetLength() + 160) && url.Append(base.GetString(), base.GetLength()) &&
-              url.Append("/route/?") && external_route_detail::AppendPoint(url, "point=", start) &&
-              external_route_detail::AppendPoint(url, "&point=", destination) && url.Append("&profile=") &&
-              url.Append(profile);
+    external_route_detail::UrlTail tail;
+    bool ok = tail.Put("/route/?") && tail.PutPoint("point=", start) && tail.PutPoint("&point=", destination) &&
+              tail.Put("&profile=") && tail.Put(profile);
     const bool avoid[] = {preferences.GetAvoidMotorways(), preferences.GetAvoidTollRoads(),
                           preferences.GetAvoidFerries()};
     static const char* const kAvoidNames[] = {"motorway", "toll", "ferry"};
     bool first = true;
     for (int i = 0; i < 3 && ok; ++i)
         if (avoid[i]) {
-            ok = url.Append(first ? "&ch.disable=true&avoid=" : ";") && url.Append(kAvoidNames[i]);
+            ok = tail.Put(first ? "&ch.disable=true&avoid=" : ";") && tail.Put(kAvoidNames[i]);
             first = false;
         }
+    ok = ok && tail.Put("&instructions=false");
     // A URL cut short by an exhausted heap would ask for something else: none is sent.
-    if (!ok || !url.Append("&instructions=false"))
+    pz::StringA url;
+    if (!ok || !url.SetMaxSize(uint32(base.GetLength() + tail.Length())) ||
+        !url.Append(base.GetString(), int32(base.GetLength())) || !url.Append(tail.Text(), int32(tail.Length())))
         return pz::StringA();
     return url;
 }
