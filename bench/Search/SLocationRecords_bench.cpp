@@ -13,8 +13,11 @@
 // tile); "chunks/candidate" counts the chunk lookups of the reads, "loads/candidate" those that
 // came from the file.
 //
-// Runs on a loaded shared machine, pinned to one core: SQLite 3.8 ms, records 4.3 ms, ratio 1.12.
-// Before: 1.25 before a record's reads, its chunked read's refills among them, were answered
+// Runs on a loaded shared machine, pinned to one core: SQLite 3.76 ms, records 3.56 ms, ratio
+// 0.95 [0.93-0.98]. Before: 1.01 before a tile lookup took the header it decoded last when the
+// bytes it read were the same, and a map-data read inside a record scope stopped calling out for
+// the storage hold it skips; 1.12 before the name records' texts, languages and copies were
+// trimmed; 1.25 before a record's reads, its chunked read's refills among them, were answered
 // from the chunks that the thread's scoped reads used before, without the chunk table and the
 // storage's lock; 1.28 before a chunked read kept its refill inside itself instead of a heap block per
 // read; 1.37 before the zone file's open check went without the file's lock and a record's
@@ -29,8 +32,8 @@
 // name record was read once for its languages and both name passes, the query's tokens
 // normalised once per record. What remains beside one SQLite row per candidate (perf; the reads
 // are counted in the other shares too): the reads, about a sixth of ours (the search of the kept
-// chunks, the map-data read's own steps; each record's tile header parsed anew, as the map may
-// change between records); the name records, about a quarter (the texts
+// chunks, the map-data read's own steps; each record's tile header read anew and compared with
+// the bytes last decoded, as the map may change between records); the name records, about a quarter (the texts
 // here take an escape and sixteen raw bits a character, the header and language choice); the
 // decode of a street's first link record through the chunked read, about a tenth (its eight-byte
 // refills each still a map-data read, answered from a kept chunk, which the peer does not do); a node's wiki text and names each a string read.

@@ -5,8 +5,10 @@
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/TileStorageTestSupport.h"
 
 #include <Platform/IO/MemStream.h>
+#include <QTreeTools/QTreeDef.h>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,72 @@ TEST_F(TileHeaderTest, RecordSectionsLieWhereTheHeaderSays)
                       record.sections[s])
                 << "section " << s;
         }
+    }
+}
+
+class TileLookupTest : public qortest::PlatformTest {
+protected:
+    void TearDown() override
+    {
+        m_pTiles.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    std::unique_ptr<qortest::TileReader> m_pTiles;
+};
+
+// One tile's header looked up again and again as its bytes and their place change: each lookup
+// gives what those bytes decode to there, and each broken one fails and logs as the first did.
+TEST_F(TileLookupTest, EachLookupDecodesTheBytesItRead)
+{
+    m_pTiles.reset(new qortest::TileReader());
+    ASSERT_TRUE(m_pTiles->IsValid());
+    const uint32 tileId = qttools::TTileIdOps::BuildID(77, 88, 12);
+    const uint32 other = qttools::TTileIdOps::BuildID(78, 88, 12);
+    // The cache form's buildings offset (5) begins with the byte the region form reads as the
+    // buildings size: the same first bytes read apart in the two places.
+    mapwriter::TTileHeaderDesc both = {tileId, 0x10, {0, 0, 0, 0, 3}, 0, 5};
+    const Bytes twoForms = mapwriter::EncodeTileHeader(both, true);
+    mapwriter::TTileHeaderDesc wider = {tileId, 0x10, {0, 0, 0, 0, 7}};
+    const Bytes region = mapwriter::EncodeTileHeader(wider, false);
+    const Bytes cut(twoForms.begin(), twoForms.begin() + 5);
+    mapwriter::TTileHeaderDesc misnamed = {other, 0x10, {0, 0, 0, 0, 5}};
+    const Bytes foreign = mapwriter::EncodeTileHeader(misnamed, false);
+    struct Step {
+        const char* name;
+        const Bytes& bytes;
+        DBReader::TDataLocation location;
+        bool decoded;
+        uint32 size, offset; // the buildings section's
+        size_t errors;
+    };
+    const DBReader::TDataLocation kRegion = DBReader::eLocationRegionMap, kCache = DBReader::eLocationOnlineCache;
+    const Step steps[] = {
+        {"region form", twoForms, kRegion, true, 5, 6, 0},
+        {"the same bytes downloaded", twoForms, kCache, true, 3, 5, 0},
+        {"back in the region", twoForms, kRegion, true, 5, 6, 0},
+        {"a wider section", region, kRegion, true, 7, 6, 0},
+        {"cut before the size", cut, kRegion, false, 0, 0, 0},
+        {"whole again", twoForms, kRegion, true, 5, 6, 0},
+        {"another tile's header", foreign, kRegion, false, 0, 0, 1},
+        {"another tile's header again", foreign, kRegion, false, 0, 0, 1},
+        {"whole once more", twoForms, kRegion, true, 5, 6, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        m_pTiles->Storage().Put(tileId, step.bytes, step.location);
+        qortest::ScopedCaptureLog log;
+        TTileData tile;
+        bool found = false;
+        const TTileData* header = m_pTiles->Reader().GetTile(tileId, tile, found, DBReader::TReaderCustomization());
+        EXPECT_TRUE(found);
+        EXPECT_EQ(qortest::ReaderErrors(log).size(), step.errors);
+        ASSERT_EQ(header != nullptr, step.decoded);
+        if (!header)
+            continue;
+        EXPECT_EQ(header->m_uiID, tileId);
+        EXPECT_EQ(header->m_Flags, 0x10u);
+        EXPECT_EQ(header->m_SectionSize[DBReader::eTileSectionBuildings], step.size);
+        EXPECT_EQ(header->m_SectionOffset[DBReader::eTileSectionBuildings], step.offset);
     }
 }
 

@@ -209,11 +209,6 @@ bool ReadLocOffsets_3(pz::Stream& stream, TLocationHead& head, bool offsets64)
     return true;
 }
 
-bool IsLocationDataType(uint32 type)
-{
-    return (type >= 6 && type <= 8) || (type >= 16 && type <= 21);
-}
-
 bool GetLocationDataStart(const TLocationHead& head, uint32 type, uint64& start)
 {
     switch (type) {

@@ -292,16 +292,6 @@ void TBufferPtr::Release()
     m_pBuffer = nullptr;
 }
 
-CStorageSync::CStorageSync(const CDBReader* reader) : m_pStorage(reader ? reader->GetStorage() : nullptr)
-{
-    Resume();
-}
-
-CStorageSync::~CStorageSync()
-{
-    Pause();
-}
-
 void CStorageSync::Pause()
 {
     if (m_bHeld) {

@@ -12,6 +12,8 @@
 #include <Platform/IO/Log.h>
 #include <Platform/IO/VarInt.h>
 
+#include <cstring>
+
 namespace DBReader {
 
 namespace {
@@ -109,11 +111,10 @@ uint32 TileIdAt(uint32 x, uint32 y, uint32 level)
     return (y << (level + 4)) | (0x80000000u >> (24 - 2 * level)) | x;
 }
 
-} // namespace
-
-bool CDBReader::ReadTileHeader(TTileData& tile, const uint8* data, uint32 size, bool cacheForm, bool)
+// Decodes a tile header through in; the fields follow from the bytes in consumed, the tile id and
+// the form alone, so the same bytes give the same fields.
+bool DecodeTileHeader(TTileData& tile, THeaderCursor& in, bool cacheForm)
 {
-    THeaderCursor in(data, size);
     uint32 id;
     if (!in.U32(id))
         return false;
@@ -170,6 +171,26 @@ bool CDBReader::ReadTileHeader(TTileData& tile, const uint8* data, uint32 size, 
     return true;
 }
 
+// The last header this thread decoded in GetTile, with the bytes it was decoded from: a record's
+// tile is mostly the one of the record before, and the bytes are read and compared every time,
+// so a changed tile decodes anew.
+struct TDecodedHeader {
+    bool m_bValid = false;
+    bool m_bCacheForm = false;
+    uint32 m_nLength = 0;
+    uint8 m_Bytes[kMaxTileHeader];
+    TTileData m_Tile;
+};
+thread_local TDecodedHeader t_LastHeader;
+
+} // namespace
+
+bool CDBReader::ReadTileHeader(TTileData& tile, const uint8* data, uint32 size, bool cacheForm, bool)
+{
+    THeaderCursor in(data, size);
+    return DecodeTileHeader(tile, in, cacheForm);
+}
+
 bool CDBReader::ReadTileHeader(TTileData& tile, const uint8* data, uint32 size, bool cacheForm)
 {
     const bool extra = m_pMapBaseValues && m_pMapBaseValues->CheckExtendedMapCapability(EMC_SpeedsAndExtraInfo);
@@ -209,7 +230,25 @@ TTileData* CDBReader::GetTile(uint32 tileId, TTileData& tile, bool& found, const
         return &tile;
     }
     found = true;
-    return ReadTileHeader(tile, header, uint32(read), location == eLocationOnlineCache) ? &tile : nullptr;
+    const bool cacheForm = location == eLocationOnlineCache;
+    TDecodedHeader& last = t_LastHeader;
+    if (last.m_bValid && last.m_Tile.m_uiID == tileId && last.m_bCacheForm == cacheForm &&
+        last.m_nLength <= uint32(read) && std::memcmp(last.m_Bytes, header, last.m_nLength) == 0) {
+        const pz::Envelope<int> envelope = tile.m_Envelope;
+        tile = last.m_Tile;
+        tile.m_Envelope = envelope;
+        return &tile;
+    }
+    THeaderCursor in(header, uint32(read));
+    last.m_bValid = false;
+    if (!DecodeTileHeader(tile, in, cacheForm))
+        return nullptr;
+    last.m_bCacheForm = cacheForm;
+    last.m_nLength = in.Consumed();
+    std::memcpy(last.m_Bytes, header, last.m_nLength);
+    last.m_Tile = tile;
+    last.m_bValid = true;
+    return &tile;
 }
 
 int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,

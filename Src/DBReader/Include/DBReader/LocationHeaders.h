@@ -75,7 +75,10 @@ bool ReadLocOffsets_2(pz::Stream& stream, TLocationHead& head, bool offsets64);
 bool ReadLocOffsets_3(pz::Stream& stream, TLocationHead& head, bool offsets64);
 
 // Whether a data type addresses location data (6-8 and 16-21).
-bool IsLocationDataType(uint32 type);
+inline bool IsLocationDataType(uint32 type)
+{
+    return (type >= 6 && type <= 8) || (type >= 16 && type <= 21);
+}
 // Where location data of a type starts in section 4; false for a type that is not location data.
 bool GetLocationDataStart(const TLocationHead& head, uint32 type, uint64& start);
 

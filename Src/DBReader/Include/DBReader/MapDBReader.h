@@ -726,8 +726,17 @@ public:
 // Holds the storage lock of a reader for its scope, with a pause in between when asked.
 class CStorageSync {
 public:
-    explicit CStorageSync(const CDBReader* reader);
-    ~CStorageSync();
+    // Inline: most reads of a record pass no reader here (their scope holds the lock already).
+    explicit CStorageSync(const CDBReader* reader) : m_pStorage(reader ? reader->GetStorage() : nullptr)
+    {
+        if (m_pStorage)
+            Resume();
+    }
+    ~CStorageSync()
+    {
+        if (m_bHeld)
+            Pause();
+    }
     CStorageSync(const CStorageSync&) = delete;
     CStorageSync& operator=(const CStorageSync&) = delete;
     void Pause();
