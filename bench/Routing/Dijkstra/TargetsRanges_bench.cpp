@@ -88,6 +88,16 @@
 // (targets 1000): the queue about 23 %, settling with its table 25 %, pricing 13 %, the kept
 // records 15 % (over half of it the record's first line, a miss after its slot's) and first-read
 // decoding 14 % (a quarter of it the first byte of the map's record, a miss in the tiles kept).
+// Since then a kept record is read where it lies up to the stale test (its level, data flag and
+// connections); only an entry that goes on takes the copy. Pinned, machine loaded 7-25, five
+// interleaved runs of three queries each (ours, median ms (range); ratio median (range)):
+//   targets   10: before 224 (211-230), 3.93; after 208 (205-223), 3.81 (3.64-3.84)
+//   targets  100: before 430 (425-443), 3.49; after 403 (400-422), 3.31 (3.17-3.39)
+//   targets 1000: before 462 (456-466), 3.68; after 452 (441-465), 3.67 (3.62-3.76)
+//   range  600 s: before 40.3 (37.4-40.6), 2.73; after 38.3 (37.2-38.9), 2.57 (2.53-2.66)
+//   range 1200 s: before 166 (163-167), 3.32;   after 156 (151-164), 3.13 (3.11-3.18)
+// Stepping to a neighbouring tile's id inline where the records are decoded gained nothing
+// measurable (three interleaved runs).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

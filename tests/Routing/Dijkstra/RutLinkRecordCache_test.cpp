@@ -1,5 +1,6 @@
 // The search's cache of decoded routing records: a kept record comes back as it was read, in
-// every used field, into a record with its own sample buffer; a full cache keeps what it has.
+// every used field, into a record with its own sample buffer, and its head read in place matches
+// it for as long as the cache is not cleared; a full cache keeps what it has.
 #include <Routing/Dijkstra/RutLinkRecordCache.h>
 
 #include "support/PlatformFixture.h"
@@ -86,6 +87,22 @@ protected:
             EXPECT_EQ(got.pElvSamples[i], want.pElvSamples[i]);
     }
 
+    static void ExpectSameHead(const CRutLinkRecordCache::THead& head, const TLinkRoutingData& want)
+    {
+        EXPECT_EQ(head.linkId, want.ullLinkId);
+        EXPECT_EQ(head.roadClass, want.nbRoadClass);
+        ASSERT_EQ(head.startCount, want.nbConnStartCount);
+        ASSERT_EQ(head.endCount, want.nbConnEndCount);
+        for (uint32 i = 0; i < uint32(want.nbConnStartCount) + want.nbConnEndCount; ++i) {
+            SCOPED_TRACE(i);
+            const DBReader::TLinkConnectedLinks &got = head.connections[i], &w = want.arrConnections[i];
+            EXPECT_EQ(got.unOffset, w.unOffset);
+            EXPECT_EQ(got.unTileId, w.unTileId);
+            EXPECT_EQ(got.nbRoadClass, w.nbRoadClass);
+            EXPECT_EQ(got.nbTurnCost, w.nbTurnCost);
+        }
+    }
+
     std::unique_ptr<CRutLinkRecordCache> m_cache;
 };
 
@@ -118,10 +135,20 @@ TEST_F(RutLinkRecordCacheTest, AKeptRecordComesBackWholeIntoItsOwnSampleBuffer)
         ASSERT_TRUE(m_cache->Get(read->ullLinkId, *out));
         EXPECT_EQ(out->pElvSamples, buffer.data());
         ExpectSame(*out, *read);
+        // The head read in place holds what the whole record does, and copies out the same.
+        CRutLinkRecordCache::THead head;
+        ASSERT_TRUE(m_cache->Find(read->ullLinkId, head));
+        ASSERT_NE(head.kept, nullptr);
+        ExpectSameHead(head, *read);
+        std::unique_ptr<TLinkRoutingData> copied = Record(98, 9, 3, 2, buffer.data(), 7);
+        CRutLinkRecordCache::CopyOut(head, *copied);
+        ExpectSame(*copied, *read);
     }
     EXPECT_EQ(m_cache->Size(), 6u);
     std::unique_ptr<TLinkRoutingData> out = Record(99, 0, 0, 0, buffer.data(), 0);
     EXPECT_FALSE(m_cache->Get(0x5000000FFull, *out));
+    CRutLinkRecordCache::THead none;
+    EXPECT_FALSE(m_cache->Find(0x5000000FFull, none));
     // A second read of a kept link changes nothing.
     std::unique_ptr<TLinkRoutingData> other = Record(50, 2, 0, 0, written.data(), 0);
     other->ullLinkId = 0x500000001ull;
@@ -141,11 +168,18 @@ TEST_F(RutLinkRecordCacheTest, ManyRecordsStayFindableAndAFullCacheKeepsWhatItHa
     std::vector<uint64> ids;
     for (uint32 i = 0; i < CRutLinkRecordCache::kMaxRecords + 10; ++i)
         ids.push_back((uint64(i % 7) << 32) | (i * 2));
+    CRutLinkRecordCache::THead firstHead{};
     for (uint32 i = 0; i < ids.size(); ++i) {
         std::unique_ptr<TLinkRoutingData> r = Record(i, 4, 0, 0, samples.data(), 0);
         m_cache->Put(ids[i], *r);
+        if (i == 0) {
+            ASSERT_TRUE(m_cache->Find(ids[0], firstHead));
+        }
     }
     EXPECT_EQ(m_cache->Size(), CRutLinkRecordCache::kMaxRecords);
+    // A head read in place stays good while the cache grows and its table is rebuilt.
+    std::unique_ptr<TLinkRoutingData> firstRead = Record(0, 4, 0, 0, samples.data(), 0);
+    ExpectSameHead(firstHead, *firstRead);
     for (uint32 i = 0; i < ids.size(); i += 97) {
         SCOPED_TRACE(i);
         const bool kept = i < CRutLinkRecordCache::kMaxRecords;

@@ -61,6 +61,14 @@ void CRoutingDijkstra::PrefetchTop(bool forward)
     }
 }
 
+void CRoutingDijkstra::TakeRecord(CRutLinkRecordCache::THead& head)
+{
+    if (!head.kept)
+        return;
+    CRutLinkRecordCache::CopyOut(head, m_linkData);
+    head = CRutLinkRecordCache::HeadOf(m_linkData);
+}
+
 bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, SSetlEdge*& settled, uint32 methods)
 {
     settled = nullptr;
@@ -79,17 +87,24 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
             return false;
     }
 
+    // A kept record is looked at where it lies up to the stale test; only an entry that goes on
+    // takes its copy into m_linkData.
     DBReader::TLinkRoutingData& rec = m_linkData;
     const uint64 linkId = entry.m_id.GetLinkId();
-    if (!ReadLinkRouteData(&rec, linkId))
-        return false;
-    if (!DBReader::HasRoutingData(rec)) {
+    CRutLinkRecordCache::THead head;
+    if (!(m_pTools && m_linkRecords.Find(linkId, head))) {
+        if (!ReadLinkRouteData(&rec, linkId))
+            return false;
+        head = CRutLinkRecordCache::HeadOf(rec);
+    }
+    if (uint32(head.linkId) == 0x7FFFFFFFu) { // no routing data
         ++m_missingDataCount;
         return false;
     }
-    m_limits.OnReadLink(forward, rec.nbRoadClass);
+    m_limits.OnReadLink(forward, head.roadClass);
     // A shortcut whose components the map cannot give counts as missing data.
     if (m_verifyShortcuts && shortcut) {
+        TakeRecord(head);
         const CDBTools::TUFValidity validity = m_pTools->VerifyUFLink(&rec, int64(linkId));
         if (validity == 1 || (validity == 2 && !m_pUFUtil->VerifyUFLinkComponents(rec))) {
             ++m_missingDataCount;
@@ -102,9 +117,10 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     // the first node and the backward side, running against travel, at the second (read the
     // forward way on both sides, a backward U-turn would come back as the edge it turned from).
     // The direction is then rewritten to the one the link is travelled in.
-    const uint32 firstCount = rec.nbConnStartCount;
-    const uint32 connCount = firstCount + rec.nbConnEndCount;
-    const DBReader::TLinkConnectedLinks* fromConn = nullptr;
+    const uint32 firstCount = head.startCount;
+    const uint32 connCount = firstCount + head.endCount;
+    const DBReader::TLinkConnectedLinks* const conns = head.connections;
+    uint32 fromConn = connCount; // the predecessor's connection; connCount: none
     const bool queuedAtFirst = forward == entry.m_id.IsFirstToSecond();
     bool enteredAtFirst = queuedAtFirst;
     if (entry.m_prev) {
@@ -115,11 +131,10 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
         if (lq != unified || (lp == unified && ((entry.m_id.m_linkDir ^ prevId.m_linkDir) & 3) == 0)) {
             const uint32 prevWord = prevId.m_linkDir & kLinkWordMask;
             uint32 s = 0;
-            while (s < connCount &&
-                   (rec.arrConnections[s].unOffset != prevWord || rec.arrConnections[s].unTileId != prevId.m_tileId))
+            while (s < connCount && (conns[s].unOffset != prevWord || conns[s].unTileId != prevId.m_tileId))
                 ++s;
             if (s < connCount) {
-                fromConn = &rec.arrConnections[s];
+                fromConn = s;
                 enteredAtFirst = s < firstCount;
             } else {
                 // A U-turn on the link itself enters it where its queued direction says.
@@ -152,11 +167,13 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
         }
     }
 
+    TakeRecord(head);
     uint32 cost = DoDijkstra_SettleLink_GetCostAtEndOfLink(forward, entry);
     uint32 fromPenalty = 0;
-    if (fromConn) {
-        fromPenalty = m_pLinkEval->GetConnectionPenalty_ConnectFromLink(
-            forward, *fromConn, (entry.m_flags & kQueueAfterFerry) != 0, (rec.unAttributes & kLinkFerry) != 0);
+    if (fromConn < connCount) {
+        fromPenalty = m_pLinkEval->GetConnectionPenalty_ConnectFromLink(forward, rec.arrConnections[fromConn],
+                                                                        (entry.m_flags & kQueueAfterFerry) != 0,
+                                                                        (rec.unAttributes & kLinkFerry) != 0);
         cost += fromPenalty;
     }
     m_pCDMEval->UpdateVPElappsedTimeOrDistance(forward, entry.m_cost);

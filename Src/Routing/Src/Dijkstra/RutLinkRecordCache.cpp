@@ -20,6 +20,12 @@ constexpr size_t kShortConnectionBytes = 10 * sizeof(DBReader::TLinkConnectedLin
 // What a block holds of records; the rest lets that move read past the last one.
 constexpr size_t kBlockRecordBytes = CRutLinkRecordCache::kBlockBytes - kShortConnectionBytes;
 
+// Where a field of the scalars after the arrays lies in a kept record.
+constexpr size_t KeptTail(size_t offset) { return kHeadBytes + offset - kTailOffset; }
+static_assert(kHeadBytes % alignof(DBReader::TLinkConnectedLinks) == 0 &&
+                  kTailBytes % alignof(DBReader::TLinkConnectedLinks) == 0,
+              "kept connections must stay aligned");
+
 uint32 ConnectionCount(const TLinkRoutingData& r)
 {
     const uint32 n = uint32(r.nbConnStartCount) + r.nbConnEndCount;
@@ -80,11 +86,33 @@ void CRutLinkRecordCache::Prefetch(uint64 linkId) const
 
 bool CRutLinkRecordCache::Get(uint64 linkId, TLinkRoutingData& out) const
 {
+    THead head;
+    if (!Find(linkId, head))
+        return false;
+    CopyOut(head, out);
+    return true;
+}
+
+bool CRutLinkRecordCache::Find(uint64 linkId, THead& out) const
+{
     if (m_count == 0)
         return false;
     const uint8* p = m_slots[Probe(linkId)].record;
     if (!p)
         return false;
+    std::memcpy(&out.linkId, p + offsetof(TLinkRoutingData, ullLinkId), sizeof out.linkId);
+    out.roadClass = p[KeptTail(offsetof(TLinkRoutingData, nbRoadClass))];
+    out.startCount = p[KeptTail(offsetof(TLinkRoutingData, nbConnStartCount))];
+    out.endCount = p[KeptTail(offsetof(TLinkRoutingData, nbConnEndCount))];
+    // Records and their parts start on 4-byte steps, the connections' alignment.
+    out.connections = reinterpret_cast<const DBReader::TLinkConnectedLinks*>(p + kHeadBytes + kTailBytes);
+    out.kept = p;
+    return true;
+}
+
+void CRutLinkRecordCache::CopyOut(const THead& head, TLinkRoutingData& out)
+{
+    const uint8* p = head.kept;
     float* const samples = out.pElvSamples;
     std::memcpy(static_cast<void*>(&out), p, kHeadBytes);
     p += kHeadBytes;
@@ -115,7 +143,6 @@ bool CRutLinkRecordCache::Get(uint64 linkId, TLinkRoutingData& out) const
         std::memcpy(samples, p, keptSamples * sizeof(float));
     else
         out.unElvSampleCount = 0;
-    return true;
 }
 
 bool CRutLinkRecordCache::Rehash(uint32 slotCount)

@@ -191,6 +191,8 @@ public:
     // Reads the routing record of linkId into record through the toolbox; logs "Fail to access
     // link" and answers false when it cannot be read.
     bool ReadLinkRouteData(DBReader::TLinkRoutingData* record, uint64 linkId);
+    // Copies a kept record's head's whole record into m_linkData and points the head there.
+    void TakeRecord(CRutLinkRecordCache::THead& head);
     // Queues a blank entry with key on the side; error 7 (and null) when the queue cannot grow.
     SQueuedEdge* InsertQueueEntry(bool forward, uint32 key);
     // The collection's error code; 0 without a collection.

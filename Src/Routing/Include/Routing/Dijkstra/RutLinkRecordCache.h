@@ -10,6 +10,23 @@
 
 class CRutLinkRecordCache {
 public:
+    // The fields a search reads of a record before it knows whether the record is used at all.
+    // Of a kept record they are read where it lies (the connections stay there, valid until the
+    // next Clear), so an entry found stale costs no copy.
+    struct THead {
+        uint64 linkId;
+        uint8 roadClass;
+        uint8 startCount;
+        uint8 endCount;
+        const DBReader::TLinkConnectedLinks* connections;
+        const uint8* kept; // null: the fields are a full record's
+    };
+    static THead HeadOf(const DBReader::TLinkRoutingData& record)
+    {
+        return THead{record.ullLinkId, record.nbRoadClass, record.nbConnStartCount, record.nbConnEndCount,
+                     record.arrConnections, nullptr};
+    }
+
     // Records kept at most, and bytes of them (64 MB): a search that reads more links decodes the
     // rest. A one-to-many or long search reads several hundred thousand distinct links, each of
     // them again for its stale entries; fewer kept left most of those reads decoding.
@@ -27,6 +44,10 @@ public:
     // Writes the record kept for linkId into out, as the map's read wrote it (out keeps its own
     // elevation sample buffer, the samples copied into it); false when none is kept.
     bool Get(uint64 linkId, DBReader::TLinkRoutingData& out) const;
+    // The head of the record kept for linkId, read in place; false when none is kept.
+    bool Find(uint64 linkId, THead& out) const;
+    // Writes the whole record of a head that Find gave into out, as Get does.
+    static void CopyOut(const THead& head, DBReader::TLinkRoutingData& out);
     // Keeps a copy of record under linkId. Nothing when full or when memory runs out (the cache
     // then keeps nothing more until the next Clear).
     void Put(uint64 linkId, const DBReader::TLinkRoutingData& record);
