@@ -262,24 +262,30 @@ TEST_F(HttpEngineHeaderTest, AssignedAgainEqualsANewHeader)
         "HTTP/1.1 204\r\n\r\n",
         "no header at all",
         "HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\nHTTP/1.1 200 OK\r\nKeep-Alive: 5\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nZzz:\r\nAaa: again\r\naaa: twice\r\n folded\r\nLocation: /y\r\n\r\n",
         "",
     };
     qortest::ScopedCaptureLog log; // the redirect line
     for (const char* before : kTexts)
         for (const char* text : kTexts)
-            for (bool knownOnly : {false, true}) {
-                SCOPED_TRACE(std::string(before) + " then " + text + (knownOnly ? " (known only)" : ""));
-                pz::HttpEngineHeader reused(pz::StringA(before), false);
-                reused.BeginPartialReceive();
-                reused.PartialReceive(pz::StringA("HTTP/1.1 500 Left Over\r\nX-Q47-SESSION: s"));
-                const pz::HttpEngineHeader fresh(pz::StringA(text), knownOnly);
-                pz::HttpEngineHeader fresh2;
-                EXPECT_EQ(reused.Assign(pz::StringA(text), knownOnly), fresh2.SetData(pz::StringA(text), knownOnly, true));
-                EXPECT_EQ(Summary(reused), Summary(fresh));
-                // Nothing partial carries over either.
-                EXPECT_EQ(reused.PartialReceive(pz::StringA("\r\n\r\n")), fresh2.PartialReceive(pz::StringA("\r\n\r\n")));
-                EXPECT_EQ(Summary(reused), Summary(fresh2));
-            }
+            for (bool knownOnly : {false, true})
+                for (bool partial : {false, true}) {
+                    SCOPED_TRACE(std::string(before) + " then " + text + (knownOnly ? " (known only)" : "") +
+                                 (partial ? " after a partial one" : ""));
+                    // Straight after before, its other fields are still held when text is parsed.
+                    pz::HttpEngineHeader reused(pz::StringA(before), false);
+                    if (partial) {
+                        reused.BeginPartialReceive();
+                        reused.PartialReceive(pz::StringA("HTTP/1.1 500 Left Over\r\nX-Q47-SESSION: s"));
+                    }
+                    const pz::HttpEngineHeader fresh(pz::StringA(text), knownOnly);
+                    pz::HttpEngineHeader fresh2;
+                    EXPECT_EQ(reused.Assign(pz::StringA(text), knownOnly), fresh2.SetData(pz::StringA(text), knownOnly, true));
+                    EXPECT_EQ(Summary(reused), Summary(fresh));
+                    // Nothing partial carries over either.
+                    EXPECT_EQ(reused.PartialReceive(pz::StringA("\r\n\r\n")), fresh2.PartialReceive(pz::StringA("\r\n\r\n")));
+                    EXPECT_EQ(Summary(reused), Summary(fresh2));
+                }
 }
 
 } // namespace

@@ -107,6 +107,18 @@ TEST(UrlEncode, ReportsHowFarItCameWhenFull)
     EXPECT_EQ(consumed, 1);
     EXPECT_EQ(UrlEncode("a ", 4, &consumed), "a%20");
     EXPECT_EQ(consumed, 2);
+    // Cut inside a run of kept characters, before an escape, and just after one.
+    const struct {
+        const char* in;
+        int room;
+        const char* out;
+        int consumed;
+    } kCuts[] = {{"abc", 2, "ab", 2}, {"ab c", 4, "ab", 2}, {"ab c", 5, "ab%20", 3}, {"a bc", 5, "a%20b", 3},
+                 {"a%b", 4, "a%25", 2}, {"abc", 3, "abc", 3}};
+    for (const auto& c : kCuts) {
+        EXPECT_EQ(UrlEncode(c.in, c.room, &consumed), c.out) << c.in << " in " << c.room;
+        EXPECT_EQ(consumed, c.consumed) << c.in << " in " << c.room;
+    }
 
     int outLen = 10;
     EXPECT_EQ(pz::UrlEncode(nullptr, "a", outLen, 1), 0);

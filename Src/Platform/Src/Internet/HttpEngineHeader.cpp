@@ -126,16 +126,19 @@ bool HttpEngineHeader::Assign(const StringA& text, bool knownOnly)
     return SetData(text, knownOnly, true);
 }
 
-void HttpEngineHeader::InitHeader()
+void HttpEngineHeader::InitHeader() { ResetFields(false); }
+
+void HttpEngineHeader::ResetFields(bool keepOthers)
 {
-    // In place: the recognised names already held keep their nodes (emptied), every other field
-    // goes, and only the missing recognised names are made. The same result as clearing and
-    // entering all ten, without their allocations for a header that is reused. One walk over
+    // In place: the recognised names already held keep their nodes (emptied), and only the
+    // missing ones are made. The other fields go, or, for a header that is parsed again, wait in
+    // m_Stale so that a response with the same fields makes no node and no name. One walk over
     // the fields beside the names in the map's order.
     const char* const* known = http_header_detail::KnownFieldsInOrder();
     unsigned k = 0;
     unsigned held = 0;
-    for (map<StringA, StringA>::iterator it = m_Fields.begin(); it != m_Fields.end();) {
+    m_Stale.clear();
+    for (TFields::iterator it = m_Fields.begin(); it != m_Fields.end();) {
         int order = 1;
         while (k < kKnownFieldCount && (order = std::strcmp(known[k], it->first.GetString())) < 0)
             ++k;
@@ -144,9 +147,17 @@ void HttpEngineHeader::InitHeader()
             ++k;
             ++held;
             ++it;
-        } else {
-            it = m_Fields.erase(it);
+            continue;
         }
+        if (keepOthers) {
+            const size_t listed = m_Stale.size();
+            m_Stale.push_back(it);
+            if (m_Stale.size() != listed) { // else no room to list it: it goes now
+                ++it;
+                continue;
+            }
+        }
+        it = m_Fields.erase(it);
     }
     if (held == kKnownFieldCount)
         return;
@@ -157,11 +168,26 @@ void HttpEngineHeader::InitHeader()
     }
 }
 
+void HttpEngineHeader::DropStale()
+{
+    for (TFields::iterator field : m_Stale)
+        m_Fields.erase(field);
+    m_Stale.clear();
+}
+
+size_t HttpEngineHeader::StaleIndex(TFields::iterator field) const
+{
+    size_t i = 0;
+    while (i < m_Stale.size() && m_Stale[i] != field)
+        ++i;
+    return i;
+}
+
 bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
 {
     using namespace http_header_detail;
     if (reset)
-        InitHeader();
+        ResetFields(true);
     const char* const begin = text.GetPtr();
     const char* const end = begin + text.GetLength();
     // Every complete block before the last belongs to a redirect or an interim response. The
@@ -179,6 +205,7 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
         });
     if (!block) {
         m_nStatusCode = -1;
+        DropStale();
         return false;
     }
     const char* const fieldsEnd = blockEnd + 2; // the last line's "\r\n" stays in the block
@@ -221,7 +248,16 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
         if (name.IsEmpty())
             continue;
         name.ToUpper();
-        map<StringA, StringA>::iterator field = m_Fields.find(name);
+        TFields::iterator field = m_Fields.find(name);
+        if (field != m_Fields.end() && !m_Stale.empty()) {
+            const size_t stale = StaleIndex(field);
+            if (stale < m_Stale.size()) {
+                if (knownOnly) // kept from the text before: not a field of this one
+                    continue;
+                m_Stale[stale] = m_Stale.back();
+                m_Stale.pop_back();
+            }
+        }
         if (field == m_Fields.end()) {
             if (knownOnly)
                 continue;
@@ -233,6 +269,7 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
         AssignTrimmed(field->second, colon + 1, lineEnd);
         last = &field->second;
     }
+    DropStale();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include <Platform/Internet/UrlEncoding.h>
 #include <Platform/Utils/System.h>
+#include <algorithm>
+#include <cstring>
 
 namespace pz {
 namespace url_detail {
@@ -114,19 +116,24 @@ int UrlEncode(char* out, const char* text, int& outLen, int len)
         outLen = 0;
         return 0;
     }
+    // The room in a local: a write through out may alias outLen, which would be read again for
+    // every character. Runs of kept characters, most of a request URL, are copied at once.
+    const int room = outLen;
     int w = 0, i = 0;
-    for (; i < len; ++i) {
-        uint8 c = static_cast<uint8>(text[i]);
-        if (IsUrlSafe(c)) {
-            if (w + 1 > outLen)
-                break;
-            out[w++] = static_cast<char>(c);
-        } else {
-            if (outLen - w < 3)
-                break;
-            WriteEscape(out + w, c, "0123456789ABCDEF");
-            w += 3;
-        }
+    while (i < len) {
+        const int runEnd = i + std::min(len - i, room - w);
+        int run = i;
+        while (run < runEnd && IsUrlSafe(static_cast<uint8>(text[run])))
+            ++run;
+        std::memcpy(out + w, text + i, static_cast<size_t>(run - i));
+        w += run - i;
+        i = run;
+        // The end, a kept character without room, or one to escape.
+        if (i == len || IsUrlSafe(static_cast<uint8>(text[i])) || room - w < 3)
+            break;
+        WriteEscape(out + w, static_cast<uint8>(text[i]), "0123456789ABCDEF");
+        w += 3;
+        ++i;
     }
     outLen = w;
     return i;

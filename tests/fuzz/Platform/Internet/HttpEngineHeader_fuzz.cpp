@@ -88,5 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reused.Assign(whole, false) != ok || reused.GetStatusCode() != all.GetStatusCode() ||
         reused.GetStatusStr().Compare(all.GetStatusStr().GetString()) != 0 || !SameFields(reused, all))
         std::abort();
+    // And again with the known names only: the earlier response's other fields are not among them.
+    reused.Assign(StringA(text + len / 2, static_cast<uint32>(len - len / 2)), false);
+    if (reused.Assign(whole, true) != ok || reused.GetStatusCode() != known.GetStatusCode() || !SameFields(reused, known))
+        std::abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 // its fields with upper-case names, with typed access to the system's own size and session fields.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/map.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/String.h>
 
 namespace pz {
@@ -22,8 +23,8 @@ public:
     // names are then still present with empty values.
     virtual bool SetData(const StringA& text, bool knownOnly, bool reset);
     // As a header newly made from text (the two-argument constructor), with the result of its
-    // SetData; the recognised names keep their storage, so a holder that parses one response
-    // after another allocates only for the other fields.
+    // SetData; the fields it had keep their storage, so a holder that parses one response after
+    // another allocates only for fields and values the header before did not have.
     bool Assign(const StringA& text, bool knownOnly);
     // Empties the fields, then enters the ten recognised names with empty values.
     void InitHeader();
@@ -58,13 +59,23 @@ public:
     static const char* const kKnownFields[kKnownFieldCount];
 
 private:
+    using TFields = map<StringA, StringA>;
+    // InitHeader; with keepOthers the other fields stay in m_Fields, listed in m_Stale, for
+    // SetData to reuse their nodes and erase those its text does not set.
+    void ResetFields(bool keepOthers);
+    // Erases the fields still listed in m_Stale.
+    void DropStale();
+    // Index of field in m_Stale, m_Stale.size() when it is not listed.
+    size_t StaleIndex(TFields::iterator field) const;
     // The field of index i in name order, or null.
     const pair<const StringA, StringA>* FieldAt(uint32 i) const;
 
     int32 m_nStatusCode = -1;
     StringA m_StatusText;
     StringA m_PartialText;
-    map<StringA, StringA> m_Fields;
+    TFields m_Fields;
+    // Kept fields no text has set yet; empty outside SetData.
+    vector<TFields::iterator> m_Stale;
 };
 
 } // namespace pz
