@@ -396,6 +396,35 @@ bool JsonParser::Parse(Stream& stream, StringA* error, bool rawNumbers)
 
 // ---- Events ----
 
+bool JsonParser::FindChild(TParentPair& parent, const char* text, unsigned long length, TPairBase*& child)
+{
+    TParentPair::TChildren& children = parent.m_Children;
+    if (children.size() > kScannedChildren) {
+        if (!m_KeyBuff.SetString(text, static_cast<uint32>(length)))
+            return false;
+        TParentPair::TChildren::iterator it = children.find(m_KeyBuff);
+        if (it != children.end())
+            child = it->second;
+        return true;
+    }
+    // Keys compare as C texts (the registered ones hold no NUL), so the text counts up to its
+    // first NUL, as a copy of it would. The children come in that order: the scan ends at the
+    // first key that is not smaller.
+    for (TParentPair::TChildren::iterator it = children.begin(); it != children.end(); ++it) {
+        const unsigned char* key = reinterpret_cast<const unsigned char*>(it->first.GetString());
+        unsigned long i = 0;
+        unsigned char c;
+        while ((c = i < length ? static_cast<unsigned char>(text[i]) : 0) == key[i] && c)
+            ++i;
+        if (key[i] >= c) {
+            if (key[i] == c)
+                child = it->second;
+            break;
+        }
+    }
+    return true;
+}
+
 bool JsonParser::MapKey(const char* text, unsigned long length)
 {
     TPairBase* top = Top();
@@ -406,11 +435,8 @@ bool JsonParser::MapKey(const char* text, unsigned long length)
             return true;
         }
         TParentPair* parent = top->GetParentPair();
-        if (!parent || !m_KeyBuff.SetString(text, static_cast<uint32>(length)))
+        if (!parent || !FindChild(*parent, text, length, child))
             return false;
-        TParentPair::TChildren::iterator it = parent->m_Children.find(m_KeyBuff);
-        if (it != parent->m_Children.end())
-            child = it->second;
     }
     m_Stack.push_back(child);
     if (m_Stack.is_alloc_failed()) {

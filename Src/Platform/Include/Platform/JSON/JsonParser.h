@@ -252,6 +252,10 @@ private:
     // whose kind changes from element to element (a geometry's coordinates) allocate nothing
     // after each kind's first use; a parent pair it replaces is destroyed in place.
     template <class P, class... Args> bool Place(TPairBase** slot, Args&&... args);
+    // The child pair of parent under the key text (null when none); false when the key cannot be
+    // held for the lookup. Small sets of children are scanned in place of copying the key.
+    bool FindChild(TParentPair& parent, const char* text, unsigned long length, TPairBase*& child);
+    static constexpr size_t kScannedChildren = 16;
     TPairBase* Top() const { return m_Stack.empty() ? nullptr : m_Stack.back(); }
     void Pop()
     {
