@@ -22,12 +22,12 @@ inline bool DecodeValue(const uint8*& p, const uint8* end, int32& value)
     uint32 accumulator = 0, shift = 0;
     bool complete = false;
     // Most deltas of a dense path fit one character.
-    if (p != end) {
+    if (__builtin_expect(p != end, 1)) {
         const uint32 chunk = uint8(*p - 63);
-        if (chunk - 32u >= 96u) {
+        if (__builtin_expect(chunk - 32u >= 96u, 1)) {
             ++p;
             accumulator = chunk & 0x1F;
-            value = int32((accumulator & 1) ? ~(accumulator >> 1) : accumulator >> 1);
+            value = int32((accumulator >> 1) ^ (0u - (accumulator & 1)));
             return true;
         }
     }
@@ -72,8 +72,9 @@ size_t CountValueEnds(const uint8* p, const uint8* const end)
     return ends;
 }
 
+#if !defined(__SSE2__)
 // Rounded half away from zero, held in the 32-bit range: sums of outside deltas are unbounded.
-int ToUnits(double degrees)
+inline int ToUnits(double degrees)
 {
     const double units = degrees * kPolylineUnitsPerDegree;
     const double rounded = units < 0 ? units - 0.5 : units + 0.5;
@@ -82,6 +83,53 @@ int ToUnits(double degrees)
     if (!(rounded < double(std::numeric_limits<int>::max())))
         return std::numeric_limits<int>::max();
     return int(rounded);
+}
+#endif
+
+// The points of [p, end) in order, each handed to emit in engine units (x the longitude).
+template <class Emit> void DecodePoints(const uint8* p, const uint8* const end, Emit&& emit)
+{
+#if defined(__SSE2__)
+    // Both coordinates in one register, longitude in the low lane: each lane's division, sum,
+    // comparison, rounding and clamps are the scalar operations of the other branch, bit for bit.
+    const __m128d scale = _mm_set1_pd(kPolylineScale), unitsPerDegree = _mm_set1_pd(kPolylineUnitsPerDegree);
+    const __m128d half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
+    const __m128d lowest = _mm_set1_pd(double(std::numeric_limits<int>::min()));
+    const __m128d highest = _mm_set1_pd(double(std::numeric_limits<int>::max()));
+    __m128d position = _mm_setzero_pd();
+    while (p != end) {
+        int32 dLatitude = 0, dLongitude = 0;
+        if (!DecodeValue(p, end, dLatitude) || !DecodeValue(p, end, dLongitude))
+            break; // an incomplete final pair
+        const __m128i deltas = _mm_unpacklo_epi32(_mm_cvtsi32_si128(dLongitude), _mm_cvtsi32_si128(dLatitude));
+        const __m128d next = _mm_add_pd(position, _mm_div_pd(_mm_cvtepi32_pd(deltas), scale));
+        // Zero deltas repeat the point (or, first, lie at 0, 0): nothing is added.
+        if (_mm_movemask_pd(_mm_cmpeq_pd(next, position)) == 3)
+            continue;
+        const __m128d units = _mm_mul_pd(next, unitsPerDegree);
+        const __m128d rounded = _mm_add_pd(units, _mm_or_pd(_mm_and_pd(units, sign), half));
+        const __m128d held = _mm_min_pd(_mm_max_pd(rounded, lowest), highest);
+        pz::Vec2<int> point;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&point), _mm_cvttpd_epi32(held));
+        emit(point);
+        position = next;
+    }
+#else
+    double latitude = 0.0, longitude = 0.0;
+    while (p != end) {
+        int32 dLatitude = 0, dLongitude = 0;
+        if (!DecodeValue(p, end, dLatitude) || !DecodeValue(p, end, dLongitude))
+            break; // an incomplete final pair
+        const double newLatitude = latitude + dLatitude / kPolylineScale;
+        const double newLongitude = longitude + dLongitude / kPolylineScale;
+        // Zero deltas repeat the point (or, first, lie at 0, 0): nothing is added.
+        if (newLatitude == latitude && newLongitude == longitude)
+            continue;
+        emit(pz::Vec2<int>(ToUnits(newLongitude), ToUnits(newLatitude)));
+        latitude = newLatitude;
+        longitude = newLongitude;
+    }
+#endif
 }
 
 } // namespace
@@ -98,20 +146,17 @@ void CDBTools::ExternalRoute::DecodePolyline(const pz::StringA& text, pz::vector
         if (points.capacity() < bound)
             points.set_alloc_failed(false);
     }
-    double latitude = 0.0, longitude = 0.0;
-    while (p != end) {
-        int32 dLatitude = 0, dLongitude = 0;
-        if (!DecodeValue(p, end, dLatitude) || !DecodeValue(p, end, dLongitude))
-            break; // an incomplete final pair
-        const double newLatitude = latitude + dLatitude / kPolylineScale;
-        const double newLongitude = longitude + dLongitude / kPolylineScale;
-        // Zero deltas repeat the point (or, first, lie at 0, 0): nothing is added.
-        if (newLatitude == latitude && newLongitude == longitude)
-            continue;
-        points.push_back(pz::Vec2<int>(ToUnits(newLongitude), ToUnits(newLatitude)));
-        latitude = newLatitude;
-        longitude = newLongitude;
+    if (points.capacity() >= bound) {
+        // Room for every point: they are written in place and the size set once.
+        const size_t before = points.size();
+        points.resize(bound);
+        pz::Vec2<int>* const first = points.data() + before;
+        pz::Vec2<int>* out = first;
+        DecodePoints(p, end, [&out](const pz::Vec2<int>& point) { *out++ = point; });
+        points.resize(before + size_t(out - first));
+        return;
     }
+    DecodePoints(p, end, [&points](const pz::Vec2<int>& point) { points.push_back(point); });
 }
 
 double CDBTools::ExternalRoute::DecodeCoordinate(const pz::StringA& text, unsigned long& position)

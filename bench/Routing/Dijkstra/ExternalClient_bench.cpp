@@ -4,6 +4,21 @@
 // loop on one easy handle that only collects the body; and the matching of a 100-point path to
 // the links of a small map. The client's log is silenced as a host would in production. The
 // summary gives the ratio.
+//
+// Reading the answer and the caller's side, measured (callgrind, whole program, 1000 requests;
+// time pinned to cores 11,12, before and after interleaved, 13 pairs at load 4.5-5.8): 559.5M ->
+// 547.9M instructions, 11.6k fewer a request (about 293k -> 282k; the libcurl loop 185k). The
+// answer's reading 46.5k -> 35.6k: the polyline 20.7k -> 13.2k (both coordinates in one SSE2
+// register, the points written in place), the key lookups 3.7k -> 2.1k (no copy of the key), the
+// numbers 3.0k -> 1.9k (from_chars), the strings 0.9k -> 0.6k (no second copy); the two info lines
+// are no longer formatted for a silent log (1.0k). What is left there: libyajl's lexer 13k, its
+// handle made and freed per document 2.5k, the polyline's exact arithmetic about 50 a point. The
+// caller's side, 15.2k and unchanged: the URL 4.4k (the four "%f" numbers 2.6k), the pool's
+// queueing 3.7k, the URL encoding 1.9k, the downloader made and deleted 3.1k, the wait 0.7k; the
+// loop runs no matching. Client 116.8 -> 115.5 ms (medians; 115.1-119.3 -> 113.5-128), ratio
+// 1.52 -> 1.51 (1.50-1.56 -> 1.44-1.66). The time is mostly the kernel's (44 % of the samples:
+// sockets, futexes, switches between the caller, the pool's transfer thread and the server) and
+// the transfer thread's spin for the next request (12 %), which instructions barely move.
 #include "support/BenchMain.h"
 #include "support/LoopbackHttpServer.h"
 

@@ -94,6 +94,39 @@ TEST_F(JsonParserTest, KeysMatchOnlyDirectlyUnderTheirParent)
     }
 }
 
+// A key is found among a few siblings (scanned) as among many (looked up in the map): by its text
+// up to a NUL, exactly, whatever keys sort around it.
+TEST_F(JsonParserTest, KeysMatchAlikeAmongFewAndManySiblings)
+{
+    struct Case {
+        const char* key; // as written in the document
+        int target;      // index into kKeys, -1 for none
+    };
+    const char* const kKeys[] = {"", "a", "ab", "b"};
+    const Case cases[] = {
+        {"a", 1}, {"ab", 2}, {"b", 3}, {"", 0},
+        {"abc", -1}, {"aa", -1}, {"A", -1}, {"c", -1}, {"~", -1},
+        {"a\\u0000b", 1}, {"\\u0000", 0}, {"ab\\u0000", 2},
+        {"\\u00e9", -1}, // a byte above 127 sorts after every key
+    };
+    for (const int fillers : {0, 20}) {
+        for (const Case& c : cases) {
+            JsonParser reader;
+            int values[4] = {-1, -1, -1, -1};
+            std::vector<int> filled(fillers, -1);
+            for (int k = 0; k < 4; ++k)
+                ASSERT_TRUE(reader.AddValuePair(nullptr, kKeys[k], values[k]));
+            for (int k = 0; k < fillers; ++k)
+                ASSERT_TRUE(reader.AddValuePair(nullptr, ("a" + std::to_string(k)).c_str(), filled[k]));
+            const std::string doc = std::string("{\"") + c.key + "\":1}";
+            ASSERT_TRUE(ParseText(reader, doc)) << doc;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(k == c.target ? 1 : -1, values[k]) << doc << " fillers " << fillers << " key " << k;
+            EXPECT_EQ(std::vector<int>(fillers, -1), filled) << doc;
+        }
+    }
+}
+
 TEST_F(JsonParserTest, ScalarConversions)
 {
     struct Case {
@@ -159,13 +192,20 @@ TEST_F(JsonParserTest, ScalarConversions)
     JsonParser::TValuePair<int> pair(i);
     EXPECT_TRUE(pair.Convert(std::nan("")));
     EXPECT_EQ(i, 0);
-    // Texts stop at a NUL; a StringW target gets UTF-16.
+    // Texts stop at a NUL (their length too: a reader of the bytes stops there), also inside a
+    // list of texts; a StringW target gets UTF-16.
     JsonParser reader;
     StringA text;
     StringW wide;
-    ASSERT_TRUE(reader.AddValuePair(nullptr, "s", text) && reader.AddValuePair(nullptr, "w", wide));
-    ASSERT_TRUE(ParseText(reader, R"({"s":"ab\u0000cd","w":"\u00e9\ud83d\ude00"})"));
+    pz::deque<StringA> texts;
+    ASSERT_TRUE(reader.AddValuePair(nullptr, "s", text) && reader.AddValuePair(nullptr, "w", wide) &&
+                reader.AddValueArrayPair(nullptr, "t", texts));
+    ASSERT_TRUE(ParseText(reader, R"({"s":"ab\u0000cd","w":"\u00e9\ud83d\ude00","t":["x\u0000y",""]})"));
     EXPECT_EQ(Str(text), "ab");
+    EXPECT_EQ(text.GetLength(), 2u);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].GetLength(), 1u);
+    EXPECT_EQ(Str(texts[1]), "");
     EXPECT_EQ(std::u16string(wide.GetString()), u"\u00e9\U0001F600");
 }
 

@@ -257,6 +257,42 @@ TEST_F(ExternalRouteClient, UnusableAnswerIsLogged)
     EXPECT_TRUE(seen);
 }
 
+// The answer's lines go by the log's level like any other: an info-level log takes the completion
+// and "took" lines, a warning-level one only the error of an unusable answer, a silent one none.
+TEST_F(ExternalRouteClient, AnswerLinesFollowTheLogLevel)
+{
+    const std::string good = Answer({Path({{4650000, 660000}, {4650010, 660020}}, "120.5", "33.9", "[11,12]")}, 42);
+    struct Case {
+        int level;
+        const char* body;
+        std::vector<std::string> lines; // the GRAPHHOPPER lines, up to their first digit
+    };
+    const std::string done = "<Routing><ExternalRouteDownloader::HttpRequestCompleted> GRAPHHOPPER --- HTTP request "
+                             "completed in ";
+    const std::string took = "<Routing><ExternalRouteDownloader::ReadAnswer> GRAPHHOPPER --- Server computed route in ";
+    const std::string bad =
+        "<Routing><ExternalRouteDownloader::ReadAnswer> GRAPHHOPPER --- Response JSON could not be processed. Exiting.";
+    const Case cases[] = {
+        {pz::Log::eInfo, good.c_str(), {done, took}},
+        {pz::Log::eInfo, "[1,2", {done, took, bad}},
+        {pz::Log::eWarning, good.c_str(), {}},
+        {pz::Log::eWarning, "[1,2", {bad}},
+        {pz::Log::kSilent, "[1,2", {}},
+    };
+    for (const Case& c : cases) {
+        ScopedCaptureLog log(c.level);
+        ExternalRouteDownloader d;
+        Feed(d, 200, c.body, 0);
+        std::vector<std::string> lines;
+        for (const LogLine& l : log.Snapshot()) {
+            const std::string m = LoggedMessage(l);
+            if (m.find("GRAPHHOPPER") != std::string::npos)
+                lines.push_back(m.substr(0, m.find_first_of("0123456789")));
+        }
+        EXPECT_EQ(c.lines, lines) << c.level << " " << c.body;
+    }
+}
+
 // One reader serves answer after answer on a thread: whatever an answer left behind (a cut path,
 // an array left open, routes of a document that failed later, its "took") must not reach the
 // next one, in either order of good and bad.

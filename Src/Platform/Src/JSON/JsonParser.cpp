@@ -108,6 +108,18 @@ template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const bool& va
 template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const long& value) { return Store(value); }
 template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const double& value) { return Store(value); }
 
+template <class T>
+bool JsonParser::TConvertValuePair<T>::ConvertText(const char* text, unsigned long length, StringA& scratch)
+{
+    if constexpr (std::is_same<T, StringA>::value) {
+        // A text target takes the characters up to a NUL straight from the event, as from a copy.
+        (void)scratch;
+        T* v = GetVal();
+        return v && v->SetString(text, static_cast<uint32>(length));
+    } else
+        return scratch.SetString(text, static_cast<uint32>(length)) && Convert(scratch);
+}
+
 template <class C> JsonParser::TValueArrayPair<C>::~TValueArrayPair()
 {
     if (m_pInner)
@@ -186,6 +198,11 @@ template <class T> bool JsonParser::TValuePairContextCallback<T>::Notify(bool co
 template <class T> bool JsonParser::TValuePairContextCallback<T>::Convert(const StringA& text)
 {
     return Notify(TConvertValuePair<T>::Convert(text));
+}
+template <class T>
+bool JsonParser::TValuePairContextCallback<T>::ConvertText(const char* text, unsigned long length, StringA& scratch)
+{
+    return Notify(TConvertValuePair<T>::ConvertText(text, length, scratch));
 }
 template <class T> bool JsonParser::TValuePairContextCallback<T>::Convert(const bool& value)
 {
@@ -396,6 +413,35 @@ bool JsonParser::Parse(Stream& stream, StringA* error, bool rawNumbers)
 
 // ---- Events ----
 
+bool JsonParser::FindChild(TParentPair& parent, const char* text, unsigned long length, TPairBase*& child)
+{
+    TParentPair::TChildren& children = parent.m_Children;
+    if (children.size() > kScannedChildren) {
+        if (!m_KeyBuff.SetString(text, static_cast<uint32>(length)))
+            return false;
+        TParentPair::TChildren::iterator it = children.find(m_KeyBuff);
+        if (it != children.end())
+            child = it->second;
+        return true;
+    }
+    // Keys compare as C texts (the registered ones hold no NUL), so the text counts up to its
+    // first NUL, as a copy of it would. The children come in that order: the scan ends at the
+    // first key that is not smaller.
+    for (TParentPair::TChildren::iterator it = children.begin(); it != children.end(); ++it) {
+        const unsigned char* key = reinterpret_cast<const unsigned char*>(it->first.GetString());
+        unsigned long i = 0;
+        unsigned char c;
+        while ((c = i < length ? static_cast<unsigned char>(text[i]) : 0) == key[i] && c)
+            ++i;
+        if (key[i] >= c) {
+            if (key[i] == c)
+                child = it->second;
+            break;
+        }
+    }
+    return true;
+}
+
 bool JsonParser::MapKey(const char* text, unsigned long length)
 {
     TPairBase* top = Top();
@@ -406,11 +452,8 @@ bool JsonParser::MapKey(const char* text, unsigned long length)
             return true;
         }
         TParentPair* parent = top->GetParentPair();
-        if (!parent || !m_KeyBuff.SetString(text, static_cast<uint32>(length)))
+        if (!parent || !FindChild(*parent, text, length, child))
             return false;
-        TParentPair::TChildren::iterator it = parent->m_Children.find(m_KeyBuff);
-        if (it != parent->m_Children.end())
-            child = it->second;
     }
     m_Stack.push_back(child);
     if (m_Stack.is_alloc_failed()) {
@@ -556,6 +599,15 @@ bool JsonParser::TextValue(const char* text, unsigned long length)
     TPairBase* top = Top();
     if (!top || top == m_pSkip)
         return Value(false);
+    if (!top->GetGrabberPair()) {
+        // As Value with the text's copy, which only targets other than texts need.
+        TValuePairBase* pair = top->GetValuePair();
+        if (!pair || !pair->ConvertText(text, length, m_KeyBuff))
+            return false;
+        if (!top->IsArraySection())
+            Pop();
+        return true;
+    }
     return m_KeyBuff.SetString(text, static_cast<uint32>(length)) && Value(m_KeyBuff);
 }
 

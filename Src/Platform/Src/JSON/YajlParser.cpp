@@ -3,6 +3,7 @@
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/StrOps.h>
 #include <yajl/yajl_parse.h>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -78,18 +79,23 @@ struct YajlParserAccess {
             }
             return Forward(ctx, [value](Listener& l) { return l.IntVal(value); });
         }
-        // AtoF needs a terminated text; JSON numbers are short, a long one goes to the heap.
+        // The lexer has checked the form, so the exact reading needs no copy. What it does not
+        // take whole (out of range) goes to AtoF, which needs a terminated text: JSON numbers are
+        // short, a long one goes to the heap.
         double value;
-        if (length < 64) {
-            char local[64];
-            std::memcpy(local, text, length);
-            local[length] = 0;
-            value = AtoF(local);
-        } else {
-            StringA longText;
-            if (!longText.SetString(text, static_cast<uint32>(length)))
-                return 0;
-            value = AtoF(longText.GetString());
+        const std::from_chars_result read = std::from_chars(text, text + length, value);
+        if (read.ec != std::errc() || read.ptr != text + length) {
+            if (length < 64) {
+                char local[64];
+                std::memcpy(local, text, length);
+                local[length] = 0;
+                value = AtoF(local);
+            } else {
+                StringA longText;
+                if (!longText.SetString(text, static_cast<uint32>(length)))
+                    return 0;
+                value = AtoF(longText.GetString());
+            }
         }
         if (std::isinf(value)) {
             self->m_nNumberFault = yajlparser_detail::eDoubleOverflow;

@@ -5,6 +5,7 @@
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Strings/StrOps.h>
+#include <Platform/Utils/Platform.h>
 #include <Routing/Dijkstra/ExternalRouteAnswerReader.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/Coordinate.h>
@@ -51,6 +52,14 @@ private:
     char m_text[1536];
     size_t m_length = 0;
 };
+
+// The answer's two lines come on every request: their function names and formatting are skipped
+// when the log would drop them.
+bool LogWanted(pz::Log::LogLevel level)
+{
+    pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr();
+    return data && data->m_pLog && data->m_pLog->IsWanted(level);
+}
 
 bool StartsWith(const pz::StringA& text, const char* prefix)
 {
@@ -202,8 +211,9 @@ bool ExternalRouteDownloader::ReadAnswer()
     ExternalRouteAnswerReader* reader = ExternalRouteAnswerReader::Take();
     const bool parsed = reader && reader->Read(m_body.GetBuffer(), size, m_routes, took);
     ExternalRouteAnswerReader::GiveBack(reader, size);
-    pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
-        .LogA_("<%s><%s> GRAPHHOPPER --- Server computed route in %ums", "Routing", PZ_FUNC_NAME, took);
+    if (external_route_detail::LogWanted(pz::Log::eInfo))
+        pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> GRAPHHOPPER --- Server computed route in %ums", "Routing", PZ_FUNC_NAME, took);
     if (!parsed) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
             .LogA_("<%s><%s> GRAPHHOPPER --- Response JSON could not be processed. Exiting.", "Routing",
@@ -216,10 +226,12 @@ bool ExternalRouteDownloader::ReadAnswer()
 void ExternalRouteDownloader::HttpRequestCompleted(int32 code)
 {
     m_chrono.Stop();
-    pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
-        .LogA_("<%s><%s> GRAPHHOPPER --- HTTP request completed in %.2lf ms with ERROR_CODE: %d and STATUS_CODE: %d",
-               "Routing", PZ_FUNC_NAME, m_chrono.GetTotalEllapsedTime(pz::Chronometer::eMilliseconds), code,
-               m_status);
+    if (external_route_detail::LogWanted(pz::Log::eInfo))
+        pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> GRAPHHOPPER --- HTTP request completed in %.2lf ms with ERROR_CODE: %d and "
+                   "STATUS_CODE: %d",
+                   "Routing", PZ_FUNC_NAME, m_chrono.GetTotalEllapsedTime(pz::Chronometer::eMilliseconds), code,
+                   m_status);
     m_error = code;
     if (code == pz::eHttpProxyNotResolved || code == pz::eHttpHostNotResolved || code == pz::eHttpTimeout)
         m_error = pz::eHttpTimeout;
