@@ -509,9 +509,11 @@ TEST_F(LinkRouteTest, ConnectionDeltasClassesAndNeighbourTiles)
         {"group A across tiles", 0, 1, {1 << 4 | 8, 2 << 4, 5 << 4, 7, 1}, {1, 2, 5, 7, 8}, {6, 6, 6, 6, 6},
          {TTileIdOps::BuildID(1234, 2344, 12), kTile, kTile, kTile, kTile}},
     };
-    LinkRouteMap map;
+    for (bool bitForm : {true, false})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(bitForm ? "bit form" : "byte form");
+        LinkRouteMap map(Form(bitForm));
         mapwriter::TLinkRouteDesc d = qortest::PlainRoute();
         d.connectionCode = 5; // A = 3, B = 2
         d.kind = c.kind;
@@ -527,6 +529,50 @@ TEST_F(LinkRouteTest, ConnectionDeltasClassesAndNeighbourTiles)
             EXPECT_EQ(out->arrConnections[i].unOffset, c.offsets[i]) << i;
             EXPECT_EQ(out->arrConnections[i].nbRoadClass, c.classes[i]) << i;
             EXPECT_EQ(out->arrConnections[i].unTileId, c.tiles[i]) << i;
+        }
+    }
+}
+
+TEST_F(LinkRouteTest, ByteFormConnectionValuesAtTheLimitWithAndWithoutBytesAfterTheRecord)
+{
+    // Five values up to the largest 32-bit one (FF FF FF FF 0F), deltas wrapping as 32 bits.
+    mapwriter::TLinkRouteDesc d = qortest::PlainRoute();
+    d.connectionCode = 5; // A = 3, B = 2
+    d.connections = {0x7F, 0x80, 0x0FFFFFFF, 0x10000000, 0xFFFFFFFF};
+    d.cost.costsA = {1, 1, 1};
+    d.cost.costsB = {1, 1};
+    LinkRouteMap map(ByteForm());
+    const Bytes record = map.Encode(d);
+    const Bytes largest = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+    const auto at = std::search(record.begin(), record.end(), largest.begin(), largest.end());
+    ASSERT_NE(at, record.end());
+    const size_t fifth = size_t(at - record.begin()) + 4;
+    struct Case {
+        const char* name;
+        uint8 fifthByte;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"the largest value", 0x0F, true},
+        {"a bit past 32 in the fifth byte", 0x1F, false},
+        {"a sixth byte", 0x8F, false},
+    };
+    for (const Case& c : cases) {
+        for (size_t after : {size_t(0), size_t(40)}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(after);
+            Bytes bytes = record;
+            bytes[fifth] = c.fifthByte;
+            bytes.insert(bytes.end(), after, 0x00);
+            auto out = qortest::FilledRouting();
+            uint32 pos = 0;
+            ASSERT_EQ(Parse(map, bytes, out.get(), pos), c.ok);
+            if (!c.ok)
+                continue;
+            EXPECT_EQ(pos, record.size());
+            const uint32 offsets[] = {0x7F, 0xFF, 0x100000FE, 0x10000000, 0x0FFFFFFF};
+            for (uint32 i = 0; i < 5; ++i)
+                EXPECT_EQ(out->arrConnections[i].unOffset, offsets[i]) << i;
         }
     }
 }

@@ -42,6 +42,14 @@ public:
     }
     bool Cost(uint8& cost) { return Raw8(cost, 4); }
     void EndCosts() {}
+    // n values into out; the count read before one failed (n when none did).
+    uint32 Values(uint32* out, uint32 n)
+    {
+        for (uint32 i = 0; i < n; ++i)
+            if (!Value(out[i]))
+                return i;
+        return n;
+    }
 
 protected:
     bool Raw8(uint8& v, uint32 n = 8)
@@ -187,6 +195,39 @@ public:
                 return (v >> bits) == 0;
         }
         return false;
+    }
+    // n numbers into out; the count read before one failed (n when none did), the cursor past
+    // the bytes taken, as n VarInt calls leave them. With room for n of the longest (five bytes)
+    // the end needs no test per byte, and the cursor lives in a register: the stores of a record
+    // being filled may alias a member.
+    uint32 Values(uint32* out, uint32 n)
+    {
+        if (uint64(m_pEnd - m_pAt) < uint64(5) * n) {
+            for (uint32 i = 0; i < n; ++i)
+                if (!VarInt(out[i]))
+                    return i;
+            return n;
+        }
+        const uint8* at = m_pAt;
+        for (uint32 i = 0; i < n; ++i) {
+            uint32 b = *at++, v = b & 0x7F;
+            for (uint32 shift = 7; (b & 0x80) != 0; shift += 7) {
+                // A sixth byte, or bits past 32 in the fifth, make no 32-bit number.
+                if (shift > 28) {
+                    m_pAt = at;
+                    return i;
+                }
+                b = *at++;
+                if (shift == 28 && (b & 0x7F) > 15) {
+                    m_pAt = at;
+                    return i;
+                }
+                v |= (b & 0x7F) << shift;
+            }
+            out[i] = v;
+        }
+        m_pAt = at;
+        return n;
     }
     uint32 Consumed() const { return uint32(m_pAt - m_pStart); }
     const uint8* At() const { return m_pAt; }

@@ -453,31 +453,49 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
         d.nbRoadClass = cls >> 5;
     }
 
-    uint32 running = 0;
-    for (uint32 i = 0; i < a + b; ++i) {
-        uint32 v = 0;
-        if (!in.Value(v))
+    if (!keep) {
+        for (uint32 i = 0; i < a + b; ++i) {
+            uint32 v = 0;
+            if (!in.Value(v))
+                return false;
+        }
+    } else {
+        // Read at once (a + b is within the array here), then resolved; a value that fails ends
+        // the record after those before it are stored.
+        uint32 values[kLinkMaxConnections];
+        const uint32 read = in.Values(values, a + b);
+        // The neighbour tile of each step code, worked out once per record: a group's
+        // connections mostly lead into the same tile.
+        uint32 stepped[16];
+        uint32 have = 0;
+        uint32 running = 0;
+        for (uint32 i = 0; i < read; ++i) {
+            const uint32 group = i < a ? 0 : 1;
+            const bool crossTile = (cross >> group) & 1;
+            const uint32 full = (i == 0 || i == a) ? values[i] : running + values[i];
+            running = crossTile ? 0 : full;
+            TLinkConnectedLinks& c = d.arrConnections[i];
+            c.nbRoadClass = d.nbRoadClass;
+            uint32 v = full;
+            if (kind & 1) {
+                c.nbRoadClass = uint8(v & 7);
+                v >>= 3;
+            }
+            c.unTileId = tile.m_uiID;
+            if (crossTile) {
+                const uint32 step = v & 15;
+                if (!(have >> step & 1)) {
+                    stepped[step] = StepTile(tile.m_uiID, step & 3, step >> 2);
+                    have |= 1u << step;
+                }
+                c.unTileId = stepped[step];
+                v >>= 4;
+            }
+            c.unOffset = v;
+            c.nbTurnCost = 0;
+        }
+        if (read != a + b)
             return false;
-        if (!keep)
-            continue;
-        const uint32 group = i < a ? 0 : 1;
-        const bool crossTile = (cross >> group) & 1;
-        const uint32 full = (i == 0 || i == a) ? v : running + v;
-        running = crossTile ? 0 : full;
-        TLinkConnectedLinks& c = d.arrConnections[i];
-        c.nbRoadClass = d.nbRoadClass;
-        v = full;
-        if (kind & 1) {
-            c.nbRoadClass = uint8(v & 7);
-            v >>= 3;
-        }
-        c.unTileId = tile.m_uiID;
-        if (crossTile) {
-            c.unTileId = StepTile(tile.m_uiID, v & 3, (v >> 2) & 3);
-            v >>= 4;
-        }
-        c.unOffset = v;
-        c.nbTurnCost = 0;
     }
 
     d.nCdmCount = 0;

@@ -98,6 +98,22 @@
 //   range 1200 s: before 166 (163-167), 3.32;   after 156 (151-164), 3.13 (3.11-3.18)
 // Stepping to a neighbouring tile's id inline where the records are decoded gained nothing
 // measurable (three interleaved runs).
+// Since then the kept records' table has slots of eight bytes (the id's hash and the record's
+// block and offset; the id is checked in the record, whose first line a hit reads anyway), so a
+// full cache's table is 4 MB, not 8, and its probe stopped being the look-up's main miss; a kept
+// record starts with its key, link id, counts and connections, and its next line is loaded
+// beside the key's. First reads take a record's connection values in one pass and step to each
+// neighbour tile once. Pinned, machine loaded 5-10 (sanitizer builds beside in half the runs),
+// six interleaved runs (ours, median ms (range); ratio median (range)):
+//   targets   10: before 223 (209-236), 4.05; after 214 (197-246), 3.65 (3.19-3.91)
+//   targets  100: before 440 (410-476), 3.50; after 409 (393-452), 3.29 (2.77-3.34)
+//   targets 1000: before 451 (422-497), 3.56; after 419 (405-538), 3.34 (2.94-3.98)
+//   range  600 s: before 38.7 (37.1-41.5), 2.65; after 37.6 (34.6-46.4), 2.50 (2.42-2.64)
+//   range 1200 s: before 165 (159-173), 3.31;   after 157 (152-184), 3.11 (2.80-3.21)
+// Kept records on 64-byte boundaries were no faster (three runs: more memory, the same misses).
+// What is left of a kept record's look-up is the miss on its first line (about 40 MB of records
+// beside the 136 MB settled-edge table in a 32 MB cache); of a first read, the miss on the
+// tile's record bytes.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -214,6 +217,57 @@ TEST_F(RutLinkRecordCacheTest, ManyRecordsStayFindableAndAFullCacheKeepsWhatItHa
     EXPECT_LT(m_cache->Size(), 20000u);
     ASSERT_TRUE(m_cache->Get(1, *out));
     ExpectSame(*out, *first);
+}
+
+TEST_F(RutLinkRecordCacheTest, IdsOfOneSlotHashEachFindTheirOwnRecord)
+{
+    // Random ids until some share a slot hash (about a hundred pairs among 2^20 ids).
+    std::mt19937_64 random(11);
+    std::vector<std::pair<uint32, uint64>> hashed;
+    for (uint32 i = 0; i < (1u << 20); ++i) {
+        const uint64 id = random() & 0xFFFFFFFF7FFFFFFFull;
+        hashed.emplace_back(CRutLinkRecordCache::SlotHash(id), id);
+    }
+    std::sort(hashed.begin(), hashed.end());
+    std::vector<std::pair<uint64, uint64>> pairs;
+    for (size_t i = 1; i < hashed.size() && pairs.size() < 8; ++i)
+        if (hashed[i].first == hashed[i - 1].first && hashed[i].second != hashed[i - 1].second)
+            pairs.emplace_back(hashed[i - 1].second, hashed[i].second);
+    ASSERT_EQ(pairs.size(), 8u);
+
+    std::vector<float> samples(1);
+    std::unique_ptr<TLinkRoutingData> out = Record(0, 0, 0, 0, samples.data(), 0);
+    CRutLinkRecordCache::THead head;
+    // The first of each pair kept: its twin is not found in its place.
+    for (uint32 k = 0; k < pairs.size(); ++k) {
+        std::unique_ptr<TLinkRoutingData> r = Record(k, 2, 0, 0, samples.data(), 0);
+        m_cache->Put(pairs[k].first, *r);
+    }
+    for (uint32 k = 0; k < pairs.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FALSE(m_cache->Find(pairs[k].second, head));
+        EXPECT_FALSE(m_cache->Get(pairs[k].second, *out));
+        ASSERT_TRUE(m_cache->Get(pairs[k].first, *out));
+        EXPECT_EQ(out->unLength, 100 + k);
+    }
+    // Both kept, past the table's growths, each under its own id.
+    std::vector<std::unique_ptr<TLinkRoutingData>> twins;
+    for (uint32 k = 0; k < pairs.size(); ++k) {
+        twins.push_back(Record(100 + k, 3, 0, 0, samples.data(), 0));
+        m_cache->Put(pairs[k].second, *twins.back());
+    }
+    std::unique_ptr<TLinkRoutingData> filler = Record(7, 1, 0, 0, samples.data(), 0);
+    for (uint32 i = 0; i < 20000; ++i)
+        m_cache->Put(hashed[2 * i].second ^ 0x100000000ull, *filler);
+    for (uint32 k = 0; k < pairs.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(m_cache->Get(pairs[k].first, *out));
+        EXPECT_EQ(out->unLength, 100 + k);
+        ASSERT_TRUE(m_cache->Find(pairs[k].second, head));
+        ExpectSameHead(head, *twins[k]);
+        CRutLinkRecordCache::CopyOut(head, *out);
+        ExpectSame(*out, *twins[k]);
+    }
 }
 
 } // namespace RutLinkRecordCache_test

@@ -9,28 +9,46 @@ namespace {
 
 using DBReader::TLinkRoutingData;
 
-// A kept record: the scalars before the arrays, the scalars after them, then the used
-// connections, restrictions, conditional speeds and elevation samples.
+// A kept record, what a search reads first in its first bytes:
+//
+//   0    the id it is kept under        (8)
+//   8    the record's own link id       (8)
+//   16   road class, the two connection counts, 0
+//   20   the used connections           (12 each)
+//   ..   the other scalars before the arrays, those after them, then the used restrictions,
+//        conditional speeds and elevation samples.
+//
+// A look-up, its stale test and the settling that reads the connections next then touch one or
+// two lines, where the scalars in front of the connections took part of a third.
 constexpr size_t kHeadBytes = offsetof(TLinkRoutingData, arrConnections);
+constexpr size_t kHeadRestOffset = offsetof(TLinkRoutingData, ptStart);
+constexpr size_t kHeadRestBytes = kHeadBytes - kHeadRestOffset;
 constexpr size_t kTailOffset = offsetof(TLinkRoutingData, nbCondSpeedCount);
 constexpr size_t kTailBytes = sizeof(TLinkRoutingData) - kTailOffset;
+constexpr size_t kKeptIdAt = 8;
+constexpr size_t kKeptCountsAt = 16;
+constexpr size_t kFrontBytes = 20;
 constexpr uint32 kFirstSlotCount = 4096;
 // Connections of up to this many bytes (ten) are copied out in one fixed-size move.
 constexpr size_t kShortConnectionBytes = 10 * sizeof(DBReader::TLinkConnectedLinks);
 // What a block holds of records; the rest lets that move read past the last one.
 constexpr size_t kBlockRecordBytes = CRutLinkRecordCache::kBlockBytes - kShortConnectionBytes;
 
-// Where a field of the scalars after the arrays lies in a kept record.
-constexpr size_t KeptTail(size_t offset) { return kHeadBytes + offset - kTailOffset; }
-static_assert(kHeadBytes % alignof(DBReader::TLinkConnectedLinks) == 0 &&
-                  kTailBytes % alignof(DBReader::TLinkConnectedLinks) == 0,
-              "kept connections must stay aligned");
+static_assert(kHeadRestOffset == sizeof(uint64), "the link id leads the record");
+// Records start on 4-byte steps (a slot counts them so) and their connections stay aligned.
+static_assert(kFrontBytes % alignof(DBReader::TLinkConnectedLinks) == 0 && kHeadRestBytes % 4 == 0 &&
+                  kTailBytes % 4 == 0 && sizeof(DBReader::TLinkConnectedLinks) % 4 == 0 &&
+                  sizeof(DBReader::TLinkCdmRecord) % 4 == 0 && sizeof(DBReader::TLinkConditionalSpeeds) % 4 == 0,
+              "kept records must stay on 4-byte steps");
+static_assert(CRutLinkRecordCache::kBlockBytes / 4 <= 0x10000u && CRutLinkRecordCache::kMaxBlocks < 0xFFFFu,
+              "a slot's reference must hold every block and offset");
 
-uint32 ConnectionCount(const TLinkRoutingData& r)
+uint32 ConnectionCount(uint32 startCount, uint32 endCount)
 {
-    const uint32 n = uint32(r.nbConnStartCount) + r.nbConnEndCount;
+    const uint32 n = startCount + endCount;
     return n < DBReader::kLinkMaxConnections ? n : DBReader::kLinkMaxConnections;
 }
+uint32 ConnectionCount(const TLinkRoutingData& r) { return ConnectionCount(r.nbConnStartCount, r.nbConnEndCount); }
 uint32 CdmCount(const TLinkRoutingData& r)
 {
     return r.nCdmCount <= 0 ? 0u : uint32(r.nCdmCount) < DBReader::kLinkMaxCdm ? uint32(r.nCdmCount) : DBReader::kLinkMaxCdm;
@@ -43,12 +61,17 @@ uint32 SampleCount(const TLinkRoutingData& r) { return r.pElvSamples ? r.unElvSa
 
 size_t RecordBytes(const TLinkRoutingData& r)
 {
-    return kHeadBytes + kTailBytes + ConnectionCount(r) * sizeof(DBReader::TLinkConnectedLinks) +
+    return kFrontBytes + kHeadRestBytes + kTailBytes + ConnectionCount(r) * sizeof(DBReader::TLinkConnectedLinks) +
            CdmCount(r) * sizeof(DBReader::TLinkCdmRecord) + CondSpeedCount(r) * sizeof(DBReader::TLinkConditionalSpeeds) +
            SampleCount(r) * sizeof(float);
 }
 
-uint32 Hash(uint64 id, uint32 mask) { return uint32((id * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+uint64 KeptKey(const uint8* p)
+{
+    uint64 key;
+    std::memcpy(&key, p, sizeof key);
+    return key;
+}
 
 } // namespace
 
@@ -61,27 +84,39 @@ CRutLinkRecordCache::~CRutLinkRecordCache()
 void CRutLinkRecordCache::Clear()
 {
     for (TSlot& s : m_slots)
-        s.record = nullptr;
+        s.ref = 0;
     m_count = 0;
     m_block = 0;
     m_used = 0;
     m_full = false;
 }
 
-uint32 CRutLinkRecordCache::Probe(uint64 linkId) const
+uint32 CRutLinkRecordCache::SlotHash(uint64 linkId) { return uint32((linkId * 0x9E3779B97F4A7C15ull) >> 32); }
+
+uint32 CRutLinkRecordCache::Probe(uint64 linkId, uint32 hash) const
 {
     const uint32 mask = uint32(m_slots.size()) - 1;
-    uint32 at = Hash(linkId, mask);
-    while (m_slots[at].record && m_slots[at].id != linkId)
-        at = (at + 1) & mask;
-    return at;
+    uint32 at = hash & mask;
+    // Only a slot of the same hash costs a look at its record's key.
+    for (;; at = (at + 1) & mask) {
+        const TSlot& s = m_slots[at];
+        if (!s.ref)
+            return at;
+        if (s.hash != hash)
+            continue;
+        const uint8* record = Record(s.ref);
+        // The lines after the key's are read next (the connections, the copy): loaded beside it.
+        __builtin_prefetch(record + 64);
+        if (KeptKey(record) == linkId)
+            return at;
+    }
 }
 
 void CRutLinkRecordCache::Prefetch(uint64 linkId) const
 {
     if (m_count == 0)
         return;
-    __builtin_prefetch(&m_slots[Hash(linkId, uint32(m_slots.size()) - 1)]);
+    __builtin_prefetch(&m_slots[SlotHash(linkId) & (uint32(m_slots.size()) - 1)]);
 }
 
 bool CRutLinkRecordCache::Get(uint64 linkId, TLinkRoutingData& out) const
@@ -97,25 +132,27 @@ bool CRutLinkRecordCache::Find(uint64 linkId, THead& out) const
 {
     if (m_count == 0)
         return false;
-    const uint8* p = m_slots[Probe(linkId)].record;
-    if (!p)
+    const uint32 ref = m_slots[Probe(linkId, SlotHash(linkId))].ref;
+    if (!ref)
         return false;
-    std::memcpy(&out.linkId, p + offsetof(TLinkRoutingData, ullLinkId), sizeof out.linkId);
-    out.roadClass = p[KeptTail(offsetof(TLinkRoutingData, nbRoadClass))];
-    out.startCount = p[KeptTail(offsetof(TLinkRoutingData, nbConnStartCount))];
-    out.endCount = p[KeptTail(offsetof(TLinkRoutingData, nbConnEndCount))];
-    // Records and their parts start on 4-byte steps, the connections' alignment.
-    out.connections = reinterpret_cast<const DBReader::TLinkConnectedLinks*>(p + kHeadBytes + kTailBytes);
+    const uint8* p = Record(ref);
+    std::memcpy(&out.linkId, p + kKeptIdAt, sizeof out.linkId);
+    out.roadClass = p[kKeptCountsAt];
+    out.startCount = p[kKeptCountsAt + 1];
+    out.endCount = p[kKeptCountsAt + 2];
+    out.connections = reinterpret_cast<const DBReader::TLinkConnectedLinks*>(p + kFrontBytes);
     out.kept = p;
     return true;
 }
 
 void CRutLinkRecordCache::CopyOut(const THead& head, TLinkRoutingData& out)
 {
-    const uint8* p = head.kept;
+    const uint8* const front = head.kept;
     float* const samples = out.pElvSamples;
-    std::memcpy(static_cast<void*>(&out), p, kHeadBytes);
-    p += kHeadBytes;
+    const uint8* p = front + kFrontBytes + ConnectionCount(head.startCount, head.endCount) * sizeof(DBReader::TLinkConnectedLinks);
+    out.ullLinkId = head.linkId;
+    std::memcpy(reinterpret_cast<uint8*>(&out) + kHeadRestOffset, p, kHeadRestBytes);
+    p += kHeadRestBytes;
     std::memcpy(reinterpret_cast<uint8*>(&out) + kTailOffset, p, kTailBytes);
     p += kTailBytes;
     // The kept pointer only tells whether the read wrote samples; out's buffer takes them.
@@ -126,11 +163,11 @@ void CRutLinkRecordCache::CopyOut(const THead& head, TLinkRoutingData& out)
     // (a block keeps room for them past its last record), in place of a library copy sized at
     // run time, whose stores the settling that reads the connections next was found to wait on.
     // Entries past the count are out of use.
+    const uint8* const kept = front + kFrontBytes;
     if (connections <= kShortConnectionBytes)
-        std::memcpy(out.arrConnections, p, kShortConnectionBytes);
+        std::memcpy(out.arrConnections, kept, kShortConnectionBytes);
     else
-        std::memcpy(out.arrConnections, p, connections);
-    p += connections;
+        std::memcpy(out.arrConnections, kept, connections);
     if (const size_t cdms = CdmCount(out) * sizeof(DBReader::TLinkCdmRecord)) {
         std::memcpy(static_cast<void*>(out.arrCdm), p, cdms);
         p += cdms;
@@ -154,11 +191,18 @@ bool CRutLinkRecordCache::Rehash(uint32 slotCount)
         return false;
     }
     for (TSlot& s : slots)
-        s = TSlot{0, nullptr};
+        s = TSlot{0, 0};
     m_slots.swap(slots);
-    for (const TSlot& s : slots)
-        if (s.record)
-            m_slots[Probe(s.id)] = s;
+    // Kept ids are distinct: each takes the first empty slot from its hash.
+    const uint32 mask = slotCount - 1;
+    for (const TSlot& s : slots) {
+        if (!s.ref)
+            continue;
+        uint32 at = s.hash & mask;
+        while (m_slots[at].ref)
+            at = (at + 1) & mask;
+        m_slots[at] = s;
+    }
     return true;
 }
 
@@ -203,8 +247,9 @@ void CRutLinkRecordCache::Put(uint64 linkId, const TLinkRoutingData& record)
         m_full = true;
         return;
     }
-    const uint32 at = Probe(linkId);
-    if (m_slots[at].record)
+    const uint32 hash = SlotHash(linkId);
+    const uint32 at = Probe(linkId, hash);
+    if (m_slots[at].ref)
         return;
     uint8* const start = Room(bytes);
     if (!start) {
@@ -212,14 +257,22 @@ void CRutLinkRecordCache::Put(uint64 linkId, const TLinkRoutingData& record)
         m_full = true;
         return;
     }
+    const uint32 connCount = ConnectionCount(record);
     uint8* p = start;
-    std::memcpy(p, static_cast<const void*>(&record), kHeadBytes);
-    p += kHeadBytes;
-    std::memcpy(p, reinterpret_cast<const uint8*>(&record) + kTailOffset, kTailBytes);
-    p += kTailBytes;
-    const size_t connections = ConnectionCount(record) * sizeof(DBReader::TLinkConnectedLinks);
+    std::memcpy(p, &linkId, sizeof linkId);
+    std::memcpy(p + kKeptIdAt, &record.ullLinkId, sizeof record.ullLinkId);
+    p[kKeptCountsAt] = record.nbRoadClass;
+    p[kKeptCountsAt + 1] = record.nbConnStartCount;
+    p[kKeptCountsAt + 2] = record.nbConnEndCount;
+    p[kKeptCountsAt + 3] = 0;
+    p += kFrontBytes;
+    const size_t connections = connCount * sizeof(DBReader::TLinkConnectedLinks);
     std::memcpy(p, record.arrConnections, connections);
     p += connections;
+    std::memcpy(p, reinterpret_cast<const uint8*>(&record) + kHeadRestOffset, kHeadRestBytes);
+    p += kHeadRestBytes;
+    std::memcpy(p, reinterpret_cast<const uint8*>(&record) + kTailOffset, kTailBytes);
+    p += kTailBytes;
     const size_t cdms = CdmCount(record) * sizeof(DBReader::TLinkCdmRecord);
     std::memcpy(p, static_cast<const void*>(record.arrCdm), cdms);
     p += cdms;
@@ -228,6 +281,6 @@ void CRutLinkRecordCache::Put(uint64 linkId, const TLinkRoutingData& record)
     p += speeds;
     if (SampleCount(record))
         std::memcpy(p, record.pElvSamples, SampleCount(record) * sizeof(float));
-    m_slots[at] = TSlot{linkId, start};
+    m_slots[at] = TSlot{hash, (m_block + 1) << 16 | uint32((start - m_blocks[m_block]) >> 2)};
     ++m_count;
 }

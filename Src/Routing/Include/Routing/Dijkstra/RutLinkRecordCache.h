@@ -52,16 +52,23 @@ public:
     // then keeps nothing more until the next Clear).
     void Put(uint64 linkId, const DBReader::TLinkRoutingData& record);
     uint32 Size() const { return m_count; }
+    // The hash a slot keeps for linkId; its low bits pick where the probe starts.
+    static uint32 SlotHash(uint64 linkId);
     // Starts loading the slot where linkId's probe begins: the next queue entry's record is asked
     // for soon after. Never reads the slot, which would wait for the very miss it starts.
     void Prefetch(uint64 linkId) const;
 
 private:
+    // Eight bytes, so that the table of a full cache (4 MB) is half what slots holding the id
+    // and a pointer took: its probe is the first miss of every look-up. The id itself is in
+    // the kept record's first bytes, which a hit reads anyway; the hash lets the table grow
+    // without reading the records.
     struct TSlot {
-        uint64 id;
-        const uint8* record; // null: empty
+        uint32 hash;
+        uint32 ref; // (block + 1) << 16 | offset in the block / 4; 0: empty
     };
-    uint32 Probe(uint64 linkId) const;
+    const uint8* Record(uint32 ref) const { return m_blocks[(ref >> 16) - 1] + ((ref & 0xFFFFu) << 2); }
+    uint32 Probe(uint64 linkId, uint32 hash) const;
     bool Rehash(uint32 slotCount);
     // Room for bytes more in the current block; null when none can be had.
     uint8* Room(size_t bytes);
