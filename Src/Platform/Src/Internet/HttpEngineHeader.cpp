@@ -2,6 +2,7 @@
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Internet/HttpLogRedaction.h>
 #include <algorithm>
+#include <ctype.h>
 #include <cstring>
 #include <strings.h>
 
@@ -98,6 +99,25 @@ void AssignTrimmed(StringA& value, const char* begin, const char* end)
         value.Empty();
 }
 
+// name = [begin, end) upper-cased as StringA::ToUpper does (std::toupper of each byte), in the
+// storage name already has; false when memory for it is refused. The current locale's table is
+// read directly: glibc's toupper is that lookup, a call a character.
+bool AssignUpper(StringA& name, const char* begin, const char* end)
+{
+    char upper[128];
+    const size_t n = static_cast<size_t>(end - begin);
+    if (n > sizeof upper) {
+        if (!name.SetString(begin, static_cast<uint32>(n)))
+            return false;
+        name.ToUpper();
+        return true;
+    }
+    const int32_t* const table = *__ctype_toupper_loc();
+    for (size_t i = 0; i < n; ++i)
+        upper[i] = static_cast<char>(table[static_cast<unsigned char>(begin[i])]);
+    return name.SetString(upper, static_cast<uint32>(n));
+}
+
 // The recognised names in the fields' order (byte-wise, as the map keeps its keys), each with
 // its index in kKnownFields.
 struct TKnownOrder {
@@ -187,33 +207,46 @@ void HttpEngineHeader::ResetFields(bool keepOthers)
 {
     // In place: the recognised names already held keep their nodes (emptied), and only the
     // missing ones are made. The other fields go, or, for a header that is parsed again, wait in
-    // m_Stale so that a response with the same fields makes no node and no name. One walk over
-    // the fields beside the names in the map's order.
-    const http_header_detail::TKnownOrder& known = http_header_detail::KnownFieldsInOrder();
+    // m_Stale so that a response with the same fields makes no node and no name.
+    m_Stale.clear();
+    // Another field: erased or listed; the iterator of the field after it.
+    auto other = [&](TFields::iterator it) {
+        if (keepOthers) {
+            const size_t listed = m_Stale.size();
+            m_Stale.push_back(it);
+            if (m_Stale.size() != listed) // else no room to list it: it goes now
+                return ++it;
+        }
+        return m_Fields.erase(it);
+    };
+    StringA* const* const known = m_pKnown;
+    StringA* const* const knownEnd = m_pKnown + kKnownFieldCount;
+    if (std::find(known, knownEnd, nullptr) == knownEnd) {
+        // All ten held (a header parsed before): a recognised field is told by its value's
+        // address, with no name compared.
+        for (StringA* value : m_pKnown)
+            value->Empty();
+        for (TFields::iterator it = m_Fields.begin(); it != m_Fields.end();)
+            it = std::find(known, knownEnd, &it->second) != knownEnd ? ++it : other(it);
+        return;
+    }
+    // One walk over the fields beside the names in the map's order.
+    const http_header_detail::TKnownOrder& order = http_header_detail::KnownFieldsInOrder();
     unsigned k = 0;
     unsigned held = 0;
-    m_Stale.clear();
     for (TFields::iterator it = m_Fields.begin(); it != m_Fields.end();) {
-        int order = 1;
-        while (k < kKnownFieldCount && (order = std::strcmp(known.names[k], it->first.GetString())) < 0)
+        int cmp = 1;
+        while (k < kKnownFieldCount && (cmp = std::strcmp(order.names[k], it->first.GetString())) < 0)
             ++k;
-        if (k < kKnownFieldCount && order == 0) {
+        if (k < kKnownFieldCount && cmp == 0) {
             it->second.Empty();
-            m_pKnown[known.index[k]] = &it->second;
+            m_pKnown[order.index[k]] = &it->second;
             ++k;
             ++held;
             ++it;
             continue;
         }
-        if (keepOthers) {
-            const size_t listed = m_Stale.size();
-            m_Stale.push_back(it);
-            if (m_Stale.size() != listed) { // else no room to list it: it goes now
-                ++it;
-                continue;
-            }
-        }
-        it = m_Fields.erase(it);
+        it = other(it);
     }
     if (held == kKnownFieldCount)
         return;
@@ -308,9 +341,8 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
         const char* nameEnd = colon;
         Trim(nameBegin, nameEnd);
         last = nullptr;
-        if (nameBegin == nameEnd || !m_Name.SetString(nameBegin, static_cast<uint32>(nameEnd - nameBegin)))
+        if (nameBegin == nameEnd || !AssignUpper(m_Name, nameBegin, nameEnd))
             continue;
-        m_Name.ToUpper();
         const StringA& name = m_Name;
         TFields::iterator field = m_Fields.find(name);
         if (field != m_Fields.end() && !m_Stale.empty()) {
