@@ -19,6 +19,16 @@
 // 1.52 -> 1.51 (1.50-1.56 -> 1.44-1.66). The time is mostly the kernel's (44 % of the samples:
 // sockets, futexes, switches between the caller, the pool's transfer thread and the server) and
 // the transfer thread's spin for the next request (12 %), which instructions barely move.
+//
+// The transfer path trimmed (callgrind, 1000 requests, whole program): 293k -> 282k instructions a
+// request against the peer's 185k. The header's typed getters read the recognised fields without
+// a lookup or copy (GetContentLength 2.7k -> 0.2k), its parse reads names into one kept buffer
+// (7.0k -> 4.2k), the pool's callbacks forward without the engine lock (the Verbose question of
+// the 11 debug events 2.4k -> 0.65k), the engine keeps its Referer line (Prepare 6.9k -> 4.8k).
+// Time on cores 13,14, 30 interleaved pairs at load 5-6: ratio median 1.52 -> 1.49 (client 117.8
+// -> 116.6 ms, libcurl 77 ms). Runs where the caller, the transfer thread and the server share one
+// core (6-7 switches a request, about 50 % slower) are no rarer: the caller, woken by the answer,
+// still finds the engine handing off.
 #include "support/BenchMain.h"
 #include "support/LoopbackHttpServer.h"
 

@@ -2,6 +2,7 @@
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -286,6 +287,67 @@ TEST_F(HttpEngineHeaderTest, AssignedAgainEqualsANewHeader)
                     EXPECT_EQ(reused.PartialReceive(pz::StringA("\r\n\r\n")), fresh2.PartialReceive(pz::StringA("\r\n\r\n")));
                     EXPECT_EQ(Summary(reused), Summary(fresh2));
                 }
+}
+
+// The typed getters read the recognised fields without a lookup: whatever built or reused the
+// header, a copy included, they answer what its stored fields say.
+void ExpectTypedGettersMatchFields(const pz::HttpEngineHeader& h, const std::string& how)
+{
+    SCOPED_TRACE(how);
+    auto number = [&](const char* name) { return h.GetFieldValue(name).ToLargeInt(); };
+    EXPECT_EQ(h.GetEncoding().GetString(), Field(h, "X-Q47-ENCODING"));
+    EXPECT_EQ(h.GetSessionID().GetString(), Field(h, "X-Q47-SESSION"));
+    EXPECT_EQ(h.GetFileName().GetString(), Field(h, "X-Q47-FILENAME"));
+    EXPECT_EQ(h.GetContentStartPos(), number("X-Q47-OFFSET"));
+    const int64 final = number("X-Q47-FINAL-SIZE");
+    const int64 finalLength = final != 0 ? final - number("X-Q47-OFFSET") : number("CONTENT-LENGTH");
+    EXPECT_EQ(h.GetFinalContentLength(), finalLength);
+    EXPECT_EQ(h.GetContentLength(),
+              Field(h, "X-Q47-UNCOMPRESSED-SIZE").empty() ? finalLength : number("X-Q47-UNCOMPRESSED-SIZE"));
+    const pz::StringA* elapsed = h.FindKnown(pz::HttpEngineHeader::eElapsedMs);
+    EXPECT_EQ(elapsed ? elapsed->GetString() : "(absent)", Has(h, "X-TW-ELAP_MS") ? Field(h, "X-TW-ELAP_MS") : "(absent)");
+}
+
+TEST_F(HttpEngineHeaderTest, TypedGettersFollowTheFieldsThroughReuseAndCopies)
+{
+    const char* const kTexts[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Q47-ENCODING: Chunked\r\nX-TW-ELAP_MS: 12\r\n\r\n",
+        "HTTP/1.1 206 Part\r\nx-q47-final-size: 1000\r\nX-Q47-OFFSET: 400\r\nX-Q47-SESSION: s1\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nX-Q47-UNCOMPRESSED-SIZE: 5000\r\nX-Q47-FILENAME: a.bin\r\nAaa: 1\r\n\r\n",
+        "HTTP/1.1 204\r\n\r\n",
+        "not a header",
+    };
+    qortest::ScopedCaptureLog log;
+    for (const char* first : kTexts)
+        for (const char* second : kTexts) {
+            const std::string pair = std::string(first) + " then " + second;
+            // Fields made by the parse itself: no reset, no recognised names entered before.
+            pz::HttpEngineHeader bare;
+            bare.SetData(pz::StringA(first), false, false);
+            ExpectTypedGettersMatchFields(bare, pair + ": parsed without a reset");
+            bare.SetData(pz::StringA(second), false, false);
+            ExpectTypedGettersMatchFields(bare, pair + ": parsed again without a reset");
+
+            pz::HttpEngineHeader reused(pz::StringA(first), false);
+            reused.Assign(pz::StringA(second), false);
+            ExpectTypedGettersMatchFields(reused, pair + ": assigned");
+            reused.BeginPartialReceive();
+            reused.PartialReceive(pz::StringA(first));
+            ExpectTypedGettersMatchFields(reused, pair + ": partial after an assignment");
+
+            // A copy answers from its own fields: the original parsed again and gone changes nothing.
+            auto original = std::make_unique<pz::HttpEngineHeader>(pz::StringA(first), false);
+            pz::HttpEngineHeader copied(*original);
+            pz::HttpEngineHeader assigned(pz::StringA(second), false);
+            assigned = *original;
+            const std::string want = Summary(*original);
+            original->Assign(pz::StringA(second), false);
+            original.reset();
+            for (const pz::HttpEngineHeader* h : {&copied, &assigned}) {
+                EXPECT_EQ(Summary(*h), want) << pair;
+                ExpectTypedGettersMatchFields(*h, pair + ": copy");
+            }
+        }
 }
 
 } // namespace

@@ -675,7 +675,11 @@ HttpEngineObserver* HTTPConnectionPoolEngine::LockObserver(shared_ptr<HttpEngine
 HttpEngineObserver* HTTPConnectionPoolEngine::Forward(shared_ptr<HttpEngineObserver>& hold) const
 {
     NoteThread();
-    return LockObserver(hold);
+    // No lock: while the HTTP engine runs this transfer the observer is written only on this
+    // thread; other threads write it only while the HTTP engine is idle (checked under the pool's
+    // lock), and the engine's start orders those writes before these callbacks. A callback asked
+    // about every libcurl debug event would otherwise take the lock a dozen times a request.
+    return m_Observer.Lock(hold);
 }
 
 void HTTPConnectionPoolEngine::ClearObserver()
@@ -871,7 +875,8 @@ void HTTPConnectionPoolEngine::HttpHeaderReceived(const HttpEngineHeader& header
         monitor->RequestHeaderComplete(m_Host.GetString(), m_nRequestType, header);
         m_pPool->EndMonitorCall();
     }
-    m_bNoElapsedTime = header.GetFieldValue(StringA("X-TW-ELAP_MS")).IsEmpty();
+    const StringA* elapsed = header.FindKnown(HttpEngineHeader::eElapsedMs);
+    m_bNoElapsedTime = !elapsed || elapsed->IsEmpty();
     shared_ptr<HttpEngineObserver> hold;
     if (HttpEngineObserver* o = Forward(hold))
         o->HttpHeaderReceived(header);

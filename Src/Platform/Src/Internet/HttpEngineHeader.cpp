@@ -2,6 +2,7 @@
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Internet/HttpLogRedaction.h>
 #include <algorithm>
+#include <ctype.h>
 #include <cstring>
 #include <strings.h>
 
@@ -59,9 +60,14 @@ int64 LastBlockOffset(const StringA& text)
 // Position of the first "\r\n" in [from, end), or end.
 const char* FindLineEnd(const char* from, const char* end)
 {
-    for (const char* p = from; p + 1 < end; ++p)
-        if (p[0] == '\r' && p[1] == '\n')
-            return p;
+    while (end - from >= 2) {
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', end - from - 1));
+        if (!cr)
+            return end;
+        if (cr[1] == '\n')
+            return cr;
+        from = cr + 1;
+    }
     return end;
 }
 
@@ -93,21 +99,46 @@ void AssignTrimmed(StringA& value, const char* begin, const char* end)
         value.Empty();
 }
 
-// The recognised names in the fields' order (byte-wise, as the map keeps its keys).
-const char* const* KnownFieldsInOrder()
+// name = [begin, end) upper-cased as StringA::ToUpper does (std::toupper of each byte), in the
+// storage name already has; false when memory for it is refused. The current locale's table is
+// read directly: glibc's toupper is that lookup, a call a character.
+bool AssignUpper(StringA& name, const char* begin, const char* end)
 {
-    struct TOrder {
-        const char* names[HttpEngineHeader::kKnownFieldCount];
-        TOrder()
-        {
-            std::copy(HttpEngineHeader::kKnownFields, HttpEngineHeader::kKnownFields + HttpEngineHeader::kKnownFieldCount,
-                      names);
-            std::sort(names, names + HttpEngineHeader::kKnownFieldCount,
-                      [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-        }
-    };
-    static const TOrder order;
-    return order.names;
+    char upper[128];
+    const size_t n = static_cast<size_t>(end - begin);
+    if (n > sizeof upper) {
+        if (!name.SetString(begin, static_cast<uint32>(n)))
+            return false;
+        name.ToUpper();
+        return true;
+    }
+    const int32_t* const table = *__ctype_toupper_loc();
+    for (size_t i = 0; i < n; ++i)
+        upper[i] = static_cast<char>(table[static_cast<unsigned char>(begin[i])]);
+    return name.SetString(upper, static_cast<uint32>(n));
+}
+
+// The recognised names in the fields' order (byte-wise, as the map keeps its keys), each with
+// its index in kKnownFields.
+struct TKnownOrder {
+    const char* names[HttpEngineHeader::kKnownFieldCount];
+    unsigned index[HttpEngineHeader::kKnownFieldCount];
+    TKnownOrder()
+    {
+        for (unsigned i = 0; i < HttpEngineHeader::kKnownFieldCount; ++i)
+            index[i] = i;
+        std::sort(index, index + HttpEngineHeader::kKnownFieldCount, [](unsigned a, unsigned b) {
+            return std::strcmp(HttpEngineHeader::kKnownFields[a], HttpEngineHeader::kKnownFields[b]) < 0;
+        });
+        for (unsigned i = 0; i < HttpEngineHeader::kKnownFieldCount; ++i)
+            names[i] = HttpEngineHeader::kKnownFields[index[i]];
+    }
+};
+
+const TKnownOrder& KnownFieldsInOrder()
+{
+    static const TKnownOrder order;
+    return order;
 }
 
 } // namespace http_header_detail
@@ -116,7 +147,51 @@ HttpEngineHeader::HttpEngineHeader() = default;
 
 HttpEngineHeader::HttpEngineHeader(const StringA& text, bool knownOnly) { SetData(text, knownOnly, true); }
 
+HttpEngineHeader::HttpEngineHeader(const HttpEngineHeader& other) :
+    m_nStatusCode(other.m_nStatusCode), m_StatusText(other.m_StatusText), m_PartialText(other.m_PartialText),
+    m_Fields(other.m_Fields)
+{
+    FindKnownFields();
+}
+
+HttpEngineHeader& HttpEngineHeader::operator=(const HttpEngineHeader& other)
+{
+    if (this != &other) {
+        m_nStatusCode = other.m_nStatusCode;
+        m_StatusText = other.m_StatusText;
+        m_PartialText = other.m_PartialText;
+        m_Fields = other.m_Fields;
+        m_Stale.clear();
+        FindKnownFields();
+    }
+    return *this;
+}
+
 HttpEngineHeader::~HttpEngineHeader() = default;
+
+void HttpEngineHeader::FindKnownFields()
+{
+    // One walk beside the names in the map's order; it needs no memory.
+    const http_header_detail::TKnownOrder& known = http_header_detail::KnownFieldsInOrder();
+    std::fill(m_pKnown, m_pKnown + kKnownFieldCount, nullptr);
+    unsigned k = 0;
+    for (TFields::iterator it = m_Fields.begin(); it != m_Fields.end() && k < kKnownFieldCount; ++it) {
+        int order = 1;
+        while (k < kKnownFieldCount && (order = std::strcmp(known.names[k], it->first.GetString())) < 0)
+            ++k;
+        if (k < kKnownFieldCount && order == 0)
+            m_pKnown[known.index[k++]] = &it->second;
+    }
+}
+
+void HttpEngineHeader::NoteIfKnown(TFields::iterator field)
+{
+    for (unsigned i = 0; i < kKnownFieldCount; ++i)
+        if (std::strcmp(kKnownFields[i], field->first.GetString()) == 0) {
+            m_pKnown[i] = &field->second;
+            return;
+        }
+}
 
 bool HttpEngineHeader::Assign(const StringA& text, bool knownOnly)
 {
@@ -132,39 +207,54 @@ void HttpEngineHeader::ResetFields(bool keepOthers)
 {
     // In place: the recognised names already held keep their nodes (emptied), and only the
     // missing ones are made. The other fields go, or, for a header that is parsed again, wait in
-    // m_Stale so that a response with the same fields makes no node and no name. One walk over
-    // the fields beside the names in the map's order.
-    const char* const* known = http_header_detail::KnownFieldsInOrder();
+    // m_Stale so that a response with the same fields makes no node and no name.
+    m_Stale.clear();
+    // Another field: erased or listed; the iterator of the field after it.
+    auto other = [&](TFields::iterator it) {
+        if (keepOthers) {
+            const size_t listed = m_Stale.size();
+            m_Stale.push_back(it);
+            if (m_Stale.size() != listed) // else no room to list it: it goes now
+                return ++it;
+        }
+        return m_Fields.erase(it);
+    };
+    StringA* const* const known = m_pKnown;
+    StringA* const* const knownEnd = m_pKnown + kKnownFieldCount;
+    if (std::find(known, knownEnd, nullptr) == knownEnd) {
+        // All ten held (a header parsed before): a recognised field is told by its value's
+        // address, with no name compared.
+        for (StringA* value : m_pKnown)
+            value->Empty();
+        for (TFields::iterator it = m_Fields.begin(); it != m_Fields.end();)
+            it = std::find(known, knownEnd, &it->second) != knownEnd ? ++it : other(it);
+        return;
+    }
+    // One walk over the fields beside the names in the map's order.
+    const http_header_detail::TKnownOrder& order = http_header_detail::KnownFieldsInOrder();
     unsigned k = 0;
     unsigned held = 0;
-    m_Stale.clear();
     for (TFields::iterator it = m_Fields.begin(); it != m_Fields.end();) {
-        int order = 1;
-        while (k < kKnownFieldCount && (order = std::strcmp(known[k], it->first.GetString())) < 0)
+        int cmp = 1;
+        while (k < kKnownFieldCount && (cmp = std::strcmp(order.names[k], it->first.GetString())) < 0)
             ++k;
-        if (k < kKnownFieldCount && order == 0) {
+        if (k < kKnownFieldCount && cmp == 0) {
             it->second.Empty();
+            m_pKnown[order.index[k]] = &it->second;
             ++k;
             ++held;
             ++it;
             continue;
         }
-        if (keepOthers) {
-            const size_t listed = m_Stale.size();
-            m_Stale.push_back(it);
-            if (m_Stale.size() != listed) { // else no room to list it: it goes now
-                ++it;
-                continue;
-            }
-        }
-        it = m_Fields.erase(it);
+        it = other(it);
     }
     if (held == kKnownFieldCount)
         return;
     // Each name is made once and moved into its node once its place is found.
-    for (const char* name : kKnownFields) {
-        StringA key(name);
-        m_Fields.emplace_unique(key, std::move(key), StringA());
+    for (unsigned i = 0; i < kKnownFieldCount; ++i) {
+        StringA key(kKnownFields[i]);
+        const TFields::iterator field = m_Fields.emplace_unique(key, std::move(key), StringA()).first;
+        m_pKnown[i] = field._M_node ? &field->second : nullptr;
     }
 }
 
@@ -219,9 +309,11 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
     if (sp1) {
         const char* sp2 = static_cast<const char*>(std::memchr(sp1 + 1, ' ', lineEnd - sp1 - 1));
         const char* codeEnd = sp2 ? sp2 : lineEnd;
-        m_nStatusCode = StringA(sp1 + 1, static_cast<uint32>(codeEnd - sp1 - 1)).ToInt();
+        // Read from the name buffer: a text refused its memory reads as an empty one, 0.
+        if (m_Name.SetString(sp1 + 1, static_cast<uint32>(codeEnd - sp1 - 1)))
+            m_nStatusCode = m_Name.ToInt();
         if (sp2)
-            m_StatusText = TrimmedText(sp2 + 1, lineEnd);
+            AssignTrimmed(m_StatusText, sp2 + 1, lineEnd);
     }
 
     // Field lines, one at a time: a line without ':' is a folded continuation of the field before
@@ -243,11 +335,15 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
             }
             continue;
         }
-        StringA name = TrimmedText(line, colon);
+        // The name is read into m_Name, whose storage serves every line; a node made for a new
+        // field takes a copy of it.
+        const char* nameBegin = line;
+        const char* nameEnd = colon;
+        Trim(nameBegin, nameEnd);
         last = nullptr;
-        if (name.IsEmpty())
+        if (nameBegin == nameEnd || !AssignUpper(m_Name, nameBegin, nameEnd))
             continue;
-        name.ToUpper();
+        const StringA& name = m_Name;
         TFields::iterator field = m_Fields.find(name);
         if (field != m_Fields.end() && !m_Stale.empty()) {
             const size_t stale = StaleIndex(field);
@@ -261,10 +357,13 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
         if (field == m_Fields.end()) {
             if (knownOnly)
                 continue;
-            // The name moves into its node: no copy of it.
-            field = m_Fields.emplace_unique(name, std::move(name), StringA()).first;
+            StringA key;
+            if (!key.SetString(name.GetString(), name.GetLength()))
+                continue; // no memory for the name: the field is dropped
+            field = m_Fields.emplace_unique(key, std::move(key), StringA()).first;
             if (!field._M_node) // no memory for the node: the field is dropped
                 continue;
+            NoteIfKnown(field);
         }
         AssignTrimmed(field->second, colon + 1, lineEnd);
         last = &field->second;
@@ -273,7 +372,19 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
     return true;
 }
 
-StringA HttpEngineHeader::GetFileName() const { return GetFieldValue("X-Q47-FILENAME"); }
+int64 HttpEngineHeader::KnownInt(EKnownField field) const
+{
+    const StringA* value = m_pKnown[field];
+    return value ? value->ToLargeInt() : 0;
+}
+
+StringA HttpEngineHeader::KnownText(EKnownField field) const
+{
+    const StringA* value = m_pKnown[field];
+    return value ? *value : StringA();
+}
+
+StringA HttpEngineHeader::GetFileName() const { return KnownText(eFileName); }
 
 int32 HttpEngineHeader::GetStatusCode() const { return m_nStatusCode; }
 
@@ -281,21 +392,21 @@ const StringA& HttpEngineHeader::GetStatusStr() const { return m_StatusText; }
 
 int64 HttpEngineHeader::GetFinalContentLength() const
 {
-    const int64 final = GetFieldValue("X-Q47-FINAL-SIZE").ToLargeInt();
+    const int64 final = KnownInt(eFinalSize);
     if (final != 0)
         return final - GetContentStartPos();
-    return GetFieldValue("CONTENT-LENGTH").ToLargeInt();
+    return KnownInt(eContentLength);
 }
 
 int64 HttpEngineHeader::GetContentLength() const
 {
-    const StringA uncompressed = GetFieldValue("X-Q47-UNCOMPRESSED-SIZE");
-    if (!uncompressed.IsEmpty())
-        return uncompressed.ToLargeInt();
+    const StringA* uncompressed = m_pKnown[eUncompressedSize];
+    if (uncompressed && !uncompressed->IsEmpty())
+        return uncompressed->ToLargeInt();
     return GetFinalContentLength();
 }
 
-int64 HttpEngineHeader::GetContentStartPos() const { return GetFieldValue("X-Q47-OFFSET").ToLargeInt(); }
+int64 HttpEngineHeader::GetContentStartPos() const { return KnownInt(eOffset); }
 
 StringA HttpEngineHeader::GetFieldValue(const StringA& name) const
 {
@@ -303,9 +414,9 @@ StringA HttpEngineHeader::GetFieldValue(const StringA& name) const
     return it == m_Fields.end() ? StringA() : it->second;
 }
 
-StringA HttpEngineHeader::GetSessionID() const { return GetFieldValue("X-Q47-SESSION"); }
+StringA HttpEngineHeader::GetSessionID() const { return KnownText(eSession); }
 
-StringA HttpEngineHeader::GetEncoding() const { return GetFieldValue("X-Q47-ENCODING"); }
+StringA HttpEngineHeader::GetEncoding() const { return KnownText(eEncoding); }
 
 void HttpEngineHeader::BeginPartialReceive()
 {

@@ -39,6 +39,7 @@ TEST_F(HttpEngineRequest, GetCarriesTheStandardLinesTheListenersAndARange)
     RecordingObserver ranged;
     ASSERT_EQ(Get(engine, server.Url("/r"), ranged, 400), 0);
     EXPECT_EQ(server.Last().Header("Range"), "bytes=400-");
+    EXPECT_EQ(server.Last().Header("Referer"), "9C0907E7") << "the engine's kept line, on its next request";
 
     // The handle is reset between requests: a multipart POST after the ranged GET has no range.
     auto parts = pz::make_shared<pz::HttpEngine::TMultiPostParts>();

@@ -12,6 +12,25 @@ using namespace pz;
 
 namespace {
 
+// The typed getters answer what the stored fields say (they read the recognised fields directly).
+void CheckTyped(const HttpEngineHeader& h)
+{
+    auto number = [&](const char* name) { return h.GetFieldValue(name).ToLargeInt(); };
+    auto same = [&](const StringA& got, const char* name) { return got.Compare(h.GetFieldValue(name).GetString()) == 0; };
+    if (!same(h.GetEncoding(), "X-Q47-ENCODING") || !same(h.GetSessionID(), "X-Q47-SESSION") ||
+        !same(h.GetFileName(), "X-Q47-FILENAME") || h.GetContentStartPos() != number("X-Q47-OFFSET"))
+        std::abort();
+    const int64 final = number("X-Q47-FINAL-SIZE");
+    const int64 finalLength = final != 0 ? final - number("X-Q47-OFFSET") : number("CONTENT-LENGTH");
+    const bool uncompressed = !h.GetFieldValue("X-Q47-UNCOMPRESSED-SIZE").IsEmpty();
+    if (h.GetFinalContentLength() != finalLength ||
+        h.GetContentLength() != (uncompressed ? number("X-Q47-UNCOMPRESSED-SIZE") : finalLength))
+        std::abort();
+    const StringA* elapsed = h.FindKnown(HttpEngineHeader::eElapsedMs);
+    if (elapsed && !same(*elapsed, "X-TW-ELAP_MS"))
+        std::abort();
+}
+
 void CheckFields(const HttpEngineHeader& h)
 {
     if (h.GetCount() < HttpEngineHeader::kKnownFieldCount)
@@ -32,8 +51,7 @@ void CheckFields(const HttpEngineHeader& h)
     }
     if (!h.GetParamName(h.GetCount()).IsEmpty())
         std::abort();
-    (void)h.GetContentLength();
-    (void)h.GetFinalContentLength();
+    CheckTyped(h);
 }
 
 // Every field of a and b alike, name and value.
@@ -82,6 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort(); // a block's fields never carry over into the next one
     CheckFields(parts);
 
+    // Parsed without a reset, the recognised fields are made by the parse itself; a copy holds
+    // its own.
+    HttpEngineHeader bare;
+    bare.SetData(whole, false, false);
+    CheckTyped(bare);
+    const HttpEngineHeader copy(all);
+    if (!SameFields(copy, all))
+        std::abort();
+    CheckTyped(copy);
+
     // A header kept from an earlier response (the second half of the text) and parsed again
     // holds what a new one holds: nothing of the earlier response stays.
     HttpEngineHeader reused(StringA(text + len / 2, static_cast<uint32>(len - len / 2)), false);
@@ -92,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reused.Assign(StringA(text + len / 2, static_cast<uint32>(len - len / 2)), false);
     if (reused.Assign(whole, true) != ok || reused.GetStatusCode() != known.GetStatusCode() || !SameFields(reused, known))
         std::abort();
+    CheckTyped(reused);
     return 0;
 }

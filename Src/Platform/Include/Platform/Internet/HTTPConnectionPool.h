@@ -238,7 +238,7 @@ private:
 
     // The current observer, locked for one call: hold keeps a weakly held one alive.
     HttpEngineObserver* LockObserver(shared_ptr<HttpEngineObserver>& hold) const;
-    // The same from a callback on the transfer thread.
+    // The same from a callback of the running transfer, on its thread.
     HttpEngineObserver* Forward(shared_ptr<HttpEngineObserver>& hold) const;
     // call(observer) from a callback, or fallback without an observer.
     template <class R, class F> R ForwardOr(R fallback, F call) const
@@ -255,7 +255,9 @@ private:
     // Observer identity and details for the transfer hook.
     size_t ObserverId(StringA* details) const;
 
-    mutable ThreadSync m_Sync;                 // engine lock: observer, completion thread
+    // Engine lock: observer (written under it; read without by the transfer's callbacks, see
+    // Forward), completion thread.
+    mutable ThreadSync m_Sync;
     pthread_t m_CompletionThread = 0;          // delivering this engine's completion; 0: none
     SafeHttpEngineObserver m_Observer;
     shared_ptr<HttpEngineObserver> m_HeldObserver;

@@ -15,6 +15,8 @@ public:
     HttpEngineHeader();
     // The default state, then SetData(text, knownOnly, true); its result is dropped.
     HttpEngineHeader(const StringA& text, bool knownOnly);
+    HttpEngineHeader(const HttpEngineHeader& other);
+    HttpEngineHeader& operator=(const HttpEngineHeader& other);
     virtual ~HttpEngineHeader();
 
     // Parses the header blocks of text; the last complete block gives status and fields. With
@@ -29,6 +31,8 @@ public:
     // Empties the fields, then enters the ten recognised names with empty values.
     void InitHeader();
 
+    // The named getters and the sizes read the stored fields themselves (no GetFieldValue copy);
+    // inside the sizes only GetContentStartPos and GetFinalContentLength are reached virtually.
     virtual StringA GetFileName() const;
     // -1 when no complete header was parsed.
     virtual int32 GetStatusCode() const;
@@ -57,6 +61,13 @@ public:
     // The recognised names, in the order InitHeader enters them.
     static constexpr unsigned kKnownFieldCount = 10;
     static const char* const kKnownFields[kKnownFieldCount];
+    // Indexes into kKnownFields.
+    enum EKnownField : unsigned {
+        eUpElapsedMs, eElapsedMs, eFinalSize, eFileName, eUncompressedSize,
+        eOffset, eSession, eEncoding, eLifeTime, eContentLength,
+    };
+    // The stored value of a recognised field, without a copy; null when the field is absent.
+    const StringA* FindKnown(EKnownField field) const { return m_pKnown[field]; }
 
 private:
     using TFields = map<StringA, StringA>;
@@ -69,6 +80,14 @@ private:
     size_t StaleIndex(TFields::iterator field) const;
     // The field of index i in name order, or null.
     const pair<const StringA, StringA>* FieldAt(uint32 i) const;
+    // Notes field's value in m_pKnown when its name is a recognised one.
+    void NoteIfKnown(TFields::iterator field);
+    // m_pKnown from the fields, looked up by name (a copied header).
+    void FindKnownFields();
+    // The integer of a recognised field, 0 when absent (as an empty value reads).
+    int64 KnownInt(EKnownField field) const;
+    // The copy of a recognised field's value; empty when absent.
+    StringA KnownText(EKnownField field) const;
 
     int32 m_nStatusCode = -1;
     StringA m_StatusText;
@@ -76,6 +95,11 @@ private:
     TFields m_Fields;
     // Kept fields no text has set yet; empty outside SetData.
     vector<TFields::iterator> m_Stale;
+    // The values of the recognised fields inside their nodes, which stay from parse to parse
+    // (only other fields are ever erased); null while a name is absent.
+    StringA* m_pKnown[kKnownFieldCount] = {};
+    // A field name being read, upper-cased in place: storage reused from line to line.
+    StringA m_Name;
 };
 
 } // namespace pz

@@ -383,7 +383,10 @@ int32 HttpEnginePrivate::m_defaultNetworkOperationTimeout = 5;
 // What one request collects on its way.
 struct HttpEnginePrivate::PTransfer {
     char errorText[CURL_ERROR_SIZE + 1] = {};
-    StringA url; // the URL libcurl is given
+    // The URL libcurl is given: the request's own text (it stays while the request runs), or
+    // the part of a client-certificate URL after its '>', held in certUrl.
+    const char* url = "";
+    StringA certUrl;
     StringA proxy;
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
@@ -591,7 +594,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     if (!ok)
         return -21;
 
-    t.url = m_Url;
+    t.url = m_Url.GetString();
     if (m_Url.GetString()[0] == '<') {
         // "<cert,key>url": a client certificate from local files, only where the owner allows it.
         int32 comma = m_Url.Find(',');
@@ -600,7 +603,8 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
             return -15;
         StringA cert(m_Url.GetString() + 1, static_cast<uint32>(comma - 1));
         StringA key(m_Url.GetString() + comma + 1, static_cast<uint32>(close - comma - 1));
-        t.url.SetString(m_Url.GetString() + close + 1);
+        if (t.certUrl.SetString(m_Url.GetString() + close + 1))
+            t.url = t.certUrl.GetString();
         fatal(curl_easy_setopt(c, CURLOPT_SSLCERT, cert.GetString()));
         fatal(curl_easy_setopt(c, CURLOPT_SSLKEY, key.GetString()));
         curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
@@ -641,7 +645,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
         fatal(curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(m_pShare->GetHandle())));
     fatal(curl_easy_setopt(c, CURLOPT_DNS_CACHE_TIMEOUT, curlhttp_detail::kDnsCacheSeconds));
     fatal(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorText));
-    fatal(curl_easy_setopt(c, CURLOPT_URL, t.url.GetString()));
+    fatal(curl_easy_setopt(c, CURLOPT_URL, t.url));
     int32 connectTimeout = m_nConnectionTimeout.load();
     if (connectTimeout <= 0)
         connectTimeout = m_defaultNetworkConnectionTimeout;
@@ -713,9 +717,17 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     StringA authorization = observer.Authorization();
     if (!authorization.IsEmpty())
         curlhttp_detail::AppendHeader(t.headers, authorization.GetString());
-    StringA referer("Referer: ");
-    referer += TAppVariant::GetBuildRevision();
-    curlhttp_detail::AppendHeader(t.headers, referer.GetString());
+    // The build revision is fixed for the process: the line is made once per engine, and kept
+    // only whole, so that a refused allocation costs one request's line alone.
+    if (m_RefererLine.IsEmpty()) {
+        StringA referer("Referer: ");
+        referer += TAppVariant::GetBuildRevision();
+        curlhttp_detail::AppendHeader(t.headers, referer.GetString());
+        if (referer.GetLength() == sizeof "Referer: " - 1 + strlen(TAppVariant::GetBuildRevision()))
+            m_RefererLine = std::move(referer);
+    } else {
+        curlhttp_detail::AppendHeader(t.headers, m_RefererLine.GetString());
+    }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
 
     if (m_nRangeStart != 0) {
@@ -728,7 +740,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
 
     m_HeaderText.Empty();
     CURL_LOG(eInfo, "<Platform><CurlHttp>[%p] Url:%s", static_cast<void*>(this),
-        HttpLogRedactUrl(t.url.GetString()).GetString());
+        HttpLogRedactUrl(t.url).GetString());
     m_nTlsReceived = 0;
     m_nTlsSent = 0;
     const int32 op = m_nOperationTimeout.load();
@@ -744,7 +756,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, curlhttp_detail::kMaxRedirects);
     // Redirects stay on http and https, and a transfer that began on https stays on it.
     fatal(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
-        curlhttp_detail::StartsWithNoCase(t.url.GetString(), "https:") ? "https" : "http,https"));
+        curlhttp_detail::StartsWithNoCase(t.url, "https:") ? "https" : "http,https"));
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &DebugCallback);
     return ok ? 0 : -21;
@@ -797,7 +809,7 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
             "<Platform><CurlHttp>[%p][%d/%d][%s] IP=%s(%s) Status=%ld, Time=%.2fsec Down=%lld( + ssl %u ) Up=%lld( + "
             "ssl %u ) Down speed=%.2fkB/s Up speed=%.2fkB/s",
             static_cast<void*>(this), static_cast<int>(t.code), engineResult ? engineResult : local,
-            HttpLogRedactUrl(t.url.GetString()).GetString(),
+            HttpLogRedactUrl(t.url).GetString(),
             curlhttp_detail::IpText(m_pCurl, CURLINFO_PRIMARY_IP).GetString(),
             curlhttp_detail::IpText(m_pCurl, CURLINFO_LOCAL_IP).GetString(), t.status,
             t.totalTime, static_cast<long long>(t.received), static_cast<unsigned>(m_nTlsReceived),

@@ -144,6 +144,8 @@ private:
     uint64 m_nTlsSent = 0;
     shared_ptr<CurlShareData> m_pShare;
     StringA m_Trace;
+    // "Referer: " and the build revision, the last line of every request's header list.
+    StringA m_RefererLine;
     shared_ptr<CurlCTXData> m_pCTXData;
 };
 
