@@ -114,6 +114,19 @@
 // What is left of a kept record's look-up is the miss on its first line (about 40 MB of records
 // beside the 136 MB settled-edge table in a 32 MB cache); of a first read, the miss on the
 // tile's record bytes.
+// Since then three loads that waited on narrower stores just made no longer do: the queue's
+// blank entry goes straight to its slot (it was built on the stack and copied), a pop sinks the
+// last entry from the root without storing it there first, and settling rewrites the entry's
+// direction in one store of both id words before the probe reads them as one value; tables of
+// 64 MB or more are emptied with streaming stores. Pinned, machine loaded 3-5, three
+// interleaved runs (ours, median ms (range); ratio median):
+//   targets   10: before 220 (219-222), 3.98; after 211 (206-212), 3.89
+//   targets  100: before 425 (424-428), 3.34; after 394 (387-411), 3.23
+//   targets 1000: before 432 (415-460), 3.43; after 407 (405-424), 3.43
+//   range  600 s: before 38.2 (37.4-38.4), 2.66; after 36.5 (36.5-37.8), 2.64
+//   range 1200 s: before 163 (160-174), 3.28;   after 154 (151-162), 3.14
+// Prefetching each queued link's slots (both directions, outer caches) was 5-8 % slower;
+// loading the next sift step's children a step ahead gained nothing.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

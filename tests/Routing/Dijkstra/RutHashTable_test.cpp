@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -381,6 +382,35 @@ TEST_F(RutHashTableTest, ANewSearchEmptiesTablesOfTheSameSizeInPlace)
     EXPECT_EQ(m_pTable->m_cores[0].m_size, 1429u);   // 1000 / 0.7 = 1428.57
     EXPECT_EQ(m_pTable->m_cores[0].m_free, 1000);
     expectEmpty(m_pTable->m_cores[0]);
+}
+
+TEST_F(RutHashTableTest, ATableBeyondTheCachesIsEmptiedWholeToItsLastSlot)
+{
+    // Over 64 MB of slots, emptied with stores that bypass the caches, four slots at a time; the
+    // prime slot count always leaves a few over.
+    constexpr uint32 kCapacity = 2400000;
+    CRutHTCore core;
+    ASSERT_TRUE(core.Init(kCapacity, 0.7f));
+    ASSERT_GE(uint64(core.m_size) * sizeof(SSetlEdge), uint64(64) << 20);
+    ASSERT_NE(core.m_size % 4, 0u);
+    auto expectEmpty = [&core] {
+        for (uint32 s = 0; s < core.m_size; ++s) {
+            const SSetlEdge& e = core.m_table[s];
+            ASSERT_TRUE(e.m_id.m_tileId == 0xFFFFFFFFu && e.m_id.m_linkDir == 0xFFFFFFFFu && e.m_prev == nullptr &&
+                        e.m_flags == 0)
+                << s;
+        }
+    };
+    expectEmpty();
+    // What a search leaves behind, every byte written.
+    std::memset(static_cast<void*>(core.m_table), 0x5A, uint64(core.m_size) * sizeof(SSetlEdge));
+    SSetlEdge* const table = core.m_table;
+    ASSERT_TRUE(core.Init(kCapacity, 0.7f));
+    ASSERT_EQ(core.m_table, table);
+    expectEmpty();
+    bool found = true;
+    ASSERT_NE(core.FindCreate(Id(7), true, found), nullptr);
+    EXPECT_FALSE(found);
 }
 
 } // namespace RutHashTable_test

@@ -9,6 +9,9 @@
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RoutePreferencesData.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 // The verdict that refuses a link for the way the search passes through it.
@@ -146,7 +149,14 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
             enteredAtFirst = entry.m_id.IsFirstToSecond();
         }
         const bool dir = forward ? enteredAtFirst : !enteredAtFirst;
-        entry.m_id.m_linkDir = (entry.m_id.m_linkDir & kLinkWordMask) | (dir ? SEdgeDirID::kDirBit : 0);
+        // Both words in one store: the table's probe reads them as one value next, and a load
+        // across a narrower store just made waits for it to retire.
+        uint64 idWords;
+        static_assert(sizeof idWords == sizeof entry.m_id, "an id is two words");
+        std::memcpy(&idWords, &entry.m_id, sizeof idWords);
+        const uint64 dirBit = uint64(SEdgeDirID::kDirBit) << (8 * offsetof(SEdgeDirID, m_linkDir));
+        idWords = dir ? idWords | dirBit : idWords & ~dirBit;
+        std::memcpy(static_cast<void*>(&entry.m_id), &idWords, sizeof idWords);
     }
 
     // The edge is looked up before the link is priced (and created after, if the restrictions

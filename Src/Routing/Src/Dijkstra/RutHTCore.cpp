@@ -4,6 +4,12 @@
 #include <Platform/STL/stl_allocator.h>
 #include <Routing/Dijkstra/RutHugePages.h>
 
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsOddPrime(uint32 n)
@@ -18,13 +24,43 @@ bool IsOddPrime(uint32 n)
 
 uint64 ReciprocalOf(uint32 d) { return ~uint64(0) / d + 1; }
 
-void ResetSlots(SSetlEdge* slots, uint32 count)
+void ResetSlotsCached(SSetlEdge* slots, uint32 count)
 {
     for (uint32 i = 0; i < count; ++i) {
         slots[i].m_id = SEdgeDirID();
         slots[i].m_prev = nullptr;
         slots[i].m_flags = 0;
     }
+}
+
+// A table far beyond any last-level cache is emptied with stores that bypass the caches: a
+// cached store first reads the line it fills, and of such a table only its last few megabytes
+// would stay cached anyway.
+constexpr uint64 kStreamedResetBytes = uint64(64) << 20;
+
+void ResetSlots(SSetlEdge* slots, uint32 count)
+{
+#if defined(__SSE2__)
+    // Four empty slots are five 16-byte stores.
+    constexpr uint32 kGroup = 4;
+    static_assert(sizeof(SSetlEdge) * kGroup == 5 * sizeof(__m128i), "four slots fill five stores");
+    if (uint64(count) * sizeof(SSetlEdge) >= kStreamedResetBytes && (reinterpret_cast<uintptr_t>(slots) & 15) == 0) {
+        SSetlEdge group[kGroup];
+        ResetSlotsCached(group, kGroup);
+        __m128i v[5];
+        std::memcpy(v, group, sizeof v);
+        const uint32 whole = count - count % kGroup;
+        __m128i* out = reinterpret_cast<__m128i*>(slots);
+        for (uint32 i = 0; i < whole; i += kGroup, out += 5)
+            for (uint32 k = 0; k < 5; ++k)
+                _mm_stream_si128(out + k, v[k]);
+        // The streamed stores are weakly ordered: all of them land before the search's first probe.
+        _mm_sfence();
+        ResetSlotsCached(slots + whole, count - whole);
+        return;
+    }
+#endif
+    ResetSlotsCached(slots, count);
 }
 
 } // namespace

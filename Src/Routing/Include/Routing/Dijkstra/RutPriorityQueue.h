@@ -31,6 +31,8 @@ public:
 
 private:
     bool Grow();
+    // Sifts sinking down from slot at, whose own content is overwritten.
+    void SiftDown(uint32 at, const SQueuedEdge& sinking);
 
     // Platform heap; resized in place where the heap can, which spares large queues the copy
     // that each of their 1000-entry steps would otherwise make.
