@@ -338,6 +338,13 @@ void RunStarts(benchmark::State& state, const char* linksName, const char* extra
         return;
     }
     CBoundedDijkstra peer(*net);
+    // One untimed query first: the process's first search reads the map into the platform's
+    // caches (about 140 ms more than its later ones), as the peer's graph is built before timing.
+    {
+        std::vector<double> ms;
+        double extra = 0;
+        query(*net, peer, Starts(*net).front(), extra, ms);
+    }
     for (auto _ : state) {
         std::vector<double> ms;
         double links = 0, extra = 0;
