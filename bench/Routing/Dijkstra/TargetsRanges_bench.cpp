@@ -127,6 +127,20 @@
 //   range 1200 s: before 163 (160-174), 3.28;   after 154 (151-162), 3.14
 // Prefetching each queued link's slots (both directions, outer caches) was 5-8 % slower;
 // loading the next sift step's children a step ahead gained nothing.
+// The three changes together, and then one untimed query of each side before timing: the
+// process's first search reads the map into the platform's caches, about 140 ms more than a later
+// search of the same size, and that fell on the first start of targets 10 (the peer's graph is
+// built before timing). Pinned, machine loaded 8-13 (a CI run beside), three interleaved runs
+// (ours, median ms; ratio median): before / after / after with the untimed query first:
+//   targets   10: 227, 3.91 / 215, 3.88 / 184, 3.31
+//   targets  100: 435, 3.37 / 410, 3.37 / 403, 3.27
+//   targets 1000: 454, 3.41 / 420, 3.52 / 424, 3.41
+//   range  600 s: 40.8, 2.76 / 38.1, 2.56 / 36.1, 2.49
+//   range 1200 s: 171, 3.28 / 157, 3.13 / 155, 3.02
+// Per query, the searches that end early (targets 10 from three of the five starts: about 30,000
+// to 45,000 links read, 25-31 ms, Boost 7-8 ms) show what a search pays before its first link:
+// the settled-edge table of 136 MB, fresh from the kernel for each search object (its pages
+// cleared by the kernel as they are first touched) and then emptied (6.5 ms of that alone).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
