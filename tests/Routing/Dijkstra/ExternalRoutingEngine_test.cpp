@@ -489,6 +489,40 @@ TEST_F(ExternalRoutingEngineTest, TwoPathsMatchedWithTheirLogLines)
     route->ReleaseRouteCalculationData();
 }
 
+// The base is the integrator's and may hold characters to escape; the request goes out as the
+// whole URL encoded, whatever the options add to it.
+TEST_F(ExternalRoutingEngineTest, SentUrlIsTheWholeUrlEncoded)
+{
+    struct Case {
+        const char* suffix;
+        bool avoid;
+        const char* startOfTarget; // empty: only compared with the encoded URL
+    };
+    const Case cases[] = {
+        {"", false, "/route/?point="},
+        {"/a b", true, "/a%20b/route/?point="},
+        {"/\xC3\xBC%7e+\"<>", false, "/%C3%BC%257e%2B%22%3C%3E/route/?point="},
+        {"/x;y=1&z,!*'()~_-.@:$", true, ""},
+    };
+    Put(m_start, 500, 10000);
+    Put(m_dest, 29500, 10000);
+    const std::string host = m_server.Url("");
+    for (const Case& c : cases) {
+        m_client->url = host + c.suffix;
+        m_client->avoidMotorways = m_client->avoidFerries = c.avoid;
+        pz::StringA encoded;
+        ASSERT_TRUE(pz::StringA::UrlEncode(
+            ExternalRouteDownloader::CreateCHUrl(&m_start, &m_dest, *m_client), encoded));
+        const size_t before = m_server.RequestCount();
+        CExternalRoutingEngine engine(Tools());
+        Run(engine);
+        ASSERT_EQ(before + 1, m_server.RequestCount()) << c.suffix;
+        const std::string target = m_server.Last().target;
+        EXPECT_EQ(std::string(encoded.GetString()).substr(host.size()), target) << c.suffix;
+        EXPECT_EQ(0u, target.find(c.startOfTarget)) << target;
+    }
+}
+
 TEST_F(ExternalRoutingEngineTest, WaypointsReseatedOntoTheMatchedEnds)
 {
     m_server.Reply("/route/", 200, Answer({Path(Along({2500, 10000}, {25000, 10000}))}), {}, "application/json");

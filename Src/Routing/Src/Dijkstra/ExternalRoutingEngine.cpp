@@ -3,6 +3,7 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Internet/HttpEngineHeader.h>
+#include <Platform/Internet/UrlEncoding.h>
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/Platform.h>
@@ -86,14 +87,17 @@ uint32 ExternalRouteDownloader::RequestType(const IRoutePreferencesData& prefere
     return kRequestTypeBase | (static_cast<uint32>(preferences.GetTransportMode()) & 0xFFFFu);
 }
 
-pz::StringA ExternalRouteDownloader::CreateCHUrl(const CRouteWaypoint* start, const CRouteWaypoint* destination,
-                                                 const IRoutePreferencesData& preferences)
+namespace external_route_detail {
+
+// The server's base and the URL's tail after it; false when the base or the mode is not one we
+// ask for, or the tail does not fit.
+bool ComposeUrl(const CRouteWaypoint* start, const CRouteWaypoint* destination,
+                const IRoutePreferencesData& preferences, pz::StringA& base, UrlTail& tail)
 {
-    const pz::StringA base = preferences.GetChServerURL();
+    base = preferences.GetChServerURL();
     // Anything else would hand the pool a scheme or a path of the integrator's choosing.
-    using external_route_detail::StartsWith;
     if (base.IsEmpty() || !(StartsWith(base, "http://") || StartsWith(base, "https://")))
-        return pz::StringA();
+        return false;
     const char* profile = nullptr;
     switch (preferences.GetTransportMode()) {
     case 0: profile = "car"; break;
@@ -105,9 +109,8 @@ pz::StringA ExternalRouteDownloader::CreateCHUrl(const CRouteWaypoint* start, co
         profile = bike < 4 ? kBikes[bike] : "";
         break;
     }
-    default: return pz::StringA();
+    default: return false;
     }
-    external_route_detail::UrlTail tail;
     bool ok = tail.Put("/route/?") && tail.PutPoint("point=", start) && tail.PutPoint("&point=", destination) &&
               tail.Put("&profile=") && tail.Put(profile);
     const bool avoid[] = {preferences.GetAvoidMotorways(), preferences.GetAvoidTollRoads(),
@@ -119,10 +122,41 @@ pz::StringA ExternalRouteDownloader::CreateCHUrl(const CRouteWaypoint* start, co
             ok = tail.Put(first ? "&ch.disable=true&avoid=" : ";") && tail.Put(kAvoidNames[i]);
             first = false;
         }
-    ok = ok && tail.Put("&instructions=false");
+    return ok && tail.Put("&instructions=false");
+}
+
+// The URL as UrlEncode would give it, in one pass over the base only: the tail holds letters,
+// digits and ".-,;&=?/", which UrlEncode keeps, and the encoding goes character by character.
+bool ComposeEncodedUrl(const CRouteWaypoint* start, const CRouteWaypoint* destination,
+                       const IRoutePreferencesData& preferences, pz::StringA& url)
+{
+    pz::StringA base;
+    UrlTail tail;
+    if (!ComposeUrl(start, destination, preferences, base, tail))
+        return false;
+    const uint32 baseLength = base.GetLength();
+    if (!url.SetLength(3 * baseLength + uint32(tail.Length())))
+        return false;
+    int written = int(3 * baseLength);
+    if (pz::UrlEncode(url.GetPtr(), base.GetPtr(), written, int(baseLength)) != int(baseLength)) {
+        url.Empty();
+        return false;
+    }
+    std::memcpy(url.GetPtr() + written, tail.Text(), tail.Length());
+    return url.SetLength(uint32(written) + uint32(tail.Length()));
+}
+
+} // namespace external_route_detail
+
+pz::StringA ExternalRouteDownloader::CreateCHUrl(const CRouteWaypoint* start, const CRouteWaypoint* destination,
+                                                 const IRoutePreferencesData& preferences)
+{
+    pz::StringA base;
+    external_route_detail::UrlTail tail;
     // A URL cut short by an exhausted heap would ask for something else: none is sent.
     pz::StringA url;
-    if (!ok || !url.SetMaxSize(uint32(base.GetLength() + tail.Length())) ||
+    if (!external_route_detail::ComposeUrl(start, destination, preferences, base, tail) ||
+        !url.SetMaxSize(uint32(base.GetLength() + tail.Length())) ||
         !url.Append(base.GetString(), int32(base.GetLength())) || !url.Append(tail.Text(), int32(tail.Length())))
         return pz::StringA();
     return url;
@@ -132,9 +166,8 @@ bool ExternalRouteDownloader::ExecuteRequest(CRouteWaypoint* start, CRouteWaypoi
                                              const pz::shared_ptr<IRoutePreferencesData>& preferences,
                                              const CRouteProgressData* progress, uint32 waitLimitMs)
 {
-    const pz::StringA plain = CreateCHUrl(start, destination, *preferences);
     pz::StringA url;
-    if (plain.IsEmpty() || !pz::StringA::UrlEncode(plain, url) || url.IsEmpty()) {
+    if (!external_route_detail::ComposeEncodedUrl(start, destination, *preferences, url) || url.IsEmpty()) {
         m_error = -11;
         return true;
     }
