@@ -330,7 +330,7 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, TPostStreamData postData,
         if (engine->GetHttpEngine().IsBusy())
             return park();
         if (engine->MakeRequest(url, postData, multiPostData, observer, requestType, requestTag, ownObserver, transfer,
-                                operationTimeout, rangeStart, strictTimeout))
+                                operationTimeout, rangeStart, strictTimeout, &host))
             return true;
         // An idle engine that cannot start (its own parts or its thread could not be had) is not
         // kept: it would refuse every request put on it. An old one gives way to another try.
@@ -702,7 +702,8 @@ bool HTTPConnectionPoolEngine::MakeRequest(const StringA& url, HTTPConnectionPoo
                                            HTTPConnectionPool::TMultiPostStreamData multiPostData,
                                            const SafeHttpEngineObserver& observer, uint32 requestType,
                                            size_t requestTag, bool ownObserver, HTTPConnectionPool::ITransfer* transfer,
-                                           uint32 operationTimeout, int64 rangeStart, bool strictTimeout)
+                                           uint32 operationTimeout, int64 rangeStart, bool strictTimeout,
+                                           const StringA* host)
 {
     if (!observer.IsValid())
         System::Assert(false, "observer", PZ_FUNC_NAME, __FILE__, __LINE__);
@@ -717,6 +718,8 @@ bool HTTPConnectionPoolEngine::MakeRequest(const StringA& url, HTTPConnectionPoo
     if (HTTPConnectionPool::IRequestMonitor* monitor = m_pPool->BeginMonitorCall()) {
         m_Host = monitor->GetHostName(url.GetString());
         m_pPool->EndMonitorCall();
+    } else if (host) {
+        m_Host = *host;
     } else {
         m_Host = HTTPConnectionPool::GetHostName(url.GetString(), false, 0);
     }

@@ -195,11 +195,12 @@ public:
     ~HTTPConnectionPoolEngine() override;
 
     // Starts a request on this engine; false when the HTTP engine refuses it (busy, no thread).
-    // Called with the pool's main lock held.
+    // Called with the pool's main lock held. host: the URL's host as GetHostName(url, false, 0)
+    // gives it, when the caller has it already; a request monitor still names the host itself.
     bool MakeRequest(const StringA& url, HTTPConnectionPool::TPostStreamData postData,
                      HTTPConnectionPool::TMultiPostStreamData multiPostData, const SafeHttpEngineObserver& observer,
                      uint32 requestType, size_t requestTag, bool ownObserver, HTTPConnectionPool::ITransfer* transfer,
-                     uint32 operationTimeout, int64 rangeStart, bool strictTimeout);
+                     uint32 operationTimeout, int64 rangeStart, bool strictTimeout, const StringA* host = nullptr);
 
     // Busy while the observer is set: plain pointer, or a weakly held object that lives.
     bool IsBusy() const;
