@@ -344,6 +344,48 @@ TEST_F(JsonParserTest, StartCallbackRefusingTheSecondObjectStopsTheParse)
     EXPECT_EQ(last, 1);
 }
 
+// A pair whose registration reports success takes its key's values, whichever heap request the
+// registration was refused; registering again afterwards binds the new targets only.
+TEST_F(JsonParserTest, RegistrationRefusedAnywhereBindsWhatItReports)
+{
+    const char* doc = R"({"connection":"Type2","count":4,"power":22.5,"status":"Operational"})";
+    for (qortest::RefusalSweep sweep; sweep.Next();) {
+        JsonParser reader;
+        StringA connection, status, connection2, status2;
+        uint32 count = 0, count2 = 0;
+        float power = 0.0f, power2 = 0.0f;
+        bool added[4] = {};
+        {
+            auto refusing = sweep.Refusing();
+            added[0] = reader.AddValuePair(nullptr, "connection", connection);
+            added[1] = reader.AddValuePair(nullptr, "count", count);
+            added[2] = reader.AddValuePair(nullptr, "power", power);
+            added[3] = reader.AddValuePair(nullptr, "status", status);
+        }
+        ASSERT_TRUE(ParseText(reader, doc)) << "step " << sweep.Step();
+        EXPECT_EQ(Str(connection), added[0] ? "Type2" : "") << "step " << sweep.Step();
+        EXPECT_EQ(count, added[1] ? 4u : 0u) << "step " << sweep.Step();
+        EXPECT_EQ(power, added[2] ? 22.5f : 0.0f) << "step " << sweep.Step();
+        EXPECT_EQ(Str(status), added[3] ? "Operational" : "") << "step " << sweep.Step();
+
+        connection.Empty();
+        status.Empty();
+        count = 0;
+        power = 0.0f;
+        ASSERT_TRUE(reader.AddValuePair(nullptr, "connection", connection2));
+        ASSERT_TRUE(reader.AddValuePair(nullptr, "count", count2));
+        ASSERT_TRUE(reader.AddValuePair(nullptr, "power", power2));
+        ASSERT_TRUE(reader.AddValuePair(nullptr, "status", status2));
+        ASSERT_TRUE(ParseText(reader, doc)) << "step " << sweep.Step();
+        EXPECT_EQ(Str(connection2), "Type2") << "step " << sweep.Step();
+        EXPECT_EQ(count2, 4u) << "step " << sweep.Step();
+        EXPECT_EQ(power2, 22.5f) << "step " << sweep.Step();
+        EXPECT_EQ(Str(status2), "Operational") << "step " << sweep.Step();
+        EXPECT_EQ(Str(connection), "") << "step " << sweep.Step();
+        EXPECT_EQ(Str(status), "") << "step " << sweep.Step();
+    }
+}
+
 TEST_F(JsonParserTest, ContextCallbackSeesOnlyWhatComesAfterIt)
 {
     struct Case {

@@ -2,6 +2,7 @@
 #include <Platform/Math/SaturatingCast.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/VariantType.h>
+#include <cstring>
 #include <type_traits>
 #include <typeinfo>
 
@@ -301,6 +302,13 @@ JsonParser::TPairBase** JsonParser::Slot(TPairBase* parent, const char* key, TPa
     pair<TParentPair::TChildren::iterator, bool> added =
         under->m_Children.insert(TParentPair::TChildren::value_type(m_RegKey, nullptr));
     if (!added.second) {
+        under->m_Children.get_allocator().set_alloc_failed(false);
+        return nullptr;
+    }
+    // A key copy refused on the way into the node leaves it empty, out of order among its
+    // siblings: later look-ups would miss keys or find a pair bound to an old target.
+    if (std::strcmp(added.first->first.GetString(), m_RegKey.GetString()) != 0) {
+        under->m_Children.erase(added.first);
         under->m_Children.get_allocator().set_alloc_failed(false);
         return nullptr;
     }
