@@ -192,13 +192,20 @@ TEST_F(JsonParserTest, ScalarConversions)
     JsonParser::TValuePair<int> pair(i);
     EXPECT_TRUE(pair.Convert(std::nan("")));
     EXPECT_EQ(i, 0);
-    // Texts stop at a NUL; a StringW target gets UTF-16.
+    // Texts stop at a NUL (their length too: a reader of the bytes stops there), also inside a
+    // list of texts; a StringW target gets UTF-16.
     JsonParser reader;
     StringA text;
     StringW wide;
-    ASSERT_TRUE(reader.AddValuePair(nullptr, "s", text) && reader.AddValuePair(nullptr, "w", wide));
-    ASSERT_TRUE(ParseText(reader, R"({"s":"ab\u0000cd","w":"\u00e9\ud83d\ude00"})"));
+    pz::deque<StringA> texts;
+    ASSERT_TRUE(reader.AddValuePair(nullptr, "s", text) && reader.AddValuePair(nullptr, "w", wide) &&
+                reader.AddValueArrayPair(nullptr, "t", texts));
+    ASSERT_TRUE(ParseText(reader, R"({"s":"ab\u0000cd","w":"\u00e9\ud83d\ude00","t":["x\u0000y",""]})"));
     EXPECT_EQ(Str(text), "ab");
+    EXPECT_EQ(text.GetLength(), 2u);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].GetLength(), 1u);
+    EXPECT_EQ(Str(texts[1]), "");
     EXPECT_EQ(std::u16string(wide.GetString()), u"\u00e9\U0001F600");
 }
 

@@ -109,6 +109,18 @@ template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const bool& va
 template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const long& value) { return Store(value); }
 template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const double& value) { return Store(value); }
 
+template <class T>
+bool JsonParser::TConvertValuePair<T>::ConvertText(const char* text, unsigned long length, StringA& scratch)
+{
+    if constexpr (std::is_same<T, StringA>::value) {
+        // A text target takes the characters up to a NUL straight from the event, as from a copy.
+        (void)scratch;
+        T* v = GetVal();
+        return v && v->SetString(text, static_cast<uint32>(length));
+    } else
+        return scratch.SetString(text, static_cast<uint32>(length)) && Convert(scratch);
+}
+
 template <class C> JsonParser::TValueArrayPair<C>::~TValueArrayPair()
 {
     if (m_pInner)
@@ -187,6 +199,11 @@ template <class T> bool JsonParser::TValuePairContextCallback<T>::Notify(bool co
 template <class T> bool JsonParser::TValuePairContextCallback<T>::Convert(const StringA& text)
 {
     return Notify(TConvertValuePair<T>::Convert(text));
+}
+template <class T>
+bool JsonParser::TValuePairContextCallback<T>::ConvertText(const char* text, unsigned long length, StringA& scratch)
+{
+    return Notify(TConvertValuePair<T>::ConvertText(text, length, scratch));
 }
 template <class T> bool JsonParser::TValuePairContextCallback<T>::Convert(const bool& value)
 {
@@ -590,6 +607,15 @@ bool JsonParser::TextValue(const char* text, unsigned long length)
     TPairBase* top = Top();
     if (!top || top == m_pSkip)
         return Value(false);
+    if (!top->GetGrabberPair()) {
+        // As Value with the text's copy, which only targets other than texts need.
+        TValuePairBase* pair = top->GetValuePair();
+        if (!pair || !pair->ConvertText(text, length, m_KeyBuff))
+            return false;
+        if (!top->IsArraySection())
+            Pop();
+        return true;
+    }
     return m_KeyBuff.SetString(text, static_cast<uint32>(length)) && Value(m_KeyBuff);
 }
 

@@ -121,6 +121,9 @@ public:
         virtual bool Convert(const bool& value) = 0;
         virtual bool Convert(const long& value) = 0;
         virtual bool Convert(const double& value) = 0;
+        // A string event's text (length bytes, not terminated): as Convert of its copy, which
+        // scratch may hold.
+        virtual bool ConvertText(const char* text, unsigned long length, StringA& scratch) = 0;
 
         void* m_pTarget;
     };
@@ -132,6 +135,7 @@ public:
         bool Convert(const bool& value) override;
         bool Convert(const long& value) override;
         bool Convert(const double& value) override;
+        bool ConvertText(const char* text, unsigned long length, StringA& scratch) override;
         // Where the converted value goes; null when there is nowhere to put it.
         virtual T* GetVal() = 0;
 
@@ -187,6 +191,7 @@ public:
         bool Convert(const bool& value) override;
         bool Convert(const long& value) override;
         bool Convert(const double& value) override;
+        bool ConvertText(const char* text, unsigned long length, StringA& scratch) override;
         T* GetVal() override { return &m_Value; }
 
         TParentPair* m_pParent;
