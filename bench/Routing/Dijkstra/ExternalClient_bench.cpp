@@ -29,6 +29,9 @@
 // -> 116.6 ms, libcurl 77 ms). Runs where the caller, the transfer thread and the server share one
 // core (6-7 switches a request, about 50 % slower) are no rarer: the caller, woken by the answer,
 // still finds the engine handing off.
+// Together with the request URL encoded over the base only and the host read once a request
+// (the caller's side 15.1k -> 10.9k): 14 runs each on cores 11,12 and 13,14, alternating with the
+// code before all three (load 2-10): ratio 1.47-1.62 (median 1.51) -> 1.40-1.50 (median 1.45).
 #include "support/BenchMain.h"
 #include "support/LoopbackHttpServer.h"
 
