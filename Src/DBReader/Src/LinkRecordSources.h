@@ -42,14 +42,7 @@ public:
     }
     bool Cost(uint8& cost) { return Raw8(cost, 4); }
     void EndCosts() {}
-    // n values into out; the count read before one failed (n when none did).
-    uint32 Values(uint32* out, uint32 n)
-    {
-        for (uint32 i = 0; i < n; ++i)
-            if (!Value(out[i]))
-                return i;
-        return n;
-    }
+    static constexpr bool kValuesAtOnce = false;
 
 protected:
     bool Raw8(uint8& v, uint32 n = 8)
@@ -196,6 +189,7 @@ public:
         }
         return false;
     }
+    static constexpr bool kValuesAtOnce = true;
     // n numbers into out; the count read before one failed (n when none did), the cursor past
     // the bytes taken, as n VarInt calls leave them. With room for n of the longest (five bytes)
     // the end needs no test per byte, and the cursor lives in a register: the stores of a record

@@ -460,19 +460,15 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
                 return false;
         }
     } else {
-        // Read at once (a + b is within the array here), then resolved; a value that fails ends
-        // the record after those before it are stored.
-        uint32 values[kLinkMaxConnections];
-        const uint32 read = in.Values(values, a + b);
         // The neighbour tile of each step code, worked out once per record: a group's
         // connections mostly lead into the same tile.
         uint32 stepped[16];
         uint32 have = 0;
         uint32 running = 0;
-        for (uint32 i = 0; i < read; ++i) {
+        const auto put = [&](uint32 i, uint32 value) {
             const uint32 group = i < a ? 0 : 1;
             const bool crossTile = (cross >> group) & 1;
-            const uint32 full = (i == 0 || i == a) ? values[i] : running + values[i];
+            const uint32 full = (i == 0 || i == a) ? value : running + value;
             running = crossTile ? 0 : full;
             TLinkConnectedLinks& c = d.arrConnections[i];
             c.nbRoadClass = d.nbRoadClass;
@@ -493,9 +489,25 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
             }
             c.unOffset = v;
             c.nbTurnCost = 0;
+        };
+        if constexpr (In::kValuesAtOnce) {
+            // Read at once (a + b is within the array here), then resolved; a value that fails
+            // ends the record after those before it are stored.
+            uint32 values[kLinkMaxConnections];
+            const uint32 read = in.Values(values, a + b);
+            for (uint32 i = 0; i < read; ++i)
+                put(i, values[i]);
+            if (read != a + b)
+                return false;
+        } else {
+            // Bit forms decode a value at a time anyway: resolving each as it comes saves the pass.
+            for (uint32 i = 0; i < a + b; ++i) {
+                uint32 v = 0;
+                if (!in.Value(v))
+                    return false;
+                put(i, v);
+            }
         }
-        if (read != a + b)
-            return false;
     }
 
     d.nCdmCount = 0;
