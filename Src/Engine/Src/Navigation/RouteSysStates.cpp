@@ -382,7 +382,7 @@ bool CRouteSys::StartCalculation()
     m_onlineSends = 0;
     m_nextOnlineSendUs = 0;
     const pz::shared_ptr<CRoutingParams> parameters = m_routingParams ? m_routingParams : CRoutingParams::Instance();
-    m_stateVector = TRouteStateVector::Produce(GetRoutingDBreader(), parameters.get());
+    SetStateVector(TRouteStateVector::Produce(GetRoutingDBreader(), parameters.get()));
     SetRouteCalculationError(0);
     const bool navigated = m_routingInfo.m_updateMode != 0;
     if (navigated && m_waypoints.GetCount() > 0)
