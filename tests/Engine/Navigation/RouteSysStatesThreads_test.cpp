@@ -6,13 +6,16 @@
 
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
+#include <DBTools/DBTools.h>
 #include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RouteStateVector.h>
 
 #include <Routing/RoutingParams.h>
 #include <Routing/Module/RoutePreferencesModule.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <pthread.h>
 #include <sched.h>
 
@@ -125,12 +128,75 @@ public:
     void Execute() override
     {
         m_jobThread = static_cast<unsigned long>(pthread_self());
+        // Relaxed: the wait orders nothing between the two threads.
+        while (m_hold.load(std::memory_order_relaxed))
+            sched_yield();
         CRouteSys::Execute();
     }
     using CRoutingEngine::m_prefModule;
+    using CRoutingEngine::m_stateVector;
     using CRoutingEngine::m_waypoints;
     std::atomic<unsigned long> m_jobThread{0};
+    std::atomic<bool> m_hold{false};
 };
+
+// Two waypoints at either end of the town.
+void PlaceWaypoints(TownRoute& route, const qortest::RoutingMapTree& map, const roadnet::Grid& grid)
+{
+    const uint32_t links = uint32_t(grid.Network().links.size());
+    for (int i = 0; i < 2; ++i) {
+        route.m_waypoints.Add(TWayPoint());
+        qortest::PlaceOnNetworkLink(*route.m_waypoints.GetWaypoint(i)->GetRouteWpt(), map, grid.Network(),
+                                    i == 0 ? 0 : links - 1, 0.5);
+    }
+}
+
+// Ticks the route until its calculation has ended.
+void TickUntilCalculated(TownRoute& route)
+{
+    const pz::shared_ptr<CRouteSys::CExecutionController> worker = route.GetExecutionController();
+    for (int i = 0; i < 20000 && route.GetState() == CRoutingEngine::Calculating; ++i) {
+        worker->GetTimer().TimerEvent();
+        usleep(1000);
+    }
+}
+
+// While the worker calculates, the API thread snaps a point with the route's map tools and the
+// tools are re-centred: the calculation has tools of its own, taken with the plane they had when
+// it was posted, and the API thread's tools take the new plane at once.
+TEST_F(RouteSysStatesTown, TheCalculationHasMapToolsOfItsOwn)
+{
+    qortest::StatesProgress progress;
+    pz::shared_ptr<TownRoute> route = pz::make_shared<TownRoute>(qor::Listener<qor::IProgressListener>(&progress));
+    ASSERT_TRUE(route->Init(m_map.Reader().get(), nullptr));
+    PlaceWaypoints(*route, m_map, *m_grid);
+    route->m_hold = true;
+    route->Calculate();
+    ASSERT_EQ(route->GetState(), CRoutingEngine::Calculating);
+    const pz::shared_ptr<CDBTools> tools = route->GetRoutingDBreader();
+    ASSERT_TRUE(tools);
+    ASSERT_TRUE(route->m_stateVector);
+    const pz::shared_ptr<CDBTools> calculation = route->m_stateVector->GetDBReader();
+    ASSERT_TRUE(calculation);
+    EXPECT_NE(calculation, tools) << "the worker's calculation and this thread share no tools";
+    const CWGS84Utils posted = tools->GetWGS84Utils();
+
+    TWayPoint snapped;
+    snapped.SetCoordinate(route->m_waypoints.GetWaypoint(1)->GetCoordinate());
+    EXPECT_NE(CRoutingEngine::SetWaypointData(&snapped, tools.get(), nullptr, 0), 0u);
+    CWGS84Utils moved;
+    moved.Init(int(std::lround(60.0 * 3200000)), 0.0);
+    route->WGSToolsUpdated(moved);
+    EXPECT_EQ(tools->GetWGS84Utils().GetCosine(), moved.GetCosine());
+    route->m_hold = false;
+
+    TickUntilCalculated(*route);
+    EXPECT_EQ(route->GetError(), 0);
+    EXPECT_EQ(route->GetState(), CRoutingEngine::Ready);
+    EXPECT_GT(route->GetPathLinkObj()->size(), 0u);
+    EXPECT_EQ(calculation->GetWGS84Utils().GetCosine(), posted.GetCosine()) << "the plane it was posted with";
+    EXPECT_EQ(calculation->GetWGS84Utils().GetLongitudeFactor(), posted.GetLongitudeFactor());
+}
 
 TEST_F(RouteSysStatesTown, WaypointsOnTheInstalledMapAreRoutedOnTheWorkerOneOutsideGoesOnline)
 {
@@ -142,12 +208,7 @@ TEST_F(RouteSysStatesTown, WaypointsOnTheInstalledMapAreRoutedOnTheWorkerOneOuts
         // The parameters the calculation reads are the store the route keeps alive, not one freed
         // when the route's constructor returned.
         EXPECT_EQ(route->m_prefModule->data().GetRoutingParameters(), CRoutingParams::Instance().get());
-        const uint32_t links = uint32_t(m_grid->Network().links.size());
-        for (int i = 0; i < 2; ++i) {
-            route->m_waypoints.Add(TWayPoint());
-            qortest::PlaceOnNetworkLink(*route->m_waypoints.GetWaypoint(i)->GetRouteWpt(), m_map, m_grid->Network(),
-                                        i == 0 ? 0 : links - 1, 0.5);
-        }
+        PlaceWaypoints(*route, m_map, *m_grid);
         if (outside) {
             CCoordinate far;
             far.AssignN(pz::Vec2<int>(-400000000, 100000000));
@@ -160,13 +221,10 @@ TEST_F(RouteSysStatesTown, WaypointsOnTheInstalledMapAreRoutedOnTheWorkerOneOuts
             continue;
         }
         EXPECT_EQ(route->GetState(), CRoutingEngine::Calculating);
-        const pz::shared_ptr<CRouteSys::CExecutionController> worker = route->GetExecutionController();
-        for (int i = 0; i < 20000 && route->GetState() == CRoutingEngine::Calculating; ++i) {
-            worker->GetTimer().TimerEvent();
-            usleep(1000);
-        }
+        TickUntilCalculated(*route);
         EXPECT_NE(route->GetState(), CRoutingEngine::Calculating);
-        EXPECT_EQ(route->m_jobThread.load(), worker->GetWorkerThreadId()) << "the job ran on the worker";
+        EXPECT_EQ(route->m_jobThread.load(), route->GetExecutionController()->GetWorkerThreadId())
+            << "the job ran on the worker";
         EXPECT_EQ(route->GetError(), 0);
         EXPECT_EQ(route->GetState(), CRoutingEngine::Ready);
         EXPECT_EQ(progress.m_events, (std::vector<std::string>{"start", "status 1", "status 3", "complete 0"}));

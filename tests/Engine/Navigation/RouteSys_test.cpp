@@ -673,8 +673,8 @@ TEST_F(RouteSysTest, UpdateWaypointsAddressOnlyUpToTheGroupCount)
     }
 }
 
-// While the route calculates, the worker reads the route's tools through its state vector:
-// neither they nor the engine's are re-centred then.
+// While the route calculates, the worker reads tools of its own: the route's are re-centred,
+// the engine's not until the route is ready.
 TEST_F(RouteSysTest, RefreshWGSToolsHoldsTheFactorNearThePolesAndReachesTheEngineWhenReady)
 {
     struct Case {
@@ -689,7 +689,7 @@ TEST_F(RouteSysTest, RefreshWGSToolsHoldsTheFactorNearThePolesAndReachesTheEngin
         {-80.0, CRoutingEngine::Ready, 0.34, 6344784},
         {60.0, CRoutingEngine::Ready, 0.5, 9330565},
         {0.0, CRoutingEngine::Ready, 1.0, 18661130},
-        {60.0, CRoutingEngine::Calculating, 0.0, 0},
+        {60.0, CRoutingEngine::Calculating, 0.5, 9330565},
     };
     for (const Case& c : cases) {
         pz::shared_ptr<CRouteSys> route = Make();
@@ -697,16 +697,9 @@ TEST_F(RouteSysTest, RefreshWGSToolsHoldsTheFactorNearThePolesAndReachesTheEngin
         Open(route).m_state = c.state;
         const pz::shared_ptr<CDBTools> tools = route->GetDBReader();
         ASSERT_TRUE(tools);
-        const CWGS84Utils toolsBefore = tools->GetWGS84Utils();
         const double engineBefore = Open(route).EngineTools()->GetWGS84Utils().GetCosine();
         route->RefreshWGSTools(int(std::lround(c.degrees * 3200000)));
         const CWGS84Utils& engine = Open(route).EngineTools()->GetWGS84Utils();
-        if (c.state == CRoutingEngine::Calculating) {
-            EXPECT_EQ(tools->GetWGS84Utils().GetCosine(), toolsBefore.GetCosine()) << "calculating: the tools stay";
-            EXPECT_EQ(tools->GetWGS84Utils().GetLongitudeFactor(), toolsBefore.GetLongitudeFactor());
-            EXPECT_EQ(engine.GetCosine(), engineBefore) << "calculating: the engine's tools stay";
-            continue;
-        }
         EXPECT_NEAR(tools->GetWGS84Utils().GetCosine(), c.factor, 1e-9) << c.degrees;
         EXPECT_EQ(tools->GetWGS84Utils().GetLongitudeFactor(), c.scaled) << c.degrees;
         if (c.state == CRoutingEngine::Ready) {

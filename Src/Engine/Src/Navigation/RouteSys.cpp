@@ -542,10 +542,6 @@ pz::shared_ptr<CDBTools> CRouteSys::GetDBReader() const
 
 void CRouteSys::RefreshWGSTools(int latitude)
 {
-    // A calculation on the routing worker reads these tools through its state vector, made with
-    // them on this thread: they are re-centred at the first position after it ends.
-    if (m_state == Calculating)
-        return;
     double factor = std::cos(latitude / 3200000.0 * M_PI / 180.0);
     if (factor < kMinLongitudeFactor)
         factor = kMinLongitudeFactor;

@@ -73,6 +73,23 @@ int NextWaypointAhead(const pz::deque<TPathSegmentData>& segments, const TLinkPa
     return std::max(legs, 1);
 }
 
+// The calculation reads its map tools through its state on the worker while this thread goes on
+// using, and re-centring, the route's own: a state made with those gets a copy of them as they
+// stand when the calculation is posted. False when no copy can be had.
+bool GiveStateToolsOfItsOwn(TRouteStateVector& state, const pz::shared_ptr<CDBTools>& routeTools)
+{
+    const pz::shared_ptr<CDBTools> tools = state.GetDBReader();
+    if (!tools || tools != routeTools)
+        return true;
+    const pz::shared_ptr<CDBTools> copy = CDBTools::CreateInstance(tools->GetSlot(), tools->GetReaderPtr());
+    if (!copy)
+        return false;
+    copy->SetWGS84Utils(tools->GetWGS84Utils());
+    copy->SetRequestedTransportType(tools->GetRequestedTransportType());
+    state.m_pDBTools = copy;
+    return true;
+}
+
 } // namespace route_states
 
 namespace rs = route_states;
@@ -382,7 +399,7 @@ bool CRouteSys::StartCalculation()
     m_onlineSends = 0;
     m_nextOnlineSendUs = 0;
     const pz::shared_ptr<CRoutingParams> parameters = m_routingParams ? m_routingParams : CRoutingParams::Instance();
-    m_stateVector = TRouteStateVector::Produce(GetRoutingDBreader(), parameters.get());
+    SetStateVector(TRouteStateVector::Produce(GetRoutingDBreader(), parameters.get()));
     SetRouteCalculationError(0);
     const bool navigated = m_routingInfo.m_updateMode != 0;
     if (navigated && m_waypoints.GetCount() > 0)
@@ -410,7 +427,7 @@ bool CRouteSys::StartCalculation()
         return ReportStartFailure();
     }
     ComputeArcCosMedian();
-    if (m_executionController)
+    if (m_executionController && rs::GiveStateToolsOfItsOwn(*m_stateVector, m_dbTools))
         m_calculationJob = m_executionController->pz::ThreadsPool::Execute(pz::procedure<void>([this]() { Execute(); }));
     if (m_calculationJob) {
         m_state = Calculating;

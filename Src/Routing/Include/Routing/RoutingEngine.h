@@ -10,6 +10,7 @@
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/SpinThreadSync.h>
 #include <Platform/Types.h>
 #include <Routing/Module/RouteSerializer.h>
 #include <Routing/Module/RoutingInfo.h>
@@ -250,7 +251,14 @@ protected:
     pz::shared_ptr<IRoutePreferencesModule> m_prefModule;
     const qor::IRoutePreferences* m_pPreferences = nullptr;
 
+    // Abort reads the state from any thread while the calculating thread replaces it: the
+    // engine's own thread replaces it only through SetStateVector, and reads it as it is.
+    void SetStateVector(pz::shared_ptr<TRouteStateVector> state);
+
 private:
+    // Guards the pointer m_stateVector, not the state; held for a pointer copy or swap.
+    mutable pz::SpinThreadSync m_stateSync;
+
     // The list snaps inserted waypoints and tells the listener.
     friend class CWaypointsList;
 

@@ -82,7 +82,7 @@ CRoutingEngine::~CRoutingEngine()
     ResetPath(true);
     m_baseRoute.reset();
     m_AltRoutes.clear();
-    m_stateVector.reset();
+    SetStateVector(pz::shared_ptr<TRouteStateVector>());
     m_prefModule.reset();
     m_dbTools.reset();
     m_onlineSerializer.reset();
@@ -90,8 +90,20 @@ CRoutingEngine::~CRoutingEngine()
 
 void CRoutingEngine::Abort()
 {
-    if (m_stateVector && m_stateVector->m_pProgress)
-        m_stateVector->m_pProgress->AbortOperation();
+    pz::shared_ptr<TRouteStateVector> state;
+    m_stateSync.StartSync(true);
+    state = m_stateVector;
+    m_stateSync.StopSync();
+    if (state && state->m_pProgress)
+        state->m_pProgress->AbortOperation();
+}
+
+void CRoutingEngine::SetStateVector(pz::shared_ptr<TRouteStateVector> state)
+{
+    m_stateSync.StartSync(true);
+    m_stateVector.swap(state);
+    m_stateSync.StopSync();
+    // The old state, if it was the last owner, goes here, outside the lock.
 }
 
 pz::shared_ptr<CDBTools> CRoutingEngine::GetRoutingDBreader() const { return m_dbTools; }
@@ -286,7 +298,7 @@ void CRoutingEngine::CleanUp(bool deleteWaypoints)
     ResetPath(true);
     m_baseRoute.reset();
     pz::vector<pz::shared_ptr<CRoutingEngine>>().swap(m_AltRoutes);
-    m_stateVector.reset();
+    SetStateVector(pz::shared_ptr<TRouteStateVector>());
 }
 
 bool CRoutingEngine::Encode(IRouteSerializer::EProtocolVersion version, pz::Stream& stream)

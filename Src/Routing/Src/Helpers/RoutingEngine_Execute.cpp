@@ -481,7 +481,7 @@ bool CRoutingEngine::PublishCalculationResults()
         CRoutingEngine* alternative = m_AltRoutes[i].get();
         if (!alternative)
             continue;
-        alternative->m_stateVector = state;
+        alternative->SetStateVector(state);
         alternative->m_baseRoute = routes[i + 1];
         hand(*alternative, false);
     }
@@ -491,7 +491,7 @@ bool CRoutingEngine::PublishCalculationResults()
 
 void CRoutingEngine::Calculate()
 {
-    m_stateVector = TRouteStateVector::Produce(m_dbTools, nullptr);
+    SetStateVector(TRouteStateVector::Produce(m_dbTools, nullptr));
     if (!m_stateVector) {
         m_state = Failed;
         return;
@@ -519,7 +519,7 @@ void CRoutingEngine::Calculate()
         m_baseRoute = routes[0];
         for (size_t i = 0; i < nValidAltRoutes; ++i)
             if (m_AltRoutes[i]) {
-                m_AltRoutes[i]->m_stateVector = m_stateVector;
+                m_AltRoutes[i]->SetStateVector(m_stateVector);
                 m_AltRoutes[i]->m_baseRoute = routes[i + 1];
             }
         m_state = Ready;

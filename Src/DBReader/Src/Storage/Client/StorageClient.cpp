@@ -226,6 +226,9 @@ bool CDBStorage_Client::DeleteStorageData()
 
 bool CDBStorage_Client::DeleteStorageDataMap(uint32 mapId)
 {
+    // Readers walk the region list under the storage lock; the locks in the order of every change.
+    pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
+    pz::ThreadSyncLock lock(m_Sync);
     const bool deleted = m_MapList.DeleteRegion(mapId);
     NoteChange();
     return deleted;
