@@ -278,6 +278,51 @@ TEST_F(Bind, ProcedureMakersRunTheirTargets)
     EXPECT_TRUE(ran);
 }
 
+// Callables whose types come from namespaces with a make_shared of their own: the binders are
+// made by the platform's, whatever argument-dependent lookup adds (an ambiguity otherwise).
+namespace own_make_shared {
+template <class T, class... A> int make_shared(A&&...)
+{
+    return 0;
+}
+struct Word {
+    int length;
+};
+struct Counter {
+    int Add(const Word& w) { return total += w.length; }
+    int Peek(const Word& w) const { return total + w.length; }
+    int total = 0;
+};
+struct Doubler {
+    int operator()(int v) const { return 2 * v; }
+    int operator()() const { return 42; }
+};
+int Length(const Word& w) { return w.length; }
+} // namespace own_make_shared
+
+TEST_F(Bind, BindersAreMadeByThePlatformsMakeSharedWhateverTheArgumentsNamespace)
+{
+    using own_make_shared::Word;
+    own_make_shared::Counter counter;
+    const own_make_shared::Counter& constCounter = counter;
+    EXPECT_EQ(pz::make_binder(&own_make_shared::Length)(Word{3}), 3);
+    EXPECT_EQ(pz::make_binder(counter, &own_make_shared::Counter::Add)(Word{4}), 4);
+    EXPECT_EQ(pz::make_binder(constCounter, &own_make_shared::Counter::Peek)(Word{1}), 5);
+    pz::function<int, const Word&> byAddress(&own_make_shared::Length);
+    EXPECT_EQ(byAddress(Word{6}), 6);
+    pz::function<int, int> byObject(own_make_shared::Doubler{});
+    EXPECT_EQ(byObject(5), 10);
+    pz::function<int, int> fromStd(std::function<int(int)>([](int v) { return v + 1; }));
+    EXPECT_EQ(fromStd(1), 2);
+
+    pz::procedure<int> plain(own_make_shared::Doubler{});
+    EXPECT_EQ(plain(), 42);
+    EXPECT_EQ(pz::_proc_maker(counter, &own_make_shared::Counter::Add)(Word{2})(), 6);
+    EXPECT_EQ(pz::_static_proc_maker(&own_make_shared::Length)(Word{8})(), 8);
+    pz::_lambda_proc_maker<own_make_shared::Doubler, int, int> maker(own_make_shared::Doubler{});
+    EXPECT_EQ(maker(21)(), 42);
+}
+
 // A procedure's identity is the object it is bound to, its free function, or its own lambda copy.
 TEST_F(Bind, ProcedureObjRef)
 {

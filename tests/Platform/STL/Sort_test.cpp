@@ -1,9 +1,12 @@
 #include <Platform/STL/stl_algo.h>
 #include <Platform/STL/stl_deque.h>
 #include "support/PlatformFixture.h"
+#include "support/UnguardedIntroSort.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -91,6 +94,149 @@ TEST(SortOrder, GreaterGivesDescendingOrder)
     pz::hsort(b.data(), b.data() + b.size(), [](int x, int y) { return x > y; });
     EXPECT_TRUE(std::is_sorted(a.rbegin(), a.rend()));
     EXPECT_EQ(a, b);
+}
+
+// Keys with many duplicates, tagged by their first position, so that the order of equal keys
+// shows; compared by key only.
+struct Rec {
+    int key, tag;
+    bool operator==(const Rec& o) const { return key == o.key && tag == o.tag; }
+};
+
+std::vector<Rec> Records(const char* shape, int n)
+{
+    std::vector<int> keys = Input(shape, n);
+    std::mt19937 rng(11);
+    std::vector<Rec> r(n);
+    for (int i = 0; i < n; ++i)
+        r[i] = {std::string(shape) == "random" ? static_cast<int>(rng() % (n / 4 + 1)) : keys[i], i};
+    return r;
+}
+
+// For a strict weak ordering the bounded sort is the sort it was: the same order, equal keys
+// included, after the same comparisons.
+TEST(SortBounds, StrictWeakOrderingsKeepTheOrderAndTheComparisonsOfTheUnboundedSort)
+{
+    const char* shapes[] = {"random", "sorted", "reversed", "equal", "killer"};
+    const int sizes[] = {0, 1, 2, 16, 17, 1000, 100000};
+    for (const char* shape : shapes)
+        for (int n : sizes) {
+            long calls = 0, refCalls = 0;
+            auto byKey = [](long* c) {
+                return [c](const Rec& a, const Rec& b) {
+                    ++*c;
+                    return a.key < b.key;
+                };
+            };
+            std::vector<Rec> got = Records(shape, n), want = got;
+            pz::sort(got.data(), got.data() + n, byKey(&calls));
+            qortest::unguarded_sort::sort(want.data(), want.data() + n, byKey(&refCalls));
+            EXPECT_TRUE(got == want) << shape << " " << n;
+            EXPECT_EQ(calls, refCalls) << shape << " " << n;
+        }
+}
+
+// Comparators that are no strict weak ordering: each sort returns, touches only its range and
+// keeps the range's elements. A range on the heap with no room around it shows a read outside
+// under AddressSanitizer; one inside a larger buffer shows a read of its canaries by their
+// addresses and a write in their values.
+using Cmp = std::function<bool(const double&, const double&)>;
+using Sorter = void (*)(double*, double*, const Cmp&);
+
+void IntroSort(double* f, double* l, const Cmp& c) { pz::sort(f, l, c); }
+void HeapSort(double* f, double* l, const Cmp& c) { pz::hsort(f, l, c); }
+void HeapFallback(double* f, double* l, const Cmp& c) { pz::__partial_sort(f, l, l, static_cast<double*>(nullptr), c); }
+
+std::vector<std::vector<double>> NonOrderingInputs()
+{
+    std::vector<std::vector<double>> inputs;
+    std::mt19937 rng(17);
+    for (int n : {0, 1, 2, 16, 17, 1000, 10000})
+        for (const char* shape : {"random", "sorted", "reversed", "equal"}) {
+            std::vector<double> v;
+            for (int x : Input(shape, n))
+                v.push_back(x * 0.5);
+            inputs.push_back(v);
+        }
+    // Near-ties: 10^4 values, each within the tolerance of many others, over spans of a few
+    // tolerances up to many.
+    for (double span : {2e-5, 5e-5, 1e-4, 1e-3, 1e-2}) {
+        std::uniform_real_distribution<double> u(1.0, 1.0 + span);
+        std::vector<double> v(10000);
+        for (double& x : v)
+            x = u(rng);
+        inputs.push_back(v);
+    }
+    // Steps of 0.6 tolerances: the partition leaves the least value first in the second piece,
+    // past every element of the first, which all lie more than a tolerance above it.
+    std::vector<double> steps;
+    for (int level : {1, 0, 5, 5, 2, 2, 4, 5, 2, 3, 5, 2, 5, 3, 5, 4, 2, 3, 3, 2})
+        steps.push_back(1.0 + level * 0.6e-5);
+    inputs.push_back(steps);
+    return inputs;
+}
+
+TEST(SortBounds, NonOrderingsLeaveTheSortInsideItsRangeWithItsElements)
+{
+    std::mt19937 answers(23);
+    const struct {
+        const char* name;
+        Cmp cmp;
+    } comparators[] = {
+        {"a <= b", [](const double& a, const double& b) { return a <= b; }},
+        {"random", [&answers](const double&, const double&) { return (answers() & 1) != 0; }},
+        {"tolerance", [](const double& a, const double& b) { return std::fabs(a - b) < 1e-5 ? false : a < b; }},
+    };
+    const struct {
+        const char* name;
+        Sorter sort;
+    } sorters[] = {{"sort", IntroSort}, {"hsort", HeapSort}, {"heap fallback", HeapFallback}};
+    constexpr int kCanaries = 8;
+    const std::vector<std::vector<double>> inputs = NonOrderingInputs();
+    for (const auto& c : comparators)
+        for (const auto& s : sorters)
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                const std::vector<double>& in = inputs[k];
+                const std::size_t n = in.size();
+                std::vector<double> want = in;
+                std::sort(want.begin(), want.end());
+
+                std::unique_ptr<double[]> exact(new double[n]);
+                std::copy(in.begin(), in.end(), exact.get());
+                s.sort(exact.get(), exact.get() + n, c.cmp);
+                std::vector<double> got(exact.get(), exact.get() + n);
+                std::sort(got.begin(), got.end());
+                ASSERT_EQ(got, want) << c.name << " " << s.name << " input " << k;
+
+                // Canaries that a scan running out would pass (huge on the left, tiny on the
+                // right for less-than answers) and, beyond them, ones that stop it.
+                std::vector<double> buffer(n + 2 * kCanaries);
+                for (int i = 0; i < kCanaries; ++i) {
+                    buffer[kCanaries - 1 - i] = (i % 2 == 0 ? 1e300 : -1e300);
+                    buffer[kCanaries + n + i] = (i % 2 == 0 ? -1e300 : 1e300);
+                }
+                const std::vector<double> fence = buffer;
+                std::copy(in.begin(), in.end(), buffer.begin() + kCanaries);
+                const double *first = buffer.data() + kCanaries, *last = first + n;
+                long canaryReads = 0;
+                auto inCanaries = [&](const double& x) {
+                    return (&x >= buffer.data() && &x < first) || (&x >= last && &x < buffer.data() + buffer.size());
+                };
+                s.sort(buffer.data() + kCanaries, buffer.data() + kCanaries + n,
+                       [&](const double& a, const double& b) {
+                           canaryReads += inCanaries(a) || inCanaries(b);
+                           return c.cmp(a, b);
+                       });
+                ASSERT_EQ(canaryReads, 0) << c.name << " " << s.name << " input " << k;
+                for (int i = 0; i < kCanaries; ++i) {
+                    ASSERT_EQ(buffer[i], fence[i]) << c.name << " " << s.name << " input " << k;
+                    ASSERT_EQ(buffer[kCanaries + n + i], fence[kCanaries + n + i])
+                        << c.name << " " << s.name << " input " << k;
+                }
+                got.assign(buffer.begin() + kCanaries, buffer.begin() + kCanaries + n);
+                std::sort(got.begin(), got.end());
+                ASSERT_EQ(got, want) << c.name << " " << s.name << " input " << k;
+            }
 }
 
 class DequeSort : public qortest::PlatformTest {};

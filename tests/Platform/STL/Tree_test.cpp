@@ -1,11 +1,14 @@
 #include <Platform/STL/stl_map.h>
 #include <Platform/STL/stl_set.h>
+#include <Platform/Strings/DString.h>
 #include "support/CountingType.h"
 #include "support/PlatformFixture.h"
 
 #include <map>
 #include <random>
+#include <functional>
 #include <set>
+#include <string>
 
 namespace {
 namespace Tree_test {
@@ -362,6 +365,115 @@ TEST_F(TreeTest, MoveTakesTheHeaderAndLeavesTheSourceHeaderless)
     a = std::move(b);
     EXPECT_EQ(a.Header(), header);
     EXPECT_EQ(a.count(2), 1u);
+}
+
+// A string key whose copy the heap refuses would be an empty key: the insert fails with the flag
+// instead, and no node with a wrong key stays. Each heap request of each operation is refused in
+// turn; the keys already there stay findable whatever happened.
+// Orders strings of either family by their characters, as the string-keyed maps do.
+struct TextLess {
+    template <class S> bool operator()(const S& a, const S& b) const { return a.Compare(b.GetPtr()) < 0; }
+};
+
+template <class S> void ExpectStringKeyedInsertsWholeOrNot()
+{
+    using Map = Probe<pz::map<S, int, TextLess>>;
+    using Set = Probe<pz::set<S, TextLess>>;
+    using Value = typename Map::value_type;
+    const char* const present[] = {"alpha-harbour-road", "mike-junction-road", "zulu-terminal-road"};
+    const char* const key = "kilo-crossing-road";
+    struct Op {
+        const char* name;
+        // Runs the insert of the key k or the value v (made before the refusals start) on the map
+        // or the set, and answers whether it says it inserted.
+        std::function<bool(Map&, Set&, const S& k, Value& v)> run;
+    };
+    const Op ops[] = {
+        {"map insert", [](Map& m, Set&, const S&, Value& v) { return m.insert(static_cast<const Value&>(v)).second; }},
+        {"map insert moved", [](Map& m, Set&, const S&, Value& v) { return m.insert(std::move(v)).second; }},
+        {"map insert at hint", [](Map& m, Set&, const S&, Value& v) { return m.insert(m.end(), v)._M_node != nullptr; }},
+        {"map emplace", [&](Map& m, Set&, const S&, Value&) { return m.emplace(key, 5).second; }},
+        {"map index",
+         [](Map& m, Set&, const S& k, Value&) {
+             m[k] = 5;
+             return !m.is_alloc_failed();
+         }},
+        {"set insert", [](Map&, Set& s, const S& k, Value&) { return s.insert(k).second; }},
+        {"set insert at hint", [](Map&, Set& s, const S& k, Value&) { return s.insert(s.end(), k)._M_node != nullptr; }},
+    };
+    for (const Op& op : ops) {
+        uint64 refusedSteps = 0;
+        for (qortest::RefusalSweep sweep; sweep.Next();) {
+            Map m;
+            Set s;
+            for (const char* p : present) {
+                m[S(p)] = 1;
+                s.insert(S(p));
+            }
+            const S k(key);
+            Value v(S(key), 5);
+            bool inserted = false;
+            {
+                auto refusing = sweep.Refusing();
+                inserted = op.run(m, s, k, v);
+            }
+            const std::string at = std::string(op.name) + " step " + std::to_string(sweep.Step());
+            const bool onMap = std::string(op.name).compare(0, 3, "map") == 0;
+            const std::size_t size = onMap ? m.size() : s.size();
+            if (onMap) {
+                ExpectValidTree(m);
+                for (auto it = m.begin(); it != m.end(); ++it)
+                    EXPECT_FALSE(it->first.IsEmpty()) << at << ": a node with an empty key";
+                EXPECT_EQ(m.find(S(key)) != m.end(), inserted) << at;
+                if (inserted)
+                    EXPECT_EQ(m.find(S(key))->second, 5) << at;
+                for (const char* p : present)
+                    EXPECT_NE(m.find(S(p)), m.end()) << at;
+            } else {
+                ExpectValidTree(s);
+                for (auto it = s.begin(); it != s.end(); ++it)
+                    EXPECT_FALSE(it->IsEmpty()) << at << ": a node with an empty key";
+                EXPECT_EQ(s.find(S(key)) != s.end(), inserted) << at;
+            }
+            EXPECT_EQ(size, inserted ? 4u : 3u) << at;
+            if (!inserted)
+                EXPECT_TRUE(onMap ? m.is_alloc_failed() : s.is_alloc_failed()) << at;
+            refusedSteps = sweep.RefusedSteps();
+        }
+        EXPECT_GE(refusedSteps, 2u) << op.name << ": the node and the key copy were both refused once";
+    }
+}
+
+TEST_F(TreeTest, StringKeyedInsertsThatLoseTheirKeyCopyFailWithoutAnEmptyKey)
+{
+    ExpectStringKeyedInsertsWholeOrNot<pz::StringA>();
+    ExpectStringKeyedInsertsWholeOrNot<pz::StringW>();
+}
+
+// A copy of a string-keyed map whose key copies are refused is empty with the flag, never a map
+// with empty keys.
+TEST_F(TreeTest, StringKeyedCopyRefusedAnywhereIsWholeOrEmpty)
+{
+    using Map = Probe<pz::map<pz::StringA, int, TextLess>>;
+    Map src;
+    for (int i = 0; i < 20; ++i)
+        src[pz::StringA(("waypoint-" + std::to_string(i * 7919 % 101)).c_str())] = i;
+    for (qortest::RefusalSweep sweep; sweep.Next();) {
+        Map dst;
+        dst[pz::StringA("kept-before-copy")] = 1;
+        {
+            auto refusing = sweep.Refusing();
+            dst = src;
+        }
+        ExpectValidTree(dst);
+        if (dst.size() == 0) {
+            EXPECT_TRUE(dst.is_alloc_failed()) << "step " << sweep.Step();
+            continue;
+        }
+        ASSERT_EQ(dst.size(), src.size()) << "step " << sweep.Step();
+        for (auto a = dst.begin(), b = src.begin(); a != dst.end(); ++a, ++b)
+            EXPECT_TRUE(a->first.Compare(b->first.GetPtr()) == 0 && a->second == b->second) << "step " << sweep.Step();
+    }
 }
 
 } // namespace

@@ -104,14 +104,19 @@ int _IntCompare(const void* a, const void* b);
 // Pieces of at most this many elements are left to the final insertion pass.
 constexpr std::ptrdiff_t _sort_threshold = 16;
 
-template <class It, class T, class Comp> void __unguarded_linear_insert(It last, T value, Comp comp)
+// Shifts value left from the hole at last to its place, never past first: with a comparator that
+// is no strict weak ordering (a tolerance, a <=) nothing before the range is a sentinel. For a
+// strict weak ordering the guard never stops a walk, so the comparisons are those of a walk
+// without it.
+template <class It, class T, class Comp> void __linear_insert(It first, It last, T value, Comp comp)
 {
-    It prev = last;
-    --prev;
-    while (comp(value, *prev)) {
+    while (last != first) {
+        It prev = last;
+        --prev;
+        if (!comp(value, *prev))
+            break;
         *last = std::move(*prev);
         last = prev;
-        --prev;
     }
     *last = std::move(value);
 }
@@ -127,7 +132,7 @@ template <class It, class Comp> void __insertion_sort(It first, It last, Comp co
             pz::move_backward(first, i, i + 1);
             *first = std::move(value);
         } else {
-            pz::__unguarded_linear_insert(i, std::move(value), comp);
+            pz::__linear_insert(first, i, std::move(value), comp);
         }
     }
 }
@@ -199,14 +204,20 @@ template <class It, class T, class Comp> void __introsort_loop(It first, It last
         }
         --depth_limit;
         const T pivot = pz::_median(*first, *(first + (last - first) / 2), *(last - 1), comp);
-        // Unguarded: the pivot is one of the range's elements, so both scans stop inside it.
+        // For a strict weak ordering both scans stop inside the range (at the pivot's element or at
+        // one swapped past it), and the guards never act; other comparators (a <= b, a tolerance)
+        // run on to the range's ends, where the guards end the scan: no comparison is added.
         It lo = first, hi = last;
         for (;;) {
             while (comp(*lo, pivot))
-                ++lo;
+                if (++lo == last)
+                    break;
             --hi;
-            while (comp(pivot, *hi))
+            while (comp(pivot, *hi)) {
+                if (hi == first)
+                    break;
                 --hi;
+            }
             if (!(lo < hi))
                 break;
             pz::swap(*lo, *hi);
@@ -229,8 +240,10 @@ template <class It, class Comp> void sort(It first, It last, Comp comp)
     pz::__introsort_loop(first, last, static_cast<T*>(nullptr), depth, comp);
     if (n > _sort_threshold) {
         pz::__insertion_sort(first, first + _sort_threshold, comp);
+        // For a strict weak ordering the range's least element lies in the first piece and stops
+        // every walk; without transitivity it need not, so the walks are bounded by the range.
         for (It i = first + _sort_threshold; i != last; ++i)
-            pz::__unguarded_linear_insert(i, T(std::move(*i)), comp);
+            pz::__linear_insert(first, i, T(std::move(*i)), comp);
     } else {
         pz::__insertion_sort(first, last, comp);
     }

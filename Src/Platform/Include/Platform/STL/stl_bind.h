@@ -341,7 +341,7 @@ public:
     template <class L, class = std::enable_if_t<!std::is_base_of<function, std::decay_t<L>>::value &&
                                                 !std::is_same<std::decay_t<L>, free_type>::value>>
     function(L&& lambda)
-        : m_pBinder(make_shared<_lambda_binder<std::decay_t<L>, R, A1, A2, A3, A4, A5>>(std::forward<L>(lambda)))
+        : m_pBinder(pz::make_shared<_lambda_binder<std::decay_t<L>, R, A1, A2, A3, A4, A5>>(std::forward<L>(lambda)))
     {
     }
     function(const function&) = default;
@@ -400,25 +400,25 @@ private:
 // A free function: its slot of arity N and its address as identity.
 template <class R, class... A> inline function<R, A...> make_binder(R (*f)(A...))
 {
-    return function<R, A...>(shared_ptr<_binder_base<R, A...>>(make_shared<_binder<_binder_null_obj, R, A...>>(f)));
+    return function<R, A...>(shared_ptr<_binder_base<R, A...>>(pz::make_shared<_binder<_binder_null_obj, R, A...>>(f)));
 }
 // A member function of object; object may be of a derived class.
 template <class TObj, class R, class... A>
 inline function<R, A...> make_binder(typename _binder_identity<TObj>::type& object, R (TObj::*f)(A...))
 {
-    return function<R, A...>(shared_ptr<_binder_base<R, A...>>(make_shared<_binder<TObj, R, A...>>(&object, f)));
+    return function<R, A...>(shared_ptr<_binder_base<R, A...>>(pz::make_shared<_binder<TObj, R, A...>>(&object, f)));
 }
 // A const member function; a const object is only ever called through const members.
 template <class TObj, class R, class... A>
 inline function<R, A...> make_binder(const typename _binder_identity<TObj>::type& object, R (TObj::*f)(A...) const)
 {
     return function<R, A...>(
-        shared_ptr<_binder_base<R, A...>>(make_shared<_binder<TObj, R, A...>>(const_cast<TObj*>(&object), f)));
+        shared_ptr<_binder_base<R, A...>>(pz::make_shared<_binder<TObj, R, A...>>(const_cast<TObj*>(&object), f)));
 }
 
 template <class R, class A1, class A2, class A3, class A4, class A5>
 function<R, A1, A2, A3, A4, A5>::function(free_type f)
-    : m_pBinder(make_shared<_binder<_binder_null_obj, R, A1, A2, A3, A4, A5>>(f))
+    : m_pBinder(pz::make_shared<_binder<_binder_null_obj, R, A1, A2, A3, A4, A5>>(f))
 {
 }
 
@@ -493,7 +493,7 @@ public:
     // A lambda without arguments; its stored copy is the identity. Empty when it cannot be allocated.
     template <class L, class = std::enable_if_t<!std::is_base_of<procedure, std::decay_t<L>>::value &&
                                                 !std::is_same<std::decay_t<L>, shared_ptr<base_type>>::value>>
-    procedure(L&& lambda) : m_pBase(make_shared<_lambda_procedure_base0<std::decay_t<L>, R>>(std::forward<L>(lambda)))
+    procedure(L&& lambda) : m_pBase(pz::make_shared<_lambda_procedure_base0<std::decay_t<L>, R>>(std::forward<L>(lambda)))
     {
     }
     procedure(const procedure&) = default;
@@ -532,7 +532,7 @@ public:
     procedure<R> operator()(A... args) const
     {
         return procedure<R>(shared_ptr<_procedure_base<R>>(
-            make_shared<_procedure_call<_binder<TObj, R, A...>, false, R, A...>>(m_Binder, std::forward<A>(args)...)));
+            pz::make_shared<_procedure_call<_binder<TObj, R, A...>, false, R, A...>>(m_Binder, std::forward<A>(args)...)));
     }
 
 private:
@@ -549,7 +549,7 @@ public:
     procedure<R> operator()(A... args) const
     {
         return procedure<R>(shared_ptr<_procedure_base<R>>(
-            make_shared<_procedure_call<_binder<_binder_null_obj, R, A...>, false, R, A...>>(
+            pz::make_shared<_procedure_call<_binder<_binder_null_obj, R, A...>, false, R, A...>>(
                 m_Binder, std::forward<A>(args)...)));
     }
 
@@ -567,7 +567,7 @@ public:
     procedure<R> operator()(A... args) const
     {
         return procedure<R>(
-            shared_ptr<_procedure_base<R>>(make_shared<_procedure_call<L, true, R, A...>>(m_Lambda, std::forward<A>(args)...)));
+            shared_ptr<_procedure_base<R>>(pz::make_shared<_procedure_call<L, true, R, A...>>(m_Lambda, std::forward<A>(args)...)));
     }
 
 private:

@@ -29,7 +29,11 @@ public:
     iterator insert(iterator hint, const value_type& v) { return this->insert_unique(hint, v); }
     template <class... Args> pair<iterator, bool> emplace(Args&&... args)
     {
-        return this->insert_unique(value_type(std::forward<Args>(args)...));
+        const uint64 refusals = MemMgr::GetThreadRefusals();
+        value_type v(std::forward<Args>(args)...);
+        if (!this->_M_whole_since(refusals))
+            return pair<iterator, bool>(iterator(nullptr), false);
+        return this->insert_unique(std::move(v));
     }
     using _Tree::erase;
 
@@ -40,7 +44,12 @@ public:
     {
         iterator pos = this->lower_bound(key);
         if (pos == this->end() || this->_M_key_compare(key, pos->first)) {
-            iterator made = this->insert_unique(pos, value_type(key, V()));
+            // A key copy the heap refused would be an empty key, out of order.
+            const uint64 refusals = MemMgr::GetThreadRefusals();
+            value_type v(key, V());
+            if (!this->_M_whole_since(refusals))
+                return _M_scratch();
+            iterator made = this->insert_unique(pos, std::move(v));
             if (!made._M_node)
                 return _M_scratch();
             pos = made;

@@ -3,6 +3,7 @@
 // whose parent is the root, left the leftmost and right the rightmost node. Unique keys only.
 // Nothing throws: a failed node allocation sets the allocator's flag and yields a null iterator
 // (an insert then answers false).
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/stl_function.h>
 #include <Platform/STL/stl_pair.h>
 #include <cstddef>
@@ -175,10 +176,15 @@ public:
 
     // (new node, true), (node with an equal key, false), or (null, false) when no node could be had.
     pair<iterator, bool> insert_unique(Value&& v) { return emplace_unique(KeyOf()(v), std::move(v)); }
-    pair<iterator, bool> insert_unique(const Value& v) { return insert_unique(Value(v)); }
+    pair<iterator, bool> insert_unique(const Value& v) { return emplace_unique(KeyOf()(v), v); }
     // The new node, the node with an equal key, or null when no node could be had.
     iterator insert_unique(iterator hint, Value&& v);
-    iterator insert_unique(iterator hint, const Value& v) { return insert_unique(hint, Value(v)); }
+    iterator insert_unique(iterator hint, const Value& v)
+    {
+        const uint64 refusals = MemMgr::GetThreadRefusals();
+        Value copy(v);
+        return _M_whole_since(refusals) ? insert_unique(hint, std::move(copy)) : iterator(nullptr);
+    }
     // As insert_unique(Value&&) for the key k, with the value built in the new node from args, so
     // that nothing is copied on the way (a map's const key cannot be moved into its node). The
     // value built must have the key k.
@@ -272,14 +278,31 @@ protected:
         other._M_node_count = 0;
         other._M_alloc._alloc_failed = false;
     }
+    // Null, with the allocation-failed flag set, when the node or any part of its value could
+    // not be had: a key whose copy was refused (an empty string) would stand among the others
+    // out of order, and its value under the wrong key.
     template <class... Args> _Node* _M_create_node(Args&&... args)
     {
+        const uint64 refusals = MemMgr::GetThreadRefusals();
         void* mem = this->_M_alloc.get_ptr(sizeof(_Node));
         if (!mem)
             return nullptr;
         _Node* n = static_cast<_Node*>(mem);
         ::new (static_cast<void*>(&n->_M_value)) Value(std::forward<Args>(args)...);
+        if (!_M_whole_since(refusals)) {
+            _M_destroy_node(n);
+            return nullptr;
+        }
         return n;
+    }
+    // True when the heap refused this thread nothing since refusals was read; otherwise the
+    // allocation-failed flag is set. A value built outside a node is checked with it.
+    bool _M_whole_since(uint64 refusals)
+    {
+        if (MemMgr::GetThreadRefusals() == refusals)
+            return true;
+        this->_M_alloc._alloc_failed = true;
+        return false;
     }
     iterator _M_link(_Link x, _Link p, _Node* n, _Link z);
     // Where a node of key k goes: (parent, true), or (node with an equal key, false).
@@ -309,7 +332,7 @@ protected:
     }
     _Node* _M_clone_node(const _Node* x)
     {
-        _Node* n = _M_create_node(Value(x->_M_value));
+        _Node* n = _M_create_node(x->_M_value);
         if (n) {
             n->_M_color = x->_M_color;
             n->_M_left = n->_M_right = nullptr;
