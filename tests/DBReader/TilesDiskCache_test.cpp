@@ -330,6 +330,38 @@ TEST_F(DiskCacheReadTest, OpenSizesTheZoneTableAndReopensTheLastFolder)
     EXPECT_EQ(ReadTile(kZone, 26), other);
 }
 
+// A level holds 16 << L columns by 8 << L rows of tiles, so as many zones at most: a count beyond
+// that, or one that wraps the sum, is a damaged map, refused before any table is asked for.
+TEST_F(DiskCacheReadTest, ZoneCountsBeyondTheirLevelRefuseTheMap)
+{
+    const struct {
+        uint32 level, count;
+        bool opens;
+    } cases[] = {
+        {0, 128, true},         {0, 129, false},          {3, 8192, true},         {3, 8193, false},
+        {6, 100000000, false},  {6, 0xFFFFFF00u, false},  {0, 0xFFFFFFFFu, false}, {4, 0xFFFFFFFFu, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.count) + " zones");
+        mapwriter::TBaseValuesDesc values = qortest::StorageBaseValues();
+        values.levelZoneCounts[c.level] = c.count;
+        ASSERT_TRUE(m_Tree.Create(&m_Listener, values));
+        bool opened = false;
+        uint64 large = 0;
+        {
+            // Requests of 64 MB and more are refused at once and counted.
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(64ul << 20));
+            opened = m_Tree.OpenReader();
+            large = faults.Requests();
+        }
+        EXPECT_EQ(c.opens, opened);
+        EXPECT_EQ(0u, large);
+        // Level 4 is no zone level of these maps: its count sizes nothing.
+        if (opened)
+            EXPECT_EQ(m_Tree.Disk().m_Cache.SlotCount() >= uint64(c.count) + 500, c.level != 4);
+    }
+}
+
 // A region rewritten under the same index: a re-open reads its new zone index, not the one the
 // auxiliary cache held, and the tile that moved is read from where it is now.
 TEST_F(DiskCacheReadTest, ReopenReadsARewrittenRegionsZoneIndexAnew)

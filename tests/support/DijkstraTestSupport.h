@@ -23,6 +23,7 @@
 #include "support/LinkEvalTestSupport.h"
 #include "support/LinkRouteTestSupport.h"
 #include "support/RoutingMapTestSupport.h"
+#include "support/TownSearchMap.h"
 
 #include <gtest/gtest.h>
 
@@ -32,120 +33,6 @@
 #include <vector>
 
 namespace qortest {
-
-// The search's preferences: the link evaluators' settable ones plus what the search itself asks.
-struct SearchPrefs : LinkEvalPrefs {
-    bool optimalRoute = false;
-    int calculationType = 0;
-    bool costWithElevation = false;
-    int departureDirection = 0, destinationDirection = 0;
-    int pathAlgorithm = 0;
-    unsigned defaultSpeed = 0;
-
-    int GetCalculationType() const override { return calculationType; }
-    int GetPathAlgorithm() const override { return pathAlgorithm; }
-    unsigned GetTransportDefaultSpeed() const override { return defaultSpeed; }
-    bool GetOptimalRoute() const override { return optimalRoute; }
-    bool IsRoutingCostWithElevation() const override { return costWithElevation; }
-    int GetDepartureDirection() const override { return departureDirection; }
-    int GetDestinationDirection() const override { return destinationDirection; }
-};
-
-// One link of a test town: its name, length in metres, shape points (tile units from the tile's
-// left and bottom edges), the links joined at its first and its second node, its speed in km/h
-// and its permitted direction (0 both, 1 first to last point, 2 the other way).
-struct TownLink {
-    std::string name;
-    unsigned length = 100;
-    std::vector<std::pair<int, int>> points;
-    std::vector<std::string> start, end;
-    unsigned speed = 50;
-    unsigned oneWay = 0;
-    unsigned level = 0;
-};
-
-// One tile of a test town: its column (row 2000), whether it is left out of the map files (its
-// links keep their ids, and reading them finds no data), and its links.
-struct TownTile {
-    int column = 4000;
-    bool absent = false;
-    std::vector<TownLink> links;
-};
-
-// A town of tiles in row 2000 of region b as a routing map description.
-inline std::string TownJson(const std::vector<TownTile>& tiles)
-{
-    const auto names = [](const std::vector<std::string>& list) {
-        std::string s = "[";
-        for (size_t i = 0; i < list.size(); ++i)
-            s += (i ? ", \"" : "\"") + list[i] + "\"";
-        return s + "]";
-    };
-    std::string json = R"({
-  "worldMap": "WM_7.map",
-  "sections": [
-    { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 386, "provider": 12,
-        "extIdentity": { "versionLow": 7, "versionHigh": 386, "provider": 12 },
-        "wideAddrMatch": true, "addrMatchA": 65545, "addrMatchB": 65555,
-        "elevation": { "scale": 10, "step": 100 }, "typeTables": {}, "searchDevelopments": {},
-        "linkMaxPoints": 500, "linkMaxShapePoints": 100, "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3,
-        "dataTypes": [ { "type": 2, "params": [[0, 10]] }, { "type": 1, "params": [[4, 2]] } ] } },
-    { "id": 4, "linksDecoder": [4, 29, 8, 16, 5] },
-    { "id": 10, "hex": "00" }
-  ],
-  "routing": {
-    "levelShift": 2,
-    "zoneLevel": 6,
-    "speedGroups": 2,
-    "regions": [
-      { "file": "Data/Maps/b.cmap", "id": 1, "version": 7, "versionHigh": 386, "locationHead": 3,
-        "tiles": [
-)";
-    for (size_t t = 0; t < tiles.size(); ++t) {
-        json += "          { \"column\": " + std::to_string(tiles[t].column) + ", \"row\": 2000" +
-                (tiles[t].absent ? ", \"absent\": true" : "") + ", \"links\": [\n";
-        const std::vector<TownLink>& links = tiles[t].links;
-        for (size_t i = 0; i < links.size(); ++i) {
-            const TownLink& l = links[i];
-            json += "            { \"name\": \"" + l.name + "\", \"level\": " + std::to_string(l.level) +
-                    ", \"length\": " + std::to_string(l.length) + ", \"start\": " + names(l.start) +
-                    ", \"end\": " + names(l.end) + ", \"speeds\": [" + std::to_string(l.speed) + ", " +
-                    std::to_string(l.speed) + "]";
-            if (l.oneWay)
-                json += ", \"oneWay\": " + std::to_string(l.oneWay);
-            if (!l.points.empty()) {
-                json += ", \"points\": [";
-                for (size_t p = 0; p < l.points.size(); ++p)
-                    json += (p ? ", [" : "[") + std::to_string(l.points[p].first) + ", " +
-                            std::to_string(l.points[p].second) + "]";
-                json += "]";
-            }
-            json += i + 1 < links.size() ? " },\n" : " }\n";
-        }
-        json += t + 1 < tiles.size() ? "          ] },\n" : "          ] }\n";
-    }
-    json += "        ] } ] } }\n";
-    return json;
-}
-
-// A one-tile town (tile 4000/2000).
-inline std::string TownJson(const std::vector<TownLink>& links)
-{
-    TownTile tile;
-    tile.links = links;
-    return TownJson(std::vector<TownTile>{tile});
-}
-
-// The default town (see the top of this file).
-inline std::vector<TownLink> LadderTown()
-{
-    return {
-        {"a", 100, {{0, 1000}, {1000, 1000}}, {}, {"b", "c"}},
-        {"b", 200, {{1000, 1000}, {2000, 2000}}, {"a", "c"}, {"d", "c"}},
-        {"c", 300, {{1000, 1000}, {2000, 0}, {3000, 1000}, {2000, 2000}}, {"a", "b"}, {"d", "b"}},
-        {"d", 100, {{2000, 2000}, {3000, 3000}}, {"b", "c"}, {}},
-    };
-}
 
 class DijkstraTest : public ApiThreadTest {
 protected:
@@ -177,11 +64,7 @@ protected:
     virtual std::vector<TownLink> Town() const { return LadderTown(); }
     virtual std::string MapJson() const { return TownJson(Town()); }
     // Tile units of the town's tile (from its left and bottom edges) as map units.
-    static pz::Vec2<int> MapPoint(double x, double y)
-    {
-        const double left = -576000000.0 + 4000.0 * 46880.0, bottom = -288000000.0 + 2001.0 * 46880.0;
-        return pz::Vec2<int>(int(std::lround(left + x)), int(std::lround(bottom - y)));
-    }
+    static pz::Vec2<int> MapPoint(double x, double y) { return TownMapPoint(x, y); }
 
     uint64 Id(const char* name) const { return m_Map.Id(name); }
     // The routing record of a named link.
@@ -193,20 +76,7 @@ protected:
     }
     // Puts the waypoint on the named link of Town() at position (0 its first point, 1 its
     // last), its coordinates on the straight line between the two.
-    void Place(CRouteWaypoint& wp, const char* name, double position)
-    {
-        wp.SetLinkUUID(Id(name));
-        wp.SetPositionOnLink(position);
-        for (const TownLink& l : Town())
-            if (l.name == name && l.points.size() >= 2) {
-                const std::pair<int, int>& a = l.points.front();
-                const std::pair<int, int>& b = l.points.back();
-                CCoordinate c;
-                c.AssignN(MapPoint(a.first + (b.first - a.first) * position, a.second + (b.second - a.second) * position));
-                wp.SetCoordinate(c);
-                wp.SetCoordinateOnLink(c);
-            }
-    }
+    void Place(CRouteWaypoint& wp, const char* name, double position) { PlaceOnTown(wp, Town(), name, position, Id(name)); }
     void PlaceStart(const char* name, double position) { Place(m_start, name, position); }
     void PlaceDest(const char* name, double position) { Place(m_dest, name, position); }
 

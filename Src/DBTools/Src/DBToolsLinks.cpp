@@ -85,6 +85,11 @@ bool CDBTools::ReadLinkRouteData(DBReader::TLinkRoutingData* record, int64 linkI
     const uint32 t = HighWord(uint64(linkId)), low = LowWord(uint64(linkId));
     const uint32 unifiedLevel = uint32(values->MAP_DETAILED_LEVEL) - values->UF_LEVEL_SHIFT;
     const uint8 transport = uint8(m_TransportType);
+    // A map with fewer speed groups than the transport's index (none at all, or a damaged count)
+    // leaves the speeds as the record held them: they start as none, so that no earlier link's
+    // or earlier search's values (or whatever the memory held) decide the costs.
+    record->nbSpeed = record->nbSpeedReverse = 255;
+    record->nbCondSpeedCount = 0;
     if (TileLevel(t) != unifiedLevel || values->UF_ID_SELECTOR == 0) {
         if (!m_pReader->ReadLinkRoute(t, low, nullptr, record, kRouteReadFlags, m_Customization, transport)) {
             pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")

@@ -539,3 +539,54 @@ TEST_F(SearchMissingDataTest, MissingDataEndsTheSearchWith15)
 
 } // namespace
 } // namespace qortest
+
+namespace qortest {
+namespace {
+
+// The ladder on a map whose base values name no speed groups (data type 1 has no record): the
+// records' speed blocks end at their masks, so a read sets no speed of its own.
+class SearchWithoutSpeedGroupsTest : public SearchRouteTest {
+protected:
+    std::string MapJson() const override
+    {
+        std::string json = TownJson(Town());
+        const std::string groups = R"(, { "type": 1, "params": [[4, 2]] })";
+        const size_t at = json.find(groups);
+        if (at != std::string::npos)
+            json.erase(at, groups.size());
+        return json;
+    }
+
+    TownSearchAnswer Search(CRoutingDijkstra& search)
+    {
+        return SearchTown(search, m_start, m_dest, m_prefs, *m_pTools, m_progressInfo, m_collection, m_route);
+    }
+};
+
+// What a search answers does not follow what the memory of its records held before: searches
+// made over memory filled with different patterns (a speed of 0 closed every link), and each
+// search run again on the same object, answer alike: a way from "a" to "d".
+TEST_F(SearchWithoutSpeedGroupsTest, SearchesAnswerAlikeWhateverTheirMemoryHeld)
+{
+    ASSERT_EQ(0u, m_Map.Reader()->MapBaseValues()->LINK_SPEED_COUNT);
+    EXPECT_EQ(200u, Route("b")->unLength);
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    std::vector<TownSearchAnswer> answers;
+    for (const uint8 fill : {uint8(0x00), uint8(0xFF), uint8(0x05), uint8(0xA5)}) {
+        const SearchInFilledMemory search(fill);
+        answers.push_back(Search(*search));
+        answers.push_back(Search(*search));
+    }
+    for (size_t i = 1; i < answers.size(); ++i)
+        EXPECT_TRUE(answers[i] == answers[0]) << "search " << i << ": computed " << answers[i].computed << ", error "
+                                              << answers[i].error << ", cost " << answers[i].cost;
+    ASSERT_TRUE(answers[0].computed);
+    EXPECT_EQ(0, answers[0].error);
+    ASSERT_EQ(3u, answers[0].links.size());
+    EXPECT_EQ(Along("a"), answers[0].links.front());
+    EXPECT_EQ(Along("d"), answers[0].links.back());
+}
+
+} // namespace
+} // namespace qortest

@@ -4375,6 +4375,53 @@ void RouteIteratorsSeeds()
     Seed("RouteIterators", "empty", "");
 }
 
+// ---- Towns of the graph search, one file replaced ----
+#include <MapWriter/RoutingMapWriter.h>
+#include "support/TownSearchMap.h"
+
+// The ladder's world map and region as written, and written from damaged descriptions: zone
+// counts no level holds (100,000,000 zones, and one near 2^32), no speed-group record, a
+// speed-group count of 0 (one byte apart from the town's own), and a cut region.
+void TownSearchSeeds()
+{
+    const std::string town = qortest::TownJson(qortest::LadderTown());
+    const auto files = [](const std::string& json) {
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        if (!mapwriter::BuildRoutingTree(json, tree, error) || tree.files.size() != 2) {
+            Fail("town search seed map");
+            return std::vector<std::string>(2);
+        }
+        std::vector<std::string> out;
+        for (const auto& file : tree.files)
+            out.emplace_back(file.second.begin(), file.second.end());
+        return out;
+    };
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string json = town;
+        const size_t at = json.find(from);
+        if (at == std::string::npos) {
+            Fail("town search seed description");
+            return json;
+        }
+        return json.replace(at, from.size(), to);
+    };
+    const auto world = [](const std::string& bytes) { return std::string(1, '\0') + bytes; };
+    const auto region = [](const std::string& bytes) { return std::string(1, '\1') + bytes; };
+    const std::vector<std::string> own = files(town);
+    Seed("TownSearch", "world", world(own[0]));
+    Seed("TownSearch", "region", region(own[1]));
+    Seed("TownSearch", "region-cut", region(own[1].substr(0, own[1].size() / 2)));
+    const std::string zoneLevel = R"("zoneLevel": 3,)";
+    Seed("TownSearch", "zones-100000000",
+         world(files(changed(zoneLevel, zoneLevel + R"( "levelZoneCounts": [0, 0, 0, 0, 0, 0, 100000000, 0, 0, 0, 0, 0, 0],)"))[0]));
+    Seed("TownSearch", "zones-near-2-32",
+         world(files(changed(zoneLevel, zoneLevel + R"( "levelZoneCounts": [0, 0, 0, 0, 0, 0, 4294963200, 0, 0, 0, 0, 0, 0],)"))[0]));
+    const std::string groups = R"(, { "type": 1, "params": [[4, 2]] })";
+    Seed("TownSearch", "no-speed-groups", world(files(changed(groups, ""))[0]));
+    Seed("TownSearch", "speed-groups-0", world(files(changed(groups, R"(, { "type": 1, "params": [[4, 0]] })"))[0]));
+}
+
 // ---- Answers of the outside routing service, as the client's tests serve them ----
 #include "support/ExternalRouteAnswers.h"
 
@@ -5307,6 +5354,7 @@ int main(int argc, char** argv)
     TokensSeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();
+    TownSearchSeeds();
     TripFileSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();

@@ -128,7 +128,8 @@ public:
 
     // Link records by id. A detailed link's routing record, or a unified one's (its link id then
     // addresses its component list, its secondary word keeps the unified low word). True with
-    // the not-available marker as id when the tile or unified header is missing.
+    // the not-available marker as id when the tile or unified header is missing. Speeds the map
+    // does not give are 255 (none), with no conditional speeds.
     bool ReadLinkRouteData(DBReader::TLinkRoutingData* record, int64 linkId);
     // The drawable record of the link at (uiTileID, offset); flag 0x2000 also loads the country
     // code.

@@ -76,6 +76,12 @@ bool CDBStorage_Client::Open(const char16_t* folder, CMapBaseValues* values)
     // A zone level the zones cannot have would index past the per-level counts.
     if (levelB > 6)
         return false;
+    // The table is sized from the map's own counts: a count beyond the zones its level can hold
+    // is a damaged map, which would otherwise ask for gigabytes (or wrap the sum to a table too
+    // small for the map's zones).
+    for (const int level : {0, levelB, levelA})
+        if (values->LEVEL_ZONE_COUNT[level] > CQTreeZones::GetLevelTileCount(uint32(level)))
+            return false;
     const uint32 capacity = values->LEVEL_ZONE_COUNT[0] + values->LEVEL_ZONE_COUNT[levelB] +
                             values->LEVEL_ZONE_COUNT[levelA] + 500;
     if (!m_DiskCache.Init(folder, capacity, values->MAP_DETAILED_LEVEL, values->MAP_ZONE_LEVEL, values->MAP_VERSION))

@@ -29,6 +29,9 @@ public:
     bool Init(int detailedLevel, int zoneLevel);
     // The zone levels of bands A and B for these map levels.
     static void GetLevelConfig(int detailedLevel, int zoneLevel, int& levelA, int& levelB);
+    // The tiles a level (0..12) of the grid holds, 16 << level columns by 8 << level rows: no
+    // map has more zones rooted at that level.
+    static uint32 GetLevelTileCount(uint32 level) { return uint32(1) << (2 * level + 7); }
     uint32 GetZoneBits() const { return kZoneBits; }
 };
 
