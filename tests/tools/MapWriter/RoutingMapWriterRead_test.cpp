@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,7 +122,8 @@ TEST_F(RoutingMapWriterRead, ElevationSamplesAndSurfaceComeBack)
 }
 
 // A manoeuvre's periods are its record's date-time entries, the flag set with them; fields not
-// given read as absent.
+// given read as absent, except the kind, which is written as 0 when not given (absent it would
+// read as 0xFF, a negated period).
 TEST_F(RoutingMapWriterRead, ManoeuvrePeriodsComeBack)
 {
     const std::unique_ptr<DBReader::TLinkRoutingData> r = ReadA(Town(
@@ -138,7 +140,7 @@ TEST_F(RoutingMapWriterRead, ManoeuvrePeriodsComeBack)
     EXPECT_EQ(p.unRangeStart, 0xFFFF);
     EXPECT_EQ(p.unRange2End, 0xFFFF);
     EXPECT_EQ(p.nbDayMask, 0xFF);
-    EXPECT_EQ(p.nbKind, 0xFF);
+    EXPECT_EQ(p.nbKind, 0);
     const DBReader::TLinkCdmDateTime& q = c.arrDateTime[1];
     EXPECT_EQ(q.unTimeStart, 1320);
     EXPECT_EQ(q.unTimeEnd, 300);
@@ -151,6 +153,23 @@ TEST_F(RoutingMapWriterRead, ManoeuvrePeriodsComeBack)
     // The record without periods keeps its flags and reads none.
     EXPECT_EQ(r->arrCdm[1].unFlags, 0x14);
     EXPECT_EQ(r->arrCdm[1].nbDateTimeCount, 0);
+}
+
+// The byte form's entry of a period given without a kind, as the record holds it: count 1,
+// presence 0xC1 (end, start, kind), end 540 and start 420 little-endian, kind 0.
+TEST(RoutingMapWriterPeriods, KindWrittenWhenNotGiven)
+{
+    const std::string json = qortest::OneTileRoutingJson(
+        R"({"name": "a", "start": [], "end": ["b"], "cdm": [{"flags": 20, "to": "b", "periods": [{"timeStart": 420, "timeEnd": 540}]}]},
+           {"name": "b", "start": ["a"], "end": []})");
+    mapwriter::TRoutingTree tree;
+    std::string error;
+    ASSERT_TRUE(mapwriter::BuildRoutingTree(json, tree, error)) << error;
+    ASSERT_EQ(tree.files.size(), 2u);
+    const std::vector<uint8_t>& region = tree.files[1].second;
+    const std::vector<uint8_t> entry = {0x01, 0xC1, 0x1C, 0x02, 0xA4, 0x01, 0x00};
+    const bool found = std::search(region.begin(), region.end(), entry.begin(), entry.end()) != region.end();
+    EXPECT_TRUE(found);
 }
 
 // What the map cannot store is refused with the reason.

@@ -595,10 +595,10 @@ private:
                 p.presence |= 2;
                 p.dayMask = uint8_t(Int(po, "days"));
             }
-            if (po.contains(QLatin1String("kind"))) {
-                p.presence |= 1;
-                p.kind = uint8_t(Int(po, "kind"));
-            }
+            // The kind is always stored: an absent one reads as 0xFF, which negates the period
+            // and would make it the times the manoeuvre does not hold in.
+            p.presence |= 1;
+            p.kind = uint8_t(Int(po, "kind", 0));
             c.periods.push_back(p);
         }
         // The reader keeps 30 periods of a record.

@@ -42,7 +42,8 @@
 // "timeStart" and "timeEnd" (minutes after midnight; an end before the start spans midnight),
 // "rangeStart", "rangeEnd", "yearStart", "yearEnd" (the date ranges), "days" (weekday mask, bit 0
 // Sunday) and "kind" (bits 0-3 the date range's kind, 0x10 the manoeuvre holds outside the
-// period, 0x20 the week-based kinds counted from the end).
+// period, 0x20 the week-based kinds counted from the end). The kind is always written, 0 when
+// not given: a stored period without its kind reads as kind 0xFF, a negated one.
 //
 // In maps with speed groups a detailed link's terrain profile may carry its "surface" class and
 // its "elevation" samples in metres (at most 1000): one every sample distance of the map (the
