@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,19 @@ TEST_F(LinkCdmTest, ReferencesResolvedAgainstTheLinksTile)
     }
 }
 
+// An entry of the daily window alone: the other fields absent.
+void ExpectWindowAlone(const DBReader::TLinkCdmDateTime& e, uint16 end, uint16 start)
+{
+    EXPECT_EQ(e.unTimeEnd, end);
+    EXPECT_EQ(e.unTimeStart, start);
+    EXPECT_EQ(e.unRangeStart, 0xFFFF);
+    EXPECT_EQ(e.unRangeEnd, 0xFFFF);
+    EXPECT_EQ(e.unRange2Start, 0xFFFF);
+    EXPECT_EQ(e.unRange2End, 0xFFFF);
+    EXPECT_EQ(e.nbDayMask, 0xFF);
+    EXPECT_EQ(e.nbKind, 0xFF);
+}
+
 TEST_F(LinkCdmTest, DateTimeFieldsByThePresenceByte)
 {
     TCdmDesc c = Cdm(0x0100, 1);
@@ -130,14 +144,7 @@ TEST_F(LinkCdmTest, DateTimeFieldsByThePresenceByte)
         ASSERT_EQ(r.nbDateTimeCount, 2);
         const DBReader::TLinkCdmDateTime& a = r.arrDateTime[0];
         const DBReader::TLinkCdmDateTime& b = r.arrDateTime[1];
-        EXPECT_EQ(a.unTimeEnd, 1080);
-        EXPECT_EQ(a.unTimeStart, 420);
-        EXPECT_EQ(a.unRangeStart, 0xFFFF);
-        EXPECT_EQ(a.unRangeEnd, 0xFFFF);
-        EXPECT_EQ(a.unRange2Start, 0xFFFF);
-        EXPECT_EQ(a.unRange2End, 0xFFFF);
-        EXPECT_EQ(a.nbDayMask, 0xFF);
-        EXPECT_EQ(a.nbKind, 0xFF);
+        ExpectWindowAlone(a, 1080, 420);
         EXPECT_EQ(b.unTimeEnd, 0xFFFF);
         EXPECT_EQ(b.unTimeStart, 0xFFFF);
         EXPECT_EQ(b.unRangeStart, 11);
@@ -147,6 +154,40 @@ TEST_F(LinkCdmTest, DateTimeFieldsByThePresenceByte)
         EXPECT_EQ(b.nbDayMask, 0x41);
         EXPECT_EQ(b.nbKind, 0x12);
     }
+}
+
+// Typed from the record layout, byte form: flags 0x0100, first value 1, one entry of presence
+// 0xC0: the end 1080 and start 420 follow, the other 16-bit fields read 0xFFFF and the day mask
+// and the kind, absent, 0xFF. The writer gives the same bytes for that entry.
+TEST_F(LinkCdmTest, EntryWithoutKindGoldenBytesBothWays)
+{
+    const Bytes golden = {0x00, 0x01, 0x01, 0x01, 0xC0, 0x38, 0x04, 0xA4, 0x01};
+    TCdmDesc c = Cdm(0x0100, 1);
+    c.dateTimes.resize(1);
+    c.dateTimes[0].presence = 0xC0;
+    c.dateTimes[0].fields[0] = 1080;
+    c.dateTimes[0].fields[1] = 420;
+    mapwriter::TLinkRouteDesc d = qortest::PlainRoute();
+    d.hasCdm = true;
+    d.cdm = {c};
+    const Bytes route = mapwriter::EncodeLinkRoute(d, nullptr);
+    Bytes counted = {0x01};
+    counted.insert(counted.end(), golden.begin(), golden.end());
+    const bool written = std::search(route.begin(), route.end(), counted.begin(), counted.end()) != route.end();
+    EXPECT_TRUE(written);
+
+    LinkRouteMap map(qortest::TRouteMapOptions{false});
+    Bytes bytes = golden;
+    uint8* record = bytes.data();
+    uint32 pos = 0;
+    auto out = qortest::FilledRouting();
+    out->nCdmCount = 0;
+    ASSERT_TRUE(map.Reader().ParseLinkCdm(record, *out, 0, pos, uint32(bytes.size())));
+    EXPECT_EQ(record, bytes.data() + bytes.size());
+    const TLinkCdmRecord& r = out->arrCdm[0];
+    EXPECT_EQ(r.unFlags, 0x0100);
+    ASSERT_EQ(r.nbDateTimeCount, 1);
+    ExpectWindowAlone(r.arrDateTime[0], 1080, 420);
 }
 
 TEST_F(LinkCdmTest, LimitsRefuseTheRecord)

@@ -479,6 +479,52 @@ TEST_P(DetailedLinksTest, MasterPointLayouts)
     EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 2, 5));
 }
 
+// A master's first point at the limits of its fields (8 and 16 bits here): in the bit form a
+// coordinate that the narrow field cannot hold goes into the wide one unasked, so the record is
+// the one written with that selector set; each comes back where it was written. Beyond the wide
+// field, or below 0, the bit form refuses the record, while the byte form's numbers hold it.
+TEST_P(DetailedLinksTest, FirstPointAtTheLimitsOfItsFields)
+{
+    struct Case {
+        Points points;
+        bool wideX, wideY;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {5, 5}}, false, false},
+        {{{255, 255}, {250, 260}}, false, false},
+        {{{256, 255}, {250, 250}}, true, false},
+        {{{255, 256}, {1000, 3}}, false, true},
+        {{{1024, 40000}, {1030, 39990}, {2000, 30000}}, true, true},
+        {{{65535, 65535}, {65530, 65534}}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points[0].first << ", " << c.points[0].second);
+        TDetailedLinkDesc asked = Master(c.points);
+        asked.selectorX = c.wideX;
+        asked.selectorY = c.wideY;
+        ASSERT_FALSE(Encode(asked).empty());
+        EXPECT_EQ(Encode(Master(c.points)), Encode(asked));
+        ASSERT_TRUE(Load({Master(c.points)}));
+        EXPECT_EQ(PointsOf(m_Links.m_Links.back()), PlacedAll(c.points, 0, c.points.size()));
+        // A wide field asked for a small value is kept and reads the same.
+        TDetailedLinkDesc wide = Master(c.points);
+        wide.selectorX = wide.selectorY = true;
+        ASSERT_TRUE(Load({wide}));
+        EXPECT_EQ(PointsOf(m_Links.m_Links.back()), PlacedAll(c.points, 0, c.points.size()));
+    }
+    // The last: a change beyond the largest class code (p 4, c 12) from the point before.
+    for (const Points& beyond : {Points{{65536, 0}, {0, 0}}, Points{{0, 65536}, {0, 0}}, Points{{-1, 0}, {0, 0}},
+                                 Points{{65535, 0}, {0, 0}}}) {
+        SCOPED_TRACE(testing::Message() << beyond[0].first << ", " << beyond[0].second);
+        if (Bits()) {
+            EXPECT_TRUE(Encode(Master(beyond)).empty());
+        } else if (beyond[0].first >= 0) {
+            ASSERT_TRUE(Load({Master(beyond)}));
+            EXPECT_EQ(PointsOf(m_Links.m_Links.back()), PlacedAll(beyond, 0, 2));
+        }
+    }
+}
+
 // The byte form's slave of S = k - 2 << 1 | 1 then s - 1 reads as the one-number form does.
 TEST_P(DetailedLinksTest, SlaveLongForm)
 {

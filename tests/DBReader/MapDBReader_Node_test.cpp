@@ -303,6 +303,77 @@ TEST_F(NodesTest, UpperSectionAndContourGoldenBytesBothWays)
     EXPECT_EQ(points[2], pz::Vec2<int>(99, 202));
 }
 
+// Nodes whose contour step is written without rings, typed from the record layout (map with the
+// search developments, H = 3 << 3, fifth count 0; head type 8, x 1, y 1, name 3, admin value 2,
+// importance 9): the part count 0 alone; one part of no points (the search's single ring start,
+// no ring) with its point count 0 and surfaces 5 and 6; then a node without contour parts again.
+// Each reads back as written and the next record starts where it ends.
+TEST_F(NodesTest, ContourStepWithoutRingsGoldenBytesBothWays)
+{
+    Make(qortest::eNodesSearch);
+    const Bytes golden = {0x18, 0x00, 0x40, 0x01, 0x01, 0x06, 0x02, 0x09, 0x00, 0x40, 0x01, 0x01, 0x06, 0x02, 0x09,
+                          0x01, 0x00, 0x05, 0x06, 0x00, 0x40, 0x02, 0x02, 0x08, 0x01, 0x09, 0x00};
+    TNodesSectionDesc s;
+    s.hasFifth = true;
+    TNodeRecordDesc none = Place(1, 1, {3}, 2);
+    none.type = 8;
+    none.hasImportance = none.hasContour = true;
+    none.importance = 9;
+    TNodeRecordDesc start = none;
+    start.contour.partCounts = {0};
+    start.contour.surface1 = 5;
+    start.contour.surface2 = 6;
+    TNodeRecordDesc after = none;
+    after.x = after.y = 2;
+    after.names = mapwriter::NameFields({4});
+    after.admin = 1;
+    s.groups[0] = {none, start, after};
+    ASSERT_EQ(mapwriter::EncodeNodesSection(s), golden);
+    EXPECT_EQ(mapwriter::NodeRecordOffsets(s), (std::vector<uint32>{2, 9, 20}));
+
+    bool ok = false;
+    const std::vector<TDrawNode> nodes = LoadAll(Put(kDetailedTile, golden), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(nodes.size(), 3u);
+    const uint32 contours[3] = {0xFFFFFFFF, 9, 0xFFFFFFFF};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nodes[i].m_uiImportance, 9u);
+        uint32 contour = 0, tile = 0;
+        nodes[i].GetContourInfo(contour, tile);
+        EXPECT_EQ(contour, contours[i]);
+        EXPECT_EQ(tile, contours[i] == 0xFFFFFFFF ? 0u : kDetailedTile);
+    }
+    EXPECT_EQ(nodes[2].GetOffset(0), 4u);
+
+    // The flat form: the header as stored, the cursor at the part counts or past the record.
+    const uint8* end = golden.data() + golden.size();
+    struct TFlat {
+        size_t at, partsAt, next;
+        uint32 parts, points, surface1, surface2;
+    } flats[] = {{2, 9, 9, 0, 0, 0, 0}, {9, 19, 20, 1, 0, 5, 6}};
+    for (const TFlat& f : flats) {
+        SCOPED_TRACE(f.at);
+        for (bool skip : {false, true}) {
+            TNode flat;
+            const uint8* cursor = golden.data() + f.at;
+            ASSERT_TRUE(Reader().ReadNode(cursor, Put(kDetailedTile, golden).m_Envelope, skip, flat, end));
+            EXPECT_EQ(cursor, golden.data() + (skip ? f.next : f.partsAt));
+            EXPECT_EQ(flat.m_uiImportance, 9u);
+            EXPECT_EQ(flat.m_uiContourParts, f.parts);
+            EXPECT_EQ(flat.m_uiContourPoints, f.points);
+            EXPECT_EQ(flat.m_uiContourSurface1, f.surface1);
+            EXPECT_EQ(flat.m_uiContourSurface2, f.surface2);
+            if (!skip && f.parts) {
+                uint32 ends[1] = {7};
+                ASSERT_TRUE(Reader().ReadNode_Contour(flat.m_Pos, f.parts, 0, ends, nullptr, cursor, end));
+                EXPECT_EQ(ends[0], 0u);
+                EXPECT_EQ(cursor, golden.data() + f.next);
+            }
+        }
+    }
+}
+
 // Which capability steps a record has: a map without search developments has none, one with
 // them but no pairs has no pairs, and upper tiles have none of them.
 TEST_F(NodesTest, CapabilityStepsByMapAndLevel)

@@ -173,6 +173,20 @@ TEST_P(UpperLinksTest, PlacementAndClamping)
     EXPECT_EQ(PointsOf(m_Links.m_Links[0]), (std::vector<pz::Vec2<int>>{{1010, 4990}, {1004, 4984}, {1000, 4960}}));
 }
 
+// Bit form: a first point beyond the 8-bit fields takes the 16-bit ones unasked (the record the
+// selectors would give), and one beyond those, or below 0, refuses the section.
+TEST_P(UpperLinksTest, FirstPointFieldsByWhatTheyHold)
+{
+    const Points points = {{300, 2}, {301, 3}};
+    TUpperLinkDesc unasked = Link(points);
+    unasked.selectorX = unasked.selectorY = false;
+    EXPECT_EQ(mapwriter::EncodeUpperLink(unasked, m_pMap->Params()), mapwriter::EncodeUpperLink(Link(points), m_pMap->Params()));
+    ASSERT_TRUE(Load(std::vector<TUpperLinkDesc>{unasked}));
+    EXPECT_EQ(PointsOf(m_Links.m_Links[0]), (std::vector<pz::Vec2<int>>{{1600, 4996}, {1602, 4994}}));
+    for (const Points& beyond : {Points{{65536, 0}, {0, 0}}, Points{{0, -1}, {0, 0}}})
+        EXPECT_EQ(mapwriter::EncodeUpperLinksSection({Link(points), Link(beyond)}, m_pMap->Params()).empty(), GetParam());
+}
+
 // A record without the type byte keeps the draw type and country of the link before it (255 and 0
 // for the first); a type byte without bit 0 keeps the country.
 TEST_P(UpperLinksTest, TypeAndCountryCarryOver)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,26 @@ protected:
         EXPECT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(m_Map.Id("a"))));
         return r;
     }
+    // Link a of a one-tile map of those links as drawing reads it, bit coded when bits is set;
+    // null after a failure.
+    std::unique_ptr<DBReader::TLinkAllDataEx> DrawA(const std::string& links, bool bits)
+    {
+        std::string json = qortest::OneTileRoutingJson(links);
+        if (bits)
+            json.insert(json.find(R"({"id": 10)"), R"({"id": 4, "linksDecoder": [4, 29, 8, 16, 5]}, )");
+        if (!m_Map.OpenJson(json)) {
+            ADD_FAILURE() << m_Map.Error();
+            return nullptr;
+        }
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        std::unique_ptr<DBReader::TLinkAllDataEx> draw(new DBReader::TLinkAllDataEx(m_pTools->GetReaderPtr()));
+        const uint64 id = m_Map.Id("a");
+        if (!m_pTools->GetLinkDrawData(uint32(id), draw.get(), uint32(id >> 32), 0x147F)) {
+            ADD_FAILURE() << "link a is not read";
+            return nullptr;
+        }
+        return draw;
+    }
 
     qortest::RoutingMapTree m_Map;
     pz::shared_ptr<CDBTools> m_pTools;
@@ -100,7 +122,8 @@ TEST_F(RoutingMapWriterRead, ElevationSamplesAndSurfaceComeBack)
 }
 
 // A manoeuvre's periods are its record's date-time entries, the flag set with them; fields not
-// given read as absent.
+// given read as absent, except the kind, which is written as 0 when not given (absent it would
+// read as 0xFF, a negated period).
 TEST_F(RoutingMapWriterRead, ManoeuvrePeriodsComeBack)
 {
     const std::unique_ptr<DBReader::TLinkRoutingData> r = ReadA(Town(
@@ -117,7 +140,7 @@ TEST_F(RoutingMapWriterRead, ManoeuvrePeriodsComeBack)
     EXPECT_EQ(p.unRangeStart, 0xFFFF);
     EXPECT_EQ(p.unRange2End, 0xFFFF);
     EXPECT_EQ(p.nbDayMask, 0xFF);
-    EXPECT_EQ(p.nbKind, 0xFF);
+    EXPECT_EQ(p.nbKind, 0);
     const DBReader::TLinkCdmDateTime& q = c.arrDateTime[1];
     EXPECT_EQ(q.unTimeStart, 1320);
     EXPECT_EQ(q.unTimeEnd, 300);
@@ -130,6 +153,23 @@ TEST_F(RoutingMapWriterRead, ManoeuvrePeriodsComeBack)
     // The record without periods keeps its flags and reads none.
     EXPECT_EQ(r->arrCdm[1].unFlags, 0x14);
     EXPECT_EQ(r->arrCdm[1].nbDateTimeCount, 0);
+}
+
+// The byte form's entry of a period given without a kind, as the record holds it: count 1,
+// presence 0xC1 (end, start, kind), end 540 and start 420 little-endian, kind 0.
+TEST(RoutingMapWriterPeriods, KindWrittenWhenNotGiven)
+{
+    const std::string json = qortest::OneTileRoutingJson(
+        R"({"name": "a", "start": [], "end": ["b"], "cdm": [{"flags": 20, "to": "b", "periods": [{"timeStart": 420, "timeEnd": 540}]}]},
+           {"name": "b", "start": ["a"], "end": []})");
+    mapwriter::TRoutingTree tree;
+    std::string error;
+    ASSERT_TRUE(mapwriter::BuildRoutingTree(json, tree, error)) << error;
+    ASSERT_EQ(tree.files.size(), 2u);
+    const std::vector<uint8_t>& region = tree.files[1].second;
+    const std::vector<uint8_t> entry = {0x01, 0xC1, 0x1C, 0x02, 0xA4, 0x01, 0x00};
+    const bool found = std::search(region.begin(), region.end(), entry.begin(), entry.end()) != region.end();
+    EXPECT_TRUE(found);
 }
 
 // What the map cannot store is refused with the reason.
@@ -184,14 +224,9 @@ TEST_F(RoutingMapWriterRead, DrawingFieldsComeBack)
         SCOPED_TRACE(c.form);
         std::string l = link;
         l.replace(l.find("%ONEWAY%"), 8, std::to_string(c.oneWay));
-        std::string json = qortest::OneTileRoutingJson(l);
-        if (c.bits)
-            json.insert(json.find(R"({"id": 10)"), R"({"id": 4, "linksDecoder": [4, 29, 8, 16, 5]}, )");
-        ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
-        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
-        DBReader::TLinkAllDataEx draw(m_pTools->GetReaderPtr());
-        const uint64 id = m_Map.Id("a");
-        ASSERT_TRUE(m_pTools->GetLinkDrawData(uint32(id), &draw, uint32(id >> 32), 0x147F));
+        std::unique_ptr<DBReader::TLinkAllDataEx> read = DrawA(l, c.bits);
+        ASSERT_TRUE(read);
+        const DBReader::TLinkAllDataEx& draw = *read;
         // 12417 = 0x3081: word bit 0 is drawing flag 16, bit 7 access bit 23, bits 12 and 13
         // access bits 28 and 29.
         EXPECT_EQ(draw.m_uiComposedAttr & 0x30000u, 0x10000u);
@@ -202,6 +237,40 @@ TEST_F(RoutingMapWriterRead, DrawingFieldsComeBack)
         EXPECT_EQ(draw.m_ucSpeed1, 110);
         ASSERT_EQ(draw.m_nNumPoints, 2);
         EXPECT_EQ(draw.m_pPoints[1].x - draw.m_pPoints[0].x, 200);
+        read.reset();
+        TearDown();
+        ApiThreadTest::SetUp();
+    }
+}
+
+// A bit-coded link's first point goes into the 8-bit fields when it fits and into the 16-bit ones
+// when it needs them, each coordinate on its own: every point reads back where it was written,
+// from the tile's west and south edges, up to the widest the fields hold.
+TEST_F(RoutingMapWriterRead, FirstShapePointTakesTheFieldItNeeds)
+{
+    // Column 4000, row 2000 of level 12: tiles of 46,880 units.
+    const int left = -576000000 + 4000 * 46880, bottom = -288000000 + 2001 * 46880;
+    const std::vector<std::vector<std::pair<int, int>>> cases = {
+        {{255, 255}, {0, 0}},
+        {{256, 0}, {300, 20}},
+        {{7, 256}, {9, 258}},
+        {{46879, 40000}, {1000, 1025}, {300, 900}},
+        {{65535, 65535}, {65534, 0}},
+    };
+    for (const auto& points : cases) {
+        std::string list;
+        for (const auto& p : points)
+            list += (list.empty() ? "[" : ", [") + std::to_string(p.first) + ", " + std::to_string(p.second) + "]";
+        SCOPED_TRACE(list);
+        std::unique_ptr<DBReader::TLinkAllDataEx> draw =
+            DrawA(R"({"name": "a", "points": [)" + list + R"(], "start": [], "end": []})", true);
+        ASSERT_TRUE(draw);
+        ASSERT_EQ(draw->m_nNumPoints, int(points.size()));
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(draw->m_pPoints[i].x, left + points[i].first) << i;
+            EXPECT_EQ(draw->m_pPoints[i].y, bottom - points[i].second) << i;
+        }
+        draw.reset();
         TearDown();
         ApiThreadTest::SetUp();
     }
@@ -223,6 +292,13 @@ TEST(RoutingMapWriterDrawing, RefusedWithTheirReason)
         {byteForm(R"("drawSpeeds": [20, 256], )"), "link a: drawSpeeds holds two speeds of 8 bits"},
         {byteForm(R"("drawSpeeds": [32, 50], )"), "link a: the byte form's first drawing speed is below 32"},
         {Town(R"(, "drawSpeeds": [20, 30])"), "link a: drawSpeeds need a map without speed groups"},
+        // Beyond the 16-bit fields of the bit form's first point, or west or north of the tile.
+        {Town(R"(, "points": [[65536, 0], [0, 0]])"),
+         "link a: point 0 (65536, 0) does not fit 16 unsigned bits, the widest first point field of the map"},
+        {Town(R"(, "points": [[5, 65536], [0, 0]])"),
+         "link a: point 0 (5, 65536) does not fit 16 unsigned bits, the widest first point field of the map"},
+        {Town(R"(, "points": [[-1, 5], [0, 0]])"),
+         "link a: point 0 (-1, 5) does not fit 16 unsigned bits, the widest first point field of the map"},
     };
     for (const auto& c : cases) {
         mapwriter::TRoutingTree tree;

@@ -67,13 +67,29 @@ uint32_t SignInBit0(int32_t v)
     return v >= 0 ? uint32_t(v) * 2 : (uint32_t(0) - uint32_t(v)) * 2 + 1;
 }
 
+namespace {
+
+// A coordinate the narrow field cannot hold goes into the wide one; a negative one fits neither.
+void FirstCoordinate(CBitWriter& out, int64_t v, bool wide, const TLinkCodeParams& params)
+{
+    if (v < 0) {
+        out.Fail();
+        return;
+    }
+    const bool narrowHolds = params.len0 >= 32 || (uint64_t(v) >> params.len0) == 0;
+    out.VarBits(uint32_t(v), wide || !narrowHolds, params);
+}
+
+} // namespace
+
 void WritePoints(CBitWriter& out, const std::vector<std::pair<int32_t, int32_t>>& points, bool selectorX, bool selectorY,
                  const TLinkCodeParams& params)
 {
     for (std::size_t i = 0; i < points.size(); ++i) {
         const int64_t x = points[i].first, y = points[i].second;
         if (i == 0) {
-            out.VarBits(uint32_t(x), selectorX, params).VarBits(uint32_t(y), selectorY, params);
+            FirstCoordinate(out, x, selectorX, params);
+            FirstCoordinate(out, y, selectorY, params);
             continue;
         }
         int64_t px = points[i - 1].first, py = points[i - 1].second;

@@ -50,10 +50,13 @@ public:
         for (size_t i = 0; i < all.size(); i += 2)
             m_Bytes.U8(uint32_t(all[i]) | (i + 1 < all.size() ? uint32_t(all[i + 1]) << 4 : 0));
     }
+    // The record, or nothing when a value did not fit its code.
     std::vector<uint8_t> Bytes()
     {
         if (!IsBits())
             return m_Bytes.Bytes();
+        if (!m_Bits.Ok())
+            return {};
         m_Bits.Align();
         return m_Bits.Bytes();
     }

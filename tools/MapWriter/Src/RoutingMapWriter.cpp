@@ -595,10 +595,10 @@ private:
                 p.presence |= 2;
                 p.dayMask = uint8_t(Int(po, "days"));
             }
-            if (po.contains(QLatin1String("kind"))) {
-                p.presence |= 1;
-                p.kind = uint8_t(Int(po, "kind"));
-            }
+            // The kind is always stored: an absent one reads as 0xFF, which negates the period
+            // and would make it the times the manoeuvre does not hold in.
+            p.presence |= 1;
+            p.kind = uint8_t(Int(po, "kind", 0));
             c.periods.push_back(p);
         }
         // The reader keeps 30 periods of a record.
@@ -766,7 +766,23 @@ private:
             link.linkSpeeds[1] = l.drawSpeeds[1];
         }
         out = EncodeDetailedLink(link, m_HasParams ? &m_Params : nullptr);
+        if (out.empty()) {
+            error = "link " + l.name + ": " + Unstorable(l);
+            return false;
+        }
         return true;
+    }
+
+    // Why a bit-coded record of the link cannot be written: its first point beyond the wide field
+    // (selector 1's width), else a delta beyond the last class of the map's class codes.
+    std::string Unstorable(const TLinkDesc& l) const
+    {
+        const auto fits = [this](int32_t v) { return v >= 0 && (m_Params.len1 >= 32 || (uint64_t(v) >> m_Params.len1) == 0); };
+        const std::pair<int32_t, int32_t>& p = l.points.front();
+        if (!fits(p.first) || !fits(p.second))
+            return "point 0 (" + std::to_string(p.first) + ", " + std::to_string(p.second) + ") does not fit " +
+                   std::to_string(m_Params.len1) + " unsigned bits, the widest first point field of the map";
+        return "a value (a point's change from its prediction, or another field) exceeds the map's class codes";
     }
 
     // Each tile's records back to back from offset 0. A record's size depends on the offsets it

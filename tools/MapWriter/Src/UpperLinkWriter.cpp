@@ -18,6 +18,8 @@ std::vector<uint8_t> BitRecord(const TUpperLinkDesc& d, const TLinkCodeParams& p
     WritePoints(out, d.points, d.selectorX, d.selectorY, params);
     if (d.flags & 0x01)
         out.ClassCode(d.nameField, params);
+    if (!out.Ok())
+        return {};
     out.Align();
     return out.Bytes();
 }
@@ -63,8 +65,11 @@ std::vector<uint8_t> EncodeUpperLinksSection(const std::vector<std::vector<uint8
 std::vector<uint8_t> EncodeUpperLinksSection(const std::vector<TUpperLinkDesc>& links, const TLinkCodeParams* params)
 {
     std::vector<std::vector<uint8_t>> records;
-    for (const TUpperLinkDesc& d : links)
+    for (const TUpperLinkDesc& d : links) {
         records.push_back(EncodeUpperLink(d, params));
+        if (records.back().empty())
+            return {};
+    }
     return EncodeUpperLinksSection(records);
 }
 

@@ -29,6 +29,8 @@ public:
     CBitWriter& ByteGroups(uint32_t value);
     // Pads with zero bits to the next byte.
     CBitWriter& Align();
+    // Marks a value that could not be written at all.
+    void Fail() { m_bOk = false; }
 
     uint32_t BitCount() const { return m_uiBits; }
     const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
@@ -46,9 +48,11 @@ private:
 // The unsigned code of a signed value: 2v for v >= 0, 2|v| + 1 for v < 0.
 uint32_t SignInBit0(int32_t v);
 
-// A point sequence: the first point as two selector-width fields (each with its selector), then
-// per point the mapped class-code deltas of x and y from the prediction (the point before, and
-// from the third point on the line through the two before).
+// A point sequence: the first point as two selector-width fields, then per point the mapped
+// class-code deltas of x and y from the prediction (the point before, and from the third point on
+// the line through the two before). A first coordinate takes the wide field when selectorX or
+// selectorY asks for it or when the narrow one cannot hold it; one that neither holds (a negative
+// one included) clears Ok().
 void WritePoints(CBitWriter& out, const std::vector<std::pair<int32_t, int32_t>>& points, bool selectorX, bool selectorY,
                  const TLinkCodeParams& params);
 

@@ -47,7 +47,8 @@ struct TDetailedLinkDesc {
     std::vector<std::pair<int32_t, int32_t>> points;
     bool ownCountStored = false;
     uint32_t ownCount = 0;
-    bool selectorX = false, selectorY = false; // bit form: widths of the first point's fields
+    // Bit form: the wide field for the first point's x or y; a coordinate that needs it takes it anyway.
+    bool selectorX = false, selectorY = false;
     uint32_t nameField = 0;                    // offset << 1 | road-code bit
     uint32_t countryField = 0;                 // bit 0: the speeds follow
     // With country bit 0, maps without the speed groups: bit form two class codes, byte form one
@@ -72,9 +73,10 @@ struct TDetailedLinkDesc {
     // Attribute byte bit 4, bit form only.
     TAddressPointsDesc addressPoints;
 };
-// One record; bit form padded to a whole byte.
+// One record; bit form padded to a whole byte, and empty when a value does not fit its code (a
+// first point coordinate beyond the wide field, a delta beyond the last class).
 std::vector<uint8_t> EncodeDetailedLink(const TDetailedLinkDesc& link, const TLinkCodeParams* params);
-// The road attribute block alone (what follows the routing block), padded the same way.
+// The road attribute block alone (what follows the routing block), padded and refused the same way.
 std::vector<uint8_t> EncodeRoadAttributes(const TDetailedLinkDesc& link, const TLinkCodeParams* params);
 // The bit form's length of one record before the padding.
 uint32_t DetailedLinkBitCount(const TDetailedLinkDesc& link, const TLinkCodeParams& params);

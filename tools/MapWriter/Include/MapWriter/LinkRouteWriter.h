@@ -77,7 +77,8 @@ struct TLinkRouteDesc {
     TTerrainProfileDesc terrain;
 };
 
-// Bit form with params, byte form when params is null; bit form pads the last byte with zeros.
+// Bit form with params, byte form when params is null; bit form pads the last byte with zeros and
+// gives nothing when a value does not fit its code.
 std::vector<uint8_t> EncodeLinkRoute(const TLinkRouteDesc& desc, const TLinkCodeParams* params);
 // The cost section of a detailed record alone, in either form (bit form padded to a byte).
 std::vector<uint8_t> EncodeLinkCost(const TLinkCostDesc& desc, const TLinkCodeParams* params);

@@ -42,7 +42,8 @@
 // "timeStart" and "timeEnd" (minutes after midnight; an end before the start spans midnight),
 // "rangeStart", "rangeEnd", "yearStart", "yearEnd" (the date ranges), "days" (weekday mask, bit 0
 // Sunday) and "kind" (bits 0-3 the date range's kind, 0x10 the manoeuvre holds outside the
-// period, 0x20 the week-based kinds counted from the end).
+// period, 0x20 the week-based kinds counted from the end). The kind is always written, 0 when
+// not given: a stored period without its kind reads as kind 0xFF, a negated one.
 //
 // In maps with speed groups a detailed link's terrain profile may carry its "surface" class and
 // its "elevation" samples in metres (at most 1000): one every sample distance of the map (the
@@ -50,7 +51,10 @@
 // are stored in 1/"scale" metre, which the base values must then give.
 //
 // A world map section with "linksDecoder" makes the detailed records bit coded in its
-// parameters. "speedGroups": G (routing) writes the records of a map with the speed groups (its
+// parameters [p, c, len0, len1, draw type length]: each coordinate of a link's first point takes
+// the len0-bit field when it fits and the len1-bit one otherwise; a link whose first point fits
+// neither, or one of whose points strays from its prediction by more than the class codes hold,
+// is refused with the reason. "speedGroups": G (routing) writes the records of a map with the speed groups (its
 // base values say so: provider, version, G as the links' speed count): every record carries a
 // speed block of G groups, a link's "speeds" (one per group, the first standing in for missing
 // ones), the detailed routing block ends with an empty terrain profile and repeats the speeds

@@ -20,13 +20,14 @@ struct TUpperLinkDesc {
     uint32_t country = 0;
     // Raw stored coordinates, in units of the tile level; P is their count - 2.
     std::vector<std::pair<int32_t, int32_t>> points;
-    bool selectorX = false, selectorY = false; // bit form: widths of the first point's fields
+    // Bit form: the wide field for the first point's x or y; a coordinate that needs it takes it anyway.
+    bool selectorX = false, selectorY = false;
     uint32_t nameField = 0;                    // N, when F bit 0: offset << 1 | road-code bit
 };
 
-// One record; bit form padded to a whole byte.
+// One record; bit form padded to a whole byte, and empty when a value does not fit its code.
 std::vector<uint8_t> EncodeUpperLink(const TUpperLinkDesc& link, const TLinkCodeParams* params);
-// The section: the varint count, then the records.
+// The section: the varint count, then the records; empty when a record is refused.
 std::vector<uint8_t> EncodeUpperLinksSection(const std::vector<std::vector<uint8_t>>& records);
 std::vector<uint8_t> EncodeUpperLinksSection(const std::vector<TUpperLinkDesc>& links, const TLinkCodeParams* params);
 
