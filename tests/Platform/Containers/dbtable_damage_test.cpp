@@ -36,8 +36,8 @@ protected:
 
 void Put32(std::string& b, unsigned v) { b.append(reinterpret_cast<const char*>(&v), 4); }
 
-// The cluster size sizes the cluster buffer: one that no file of 32-bit positions can hold, or
-// (once records exist) one larger than the file, fails the open.
+// The cluster size sizes the cluster buffer: one larger than the table's data fails the open,
+// whether or not the table holds records, before any buffer is asked for.
 TEST_F(DbTableDamage, ClusterSizeTheFileCannotHoldFailsTheOpen)
 {
     struct Case {
@@ -45,8 +45,9 @@ TEST_F(DbTableDamage, ClusterSizeTheFileCannotHoldFailsTheOpen)
         unsigned clusterSize;
         bool opens;
     } cases[] = {
-        {false, 0xffffffffu, false}, {false, 0x7ffffff0u, false}, {false, 1u << 20, true}, {false, 64, true},
-        {true, 1u << 20, false},     {true, 64, true},
+        {false, 0xffffffffu, false}, {false, 0x7ffffff0u, false}, {false, 0x7fff0000u, false},
+        {false, 1u << 20, false},    {false, 64, true},           {true, 1u << 20, false},
+        {true, 64, true},
     };
     for (const Case& c : cases) {
         pz::dbdatabase<int> made;
@@ -63,7 +64,12 @@ TEST_F(DbTableDamage, ClusterSizeTheFileCannotHoldFailsTheOpen)
         pz::dbdatabase<int> db;
         Attach(db, DbBytes(DbMem(made)));
         DbTestTable t;
-        EXPECT_EQ(t.open(db, u"T", 0, false, false), c.opens) << c.clusterSize << " " << c.withRecord;
+        {
+            // The file is a few hundred bytes: nothing it sizes needs a megabyte.
+            ScopedHeapFaults large(ScopedHeapFaults::AtLeast(1u << 20));
+            EXPECT_EQ(t.open(db, u"T", 0, false, false), c.opens) << c.clusterSize << " " << c.withRecord;
+            EXPECT_EQ(pz::MemMgr::GetRequestCount(), 0u) << c.clusterSize << " " << c.withRecord;
+        }
         if (c.opens && c.withRecord) {
             EXPECT_EQ(t.Records(1), std::vector<int>{10});
         }

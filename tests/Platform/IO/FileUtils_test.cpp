@@ -7,11 +7,14 @@
 #include "support/PlatformFixture.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 namespace FileUtils_test {
@@ -119,6 +122,32 @@ TEST_F(FileOps, CopyFileKeepsAnExistingTargetUnlessOverwriting)
     EXPECT_EQ(ReadText(m_Tmp / "src"), "source");
     EXPECT_FALSE(Files::CopyFile(P("missing").c_str(), P("other").c_str(), true));
     EXPECT_FALSE(NoSpace());
+}
+
+// With overwrite the old target goes only when the whole copy takes its place: a copy that
+// fails leaves it, a copy onto itself keeps it, and nothing is left beside it.
+TEST_F(FileOps, CopyFileOverwritingReplacesTheTargetOnlyWithAWholeCopy)
+{
+    WriteText(m_Tmp / "dst", "target");
+    EXPECT_FALSE(Files::CopyFile(P("missing").c_str(), P("dst").c_str(), true));
+    EXPECT_EQ(ReadText(m_Tmp / "dst"), "target") << "a failed copy";
+    EXPECT_TRUE(Files::CopyFile(P("dst").c_str(), P("dst").c_str(), true));
+    EXPECT_EQ(ReadText(m_Tmp / "dst"), "target") << "onto itself";
+
+    WriteText(m_Tmp / "src", "source");
+    ASSERT_EQ(::chmod((m_Tmp / "src").c_str(), 0640), 0);
+    EXPECT_TRUE(Files::CopyFile(P("src").c_str(), P("dst").c_str(), true));
+    EXPECT_EQ(ReadText(m_Tmp / "dst"), "source");
+    struct stat st {};
+    ASSERT_EQ(::stat((m_Tmp / "dst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the source's permissions, as a plain copy gives";
+    EXPECT_FALSE(Files::CopyFile(P("src").c_str(), P("no/such/folder/dst").c_str(), true));
+    EXPECT_FALSE(Files::CopyFile(P("src").c_str(), u"", true));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(m_Tmp.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dst", "src"}));
 }
 
 TEST_F(FileOps, MoveFileRules)

@@ -499,6 +499,42 @@ TEST_F(TripFileTest, DamagedTables)
     }
 }
 
+// A saved trip of about 2 KB whose table header is rewritten: an empty root and records in
+// clusters of nearly 2 GiB. The load refuses it without asking for the cluster buffer.
+TEST_F(TripFileTest, AClusterLargerThanTheFileIsRefusedBeforeItsBuffer)
+{
+    CWaypointsList list;
+    const std::u16string name(300, u'n');
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(list.InsertWaypoint(Waypoint(i, i, name.c_str()), i, false));
+    RecordingPreferences prefs;
+    const std::u16string path = Path("clusters.wpt");
+    ASSERT_EQ(list.Save(pz::StringW(path.c_str()), false, &prefs), CWaypointsList::eSaved);
+    std::string bytes = FileBytes(path);
+    ASSERT_GT(bytes.size(), 1500u);
+    // The one table's header at 45 (version 2): signature, root, flags, cluster size, cluster free
+    // head, page nodes, next page node, page nodes left, keys, records, free node and record heads;
+    // the data from 95 on, where the root becomes an empty leaf.
+    std::string header("ASBT2\0", 6);
+    for (uint32_t v : {96u, 1u, 0x7fff0000u, 0xffffffffu, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
+        header.append(reinterpret_cast<const char*>(&v), 4);
+    header += std::string("\0\0\x01", 3);
+    bytes.replace(45, header.size(), header);
+    {
+        std::ofstream out(QString::fromStdU16String(path).toStdString(), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    CWaypointsList loaded;
+    bool ok;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1u << 20));
+        ok = loaded.Load(pz::StringW(path.c_str()), &prefs);
+        EXPECT_EQ(pz::MemMgr::GetRequestCount(), 0u);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(loaded.GetCount(), 0);
+}
+
 // Bits 4-6 holding 6: no such mode; the preferences keep theirs and everything else loads.
 TEST_F(TripFileTest, TransportModeBeyondTheLastIsRefused)
 {

@@ -470,15 +470,20 @@ int CRoutesBookmarks::RemoveItem(int index)
 
 void CRoutesBookmarks::RemoveAll()
 {
-    if (m_trips) {
+    bool removed = !m_trips;
+    bool owned = false;
+    // One commit for both: waypoint rows left without their trip would be read as the waypoints
+    // of the next trip that gets its row id.
+    if (m_trips && BeginOwned(owned)) {
         const pz::shared_ptr<pz::SQLDatabase>& db = m_trips->GetDatabase();
-        db->Execute("DELETE FROM Trips");
-        db->Execute("DELETE FROM Wpts");
+        removed = EndOwned(owned, db->Execute("DELETE FROM Trips") && db->Execute("DELETE FROM Wpts"));
     }
     if (m_record)
         m_record->m_cachedPosition = -1;
     m_timestamps.clear();
-    m_tripCount = 0;
+    // A removal that did not commit keeps the count of what is still there.
+    if (removed)
+        m_tripCount = 0;
 }
 
 int CRoutesBookmarks::Find(const qor::IString& name)

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -59,6 +60,37 @@ void UtilsTransferFailed(const wchar* source, const wchar* target)
         UtilsSetNoSpace();
 }
 
+// The copy goes to a new file beside the target, is synced, and is renamed over it: on one file
+// system that replaces the target in one step, so a process killed (or a disk that fills) part way
+// leaves the old target whole, where deleting it first would leave nothing. A source that is the
+// target itself copies onto itself unchanged.
+bool UtilsCopyOver(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile out(to + QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        return false;
+    char block[16384];
+    for (;;) {
+        const qint64 n = in.read(block, sizeof block);
+        if (n < 0 || (n > 0 && out.write(block, n) != n))
+            return false;
+        if (n == 0)
+            break;
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return false;
+    // As QFile::copy leaves them: the source's permissions.
+    out.setPermissions(in.permissions());
+    const QByteArray fromName = QFile::encodeName(out.fileName()), toName = QFile::encodeName(to);
+    if (::rename(fromName.constData(), toName.constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    return true;
+}
+
 } // namespace
 
 // ---- Folders ----
@@ -99,9 +131,9 @@ bool Files::DeleteFile(const wchar* path)
 
 bool Files::CopyFile_(const wchar* source, const wchar* target, bool overwrite)
 {
-    if (overwrite)
-        DeleteFile(target);
-    return QFile::copy(UtilsQString(source), UtilsQString(target));
+    if (!overwrite)
+        return QFile::copy(UtilsQString(source), UtilsQString(target));
+    return target && *target && UtilsCopyOver(UtilsQString(source), UtilsQString(target));
 }
 
 bool Files::CopyFile(const wchar* source, const wchar* target, bool overwrite)

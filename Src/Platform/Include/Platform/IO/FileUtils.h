@@ -108,9 +108,10 @@ public:
     // ---- Files ----
     // False for a null or empty path.
     static bool DeleteFile(const wchar* path);
-    // With overwrite the target is deleted first; an existing target is never replaced otherwise.
-    // On failure the no-space flag is set when the target's storage has less free space than the
-    // source's length. The _ form never sets it.
+    // With overwrite an existing target is replaced only by a whole copy: written beside it,
+    // synced and renamed over it, so that a failure or a kill part way leaves it as it was; an
+    // existing target is never replaced otherwise. On failure the no-space flag is set when the
+    // target's storage has less free space than the source's length. The _ form never sets it.
     static bool CopyFile(const wchar* source, const wchar* target, bool overwrite);
     static bool CopyFile_(const wchar* source, const wchar* target, bool overwrite);
     // MoveFile_, then the no-space rule of CopyFile on failure.

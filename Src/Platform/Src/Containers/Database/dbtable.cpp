@@ -261,14 +261,15 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
     if (!s.Read(keys) || !s.Read(recs) || !s.Read(fnode) || !s.Read(frec) || !load_extra_header(s))
         return false;
     // Positions taken from the file must lie inside it, past the table's header, before anything
-    // follows them; a cluster must fit in a file of 32-bit positions.
+    // follows them. The cluster size sizes a buffer: a cluster larger than the table's data is
+    // damage even while the table is empty, and is refused before anything is allocated.
     h.cluster_size = csize;
     const long size = s.GetSize();
     const long start = _data_start();
     auto inData = [start, size](long pos, long width) { return pos >= start && DbInBounds(pos, width, size); };
     if (!inData(root, 2) || (fnode != 0 && !inData(fnode, 4)) || (frec != 0 && !inData(frec, 4)) ||
         (left != 0 && (!inData(next, 2) || static_cast<long long>(next) + 186LL * left > size)) ||
-        static_cast<long long>(csize) + 4 > static_cast<long long>(INT_MAX) - start) {
+        (csize != 0 && static_cast<long long>(csize) + 4 > static_cast<long long>(size < INT_MAX ? size : INT_MAX) - start)) {
         h.cluster_size = 0;
         return false;
     }
@@ -302,10 +303,7 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
         return false;
     r->clear();
     r->set_leaf(true);
-    // A root with keys has records, so the file holds at least one whole cluster: a size it
-    // cannot hold is damage, and no cluster buffer is sized after it.
     if (!r->load(h.root, s, m_pDatabase->offs_cache(), h.unique_key, packed) ||
-        (h.cluster_size && r->count() > 0 && static_cast<long long>(h.cluster_size) + 4 > size - start) ||
         !m_Cluster.Open(&s, h.cluster_size, h.cluster_free_head, false)) {
         r->clear();
         return false;
