@@ -4,6 +4,8 @@
 #include "support/TownLinksFixture.h"
 
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RouteStateVector.h>
 #include <Routing/Module/RouteWaypointData.h>
 #include <Routing/RoutingParams.h>
@@ -122,6 +124,8 @@ protected:
     {
         m_navigation.reset();
         m_followed.reset();
+        // A route goes before the service it may tell.
+        m_route.reset();
         m_service.reset();
         NavigationSysTest::TearDown();
     }
@@ -206,6 +210,50 @@ TEST_F(RouteFollowTest, SetRouteThenClearResetsEverything)
     ASSERT_FALSE(m_service->m_listener.m_heard.empty());
     EXPECT_EQ(m_service->m_listener.m_heard.back(), "instruction 3");
     EXPECT_EQ(events, (std::vector<std::string>{"0 none", "4 at"}));
+}
+
+// The data provider of each route says when its route joins or leaves the navigation's events.
+class EventsProvider : public CRouteDataProvider {
+public:
+    EventsProvider(const CRouteSys* route, std::vector<std::string>& heard)
+        : CRouteDataProvider(pz::shared_ptr<CRouteSys>()), m_route(route), m_heard(heard)
+    {
+    }
+    bool Init() override { return true; }
+    void RegisterToNavigationEvents() override { m_heard.push_back(Name() + " registered"); }
+    void UnregisterFromNavigationEvents() override { m_heard.push_back(Name() + " unregistered"); }
+    static const CRouteSys*& First()
+    {
+        static const CRouteSys* first = nullptr;
+        return first;
+    }
+
+private:
+    std::string Name() const { return m_route == First() ? "first" : "second"; }
+    const CRouteSys* m_route;
+    std::vector<std::string>& m_heard;
+};
+
+TEST_F(RouteFollowTest, ARouteTakenOverLeavesTheEventsToTheNewOne)
+{
+    static std::vector<std::string> heard;
+    heard.clear();
+    CRouteDataProvider::ProducerSeam() = [](const CRouteSys* route) { return new EventsProvider(route, heard); };
+    TestNavigation& nav = Make();
+    std::vector<pz::shared_ptr<FakeRouteSys>> routes;
+    for (int i = 0; i < 2; ++i) {
+        routes.push_back(FakeRouteSys::New());
+        routes.back()->m_baseRoute = pz::make_shared<CBaseRoute>();
+        ASSERT_TRUE(routes.back()->GetDataProvider());
+    }
+    CRouteDataProvider::ProducerSeam() = nullptr;
+    EventsProvider::First() = routes[0].get();
+    nav.SetRoutingObj(routes[0]);
+    nav.SetRoutingObj(routes[1]);
+    nav.SetRoutingObj(pz::shared_ptr<CRouteSys>());
+    EXPECT_EQ(heard, (std::vector<std::string>{"first registered", "first unregistered", "second registered",
+                                               "second unregistered"}));
+    EventsProvider::First() = nullptr;
 }
 
 TEST_F(RouteFollowTest, LoadRouteDataQueuesLegEndsWithTheirSides)

@@ -800,14 +800,14 @@ TEST_F(RouteSysTest, DestructionLogsAbortsAndReleasesInOrder)
     const pz::shared_ptr<CRouteSys::CExecutionController> worker = route->GetExecutionController();
     Journal().clear();
     const void* address = route.get();
-    // A computed path: the engine's own teardown drops it, which must not reach the route's part
-    // that is already gone.
+    // A computed path and waypoints: the route drops them while it is whole, so that its data
+    // provider still hears the route go, once; the engine's own teardown has nothing left to tell.
     Open(route).m_pathLinks.push_back(TLinkPathData());
     AddWaypoints(route, 2);
     Journal().clear();
     qortest::ScopedCaptureLog log;
     route.reset();
-    EXPECT_EQ(Journal(), std::vector<std::string>({"alarms deleted", "provider deleted"}));
+    EXPECT_EQ(Journal(), std::vector<std::string>({"provider geometry", "alarms deleted", "provider deleted"}));
     char expected[64];
     std::snprintf(expected, sizeof expected, "Route %p destroyed", address);
     const std::vector<qortest::LogLine> lines = log.Matching(expected);

@@ -1,10 +1,11 @@
 // The turn arrows provider over fake legacy route containers: arrows shown and hidden per view,
-// waypoint arrivals, the level-12 tile index and its tiles, and a route that is gone.
+// leaving and reaching waypoints, the level-12 tile index and its tiles, and a route that is gone.
 #include "support/LegacyRouteBuilder.h"
 #include "support/RoutesViewFixture.h"
 #include <Engine/Navigation/RouteDataProviderSys.h>
 #include <Engine/Navigation/TurnArrowsDataProvider.h>
 #include <QTreeTools/QTreeDef.h>
+#include <Routing/Description/RDGuidanceDirection.h>
 #include <Sphere/Layers/LayerProperties.h>
 
 #include <gtest/gtest.h>
@@ -197,23 +198,34 @@ TEST_F(TurnArrowsTest, IndexAtTheSegmentCountChangesNothing)
     EXPECT_TRUE(m_refreshed.tiles.empty());
 }
 
-struct ArrivalCase {
+struct WaypointCase {
     const char* name;
-    uint32 kind;
+    IRDGuidanceDirection::EDirection direction;
     int mode;
     int16 waypoint;
     pz::Vec2<int> expected;
 };
 
-TEST_F(TurnArrowsTest, WaypointArrivalsBuildNoArrow)
+// The kinds come from the route description's own directions, whose texts are "»" (0xC6D9E12E)
+// for leaving a waypoint and "«" (0x066A21B6) for reaching one: the arrows read them alike.
+TEST_F(TurnArrowsTest, LeavingOrReachingAWaypointBuildsNoArrow)
 {
-    const ArrivalCase cases[] = {
-        {"WaypointLinkWithoutWaypointGivesItsFirstShapePoint", 0xC6D9E12E, 0, 0x7FFF, pz::Vec2<int>(20000, 0)},
-        {"DestinationGivesTheWaypointOnItsLink", 0x066A21B6, 0, 1, pz::Vec2<int>(25000, 17)},
-        {"PublicTransportGivesTheSegmentsOwn", 0x066A21B6, 4, 1, pz::Vec2<int>(-5, -6)},
+    using D = IRDGuidanceDirection;
+    const WaypointCase cases[] = {
+        {"LeavingTheStartOnALinkWithoutWaypointGivesItsFirstShapePoint", D::EDDeparture, 0, 0x7FFF,
+         pz::Vec2<int>(20000, 0)},
+        {"LeavingAWaypointGivesTheWaypointOnItsLink", D::EDDepartureWaypoint, 0, 1, pz::Vec2<int>(25000, 17)},
+        {"ReachingAWaypointGivesTheWaypointOnItsLink", D::EDArrivalWaypoint, 0, 1, pz::Vec2<int>(25000, 17)},
+        {"ReachingTheDestinationOnALinkWithoutWaypointGivesItsFirstShapePoint", D::EDArrival, 0, 0x7FFF,
+         pz::Vec2<int>(20000, 0)},
+        {"PublicTransportGivesTheSegmentsOwn", D::EDArrival, 4, 1, pz::Vec2<int>(-5, -6)},
     };
-    for (const ArrivalCase& c : cases) {
+    for (const WaypointCase& c : cases) {
         SCOPED_TRACE(c.name);
+        CRDGuidanceDirection direction;
+        direction.m_eDirection = c.direction;
+        const uint32 kind = direction.GetDirectionLegacy();
+        EXPECT_EQ(kind, direction.IsDeparture() ? 0xC6D9E12Eu : 0x066A21B6u);
         m_provider.reset();
         m_route = FakeRouteSys::New();
         m_builder.reset(new LegacyRouteBuilder(*m_route));
@@ -226,7 +238,7 @@ TEST_F(TurnArrowsTest, WaypointArrivalsBuildNoArrow)
         std::vector<TSpec> links = LegacyRouteBuilder::Straight({100, 100, 100, 100}, 100);
         links[2].waypoint = c.waypoint;
         m_builder->Links(links);
-        const uint32 index = m_builder->Instruction(2, c.kind, 90.0, {1, 2}, pz::Vec2<int>(-5, -6));
+        const uint32 index = m_builder->Instruction(2, kind, 90.0, {1, 2}, pz::Vec2<int>(-5, -6));
         pz::Vec2<int> position(1, 1);
         double heading = 33;
         m_refreshed.tiles.clear();

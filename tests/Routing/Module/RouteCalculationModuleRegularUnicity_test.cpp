@@ -380,6 +380,69 @@ TEST_F(RegularUnicityTest, AMergeLinkWithoutDrawDataLeavesTheRouteUncut)
     EXPECT_FALSE(to.GetCoordinate().IsValid());
 }
 
+// The better-route filters read a cut route's totals: after the cut they are those of the links
+// kept, in both forms of the merge; a delay that traffic left unknown stays unknown.
+TEST_F(RegularUnicityTest, TheCutRouteKeepsTheTotalsOfItsOwnLinks)
+{
+    // Link i: 100 + 10 i metres, 20 + i seconds, 1,500 + 1,000 i ms of delay.
+    const auto cutRoute = [this](std::vector<L> spec, int32 delayTotal) {
+        pz::shared_ptr<CBaseRoute> route = MakeRoute(spec);
+        CBaseRoute::CRCData& data = *route->GetRCData();
+        int32 time = 0, delay = 0;
+        for (size_t i = 0; i < data.m_links.size(); ++i) {
+            CRCLink& link = static_cast<CRCLink&>(*data.m_links[i]);
+            link.m_nTravelTimeS = int32(20 + i);
+            link.m_nTrafficDelayMS = int32(1500 + 1000 * i);
+            time += link.m_nTravelTimeS;
+            delay += link.m_nTrafficDelayMS;
+        }
+        data.m_nLength = int32(Sum(spec));
+        data.m_nTravelTime = time;
+        data.m_nTrafficDelay = delayTotal == 0 ? delay / 1000 : delayTotal;
+        return route;
+    };
+    std::vector<L> spec;
+    for (int i = 0; i < 5; ++i)
+        spec.push_back({Id(i), false, uint32(100 + 10 * i)});
+    // Kept: links 0 to 2, 330 m, 63 s, 1.5 + 2.5 + 3.5 = 7.5 s of delay.
+    const auto expectKept = [](const CBaseRoute& route, int32 delay) {
+        const CBaseRoute::CRCData& data = *route.GetRCData();
+        ASSERT_EQ(data.m_links.size(), 3u);
+        EXPECT_EQ(data.m_nLength, 330);
+        EXPECT_EQ(data.m_nTravelTime, 63);
+        EXPECT_EQ(data.m_nTrafficDelay, delay);
+    };
+
+    pz::deque<IRouteCalculationModule::TOrigRouteData::TRouteLink> old;
+    for (int i = 2; i < 5; ++i) {
+        IRouteCalculationModule::TOrigRouteData::TRouteLink link;
+        link.m_linkId = Id(i);
+        link.m_flags = 2;
+        old.push_back(link);
+    }
+    for (int32 delay : {0, -1}) {
+        SCOPED_TRACE(delay == 0 ? "old route's links" : "old route's links, delay unknown");
+        pz::shared_ptr<CBaseRoute> route = cutRoute(spec, delay);
+        CRouteWaypoint to(0);
+        m_module->SearchAndTruncateToMergePosition(old, *route, to);
+        expectKept(*route, delay == 0 ? 7 : -1);
+    }
+
+    qortest::described::DescribedRoute oldRoute;
+    for (int i = 2; i < 5; ++i) {
+        qortest::described::Link& link = oldRoute.description.AddLink();
+        link.id = Id(i);
+        link.recalculationAllowed = true;
+        link.shape.push_back(pz::Vec2<int>(1, 1));
+        link.shape.push_back(pz::Vec2<int>(2, 2));
+    }
+    SCOPED_TRACE("old route object");
+    pz::shared_ptr<CBaseRoute> route = cutRoute(spec, 0);
+    CRouteWaypoint to(0);
+    m_module->SearchAndTruncateToMergePosition(oldRoute, *route, to, false);
+    expectKept(*route, 7);
+}
+
 TEST_F(RegularUnicityTest, MergeWithTheOldRouteObject)
 {
     // The old route's described links as (id, inverse, recalculation allowed), each with a shape

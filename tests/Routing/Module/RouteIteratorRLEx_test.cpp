@@ -191,6 +191,39 @@ TEST_F(LinkWalk, CopiesAreIndependentAndTheStateConstructorShares)
     EXPECT_FALSE(second.isValid());
 }
 
+// An iterator without a description, made empty or emptied by assignment, reads as a walk over
+// an empty route: it stays where it is, its link has no id, length or time, and it meets no
+// waypoint and names no position.
+TEST_F(LinkWalk, AnIteratorWithoutADescriptionAnswersAsAnEmptyRoute)
+{
+    const CRouteDescription& d = Load(kOneSegment);
+    IRDIterRLEx emptied = d.beginRLEx(0, 1, 0);
+    emptied = IRDIterRLEx();
+    const IRDIterRLEx made;
+    for (const IRDIterRLEx* it : {&made, static_cast<const IRDIterRLEx*>(&emptied)}) {
+        SCOPED_TRACE(it == &made ? "made empty" : "emptied");
+        IRDIterRLEx walker(*it);
+        ++walker;
+        --walker;
+        walker += 3;
+        walker -= 2;
+        EXPECT_TRUE(walker == *it);
+        EXPECT_TRUE(*it + 2 == IRDIterRLEx());
+        EXPECT_EQ(*it - IRDIterRLEx(), 0u);
+        EXPECT_EQ((*it)->GetUUID(), ~uint64(0));
+        EXPECT_EQ((**it).GetTimeDistance().GetDistanceM(IRDTimeDistance::ETDTAll), 0u);
+        EXPECT_TRUE((*it)->GetGeometryRaw().empty());
+        EXPECT_FALSE(it->ptr());
+        EXPECT_FALSE(it->hasWaypoint());
+        EXPECT_EQ(it->getDistanceToDest(), 0u);
+        EXPECT_EQ(it->getTimeToDest(), 0u);
+        const IRTIndex& index = it->ToIndex();
+        EXPECT_FALSE(index.IsValid(IRTIndex::ERTISegment));
+        EXPECT_FALSE(index.IsValid(IRTIndex::ERTIRouteElement));
+        EXPECT_FALSE(index.IsValid(IRTIndex::ERTIRouteLink));
+    }
+}
+
 // Link 100 m / 10 s, turn cost 3 s, 40 m / 4 s to its element's end; the element's own total
 // 200 m / 20 s and its final-destination record 1,200 m / 110 s, so 1,000 m / 90 s lie beyond it.
 TEST_F(LinkWalk, DestinationValuesAddTheLinkItsElementRestAndTheRouteBeyond)

@@ -53,6 +53,9 @@ void CNavigationSys::SetRoutingObj(pz::shared_ptr<CRouteSys> route)
             m_traveled->enabled = true;
         if (m_waypointDrop)
             *m_waypointDrop = TWaypointDrop();
+        // A route taken over leaves the navigation's events with its predecessor.
+        if (m_RoutePtr && m_RoutePtr != route)
+            m_RoutePtr->UnregisterFromNavigationEvents();
         route->RegisterToNavigationEvents();
         NotifyNavigationEvent(eNavEventRouteSet, std::shared_ptr<qor::sense::IPosition>(), 0);
         m_navInfo.bWaitingRoute = true;

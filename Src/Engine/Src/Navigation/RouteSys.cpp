@@ -378,6 +378,12 @@ CRouteSys::~CRouteSys()
                                                                   static_cast<void*>(this));
     // No report from here: a job still running is stopped and waited for before the state goes.
     StopRunningWork();
+    // The engine's teardown would drop the waypoints and the path and tell its listener, this
+    // object, once its own part is gone: they go now, heard while the route is whole, and the
+    // engine has nothing left to tell.
+    m_waypoints.DeleteAllWaypoints();
+    ResetPath(true);
+    m_pListener = nullptr;
     if (m_routesListHolder) {
         pz::vector<pz::weak_ptr<CRouteSys>>& entries = m_routesListHolder->m_routes;
         for (size_t i = 0; i < entries.size(); ++i)
@@ -411,9 +417,6 @@ CRouteSys::~CRouteSys()
     if (m_routesList)
         m_routesList->Release();
     m_routesList = nullptr;
-    // The engine's destructor drops the path and the waypoints and would tell its listener, this
-    // object, whose own part is gone by then.
-    m_pListener = nullptr;
 }
 
 // Overrides of the engine; the calculation itself is the state machine's.
@@ -450,14 +453,15 @@ void CRouteSys::RouteUpdated()
 {
     if (m_dataProvider)
         m_dataProvider->UpdateGeometry();
-    qorImpl::CNavigationService* service = qorImpl::SDK::GetNavigationService();
+    // Destruction tells the engine's listener too: only a route still owned is announced, and a
+    // route being destroyed does not reach out to the service.
+    const pz::shared_ptr<CRouteSys> self = const_cast<CRouteSys*>(this)->shared_from_this();
+    qorImpl::CNavigationService* service = self ? qorImpl::SDK::GetNavigationService() : nullptr;
     if (!service)
         return;
     std::shared_ptr<qor::INavigationListener> hold;
     qor::INavigationListener* listener = service->GetListener().getLockedPointer(hold);
-    // Destruction tells the engine's listener too: only a route still owned is announced.
-    const pz::shared_ptr<CRouteSys> self = const_cast<CRouteSys*>(this)->shared_from_this();
-    if (listener && self)
+    if (listener)
         listener->onRouteUpdated(qor::Route(new qorImpl::CRoute(self), qor::AdoptTag()));
 }
 

@@ -17,9 +17,10 @@
 
 namespace {
 
-// The instruction kinds of arriving at an intermediate waypoint and at the destination: no turn.
-constexpr uint32 kArrivalAtWaypoint = 0xC6D9E12E;
-constexpr uint32 kArrivalAtDestination = 0x066A21B6;
+// The instruction kinds of leaving a waypoint (the start or an intermediate one) and of arriving
+// at one (an intermediate one or the destination), as the route description names them: no turn.
+constexpr uint32 kLeavingWaypoint = IRDGuidanceDirection::kDepartureLegacy;
+constexpr uint32 kArrivingAtWaypoint = IRDGuidanceDirection::kArrivalLegacy;
 constexpr int kPublicTransport = 4;
 constexpr int16 kNoWaypoint = 0x7FFF;
 
@@ -146,7 +147,7 @@ void CTurnArrowsDataProvider::Build(uint32 index, const CRouteSys& route, const 
                                     qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading,
                                     pz::vector<uint32>& tiles)
 {
-    if (segment.m_kind == kArrivalAtWaypoint || segment.m_kind == kArrivalAtDestination) {
+    if (segment.m_kind == kLeavingWaypoint || segment.m_kind == kArrivingAtWaypoint) {
         heading = 0;
         if (route.GetPreferences().GetTransportMode() == kPublicTransport) {
             position = segment.m_position;

@@ -166,6 +166,8 @@ class CRDIterRLEx;
 // elements and segments; a segment's departure element is never visited. Its state is one
 // shared object: copies and operator+/- get their own, the constructor from a state shares it.
 // It does not own the description, and any change to the description's sequences invalidates it.
+// An empty iterator answers as one over an empty route: steps leave it, it reads a link of no
+// length, no waypoint, no shared link and an unset index.
 class IRDIterRLEx {
 public:
     IRDIterRLEx();

@@ -10,12 +10,16 @@ namespace {
 const uint32 kLegacyIds[26] = {0x93E4B982, 0xCEF5349F, 0x3680C9DE, 0xEBAEE91A, 0x1007C084, 0xBD10390A, 0x59D07587,
                                0x3DC6328D, 0xE0949C9C, 0xE54D4979, 0x8A849B69, 0xE31EB0CC, 0x99EED325, 0x810DC9F7,
                                0xE908D801, 0x9E8E5292, 0x0AF7E9F7, 0x545BB62C, 0x54B195D8, 0x41D7866B, 0x36430A87,
-                               0x65C49B75, 0xC6D9E12E, 0xC6D9E12E, 0x066A21B6, 0x066A21B6};
+                               0x65C49B75, IRDGuidanceDirection::kDepartureLegacy,
+                               IRDGuidanceDirection::kDepartureLegacy, IRDGuidanceDirection::kArrivalLegacy,
+                               IRDGuidanceDirection::kArrivalLegacy};
 // Shorter texts where there is one; the double turns take the first turn's.
 const uint32 kShortNameIds[26] = {0x93E4B982, 0xEBAEE91A, 0x3680C9DE, 0xEBAEE91A, 0xEBAEE91A, 0x48AD4640, 0x59D07587,
                                   0xD30E8ABB, 0xE0949C9C, 0xCD51E303, 0x8A849B69, 0x8A849B69, 0x99EED325, 0x8A849B69,
                                   0xE908D801, 0xE9D92992, 0x54B195D8, 0x41D7866B, 0x54B195D8, 0x41D7866B, 0xA80446A7,
-                                  0xA8CF3795, 0xC6D9E12E, 0xC6D9E12E, 0x066A21B6, 0x066A21B6};
+                                  0xA8CF3795, IRDGuidanceDirection::kDepartureLegacy,
+                                  IRDGuidanceDirection::kDepartureLegacy, IRDGuidanceDirection::kArrivalLegacy,
+                                  IRDGuidanceDirection::kArrivalLegacy};
 // An id whose text is empty.
 constexpr uint32 kNoText = 0xEBAFF84B;
 

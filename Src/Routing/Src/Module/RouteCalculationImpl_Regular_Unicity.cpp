@@ -15,6 +15,8 @@
 #include <Routing/Module/RouteWaypoint.h>
 #include <Routing/RouteDescription.h>
 
+#include <algorithm>
+
 namespace {
 
 typedef pz::deque<IRCLink*> TLinks;
@@ -105,15 +107,29 @@ CCoordinate CutCoordinate(const pz::Vec2<int>& point)
     return cut;
 }
 
-// Ends the route with links[merge], which reaches `to` at cut.
-void TruncateAt(TLinks& links, size_t merge, const CCoordinate& cut, CRouteWaypoint& to)
+// Ends the route with links[merge], which reaches `to` at cut. The totals lose what the links
+// cut away carried, so that the better-route filters judge the route that is kept; a delay that
+// traffic left unknown stays unknown.
+void TruncateAt(CBaseRoute::CRCData& data, size_t merge, const CCoordinate& cut, CRouteWaypoint& to)
 {
+    TLinks& links = data.m_links;
     to.SetAsLinkDest(*links[merge], cut);
-    for (size_t i = merge + 1; i < links.size(); ++i)
+    int64 length = 0, time = 0, delayMs = 0;
+    for (size_t i = merge + 1; i < links.size(); ++i) {
+        length += links[i]->GetLengthM();
+        if (const CRCLink* link = dynamic_cast<const CRCLink*>(links[i])) {
+            time += link->m_nTravelTimeS;
+            delayMs += std::max<int32>(link->m_nTrafficDelayMS, 0);
+        }
         delete links[i];
+    }
     links.resize(merge + 1);
     if (CRCLink* link = dynamic_cast<CRCLink*>(links[merge]))
         link->m_nWaypointIndex = 1;
+    data.m_nLength = int32(std::max<int64>(data.m_nLength - length, 0));
+    data.m_nTravelTime = int32(std::max<int64>(data.m_nTravelTime - time, 0));
+    if (data.m_nTrafficDelay != -1)
+        data.m_nTrafficDelay = int32(std::max<int64>(data.m_nTrafficDelay - delayMs / 1000, 0));
 }
 
 } // namespace
@@ -233,7 +249,7 @@ void CRouteCalculationModule_Regular::SearchAndTruncateToMergePosition(
         shape.m_nNumPoints <= 0)
         return;
     const pz::Vec2<int> end = link.GetInverse() ? shape.m_pPoints[0] : shape.m_pPoints[shape.m_nNumPoints - 1];
-    TruncateAt(links, merge, CutCoordinate(end), to);
+    TruncateAt(*data, merge, CutCoordinate(end), to);
 }
 
 void CRouteCalculationModule_Regular::SearchAndTruncateToMergePosition(const IBaseRoute& oldRoute, CBaseRoute& route,
@@ -283,5 +299,5 @@ void CRouteCalculationModule_Regular::SearchAndTruncateToMergePosition(const IBa
     // A route link without shape gives no cut, as an unreadable map link does in the links form.
     if (merge.position == kNoPosition || !merge.hasPoint)
         return;
-    TruncateAt(links, merge.position, CutCoordinate(merge.point), to);
+    TruncateAt(*data, merge.position, CutCoordinate(merge.point), to);
 }

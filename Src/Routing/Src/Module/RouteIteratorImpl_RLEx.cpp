@@ -136,6 +136,17 @@ IRDIterRLEx Positioned(const IRouteDescription* description, size_t s, size_t e,
 // Where the forward walk over the whole route starts.
 IRDIterRLEx RouteBegin(const IRouteDescription* description) { return Positioned(description, 0, 1, 0, false); }
 
+// An iterator without a description answers as one over an empty route: it does not move, and
+// reads a link of no length, no waypoint and an unset position.
+bool Detached(const pz::shared_ptr<CRDIterRLEx>& state) { return !state || !state->m_description; }
+
+// Every operation of a route link is const: the one link serves every detached iterator.
+CRDRouteLink& NoLink()
+{
+    static CRDRouteLink link;
+    return link;
+}
+
 } // namespace
 
 IRDIterRLEx::IRDIterRLEx() = default;
@@ -174,18 +185,24 @@ bool IRDIterRLEx::operator==(const IRDIterRLEx& other) const
 
 IRDIterRLEx& IRDIterRLEx::operator++()
 {
+    if (Detached(m_state))
+        return *this;
     StepForward(*m_state);
     return *this;
 }
 
 IRDIterRLEx& IRDIterRLEx::operator--()
 {
+    if (Detached(m_state))
+        return *this;
     StepBack(*m_state);
     return *this;
 }
 
 IRDIterRLEx& IRDIterRLEx::operator+=(size_t n)
 {
+    if (Detached(m_state))
+        return *this;
     while (n--)
         StepForward(*m_state);
     return *this;
@@ -193,6 +210,8 @@ IRDIterRLEx& IRDIterRLEx::operator+=(size_t n)
 
 IRDIterRLEx& IRDIterRLEx::operator-=(size_t n)
 {
+    if (Detached(m_state))
+        return *this;
     while (n--)
         StepBack(*m_state);
     return *this;
@@ -228,11 +247,14 @@ size_t IRDIterRLEx::operator-(const IRDIterRLEx& other) const
     return steps;
 }
 
-IRDRouteLink& IRDIterRLEx::operator*() const { return **m_state->m_link; }
+IRDRouteLink& IRDIterRLEx::operator*() const { return *operator->(); }
 
-IRDRouteLink* IRDIterRLEx::operator->() const { return m_state->m_link->get(); }
+IRDRouteLink* IRDIterRLEx::operator->() const { return Detached(m_state) ? &NoLink() : m_state->m_link->get(); }
 
-pz::shared_ptr<IRDRouteLink> IRDIterRLEx::ptr() const { return *m_state->m_link; }
+pz::shared_ptr<IRDRouteLink> IRDIterRLEx::ptr() const
+{
+    return Detached(m_state) ? pz::shared_ptr<IRDRouteLink>() : *m_state->m_link;
+}
 
 const IRDRouteElement& IRDIterRLEx::parent() const { return **m_state->m_element; }
 
@@ -240,6 +262,8 @@ bool IRDIterRLEx::isValid() const { return m_state && m_state->m_description; }
 
 bool IRDIterRLEx::hasWaypoint() const
 {
+    if (Detached(m_state))
+        return false;
     const IRDRouteElement& element = parent();
     if (!element.GetGuidance().GetGuidanceDirection().IsWaypoint())
         return false;
@@ -248,6 +272,8 @@ bool IRDIterRLEx::hasWaypoint() const
 
 uint32 IRDIterRLEx::getDistanceToDest() const
 {
+    if (Detached(m_state))
+        return 0;
     const IRDRouteLink& link = **this;
     return link.GetTimeDistance().GetDistanceM(IRDTimeDistance::ETDTAll) +
            link.GetNextRouteElementTD().GetDistanceM(IRDTimeDistance::ETDTAll) +
@@ -256,6 +282,8 @@ uint32 IRDIterRLEx::getDistanceToDest() const
 
 uint32 IRDIterRLEx::getTimeToDest() const
 {
+    if (Detached(m_state))
+        return 0;
     const IRDRouteLink& link = **this;
     return link.GetTimeDistance().GetTimeS(IRDTimeDistance::ETDTAll) + uint32(link.GetTurnCost()) +
            link.GetNextRouteElementTD().GetTimeS(IRDTimeDistance::ETDTAll) +
@@ -264,6 +292,9 @@ uint32 IRDIterRLEx::getTimeToDest() const
 
 const IRTIndex& IRDIterRLEx::ToIndex() const
 {
+    static const CRTIndex unset;
+    if (Detached(m_state))
+        return unset;
     CRDIterRLEx& state = *m_state;
     const Segments& segments = SegmentsOf(state);
     state.m_index.Reset();

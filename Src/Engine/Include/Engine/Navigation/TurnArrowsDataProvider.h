@@ -111,7 +111,7 @@ public:
 
     // Shows the arrow of instruction index in view, building it on first use; position a point of
     // the arrow and heading the instruction's. An index beyond the instructions (or a route that
-    // is gone) leaves both as they were; a waypoint arrival builds no arrow.
+    // is gone) leaves both as they were; leaving or reaching a waypoint builds no arrow.
     void ShowArrow(uint32 index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading);
     // Hides the arrow of index in view; the last view to hide it removes it and its tiles.
     void HideArrow(uint32 index, const qorImpl::CMapView* view);
@@ -144,7 +144,7 @@ public:
 
 private:
     // Builds the arrow of a new instruction, with m_lock held for writing, and gives the tiles to
-    // refresh; a waypoint arrival has no arrow, only its position and heading.
+    // refresh; leaving or reaching a waypoint has no arrow, only its position and heading.
     void Build(uint32 index, const CRouteSys& route, const TPathSegmentData& segment, qorImpl::CMapView* view,
                pz::Vec2<int>& position, double& heading, pz::vector<uint32>& tiles);
     // Position and heading of an arrow, with the instruction's segment.

@@ -41,6 +41,10 @@ public:
     };
     // Whose side a direction turns to.
     enum ESense : uint32 { eSenseLeft = 0, eSenseRight = 1, eSenseNone = 2 };
+    // The text ids of the waypoint directions, which everything reading a path segment's kind
+    // takes from here: leaving a waypoint (22, 23) and arriving at one (24, 25).
+    static constexpr uint32 kDepartureLegacy = 0xC6D9E12E;
+    static constexpr uint32 kArrivalLegacy = 0x066A21B6;
 
     virtual ~IRDGuidanceDirection() = default;
     virtual EDirection GetDirection() const = 0;
