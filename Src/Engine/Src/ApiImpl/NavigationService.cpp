@@ -64,20 +64,14 @@ CNavigationService::~CNavigationService()
     m_navigationSys = nullptr;
 }
 
-CNavigationSys* CNavigationService::NewNavigationSys()
-{
-    // The navigation layer lies above this one: it installs its maker when it is linked in.
-    CNavigationSys* (*maker)() = CNavigationSys::Maker();
-    return maker ? maker() : nullptr;
-}
+CNavigationSys* CNavigationService::NewNavigationSys() { return new CNavigationSys(); }
 
 bool CNavigationService::Initialize(CPositionService* positions)
 {
     CNavigationSys* previous = m_navigationSys;
     m_navigationSys = NewNavigationSys();
-    // A program built without the navigation layer runs the service without guidance; with it,
-    // a navigation that cannot be made or initialised fails the start.
-    const bool result = m_navigationSys ? m_navigationSys->Init(positions) : CNavigationSys::Maker() == nullptr;
+    // A navigation that cannot be made or initialised fails the start.
+    const bool result = m_navigationSys && m_navigationSys->Init(positions);
     delete previous;
     return result;
 }

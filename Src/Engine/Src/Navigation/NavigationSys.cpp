@@ -35,17 +35,10 @@ uint32 PlatformMsNow()
     return uint32(pz::System::GetTimeEllapsedFrom(long(platform->m_pSystem->GetStartTime())));
 }
 
-// The API layer makes the navigation through this, never by linking here.
-const bool s_makerInstalled = [] {
-    CNavigationSys::Maker() = []() -> CNavigationSys* { return new CNavigationSys(); };
-    return true;
-}();
-
 } // namespace
 
 CNavigationSys::CNavigationSys() : m_gpsInfo(PlatformMsNow())
 {
-    (void)s_makerInstalled;
     m_navInfo.tdToNextTurn = IRDTimeDistance::Produce(true);
     m_navInfo.tdBetweenTurns = IRDTimeDistance::Produce(true);
     m_navInfo.tdToIntermediate = IRDTimeDistance::Produce(true);

@@ -32,9 +32,12 @@
 
 pz::weak_ptr<CRouteSys::TRoutesListSingleton> CRouteSys::TRoutesListSingleton::m_Ptr;
 
-// The routing service of the API layer reaches these through its table, never by linking here.
-static const bool s_liveRouteOpsFilled = [] {
-    qorImpl::CNavigationService::TLiveRouteOps& ops = qorImpl::CNavigationService::LiveRouteOps();
+namespace {
+
+// The live route's members behind the routing service's table.
+qorImpl::CNavigationService::TLiveRouteOps LiveRouteOpsOfRouteSys()
+{
+    qorImpl::CNavigationService::TLiveRouteOps ops;
     ops.m_iterate = &CRouteSys::IterateRouteList;
     ops.m_cancelBetterRouteSearch = &CRouteSys::CancelBetterRouteSearch;
     ops.m_apiRouteStatus = &CRouteSys::GetApiRouteStatus;
@@ -73,8 +76,17 @@ static const bool s_liveRouteOpsFilled = [] {
         fromReferenceNode = record && record->fromReferenceNode;
         return link;
     };
-    return true;
-}();
+    return ops;
+}
+
+} // namespace
+
+qorImpl::CNavigationService::TLiveRouteOps& qorImpl::CNavigationService::LiveRouteOps()
+{
+    static TLiveRouteOps ops = LiveRouteOpsOfRouteSys();
+    return ops;
+}
+
 int32 CRouteSys::TRoutesListSingleton::m_nCurrentSolutionId = 1;
 int32 CRouteSys::TRoutesListSingleton::m_nCurrentOrderId = 1;
 pz::shared_ptr<CRouteSys::CExecutionController> CRouteSys::CExecutionController::m_Ptr;

@@ -161,10 +161,9 @@ public:
         (void)listener, (void)preferences, (void)tracks;
     }
 
-    // What the service asks of live routes beyond their virtual operations. The navigation
-    // library, which implements them, fills the table when it is linked (RouteSys.cpp), so that
-    // this layer links nothing above it; before any route exists the table may be empty, and
-    // then there is no live route to ask.
+    // What the service asks of live routes beyond their virtual operations: the live route's
+    // members (RouteSys.cpp) from the table's first use on. A test may put its own entry in one's
+    // place or empty one; an empty entry has no live route to ask.
     struct TLiveRouteOps {
         // Visits the live routes in creation order, gone ones skipped, until visit answers false.
         void (*m_iterate)(const std::function<bool(const pz::shared_ptr<CRouteSys>&)>& visit) = nullptr;
@@ -203,11 +202,7 @@ public:
         bool (*m_setRoutesList)(CRouteSys& route, qor::IList<qor::IRoute>* list) = nullptr;
         uint64 (*m_lastMatchLinkInfo)(const pz::Vec2<int>& point, bool& fromReferenceNode) = nullptr;
     };
-    static TLiveRouteOps& LiveRouteOps()
-    {
-        static TLiveRouteOps ops;
-        return ops;
-    }
+    static TLiveRouteOps& LiveRouteOps();
 
     // The navigation system; null before Initialize.
     virtual CNavigationSys* GetNavigationSys() { return m_navigationSys; }

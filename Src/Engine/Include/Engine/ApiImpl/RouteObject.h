@@ -158,8 +158,8 @@ public:
     virtual qor::TimeDistance GetRemainingTravelTimeDistanceToNextWaypoint(unsigned instruction) const = 0;
     virtual qor::TimeDistance GetTraveledTimeDistance(unsigned instruction) const = 0;
 
-    // What the SDK's shut-down calls to free the route objects' process-wide data: set by the
-    // library of the route objects when its first route is made, null before (nothing to free).
+    // What the SDK's shut-down calls to free the route objects' process-wide data: set when the
+    // first route is made, null before (nothing to free).
     using TReleaseStaticData = void (*)();
     static TReleaseStaticData& ReleaseStaticDataHook()
     {

@@ -127,14 +127,6 @@ public:
     };
     using TWaypointEntry = pz::pair<int, pz::Geometry2D<int>::PPointPosToLine>;
 
-    // The navigation layer puts its constructor here, so that the API layer makes one without
-    // linking the layer above it; null until that layer is linked in.
-    static CNavigationSys* (*&Maker())()
-    {
-        static CNavigationSys* (*maker)() = nullptr;
-        return maker;
-    }
-
     // Everything at its initial value, the four time-and-distance values made; Init makes the rest.
     CNavigationSys();
     ~CNavigationSys() override;
