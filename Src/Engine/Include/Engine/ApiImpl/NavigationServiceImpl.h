@@ -326,7 +326,7 @@ protected:
     void PostTrafficCheck();
     // What follows a placed temporary roadblock: the traffic check, the navigation, the views.
     void RoadblockPlaced();
-    // A new, unconnected navigation system; null when it cannot be made.
+    // A new, unconnected navigation system (tests put their own in its place).
     virtual CNavigationSys* NewNavigationSys();
     // The service's trip route initializer: the pending session started from waypoints.
     virtual CTripRouteInitializer* GetTripRouteInitializer() { return &m_tripRouteInitializer; }

@@ -1,10 +1,7 @@
 #pragma once
 // The live route object as the API objects of this library see it: the public route handle, its
 // segments and instructions and the routing service ask the route through it and so name no
-// operation of the navigation library that implements it.
-//
-// Only pure operations and an inline destructor: no library owns the type's vtable, so a caller
-// (and the sanitizer's dynamic type checks of its calls) needs nothing linked from above.
+// operation of the live route's own class.
 #include <API/Listener.h>
 #include <API/NavigationListener.h>
 #include <API/TimeDistance.h>

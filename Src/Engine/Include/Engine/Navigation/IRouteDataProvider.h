@@ -1,10 +1,7 @@
 #pragma once
 // The map presentation of one live route as the layers below the route presentation see it: the
 // map view shows and hides turn arrows, asks about the route's traffic and sizes the waypoint
-// icons through it, and so names no type of the navigation library that implements it.
-//
-// Only pure operations and an inline destructor: no library owns the type's vtable, so a caller
-// (and the sanitizer's dynamic type checks of its calls) needs nothing linked from above.
+// icons through it, and so names no type of the route presentation that implements it.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 

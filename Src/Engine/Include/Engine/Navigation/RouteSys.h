@@ -453,7 +453,6 @@ public:
     // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
     // saved departure and the waypoint markers down by one; back to static undoes both (false
     // when the waypoint list refuses, the markers then unchanged).
-    // Virtual, so that the navigation sessions of the API layer reach them without linking here.
     virtual void ConvertToNavigationRoute();
     virtual bool ConvertToStaticRoute();
     // 1 while the route is navigated, 0 otherwise; the navigation sessions set and clear it.
@@ -514,7 +513,6 @@ public:
     bool HasTransportModeRestrictions() const;
     // Whether this range result ranks below other: same request, and less time (fastest) or
     // length (other route types).
-    // Virtual, so that the map view's route collection reaches it without linking this library.
     virtual bool IsRangeLower(const CRouteSys& other) const;
     pz::shared_ptr<esm::newdp::TRouteObject> GetEventSourceRoute() const;
     // The route exported into buffer: 0, -14 when the export fails, -15 when not ready or
