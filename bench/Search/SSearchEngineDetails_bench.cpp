@@ -12,6 +12,7 @@
 #include <MapWriter/LocationIndexWriter.h>
 #include <MapWriter/LocationRecordWriter.h>
 #include <MapWriter/NodeWriter.h>
+#include <MapWriter/SearchKeyWriter.h>
 #include <MapWriter/SplitBlockWriter.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/Platform.h>
@@ -39,7 +40,7 @@ std::unique_ptr<qortest::LocationRecordsMap> g_pRegions;
 sqlite3* g_pFts = nullptr;
 std::vector<TNamedPlace> g_regions;
 
-// 20 first and 10 second words, each its own normalised form: 200 names sharing their words.
+// 20 first and 10 second words: 200 names sharing their words.
 std::vector<std::string> RegionNames()
 {
     const char* first[] = {"alpen", "berg", "donau", "eifel", "fels", "garten", "hoch", "inn",   "jura", "kamm",
@@ -81,9 +82,12 @@ bool WriteRegions()
         record.compact = true;
         record.extraId = i + 1;
         hash.push_back(map.AddRecord(mapwriter::EncodeNodeLocation(record)));
-        const size_t blank = name.find(u' ');
-        words[name.substr(0, blank)].push_back(i + 1);
-        words[name.substr(blank + 1)].push_back(i + 1);
+        // Filed under the keys the search makes of the name.
+        std::vector<std::u16string> keys;
+        if (!mapwriter::SearchKeys(name, keys))
+            return false;
+        for (const std::u16string& k : keys)
+            words[k].push_back(i + 1);
         g_regions.push_back({names[i], env.left + int(node.x), env.bottom - int(node.y)});
     }
     std::vector<mapwriter::TSplitEntry> entries;

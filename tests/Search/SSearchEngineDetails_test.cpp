@@ -3,6 +3,7 @@
 // the landmark details list. The single-item search of each map is the engine's hook, set here to
 // record what it is given and to answer as a test needs.
 #include <MapWriter/LocationIndexWriter.h>
+#include <MapWriter/SearchKeyWriter.h>
 #include <MapWriter/SplitBlockWriter.h>
 
 #include "support/CaptureLog.h"
@@ -15,6 +16,7 @@
 #include <Search/SSearchMaps.h>
 
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -468,18 +470,21 @@ protected:
         uint16 category;
         std::u16string name;
     };
+    // Ids 1 to 3 are of kind 1, the rest of kind 9.
     void Build(bool compressed)
     {
-        // Ids 1 to 3 are of kind 1, the rest of kind 9.
-        const std::vector<TPlace> places = {{1, 18, 11, u"Vorland"},
-                                            {2, 18, 12, u"Nord Vorland"},
-                                            {3, 12, 3, u"Nord Markt"},
-                                            {4, 7, 1, u"Vorland"}};
-        const std::vector<std::pair<std::u16string, std::vector<uint32>>> words = {
-            {u"markt", {3}}, {u"nord", {2, 3}}, {u"vorland", {1, 2, 4}}};
+        Build(compressed,
+              {{1, 18, 11, u"Vorland"}, {2, 18, 12, u"Nord Vorland"}, {3, 12, 3, u"Nord Markt"}, {4, 7, 1, u"Vorland"}},
+              4);
+    }
+    // Places with ids 1 to n, those below kindEnd of kind 1, the rest of kind 9; each filed under
+    // the keys the writer makes of its name.
+    void Build(bool compressed, const std::vector<TPlace>& places, uint32 kindEnd)
+    {
         qortest::LocationRecordsMap& map = Map(compressed ? qortest::ELocRecordForm::eCompactArea
                                                           : qortest::ELocRecordForm::eCompact);
         std::vector<uint64_t> hash(places.size(), 0);
+        std::map<std::u16string, std::vector<uint32>> words;
         for (const TPlace& p : places) {
             mapwriter::TNodeRecordDesc node = Place(p.objectKind, 10 * p.id, 10 * p.id, {map.AddName(p.name)});
             node.hasModifier = true;
@@ -487,6 +492,11 @@ protected:
             mapwriter::TNodeLocationDesc record = NodeRecord(p.objectKind, map.AddNode(node));
             record.extraId = p.id;
             hash[p.id - 1] = map.AddRecord(mapwriter::EncodeNodeLocation(record));
+            std::vector<std::u16string> keys;
+            ASSERT_TRUE(mapwriter::SearchKeys(p.name, keys));
+            for (const std::u16string& k : keys)
+                if (words[k].empty() || words[k].back() != p.id)
+                    words[k].push_back(p.id);
         }
         std::vector<mapwriter::TSplitEntry> entries;
         for (const auto& w : words) {
@@ -496,7 +506,9 @@ protected:
             entries.push_back({w.first, mapwriter::EncodeSplitBlock({group}, false, compressed)});
         }
         const mapwriter::TLocationTable table = mapwriter::EncodeSplitLocationTable(entries);
-        map.SetIndex({table.entryData}, hash, {4, 4, 4, 4, 4, 4, 4, 4, 0}, compressed, compressed);
+        std::vector<uint32_t> bounds(8, kindEnd);
+        bounds.push_back(0);
+        map.SetIndex({table.entryData}, hash, bounds, compressed, compressed);
         map.SetBaseTables({table.baseTable});
         Open();
     }
@@ -533,6 +545,37 @@ TEST_F(ItemSearchOnAMap, FindsTheCountryAndTheStateByName)
             TearDown();
             PlatformTest::SetUp();
         }
+}
+
+// A name is found however its letters are typed: case, diacritics, the digraphs that stand for
+// them and ligatures, each written as the map's keys hold it.
+TEST_F(ItemSearchOnAMap, FindsANameHoweverItsLettersAreTyped)
+{
+    const std::vector<TPlace> places = {{1, 18, 11, u"Quell"}, {2, 18, 11, u"Straße"},     {3, 18, 11, u"Œuvre"},
+                                        {4, 18, 11, u"Åland"}, {5, 18, 11, u"Bär Mühle"}, {6, 18, 11, u"\uFB01eld"}};
+    struct Case {
+        const char16_t* text;
+        const char* record;
+    };
+    const Case cases[] = {
+        {u"quell", "Quell"},        {u"Quell", "Quell"},         {u"QUELL", "Quell"},
+        {u"Strasse", "Straße"},     {u"STRASSE", "Straße"},      {u"straße", "Straße"},
+        {u"Oeuvre", "Œuvre"},       {u"œuvre", "Œuvre"},         {u"Aland", "Åland"},
+        {u"ÅLAND", "Åland"},        {u"Baer Muehle", "Bär Mühle"}, {u"bär MÜHLE", "Bär Mühle"},
+        {u"\uFB01eld", "\xEF\xAC\x81" "eld"},
+    };
+    for (const bool compressed : {false, true}) {
+        Build(compressed, places, 7);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Utf8(pz::StringW(c.text)) + (compressed ? ", compressed" : ", plain"));
+            TLocationData out;
+            EXPECT_TRUE(m_pEngine->SearchForItem(pz::StringW(c.text), pz::Vec2<int>(0, 0), 0, 1, 18, 11, false, out));
+            EXPECT_EQ(m_pEngine->m_error, 0);
+            EXPECT_EQ(Utf8(out.m_Name), c.record);
+        }
+        TearDown();
+        PlatformTest::SetUp();
+    }
 }
 
 } // namespace ssearchenginedetails_test

@@ -15,6 +15,7 @@
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
@@ -159,5 +160,8 @@ int main(int argc, char** argv)
     return qorbench::RunWithPlatform(argc, argv, "boost", "qor", [] {
         benchmark::RegisterBenchmark("routes/boost/200 routes", Peer)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("routes/qor/200 routes", Ours)->Unit(benchmark::kMicrosecond);
-    }, true);
+    }, true, [] {
+        // The parameters' record outlives its users until an SDK shuts down; this program runs none.
+        TrafficAndRoutingParams::ReleaseResource();
+    });
 }

@@ -8,6 +8,7 @@
 //   SELECT for the trips and one for their waypoints.
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
 #include <Platform/IO/MemStream.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include "support/BenchMain.h"
 #include "support/FakeSdk.h"
 #include <benchmark/benchmark.h>
@@ -227,6 +228,8 @@ void TearDown()
     for (const char* name : {"list", "target", "source"})
         Remove(FilePath(name));
     rmdir(kFolder.c_str());
+    // The parameters' record outlives its users until an SDK shuts down; this program runs none.
+    TrafficAndRoutingParams::ReleaseResource();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <Engine/Navigation/NavigationSys.h>
 #include <EventSource/MapMatchPosition.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Routing/RoutingParams.h>
 
 #include <benchmark/benchmark.h>
@@ -138,6 +139,9 @@ void DropTheWorld()
 {
     delete g_World;
     g_World = nullptr;
+    // The parameters' record outlives its last user until the SDK shuts down: this program
+    // has no SDK to do it.
+    TrafficAndRoutingParams::ReleaseResource();
 }
 
 } // namespace

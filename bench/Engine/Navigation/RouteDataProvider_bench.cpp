@@ -11,6 +11,7 @@
 #include <Engine/ApiImpl/RoutesCollection.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +83,8 @@ void DropWorld()
         for (auto& provider : g_world->providers)
             provider->RemoveFromAllMapViews();
     g_world.reset();
+    // The parameters' record outlives its users until an SDK shuts down; this program runs none.
+    TrafficAndRoutingParams::ReleaseResource();
 }
 
 // Change i: route i % 20 on view (i / 20) % 4, traffic on for even rounds of that pair.

@@ -33,7 +33,15 @@ public:
     void Release() override {}
 };
 
-qor::IIcon* AnyIcon(unsigned id, bool checkOnly) { return checkOnly ? nullptr : new icon::IconImpl(id); }
+// An icon that deletes itself at its last release: an SDK would free the service's own icons,
+// and this program runs none.
+class OwnIcon : public icon::IconImpl {
+public:
+    using icon::IconImpl::IconImpl;
+    int getPointerManagement() const override { return 1; }
+};
+
+qor::IIcon* AnyIcon(unsigned id, bool checkOnly) { return checkOnly ? nullptr : new OwnIcon(id); }
 
 struct TWorld {
     std::unique_ptr<qortest::ScopedRegistry> registry;

@@ -8,6 +8,7 @@
 #include "support/PhraseRecordingPrompt.h"
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/SpeakTurnsCar.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Routing/RDSigns.h>
 
 #include <benchmark/benchmark.h>
@@ -204,5 +205,8 @@ int main(int argc, char** argv)
             ->UseRealTime()->Unit(benchmark::kMicrosecond)->Setup(BuildFixture)->Teardown(FreeFixture);
         benchmark::RegisterBenchmark("tts_extension_10_signs/ours", OursExtension)
             ->UseRealTime()->Unit(benchmark::kMicrosecond)->Setup(BuildFixture)->Teardown(FreeFixture);
+    }, false, [] {
+        // The parameters' record outlives its users until an SDK shuts down; this program runs none.
+        TrafficAndRoutingParams::ReleaseResource();
     });
 }

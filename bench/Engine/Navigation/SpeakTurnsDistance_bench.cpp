@@ -6,6 +6,7 @@
 #include "support/PhraseRecordingPrompt.h"
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/SpeakTurnsCommon.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 
 #include <benchmark/benchmark.h>
 #include <unicode/locid.h>
@@ -123,5 +124,8 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark((family + "/ours").c_str(), [unit](benchmark::State& s) { Ours(s, unit); })
                 ->UseRealTime()->Unit(benchmark::kMillisecond)->Setup(BuildFixture)->Teardown(FreeFixture);
         }
+    }, false, [] {
+        // The parameters' record outlives its users until an SDK shuts down; this program runs none.
+        TrafficAndRoutingParams::ReleaseResource();
     });
 }

@@ -174,6 +174,7 @@ struct TOurs {
     double ms = 0;
     uint32_t linksRead = 0;
     long peak = 0;
+    long held = 0; // what the search object still holds once its search ended
     int32 error = 0;
     std::vector<uint32_t> path;
 };
@@ -203,6 +204,7 @@ TOurs Ours(TNet& net, const TPair& p, bool withPath)
     const bool ok = search.ComputeRoute(0);
     out.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     out.peak = mem->GetMaxLocalAllocSize() - base;
+    out.held = mem->GetCurrentAllocSize() - base;
     out.linksRead = search.GetLimits().GetLinksRead();
     out.error = collection.GetError();
     if (!ok)
@@ -256,7 +258,7 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
     for (auto _ : state) {
         std::vector<double> ms;
         double links = 0;
-        long peak = 0;
+        long peak = 0, held = 0;
         uint32_t mismatches = 0, failed = 0;
         int32 error = 0;
         for (const TPair& p : run.pairs) {
@@ -265,6 +267,7 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
             ms.push_back(ours.ms);
             links += ours.linksRead;
             peak = std::max(peak, ours.peak);
+            held = std::max(held, ours.held);
             uint64_t examined = 0;
             const uint64_t expected = BoostQuery(run, p, examined);
             failed += ours.cost == qortest::RoadNetOracle::kUnreachable;
@@ -273,6 +276,7 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
         TimeCounters(state, ms);
         state.counters["links_read"] = run.pairs.empty() ? 0 : links / double(run.pairs.size());
         state.counters["peak_MB"] = double(peak) / 1048576.0;
+        state.counters["held_MB"] = double(held) / 1048576.0;
         state.counters["cost_mismatch"] = mismatches;
         state.counters["failed"] = failed;
         // The largest route error code met (0: none).

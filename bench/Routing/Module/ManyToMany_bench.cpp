@@ -24,6 +24,8 @@
 
 #include "support/RoadNetOracle.h"
 
+#include <Platform/Alloc/MemMgr.h>
+
 #include <benchmark/benchmark.h>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
@@ -203,6 +205,19 @@ void RunOurs(benchmark::State& state)
     }
     state.counters["pairs"] = double(pairs);
     state.counters["equal_weights"] = double(equal);
+    // What a kept result holds for the pairs' routes, outside the timing.
+    net->Request();
+    net->state->m_bKeepManyToManyResult = true;
+    {
+        CRouteCalculationModule_ManyToMany module;
+        module.Init(net->state);
+        module.DoTransition(net->state, nullptr);
+    }
+    pz::MemMgr* mem = pz::MemMgr::Instance();
+    const long kept = mem->GetCurrentAllocSize();
+    net->state->DeleteManyToManyResult();
+    state.counters["kept_MB"] = double(kept - mem->GetCurrentAllocSize()) / 1048576.0;
+    net->state->m_bKeepManyToManyResult = false;
 }
 
 void Register(benchmark::internal::Benchmark* b)

@@ -1,5 +1,7 @@
 #include <Routing/Dijkstra/DefRoutingParams.h>
 
+#include <Platform/Alloc/MemMgr.h>
+
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
@@ -328,6 +330,30 @@ TEST_F(DefRoutingParamsTest, RefusedRowsGiveNoDefaults)
     }
     // Refusals past the object's own block happened, and were answered with nothing.
     EXPECT_GT(empty, 10);
+}
+
+// Once the last user lets the defaults go, nothing of them stays on the platform heap: the next
+// ask makes them anew, so that a program that is done with them reports no residue at its end.
+class DefRoutingParamsLifetimeTest : public qortest::PlatformTest {};
+
+TEST_F(DefRoutingParamsLifetimeTest, NothingStaysOnceTheLastUserLetsGo)
+{
+    pz::MemMgr* heap = pz::MemMgr::Instance();
+    const long before = heap->GetCurrentAllocSize();
+    {
+        pz::shared_ptr<CDefRoutingParams> a = CDefRoutingParams::Shared();
+        pz::shared_ptr<CDefRoutingParams> b = CDefRoutingParams::Shared();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a.get(), b.get());
+        EXPECT_GT(heap->GetCurrentAllocSize(), before);
+    }
+    EXPECT_EQ(heap->GetCurrentAllocSize(), before);
+    // Made again for the next user, whole.
+    pz::shared_ptr<CDefRoutingParams> again = CDefRoutingParams::Shared();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetAstarFastestSpeed(), 120u);
+    again.reset();
+    EXPECT_EQ(heap->GetCurrentAllocSize(), before);
 }
 
 } // namespace DefRoutingParams_test

@@ -122,6 +122,59 @@ TEST_F(TargetsGridTest, EachHitMeasuresTheReferencesCheapestPathToItsTargetPoint
     }
 }
 
+// The records a search keeps while it runs are given back when it ends, whichever search it was
+// and whether it found its answer; what reads the answer afterwards still reads it right, and
+// the next search on the same object keeps records again and answers the same.
+TEST_F(TargetsGridTest, EverySearchGivesItsKeptRecordsBackWhenItEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(PlainGrid(12, 12, 5)));
+    const uint32_t n = uint32_t(Net().links.size());
+    PlaceOn(m_dest, n - 3, 0.5);
+    TWaypoints waypoints;
+    for (uint32_t k = 0; k < 8; ++k) {
+        waypoints.push_back(pz::make_shared<CRouteWaypoint>(0));
+        PlaceOn(*waypoints.back(), (5 + k * 37) % n, 0.4);
+    }
+    const CRutLinkRecordCache& records = m_search->GetLinkRecords();
+    uint32 cost = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(Compute()) << "error " << Error();
+        EXPECT_EQ(records.HeldBytes(), 0u);
+        CBaseRoute route;
+        ASSERT_EQ(m_search->GetRoute(true, route), 0u);
+        ASSERT_FALSE(route.GetRCData()->m_links.empty());
+        const uint32 routed = uint32(route.GetRCData()->m_links.size());
+        if (round == 1) {
+            EXPECT_EQ(routed, cost);
+        }
+        cost = routed;
+
+        ASSERT_TRUE(Prepare());
+        pz::vector<SRutDjkHitLink> hits;
+        ASSERT_TRUE(m_search->ComputeRouteToTargetLinks(waypoints, 0, kNone, 1, kNone, false, 0x7FFFF, hits));
+        EXPECT_FALSE(hits.empty());
+        EXPECT_EQ(records.HeldBytes(), 0u);
+
+        ASSERT_TRUE(Prepare());
+        SRutDjkHitLink hit;
+        ASSERT_TRUE(m_search->ComputeRoute(waypoints, 0, 1, hit));
+        EXPECT_EQ(records.HeldBytes(), 0u);
+
+        ASSERT_TRUE(Prepare());
+        pz::vector<uint32> ranges;
+        ranges.push_back(30);
+        ASSERT_TRUE(m_search->ComputeRangeRoute(ranges, 0));
+        EXPECT_EQ(records.HeldBytes(), 0u);
+
+        // A search that ends without its answer: the destination behind a bound of no links.
+        ASSERT_TRUE(Prepare());
+        pz::vector<SRutDjkHitLink> none;
+        m_search->ComputeRouteToTargetLinks(waypoints, 0, kNone, 1, kNone, false, 0, none);
+        EXPECT_EQ(records.HeldBytes(), 0u);
+    }
+}
+
 class TargetsTownTest : public qortest::DijkstraTest {
 protected:
     // Waypoints as (link, position) on the ladder.

@@ -311,6 +311,10 @@ TEST_F(ManyToManyGridTest, AKeptResultRebuildsEachPairsRouteAtTheReferencesCost)
     TResult* result = m_state->m_pManyToManyResult;
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->m_pPreferences.get(), m_state->m_pPreferences.get());
+    // The kept search holds what the pairs' routes read, not its records or queues.
+    EXPECT_EQ(result->m_search.GetLinkRecords().HeldBytes(), 0u);
+    EXPECT_EQ(result->m_search.GetQueue(true).Capacity(), 0u);
+    EXPECT_EQ(result->m_search.GetQueue(false).Capacity(), 0u);
     const size_t pairs = Route(0).GetRCData()->m_links.size() / 2;
     ASSERT_GT(pairs, 3u);
     EXPECT_EQ(result->m_keys.size(), pairs);

@@ -1,6 +1,6 @@
 #include <Routing/Dijkstra/DefRoutingParams.h>
 
-std::mutex CDefRoutingParams::s_defLock;
+std::recursive_mutex CDefRoutingParams::s_defLock;
 pz::weak_ptr<CDefRoutingParams> CDefRoutingParams::_DefRoutingParams;
 
 namespace {
@@ -38,10 +38,22 @@ bool IsComplete(const IRoutingParameters& p)
 
 pz::shared_ptr<CDefRoutingParams> CDefRoutingParams::Shared()
 {
-    std::lock_guard<std::mutex> lock(s_defLock);
+    std::lock_guard<std::recursive_mutex> lock(s_defLock);
     pz::shared_ptr<CDefRoutingParams> params = _DefRoutingParams.lock();
     if (!params) {
-        params = pz::make_shared<CDefRoutingParams>();
+        // A block of its own, and the weak reference dropped with the last owner: a block shared
+        // with the counts would stay on the platform heap for as long as the reference does. The
+        // lock is recursive for that release, which may happen here.
+        CDefRoutingParams* made = new CDefRoutingParams();
+        if (!made)
+            return params;
+        params = pz::shared_ptr<CDefRoutingParams>(made, [](CDefRoutingParams* p) {
+            delete p;
+            std::lock_guard<std::recursive_mutex> forget(s_defLock);
+            // Not a newer object made meanwhile.
+            if (_DefRoutingParams.expired())
+                _DefRoutingParams.reset();
+        });
         if (params && !IsComplete(*params))
             params.reset();
         if (params)

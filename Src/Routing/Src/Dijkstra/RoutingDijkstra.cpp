@@ -170,6 +170,7 @@ bool CRoutingDijkstra::InitMembers()
 
 bool CRoutingDijkstra::ComputeRoute(uint32 methods)
 {
+    const TSearchEnd end{m_linkRecords};
     if (!m_pCollection || !m_pLinkEval)
         return false;
     if (!InitMembers())

@@ -19,6 +19,7 @@ constexpr int kRangeBike = 3;
 
 bool CRoutingDijkstra::ComputeRangeRoute(const pz::vector<uint32>& ranges, uint32 methods)
 {
+    const TSearchEnd end{m_linkRecords};
     // The bound is the last range's: without one there is nothing to search to.
     if (ranges.empty() || !m_pLinkEval || !m_pAStar || !m_pPrefs)
         return false;

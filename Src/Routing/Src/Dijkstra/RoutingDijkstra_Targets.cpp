@@ -110,6 +110,7 @@ bool CRoutingDijkstra::ComputeRouteToTargetLinks(const pz::vector<pz::shared_ptr
                                                  uint32 bwdTargetFirst, bool directedTargets, uint32 maxWeight,
                                                  pz::vector<SRutDjkHitLink>& hits)
 {
+    const TSearchEnd end{m_linkRecords};
     if (!m_pLinkEval || !m_pAStar || !m_pPrefs)
         return false;
     if (!InitMembers())
@@ -382,6 +383,7 @@ uint32 CRoutingDijkstra::DoDijkstra_GetRouteDistance(const SSetlEdge& meetEdge, 
 bool CRoutingDijkstra::ComputeRoute(const pz::vector<pz::shared_ptr<CRouteWaypoint>>& waypoints, uint32 first,
                                     uint32 split, SRutDjkHitLink& hit)
 {
+    const TSearchEnd end{m_linkRecords};
     if (!m_pCollection || !m_pLinkEval)
         return false;
     if (!InitMembers())
@@ -410,6 +412,12 @@ bool CRoutingDijkstra::ComputeRoute(const pz::vector<pz::shared_ptr<CRouteWaypoi
     hit.m_targetWaypoint = dest;
     hit.m_sourceWaypoint = start;
     return hit.m_distance != kTargetNone;
+}
+
+void CRoutingDijkstra::ReleaseQueues()
+{
+    m_queueFwd.Release();
+    m_queueBwd.Release();
 }
 
 uint32 CRoutingDijkstra::GetRouteToTargetLink(bool forward, uint32 index, CBaseRoute& route, CRouteWaypoint* from,

@@ -91,6 +91,18 @@ void CRutLinkRecordCache::Clear()
     m_full = false;
 }
 
+void CRutLinkRecordCache::Release()
+{
+    for (uint8* block : m_blocks)
+        pz::_ptr_provider_heap().release_ptr(block);
+    pz::vector<uint8*>().swap(m_blocks);
+    pz::vector<TSlot>().swap(m_slots);
+    m_count = 0;
+    m_block = 0;
+    m_used = 0;
+    m_full = true;
+}
+
 uint32 CRutLinkRecordCache::SlotHash(uint64 linkId) { return uint32((linkId * 0x9E3779B97F4A7C15ull) >> 32); }
 
 uint32 CRutLinkRecordCache::Probe(uint64 linkId, uint32 hash) const

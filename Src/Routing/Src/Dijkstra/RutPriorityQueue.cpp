@@ -20,6 +20,14 @@ inline void Move(SQueuedEdge& to, const SQueuedEdge& from) { std::memcpy(&to, &f
 
 CRutPriorityQueue::~CRutPriorityQueue() { pz::HeapFree(m_begin); }
 
+void CRutPriorityQueue::Release()
+{
+    pz::HeapFree(m_begin);
+    m_begin = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+}
+
 bool CRutPriorityQueue::Grow()
 {
     const uint32 step = m_capacity >= 1000 ? 1000 : (m_capacity ? m_capacity : 1);

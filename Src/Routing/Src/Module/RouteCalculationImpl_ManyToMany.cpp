@@ -309,7 +309,10 @@ bool CRouteCalculationModule_ManyToMany::Calculate() const
         data->m_links.push_back(toFirst);
     }
     collection->GetRoutes().push_back(route);
-    if (result)
+    if (result) {
         result->Prepare(hits);
+        // The kept search serves the pairs' routes: it keeps only what they read.
+        search.ReleaseQueues();
+    }
     return true;
 }

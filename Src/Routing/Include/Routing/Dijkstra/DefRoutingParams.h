@@ -79,7 +79,7 @@ private:
     TEnvironmentParams m_env;
     TAlternativeThresholds m_altThresholds;
 
-    static std::mutex s_defLock;
+    static std::recursive_mutex s_defLock;
     // Guarded by s_defLock.
     static pz::weak_ptr<CDefRoutingParams> _DefRoutingParams;
 };

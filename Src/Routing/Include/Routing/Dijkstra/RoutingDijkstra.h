@@ -130,6 +130,9 @@ public:
     uint32 DoDijkstra_GetRouteDistance(const SSetlEdge& meetEdge, const pz::deque<CRouteWaypoint*>& starts,
                                        const pz::deque<CRouteWaypoint*>& dests, CRouteWaypoint*& dest,
                                        CRouteWaypoint*& start);
+    // What a kept one-to-many result needs no more once its search ended: the queues. The
+    // settled edges and the targets that GetRouteToTargetLink reads stay.
+    void ReleaseQueues();
     // The route to a hit target: 0 built, 1 no path, 2 the calculation links could not be made.
     uint32 GetRouteToTargetLink(bool forward, uint32 index, CBaseRoute& route, CRouteWaypoint* from,
                                 CRouteWaypoint* to);
@@ -206,6 +209,8 @@ public:
     CRoutingDjkComplexCDM& GetComplexCDM() { return m_complexCDM; }
     CRoutingPathArrayGen& GetPathArrayGen() { return m_pathArrayGen; }
     CRoutingDijkstraLimits& GetLimits() { return m_limits; }
+    const CRutLinkRecordCache& GetLinkRecords() const { return m_linkRecords; }
+    const CRutPriorityQueue& GetQueue(bool forward) const { return forward ? m_queueFwd : m_queueBwd; }
     CRoutingLinkEval* GetLinkEval() { return m_pLinkEval; }
     CRoutingCDMEval* GetCDMEval() { return m_pCDMEval; }
     CRoutingDjkAStar* GetAStar() { return m_pAStar; }
@@ -214,6 +219,13 @@ public:
     uint32 GetCrowDistance() const { return m_crowDistance; }
 
 private:
+    // Gives the kept records back when a search ends, however it ends: what reads its result
+    // afterwards (routes, hits, ranges) reads the map, and a large search kept up to 64 MB.
+    struct TSearchEnd {
+        CRutLinkRecordCache& records;
+        ~TSearchEnd() { records.Release(); }
+    };
+
     SSetlEdge::TExtStore m_extStore;
     // Conditional-manoeuvre records and entrance restrictions are consulted only when set.
     bool m_useRestrictions = false;

@@ -41,6 +41,10 @@ public:
 
     // Forgets every record; the memory stays for the next search.
     void Clear();
+    // Gives every block and the slot table back; nothing is kept until the next Clear.
+    void Release();
+    // Bytes of blocks and slots held.
+    size_t HeldBytes() const { return m_blocks.size() * size_t(kBlockBytes) + m_slots.size() * sizeof(TSlot); }
     // Writes the record kept for linkId into out, as the map's read wrote it (out keeps its own
     // elevation sample buffer, the samples copied into it); false when none is kept.
     bool Get(uint64 linkId, DBReader::TLinkRoutingData& out) const;

@@ -28,6 +28,8 @@ public:
     SQueuedEdge& operator[](uint32 i) { return m_begin[i]; }
     // Drops every entry; the memory is kept for the next search.
     void Clear() { m_size = 0; }
+    // Drops every entry and gives the memory back.
+    void Release();
 
 private:
     bool Grow();
