@@ -2,14 +2,15 @@
 // alternative of 10^4 links each, every one sharing the candidate's first and last link and, in
 // between, half of the candidate's links (the main route the even ones, the second the odd ones,
 // each interleaved with links of its own):
-// - Unicity/regular: CheckRouteUnicity, whose shared middle searches the main route's middle
-//   afresh for every candidate link;
+// - Unicity/regular: CheckRouteUnicity, whose shared middle puts the main route's middle into a
+//   table of its own once and looks every candidate link up there;
 // - Unicity/unordered_set: the same decision (common beginning and end walked the same way) with
 //   the main route's middle put into a std::unordered_set of (id, direction) first.
 // Times are per call in microseconds; the closing table gives regular / unordered_set.
 //
-// One run on a shared machine: 417 ms beside 0.57 ms, ratio about 735 (both decide "unique"):
-// the quadratic middle costs about 7.5 * 10^7 link comparisons a call at this size.
+// On a shared machine, median of 5: 117 us beside 514 us, ratio 0.23 (both decide "unique"). When
+// the middle was scanned afresh for every candidate link (about 7.5 * 10^7 link comparisons a
+// call at this size) the same run gave 307 ms beside 550 us, ratio about 560.
 #include "support/BenchMain.h"
 
 #include <Routing/Module/RCLink.h>

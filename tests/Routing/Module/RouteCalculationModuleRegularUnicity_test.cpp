@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -514,6 +515,225 @@ TEST_F(RegularUnicityTest, MergeWithTheOldRouteObject)
     m_module->SearchAndTruncateToMergePosition(*MakeRoute(fresh), *route, to, false);
     EXPECT_EQ(route->GetRCData()->m_links.size(), fresh.size());
     EXPECT_EQ(to.GetLinkUUID(), kNoLink);
+}
+
+
+// The unicity check as it was when its shared middle scanned the main route's middle for every
+// candidate link, kept word for word: the check that replaced it must decide the same.
+namespace scanned {
+
+typedef pz::deque<IRCLink*> TLinks;
+
+struct TReferenceWalk {
+    const TLinks* links = nullptr;
+    size_t begin = 0;
+    size_t end = 0;
+    bool active = false;
+};
+
+enum class EWalkEnd { eLeft, eLinksRanOut, eReferenceRanOut };
+
+EWalkEnd WalkCommonPart(const TLinks& links, TReferenceWalk* walks, size_t count, bool fromBack, bool runOutLeaves,
+                        size_t& shared, uint32& metres)
+{
+    for (size_t r = 0; r < count; ++r) {
+        walks[r].active = walks[r].links != nullptr;
+        if (fromBack)
+            walks[r].end = walks[r].active ? walks[r].links->size() : 0;
+        else
+            walks[r].begin = 0;
+    }
+    shared = 0;
+    metres = 0;
+    for (;;) {
+        bool active = false;
+        for (size_t r = 0; r < count; ++r)
+            active = active || walks[r].active;
+        if (!active)
+            return EWalkEnd::eLeft;
+        if (shared == links.size())
+            return EWalkEnd::eLinksRanOut;
+        const IRCLink* link = links[fromBack ? links.size() - 1 - shared : shared];
+        bool kept = false;
+        for (size_t r = 0; r < count; ++r) {
+            TReferenceWalk& walk = walks[r];
+            if (!walk.active)
+                continue;
+            size_t& at = fromBack ? walk.end : walk.begin;
+            const bool out = fromBack ? at == 0 : at == walk.links->size();
+            if (out && !runOutLeaves)
+                return EWalkEnd::eReferenceRanOut;
+            const IRCLink* other = out ? nullptr : (*walk.links)[fromBack ? at - 1 : at];
+            if (link && other && other->GetUUID() == link->GetUUID()) {
+                fromBack ? --at : ++at;
+                kept = true;
+            } else {
+                walk.active = false;
+            }
+        }
+        if (!kept)
+            return EWalkEnd::eLeft;
+        metres += link->GetLengthM();
+        ++shared;
+    }
+}
+
+bool SameLink(const IRCLink* a, uint64 id, bool inverse)
+{
+    return a && a->GetUUID() == id && a->GetInverse() == inverse;
+}
+
+bool CheckRouteUnicity(pz::deque<IRCLink*>& candidate, unsigned length, const pz::deque<IRCLink*>* reference1,
+                       const pz::deque<IRCLink*>* reference2, unsigned minUnique)
+{
+    if (candidate.empty())
+        return false;
+    TReferenceWalk walks[2];
+    size_t count = 0;
+    for (const TLinks* reference : {reference1, reference2})
+        if (reference)
+            walks[count++].links = reference;
+
+    // Common beginning and common end, the end walked back with every reference active again. A
+    // candidate or reference that runs out while shared is no new route.
+    size_t first = 0, tail = 0;
+    uint32 beginning = 0, ending = 0;
+    if (WalkCommonPart(candidate, walks, count, false, false, first, beginning) != EWalkEnd::eLeft)
+        return false;
+    if (first == candidate.size() || length < minUnique + beginning)
+        return false;
+    if (WalkCommonPart(candidate, walks, count, true, false, tail, ending) != EWalkEnd::eLeft)
+        return false;
+    const size_t last = candidate.size() - tail;
+    if (length < minUnique + beginning + ending)
+        return false;
+    // A reference that loops back over its own start shares more than both walks can tell.
+    for (size_t r = 0; r < count; ++r)
+        if (walks[r].end < walks[r].begin)
+            return false;
+
+    // Shared middle: the candidate's links between both ends that the main reference's middle
+    // also travels, in the same direction.
+    uint32 middle = 0;
+    if (reference1) {
+        const TReferenceWalk& main = walks[0];
+        for (size_t i = first; i < last; ++i) {
+            const IRCLink* link = candidate[i];
+            if (!link)
+                continue;
+            for (size_t j = main.begin; j < main.end; ++j) {
+                if (SameLink((*main.links)[j], link->GetUUID(), link->GetInverse())) {
+                    middle += link->GetLengthM();
+                    break;
+                }
+            }
+        }
+    }
+    return minUnique + beginning + ending + middle <= length;
+}
+
+} // namespace scanned
+
+// Link lists that own their links, some of them null.
+struct GeneratedLinks {
+    std::vector<std::unique_ptr<CRCLink>> owned;
+    pz::deque<IRCLink*> links;
+    uint32 sum = 0;
+    void Add(IRCLink* link)
+    {
+        links.push_back(link);
+        sum += link ? link->GetLengthM() : 0;
+    }
+    IRCLink* Make(uint64 id, bool inverse, uint32 metres)
+    {
+        owned.emplace_back(MakeLink({id, inverse, metres}));
+        return owned.back().get();
+    }
+};
+
+class RegularUnicityPropertyTest : public qortest::PlatformTest {};
+
+// Generated routes over a small pool of link ids, so that links repeat within and across routes:
+// candidates that start and end along one reference or the other, with middles that take links
+// of the main route (either way round, inside or outside its middle), and thresholds swept across
+// the point where the decision turns, with lengths near the 32-bit limit now and then.
+TEST_F(RegularUnicityPropertyTest, DecidesAsTheScanOfTheMainMiddleDid)
+{
+    std::mt19937_64 random(20270102);
+    const auto below = [&random](uint64 n) { return n ? random() % n : 0; };
+    CRouteCalculationModule_Regular module;
+    size_t decisions = 0, unique = 0;
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        GeneratedLinks main, second, candidate;
+        // Ids from a pool of 3 to 40, some of them in tiles beyond the first (high half set).
+        const uint64 pool = 3 + below(38);
+        const bool huge = below(20) == 0;
+        const auto link = [&](GeneratedLinks& into) -> IRCLink* {
+            if (below(60) == 0)
+                return nullptr;
+            const uint64 id = below(pool) | (below(4) == 0 ? uint64(1 + below(3)) << 32 : 0);
+            const uint32 metres = huge ? uint32(1) << (28 + below(4)) : uint32(50 * (1 + below(3)));
+            return into.Make(id, below(3) == 0, metres);
+        };
+        const auto fill = [&](GeneratedLinks& route, size_t count) {
+            for (size_t i = 0; i < count; ++i)
+                route.Add(link(route));
+        };
+        fill(main, below(4) == 0 ? below(4) : below(60));
+        const bool withSecond = below(2) == 0;
+        if (withSecond) {
+            // Often the main route's start and end, its own links between.
+            const size_t shared = main.links.empty() ? 0 : below(std::min<size_t>(main.links.size(), 5));
+            for (size_t i = 0; i < shared; ++i)
+                second.Add(main.links[i]);
+            fill(second, below(40));
+            const size_t ending = std::min(main.links.size(), size_t(below(5)));
+            for (size_t i = main.links.size() - ending; i < main.links.size(); ++i)
+                second.Add(main.links[i]);
+        }
+        // The candidate: a start of one reference, a middle, an end of one reference.
+        const GeneratedLinks& head = withSecond && below(2) ? second : main;
+        const GeneratedLinks& foot = withSecond && below(2) ? second : main;
+        for (size_t i = 0, n = below(std::min<size_t>(head.links.size() + 1, 8)); i < n; ++i)
+            candidate.Add(head.links[i]);
+        for (size_t i = 0, n = below(4) == 0 ? below(3) : below(50); i < n; ++i) {
+            const uint64 from = below(3);
+            if (from == 0 && !main.links.empty()) {
+                // A main route link, now and then the other way round.
+                IRCLink* taken = main.links[below(main.links.size())];
+                candidate.Add(taken && below(4) == 0
+                                  ? candidate.Make(taken->GetUUID(), !taken->GetInverse(), taken->GetLengthM())
+                                  : taken);
+            } else if (from == 1 && !candidate.links.empty()) {
+                candidate.Add(candidate.links[below(candidate.links.size())]);
+            } else {
+                candidate.Add(link(candidate));
+            }
+        }
+        for (size_t i = foot.links.size() - std::min(foot.links.size(), size_t(below(8))); i < foot.links.size(); ++i)
+            candidate.Add(foot.links[i]);
+        if (below(40) == 0)
+            candidate.links = main.links;
+
+        const uint32 length = below(5) == 0 ? uint32(random()) : candidate.sum + uint32(below(3) * 50);
+        std::vector<unsigned> thresholds = {0u, length, length + 1u, ~0u, unsigned(random())};
+        for (uint32 step = 0; step <= 40; ++step)
+            thresholds.push_back(length - step * 50u);
+        const pz::deque<IRCLink*>* reference2 = withSecond ? &second.links : nullptr;
+        for (const unsigned minUnique : thresholds) {
+            const bool expected =
+                scanned::CheckRouteUnicity(candidate.links, length, &main.links, reference2, minUnique);
+            ASSERT_EQ(module.CheckRouteUnicity(candidate.links, length, &main.links, reference2, minUnique), expected)
+                << "minUnique " << minUnique << ", length " << length << ", " << candidate.links.size()
+                << " candidate links, " << main.links.size() << " main, " << second.links.size() << " second";
+            ++decisions;
+            unique += expected;
+        }
+    }
+    // Both answers come up often enough for the comparison to mean something.
+    EXPECT_GT(unique, decisions / 20);
+    EXPECT_LT(unique, decisions - decisions / 20);
 }
 
 } // namespace RouteCalculationModuleRegularUnicity_test

@@ -87,6 +87,51 @@ EWalkEnd WalkCommonPart(const TLinks& links, TReferenceWalk* walks, size_t count
     }
 }
 
+// A set of links as travelled (id and direction), so that a long alternative is set against a
+// long middle in one pass over each rather than a scan of the middle per link: linear probing
+// over a power-of-two table kept at most half full, which never grows.
+class CTravelledLinks {
+public:
+    // Room for count links.
+    explicit CTravelledLinks(size_t count)
+    {
+        size_t slots = 16;
+        while (slots < 2 * count)
+            slots *= 2;
+        m_slots.resize(slots);
+        m_mask = slots - 1;
+    }
+    void Insert(uint64 id, bool inverse)
+    {
+        TSlot& slot = m_slots[Find(id, inverse)];
+        slot.id = id;
+        slot.inverse = inverse;
+        slot.used = true;
+    }
+    bool Contains(uint64 id, bool inverse) const { return m_slots[Find(id, inverse)].used; }
+
+private:
+    struct TSlot {
+        uint64 id = 0;
+        bool inverse = false;
+        bool used = false;
+    };
+    // The slot holding the link, or the free slot where its probe sequence ends.
+    size_t Find(uint64 id, bool inverse) const
+    {
+        // Link ids carry the tile in their high half and the index in their low half: the
+        // product spreads both over the bits the mask keeps.
+        const uint64 h = (id ^ (inverse ? 0x9E3779B97F4A7C15ull : 0)) * 0xFF51AFD7ED558CCDull;
+        size_t at = size_t(h ^ (h >> 32)) & m_mask;
+        while (m_slots[at].used && (m_slots[at].id != id || m_slots[at].inverse != inverse))
+            at = (at + 1) & m_mask;
+        return at;
+    }
+
+    pz::vector<TSlot> m_slots;
+    size_t m_mask = 0;
+};
+
 const TLinks* CalculationLinks(const pz::shared_ptr<IBaseRoute>& route)
 {
     const CBaseRoute* base = dynamic_cast<const CBaseRoute*>(route.get());
@@ -165,20 +210,18 @@ bool CRouteCalculationModule_Regular::CheckRouteUnicity(pz::deque<IRCLink*>& can
             return false;
 
     // Shared middle: the candidate's links between both ends that the main reference's middle
-    // also travels, in the same direction.
+    // also travels, in the same direction, each counted as often as the candidate travels it.
     uint32 middle = 0;
-    if (reference1) {
-        const TReferenceWalk& main = walks[0];
+    const TReferenceWalk& main = walks[0];
+    if (reference1 && first < last && main.begin < main.end) {
+        CTravelledLinks travelled(main.end - main.begin);
+        for (size_t j = main.begin; j < main.end; ++j)
+            if (const IRCLink* link = (*main.links)[j])
+                travelled.Insert(link->GetUUID(), link->GetInverse());
         for (size_t i = first; i < last; ++i) {
             const IRCLink* link = candidate[i];
-            if (!link)
-                continue;
-            for (size_t j = main.begin; j < main.end; ++j) {
-                if (SameLink((*main.links)[j], link->GetUUID(), link->GetInverse())) {
-                    middle += link->GetLengthM();
-                    break;
-                }
-            }
+            if (link && travelled.Contains(link->GetUUID(), link->GetInverse()))
+                middle += link->GetLengthM();
         }
     }
     return minUnique + beginning + ending + middle <= length;
