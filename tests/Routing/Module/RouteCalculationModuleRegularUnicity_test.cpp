@@ -386,7 +386,7 @@ TEST_F(RegularUnicityTest, AMergeLinkWithoutDrawDataLeavesTheRouteUncut)
 TEST_F(RegularUnicityTest, TheCutRouteKeepsTheTotalsOfItsOwnLinks)
 {
     // Link i: 100 + 10 i metres, 20 + i seconds, 1,500 + 1,000 i ms of delay.
-    const auto cutRoute = [this](std::vector<L> spec, int32 delayTotal) {
+    const auto cutRoute = [](std::vector<L> spec, int32 delayTotal) {
         pz::shared_ptr<CBaseRoute> route = MakeRoute(spec);
         CBaseRoute::CRCData& data = *route->GetRCData();
         int32 time = 0, delay = 0;
