@@ -242,8 +242,10 @@ TEST_F(RouteBookmarksTest, StatementsAreIssuedAsWritten)
     for (const char* expected : {
              "SELECT ROWID, * FROM Trips ORDER BY TU DESC LIMIT 1 OFFSET ?1",
              "SELECT ROWID, * FROM Trips ORDER BY Name LIMIT 1 OFFSET ?1",
-             "SELECT rn FROM ( SELECT Name, row_number() OVER ( ORDER BY TU DESC ) rn FROM Trips ) WHERE Name = ? ",
-             "SELECT rn FROM ( SELECT Name, row_number() OVER ( ORDER BY Name ) rn FROM Trips ) WHERE Name = ? ",
+             "SELECT (SELECT COUNT(*) FROM Trips WHERE TU > t.TU) + (SELECT COUNT(*) FROM Trips WHERE TU = t.TU AND "
+             "ROWID > t.ROWID) + 1 FROM Trips t WHERE Name = ?1",
+             "SELECT (SELECT COUNT(*) FROM Trips WHERE Name < t.Name) + (SELECT COUNT(*) FROM Trips WHERE Name = "
+             "t.Name AND ROWID < t.ROWID) + 1 FROM Trips t WHERE Name = ?1",
              "SELECT Coords, Info FROM Wpts WHERE TripId = ?1 ORDER BY Pos",
              "SELECT Name, Type, Transport, Avoidance, TU, Flags, Track, Coords, Info FROM Trips LEFT JOIN Wpts ON "
              "Trips.ROWID == TripId          ORDER BY Name",
@@ -328,6 +330,105 @@ TEST_F(RouteBookmarksTest, SortOrdersAndFindAgree)
     for (const auto& line : log.lines())
         logged |= qortest::LoggedMessage(line).rfind("<SDK><Find> Error finding route stats: ", 0) == 0;
     EXPECT_TRUE(logged);
+}
+
+// A store file as the store has always written it, filled through the bare interface: count
+// trips whose update times come in runs of ties, names that share prefixes, case and bytes, and
+// every third trip deleted again so that the row ids have holes.
+void WriteTiedStore(const std::string& file, int count)
+{
+    std::string sql =
+        "CREATE TABLE IF NOT EXISTS Trips(Name TEXT PRIMARY KEY NOT NULL,Type INTEGER NOT NULL,Transport INTEGER NOT "
+        "NULL,Avoidance INTEGER NOT NULL,TC TIME_INT NOT NULL,TU TIME_INT NOT NULL,Flags BIGINT NOT NULL,Track BLOB); "
+        "CREATE INDEX IF NOT EXISTS Trips_5 ON Trips(TU);"
+        "CREATE TABLE IF NOT EXISTS Wpts(TripId INTEGER NOT NULL,Pos INTEGER NOT NULL,Coords WGS_PT_INT NOT NULL,"
+        "Info BLOB NOT NULL); CREATE INDEX IF NOT EXISTS Wpts_0 ON Wpts(TripId); BEGIN;";
+    const char* stems[] = {"a", "A", "a ", "ab", "a#1", "\xc3\xa9", "b", "Z"};
+    for (int i = 0; i < count + count / 2; ++i) {
+        // Ties of 1 to 5 trips, and times not in row-id order.
+        const long long tu = 1000000 + ((i * 7919) % (count + 3)) / 5;
+        sql += "INSERT INTO Trips VALUES('" + std::string(stems[i % 8]) + std::to_string(i / 8) + "',0,0,0,1," +
+               std::to_string(tu) + ",1,NULL);";
+    }
+    sql += "DELETE FROM Trips WHERE ROWID % 3 = 0; COMMIT;";
+    Exec(file, sql.c_str());
+}
+
+// The list and the positions of names as the store's earlier statements answered them: every
+// position skipped to from the start, every name placed by a window over the whole table.
+struct TListOracle {
+    std::vector<std::string> names;
+    std::map<std::string, int> positions;
+};
+
+TListOracle OldAnswers(const std::string& file, bool byName)
+{
+    TListOracle oracle;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* at = nullptr;
+    sqlite3_stmt* all = nullptr;
+    sqlite3_prepare_v2(db, byName ? "SELECT ROWID, * FROM Trips ORDER BY Name LIMIT 1 OFFSET ?1"
+                                  : "SELECT ROWID, * FROM Trips ORDER BY TU DESC LIMIT 1 OFFSET ?1",
+                       -1, &at, nullptr);
+    sqlite3_prepare_v2(db, byName ? "SELECT Name, rn FROM ( SELECT Name, row_number() OVER ( ORDER BY Name ) rn FROM Trips )"
+                                  : "SELECT Name, rn FROM ( SELECT Name, row_number() OVER ( ORDER BY TU DESC ) rn FROM Trips )",
+                       -1, &all, nullptr);
+    for (int i = 0;; ++i) {
+        sqlite3_bind_int(at, 1, i);
+        if (sqlite3_step(at) != SQLITE_ROW)
+            break;
+        oracle.names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(at, 1)));
+        sqlite3_reset(at);
+    }
+    while (sqlite3_step(all) == SQLITE_ROW)
+        oracle.positions[reinterpret_cast<const char*>(sqlite3_column_text(all, 0))] = sqlite3_column_int(all, 1) - 1;
+    sqlite3_finalize(at);
+    sqlite3_finalize(all);
+    sqlite3_close(db);
+    return oracle;
+}
+
+TEST_F(RouteBookmarksTest, ListAndFindAnswerAsTheWholeTableQueriesDidOverAnyStore)
+{
+    for (const int count : {0, 1, 2, 3, 9, 40, 301}) {
+        const std::string name = "tied" + std::to_string(count);
+        WriteTiedStore(File(name + ".db"), count);
+        CRoutesBookmarks* store = Store(name);
+        ASSERT_TRUE(store);
+        const int n = store->GetCount();
+        for (const bool byName : {false, true}) {
+            SCOPED_TRACE("count " + std::to_string(count) + (byName ? " by name" : " by date"));
+            ASSERT_TRUE(store->SetSortOrder(byName ? qor::ERouteBookmarksSortOrder_Name
+                                                   : qor::ERouteBookmarksSortOrder_Date));
+            const TListOracle old = OldAnswers(File(name + ".db"), byName);
+            ASSERT_EQ(static_cast<int>(old.names.size()), n);
+            EXPECT_EQ(Names(*store), old.names) << "forwards";
+            std::vector<std::string> backwards;
+            for (int i = n - 1; i >= 0; --i)
+                backwards.push_back(Text(store->GetName(i)));
+            EXPECT_EQ(std::vector<std::string>(old.names.rbegin(), old.names.rend()), backwards);
+            // Jumps, steps both ways, the ends and past them, in one walk.
+            for (const int i : {n - 1, n, n + 1, n - 1, 0, -1, 0, 1, n / 2, n / 2 - 1, n / 2, n / 2 + 1, n, n - 1})
+                EXPECT_EQ(Text(store->GetName(i)), i >= 0 && i < n ? old.names[i] : std::string("<null>")) << i;
+            for (const auto& entry : old.positions)
+                EXPECT_EQ(store->Find(CString(entry.first.c_str(), -1)), entry.second) << entry.first;
+            for (const char* missing : {"", "a", "a0 ", "zzz"})
+                EXPECT_EQ(store->Find(CString(missing, -1)), old.positions.count(missing) ? old.positions.at(missing) : -11)
+                    << missing;
+        }
+        // A deletion in the middle of a walk moves the later trips up by one.
+        if (n >= 3) {
+            const std::vector<std::string> before = Names(*store);
+            ASSERT_EQ(Text(store->GetName(1)), before[1]);
+            ASSERT_EQ(store->RemoveItem(1), 0);
+            std::vector<std::string> after = before;
+            after.erase(after.begin() + 1);
+            EXPECT_EQ(Text(store->GetName(1)), after[1]);
+            EXPECT_EQ(Names(*store), after);
+            EXPECT_EQ(store->Find(CString(after.back().c_str(), -1)), n - 2);
+        }
+    }
 }
 
 TEST_F(RouteBookmarksTest, UpdateReinsertsAtTheFrontAndAFailedOneChangesNothing)

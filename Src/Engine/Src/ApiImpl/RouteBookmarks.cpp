@@ -27,8 +27,40 @@ namespace {
 const char kTripsTable[] = "Trips";
 const char kWptsTable[] = "Wpts";
 const char kTripHead[] = "SELECT ROWID, * FROM Trips";
-const char kPositionHead[] = "SELECT rn FROM ( SELECT Name, row_number() OVER ";
-const char kPositionTail[] = " ) WHERE Name = ? ";
+
+// Both orders are total over (key, row id): the TU index holds its ties in row-id order and a
+// scan of it newest first yields them highest row id first; names are unique. Each statement
+// below seeks through the key's index, so its cost does not grow with the position.
+struct TOrderSql {
+    const char* key;   // "TU" or "Name"
+    const char* ahead; // comparison that puts a row ahead of another in the list: ">" or "<"
+};
+
+TOrderSql OrderSql(bool byName) { return byName ? TOrderSql{"Name", "<"} : TOrderSql{"TU", ">"}; }
+
+// The trip next to the one of row id ?1 on one side: first its ties on the far side of it, then
+// the nearest key beyond. side is the comparison towards that side, direction the index walk.
+pz::StringA NeighbourSql(const TOrderSql& o, const char* side, const char* direction)
+{
+    pz::StringA sql;
+    sql.Format_("SELECT ROWID, * FROM Trips WHERE ROWID = coalesce("
+                "(SELECT ROWID FROM Trips WHERE %s = (SELECT %s FROM Trips WHERE ROWID = ?1) AND ROWID %s ?1 "
+                "ORDER BY %s %s, ROWID %s LIMIT 1), "
+                "(SELECT ROWID FROM Trips WHERE %s %s (SELECT %s FROM Trips WHERE ROWID = ?1) "
+                "ORDER BY %s %s, ROWID %s LIMIT 1))",
+                o.key, o.key, side, o.key, direction, direction, o.key, side, o.key, o.key, direction, direction);
+    return sql;
+}
+
+// rn of a name (1-based): the rows ahead of it, counted through the key's index.
+pz::StringA PositionSql(const TOrderSql& o)
+{
+    pz::StringA sql;
+    sql.Format_("SELECT (SELECT COUNT(*) FROM Trips WHERE %s %s t.%s) + "
+                "(SELECT COUNT(*) FROM Trips WHERE %s = t.%s AND ROWID %s t.ROWID) + 1 FROM Trips t WHERE Name = ?1",
+                o.key, o.ahead, o.key, o.key, o.key, o.ahead);
+    return sql;
+}
 
 bool SortsByName(qor::ERouteBookmarksSortOrder order) { return order != qor::ERouteBookmarksSortOrder_Date; }
 
@@ -104,6 +136,8 @@ CRoutesBookmarks::~CRoutesBookmarks()
     m_transaction.reset();
     m_positionOfName.reset();
     m_waypointsOfTrip.reset();
+    m_tripBefore.reset();
+    m_tripAfter.reset();
     m_tripByPosition.reset();
     m_wpts.reset();
     m_trips.reset();
@@ -204,6 +238,8 @@ void CRoutesBookmarks::CloseDB()
     m_transaction.reset();
     m_positionOfName.reset();
     m_waypointsOfTrip.reset();
+    m_tripBefore.reset();
+    m_tripAfter.reset();
     m_tripByPosition.reset();
     m_wpts.reset();
     m_trips.reset();
@@ -220,12 +256,17 @@ bool CRoutesBookmarks::CreateTripStatement()
     const bool byName = SortsByName(m_sortOrder);
     const pz::StringA trip =
         pz::StringA(kTripHead) + (byName ? " ORDER BY Name LIMIT 1 OFFSET ?1" : " ORDER BY TU DESC LIMIT 1 OFFSET ?1");
-    const pz::StringA position = pz::StringA(kPositionHead) +
-                                 (byName ? "( ORDER BY Name ) rn FROM Trips" : "( ORDER BY TU DESC ) rn FROM Trips") +
-                                 kPositionTail;
+    const TOrderSql order = OrderSql(byName);
+    const char* behind = byName ? ">" : "<";
     m_tripByPosition = db->CreateStatement(trip.GetPtr());
-    m_positionOfName = m_tripByPosition ? db->CreateStatement(position.GetPtr()) : nullptr;
-    if (m_positionOfName)
+    m_positionOfName = m_tripByPosition ? db->CreateStatement(PositionSql(order).GetPtr()) : nullptr;
+    m_tripAfter = m_positionOfName
+                      ? db->CreateStatement(NeighbourSql(order, behind, byName ? "ASC" : "DESC").GetPtr())
+                      : nullptr;
+    m_tripBefore = m_tripAfter
+                       ? db->CreateStatement(NeighbourSql(order, order.ahead, byName ? "DESC" : "ASC").GetPtr())
+                       : nullptr;
+    if (m_tripBefore)
         return true;
     BOOKMARKS_LOG(eError).LogA("<%s><%s> Error creating trip stats %s", "SDK", "CreateTripStatement",
                                db->GetLastErrorStr());
@@ -249,9 +290,18 @@ bool CRoutesBookmarks::LoadTrip(int index)
     if (index == r.m_cachedPosition)
         return r.m_name.GetLength() > 0;
     unsigned rows = 0;
-    const bool ran = m_tripByPosition->Execute(
-        pz::SQLStatement::TRowCallback([&r, &rows](pz::SQLStatement& st) { return ++rows, r.ReadTrip(st); }),
-        static_cast<int32>(index));
+    const pz::SQLStatement::TRowCallback read([&r, &rows](pz::SQLStatement& st) { return ++rows, r.ReadTrip(st); });
+    bool ran = false;
+    // Next to the trip in hand, step from it; a neighbour not found (the trip gone under another
+    // connection, or the end) is asked by position.
+    if (r.m_cachedPosition >= 0 && (index == r.m_cachedPosition + 1 || index == r.m_cachedPosition - 1))
+        ran = (index > r.m_cachedPosition ? m_tripAfter : m_tripBefore)->Execute(read, r.m_tripId);
+    if (ran && rows == 0)
+        ran = false;
+    if (!ran && rows == 0)
+        ran = m_tripByPosition->Execute(read, static_cast<int32>(index));
+    if (!ran && rows > 0)
+        r.m_cachedPosition = -1; // the record holds part of another trip now
     if (!ran || rows == 0)
         return false;
     r.m_cachedPosition = index;

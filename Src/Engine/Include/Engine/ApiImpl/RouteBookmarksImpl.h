@@ -199,6 +199,10 @@ private:
     pz::shared_ptr<pz::SQLTable> m_trips;
     pz::shared_ptr<pz::SQLTable> m_wpts;
     pz::shared_ptr<pz::SQLStatement> m_tripByPosition;
+    // The trips just after and just before a trip of known row id in the current order: a
+    // walk through the list steps through the index instead of skipping its whole head.
+    pz::shared_ptr<pz::SQLStatement> m_tripAfter;
+    pz::shared_ptr<pz::SQLStatement> m_tripBefore;
     pz::shared_ptr<pz::SQLStatement> m_waypointsOfTrip;
     pz::shared_ptr<pz::SQLStatement> m_positionOfName;
     pz::shared_ptr<pz::SQLTransaction> m_transaction;
