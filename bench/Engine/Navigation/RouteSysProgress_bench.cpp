@@ -1,7 +1,7 @@
 // The distance of a position from the route and from it to the destination on a meandering route
 // of 1,000 km in 10^5 links of 10 m, from 10^3 positions up to 200 m beside it: ours walks the
 // path links (envelopes within the search reach, then their segments in the local plane) and, for
-// the destination, steps the link iterator and matches once; the peer is Boost.Geometry's rtree
+// the destination, jumps the link iterator and matches once; the peer is Boost.Geometry's rtree
 // nearest query over the same segments in the same plane (with a precomputed distance to the
 // destination per segment for the second), its build time reported apart. Microseconds a call.
 #include "support/BenchLegRoute.h"

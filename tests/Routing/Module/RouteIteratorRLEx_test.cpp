@@ -334,5 +334,118 @@ TEST_F(LinkWalk, GapsWithoutLinksArePassedOver)
     }
 }
 
+// A route of the given legs, each a list of route element sizes in links (0: an element without
+// links); link i of the route is id i + 1 with its own time and distance, so that every position
+// reads differently.
+std::string Legs(const std::vector<std::vector<int>>& legs)
+{
+    std::string text;
+    int id = 0;
+    for (size_t s = 0; s < legs.size(); ++s) {
+        text += "S\nE 22\n";
+        for (size_t e = 0; e < legs[s].size(); ++e) {
+            text += e + 1 == legs[s].size() ? (s + 1 == legs.size() ? "E 25\n" : "E 24\n") : "E 10\n";
+            for (int l = 0; l < legs[s][e]; ++l) {
+                ++id;
+                text += "L " + std::to_string(id) + " t=" + std::to_string(id % 7 + 1) + ",0,0 d=" +
+                        std::to_string(id * 3 % 11 + 1) + ",0,0 cost=" + std::to_string(id % 3) + "\n";
+            }
+        }
+    }
+    return text;
+}
+
+// What a reader of a position sees: where it is and, short of the end, what it reads there.
+struct TPlace {
+    bool end = false;
+    uint64 id = 0;
+    uint32 metres = 0, seconds = 0;
+    bool operator==(const TPlace& o) const
+    {
+        return end == o.end && id == o.id && metres == o.metres && seconds == o.seconds;
+    }
+};
+
+TPlace PlaceOf(const IRDIterRLEx& it, const IRDIterRLEx& end)
+{
+    TPlace p;
+    p.end = it == end;
+    if (!p.end) {
+        p.id = it->GetUUID();
+        p.metres = it.getDistanceToDest();
+        p.seconds = it.getTimeToDest();
+    }
+    return p;
+}
+
+// A jump of n links lands where n single steps land, forwards and back, from every position of
+// routes of many shapes: element starts, insides and ends, leg ends, the route's end, elements
+// and legs without links, and elements longer than a deque node.
+TEST_F(LinkWalk, JumpsLandWhereSingleStepsLand)
+{
+    const struct {
+        const char* name;
+        std::vector<std::vector<int>> legs;
+    } cases[] = {
+        {"one link", {{1}}},
+        {"one element", {{9}}},
+        {"elements of one link", {{1, 1, 1, 1, 1}}},
+        {"elements of many sizes", {{3, 1, 4, 1, 5, 9, 2, 6}}},
+        {"elements longer than a deque node", {{70, 1, 130}}},
+        {"legs", {{2, 3}, {1}, {4, 1, 2}}},
+        {"elements without links", {{2, 0, 3, 0}, {0, 1}}},
+        {"a leg without links between", {{3}, {0}, {2, 2}}},
+        {"a leg without links last", {{2, 2}, {0}}},
+    };
+    for (const auto& c : cases) {
+        m_text = qortest::DescriptionFromText(Legs(c.legs));
+        ASSERT_EQ(m_text.error, "") << c.name;
+        CRouteDescription& d = *m_text.description;
+        // Drafts with gaps are walked without their derived records.
+        if (d.CheckShape()) {
+            ASSERT_TRUE(d.PostProcess()) << c.name;
+        }
+        const IRDIterRLEx begin = d.beginRLEx(0, 1, 0), end = d.endRLEx(kWhole);
+        // The positions one step at a time, the end last.
+        std::vector<IRDIterRLEx> at;
+        for (IRDIterRLEx it = begin; at.size() < 1000; ++it) {
+            at.push_back(it);
+            if (it == end)
+                break;
+        }
+        const size_t links = at.size() - 1;
+        ASSERT_EQ(links, d.GetRouteLinksCount()) << c.name;
+        for (size_t i = 0; i <= links; ++i)
+            for (size_t n = 0; i + n <= links; ++n) {
+                IRDIterRLEx forward = at[i];
+                forward += n;
+                EXPECT_TRUE(forward == at[i + n]) << c.name << ": " << i << " + " << n;
+                EXPECT_EQ(PlaceOf(at[i] + n, end), PlaceOf(at[i + n], end)) << c.name << ": " << i << " + " << n;
+                IRDIterRLEx back = at[i + n];
+                back -= n;
+                EXPECT_TRUE(back == at[i]) << c.name << ": " << i + n << " - " << n;
+                EXPECT_EQ(PlaceOf(at[i + n] - n, end), PlaceOf(at[i], end)) << c.name << ": " << i + n << " - " << n;
+            }
+        // The walk from the route's end back to its start sees the same links in reverse.
+        IRDRevIterRLEx reverse = d.rbeginRLEx(kWhole);
+        reverse -= links;
+        EXPECT_TRUE(reverse == d.rendRLEx(0)) << c.name;
+    }
+}
+
+// An empty route: a jump of none leaves begin at the end it already is.
+TEST_F(LinkWalk, AJumpOfNoneOnAnEmptyRouteStays)
+{
+    for (const char* text : {"", "S\n", "S\nE 22\n"}) {
+        m_text = qortest::DescriptionFromText(text);
+        const CRouteDescription& d = *m_text.description;
+        IRDIterRLEx it = d.beginRLEx(0, 1, 0);
+        it += 0;
+        EXPECT_TRUE(it == d.endRLEx(kWhole)) << text;
+        it -= 0;
+        EXPECT_TRUE(it == d.endRLEx(kWhole)) << text;
+    }
+}
+
 } // namespace RouteIteratorRLEx_test
 } // namespace

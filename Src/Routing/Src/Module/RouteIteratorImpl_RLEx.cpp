@@ -1,5 +1,6 @@
 // The route-link value walk: positioning, single steps over the nesting of segments, route
-// elements and links, and the constant-time distance and time to the destination.
+// elements and links, jumps of many links a route element at a time, and the constant-time
+// distance and time to the destination.
 #include <Routing/Module/RouteIteratorRLEx.h>
 
 #include <Routing/Description/RouteDescriptionImpl.h>
@@ -116,6 +117,48 @@ void StepBack(CRDIterRLEx& state)
     }
 }
 
+// n forward steps, landing where n single steps land: inside a route element the link position
+// moves at once, and only the step off an element's last link goes through StepForward. At the
+// end position there is nothing further to step onto: the walk stays there.
+void Advance(CRDIterRLEx& state, size_t n)
+{
+    const Segments& segments = SegmentsOf(state);
+    while (n > 0) {
+        if (state.m_segment == segments.end() || state.m_element == ElementsOf(state.m_segment).end())
+            return;
+        const Links& links = LinksOf(state.m_element);
+        const size_t left = size_t(links.end() - state.m_link);
+        if (left == 0)
+            return;
+        if (n < left) {
+            state.m_link += std::ptrdiff_t(n);
+            return;
+        }
+        state.m_link += std::ptrdiff_t(left - 1);
+        StepForward(state);
+        n -= left;
+    }
+}
+
+// n backward steps, the mirror of Advance: the links before the position in its element at once,
+// then StepBack onto the previous element's last link.
+void Retreat(CRDIterRLEx& state, size_t n)
+{
+    while (n > 0) {
+        if (!ElementsOf(state.m_segment).empty()) {
+            const size_t before = size_t(state.m_link - LinksOf(state.m_element).begin());
+            if (n <= before) {
+                state.m_link -= std::ptrdiff_t(n);
+                return;
+            }
+            state.m_link -= std::ptrdiff_t(before);
+            n -= before;
+        }
+        StepBack(state);
+        --n;
+    }
+}
+
 pz::shared_ptr<CRDIterRLEx> CopyOf(const pz::shared_ptr<CRDIterRLEx>& state)
 {
     return state ? pz::make_shared<CRDIterRLEx>(*state) : pz::shared_ptr<CRDIterRLEx>();
@@ -203,8 +246,7 @@ IRDIterRLEx& IRDIterRLEx::operator+=(size_t n)
 {
     if (Detached(m_state))
         return *this;
-    while (n--)
-        StepForward(*m_state);
+    Advance(*m_state, n);
     return *this;
 }
 
@@ -212,8 +254,7 @@ IRDIterRLEx& IRDIterRLEx::operator-=(size_t n)
 {
     if (Detached(m_state))
         return *this;
-    while (n--)
-        StepBack(*m_state);
+    Retreat(*m_state, n);
     return *this;
 }
 
