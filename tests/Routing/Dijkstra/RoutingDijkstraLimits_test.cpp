@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -286,8 +287,8 @@ TEST_F(DijkstraLimitsTest, AJumpSetsLevelsDepthAndMarker)
     EXPECT_TRUE(m_limits.CanDecomposeUFLink(true, 4));
 }
 
-// Over a map: both sides start with every level 0..4 and the map's unified level minus 1 as
-// depth and marker; settling refuses an entry of a withdrawn level, and queuing does not queue a
+// Over a map: both sides start with every level 0..4 and the map's number of shortcut networks
+// minus 1 as depth and marker; settling refuses an entry of a withdrawn level, and queuing does not queue a
 // connection of one.
 class LimitsSearchTest : public DijkstraTest {
 protected:
@@ -327,7 +328,7 @@ TEST_F(LimitsSearchTest, TheLevelCheckHoldsInSettlingAndQueuing)
     ASSERT_TRUE(m_search->InitMembers());
     CRoutingDijkstraLimits& limits = m_search->GetLimits();
     const DBReader::CMapBaseValues* values = m_Map.Reader()->MapBaseValues();
-    const int16 below = int16(int(values->MAP_DETAILED_LEVEL) - int(values->UF_LEVEL_SHIFT) - 1);
+    const int16 below = int16(int(values->UF_ID_SELECTOR) - 1);
     for (bool forward : {true, false}) {
         EXPECT_EQ(4, limits.GetSide(forward).m_maxLevel);
         EXPECT_EQ(below, limits.GetSide(forward).m_depth);
@@ -353,6 +354,105 @@ TEST_F(LimitsSearchTest, TheLevelCheckHoldsInSettlingAndQueuing)
     limits.SetMinLevelLinksToRead(false, 254);
     SQueuedEdge d = Entry("d", 0);
     EXPECT_FALSE(m_search->DoDijkstra_SettleLink(false, d, settled, 0));
+}
+
+// The map's shortcut networks (its unified id selector, 0..3) give each side its first depth
+// below 0: every network is read, and the level jumps land on levels with a count, so that every
+// rule of a block can fire. The levels between the detailed and the shortcut tiles play no part.
+// Each rule is made to hold alone: its level has read just the rule's links, its target just
+// what the rule asks there, nothing else counted.
+TEST_F(LimitsSearchTest, TheMapsShortcutNetworksGiveTheFirstDepthAndWhereEachRuleJumps)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    DBReader::CMapBaseValues* values = m_Map.Reader()->MapBaseValues();
+    ASSERT_TRUE(values);
+    const uint8 networks = values->UF_ID_SELECTOR;
+    constexpr int kNone = -1;
+    struct Case {
+        uint8 networks;
+        int16 firstDepth;
+        // Where the rules of levels 2 and 3, and of levels 0 and 1, jump (kNone: they never do).
+        int middleTarget, topTarget;
+    } cases[] = {
+        {0, -1, kNone, kNone},
+        {1, 0, 255, kNone},
+        {2, 1, 254, 255},
+        {3, 2, 253, 254},
+    };
+    for (const Case& c : cases) {
+        values->UF_ID_SELECTOR = c.networks;
+        SCOPED_TRACE(std::to_string(c.networks) + " shortcut networks");
+        Limits limits;
+        ASSERT_TRUE(limits.SetInfo(&m_start, &m_dest, &m_prefs, m_pTools.get(), Limits::eAdjustNone));
+        for (bool forward : {true, false}) {
+            EXPECT_EQ(4, limits.GetSide(forward).m_maxLevel);
+            EXPECT_EQ(c.firstDepth, limits.GetSide(forward).m_depth);
+            EXPECT_EQ(c.firstDepth, limits.GetSide(forward).m_ufMarker);
+        }
+        // Every network is read from the start, and no level deeper than the map has.
+        for (int level = 253; level <= 255; ++level)
+            EXPECT_EQ(255 - level < c.networks, limits.IsLevelAllowed(true, uint8(level))) << level;
+
+        const Limits::TJumpRule(*rules)[Limits::kRulesPerBlock] = Limits::m_arStaticJumpInfo[0].m_rules;
+        for (int level = 0; level <= 4; ++level) {
+            const int target = level == 4 ? 3 : level >= 2 ? c.middleTarget : c.topTarget;
+            for (uint32 r = 0; r < Limits::kRulesPerBlock && rules[level][r].m_minLinksAtLevel != 0; ++r) {
+                const Limits::TJumpRule& rule = rules[level][r];
+                uint32 counts[8] = {};
+                counts[level] = rule.m_minLinksAtLevel;
+                if (target != kNone)
+                    counts[Limits::LevelSlot(uint32(target))] =
+                        std::max(rule.m_minLinksUpToTarget, rule.m_minLinksAtTarget);
+                else if (c.networks > 0)
+                    // Nowhere to go: not even plenty read below 0 moves the side.
+                    counts[5] = 100000;
+                // One check of each side, the backward one first.
+                limits.GetSide(false) = limits.GetSide(true) = SideWith(counts, 4, c.firstDepth, c.firstDepth);
+                limits.OnReadLink_CheckLevelJump();
+                limits.OnReadLink_CheckLevelJump();
+                const std::string what = "level " + std::to_string(level) + " rule " + std::to_string(r + 1);
+                for (bool forward : {true, false}) {
+                    const Limits::_SDirLimits& side = limits.GetSide(forward);
+                    if (target == kNone) {
+                        EXPECT_EQ(4, side.m_maxLevel) << what;
+                        EXPECT_EQ(c.firstDepth, side.m_depth) << what;
+                    } else if (target <= 4) {
+                        EXPECT_EQ(target, side.m_maxLevel) << what;
+                        EXPECT_EQ(c.firstDepth, side.m_depth) << what;
+                    } else {
+                        EXPECT_EQ(-1, side.m_maxLevel) << what;
+                        EXPECT_EQ(255 - target, side.m_depth) << what;
+                        EXPECT_EQ(0, side.m_ufMarker) << what;
+                    }
+                    // The side still reads something where it landed.
+                    EXPECT_TRUE(limits.IsLevelAllowed(forward, uint8(target == kNone ? 0 : target))) << what;
+                }
+            }
+        }
+        // Below 0 a side narrows one level at a time: every rule of 253's block moves it to 254,
+        // of 254's to 255.
+        for (int level = 253; level <= 254; ++level) {
+            if (255 - level >= c.networks)
+                continue;
+            for (uint32 r = 0; r < Limits::kRulesPerBlock && rules[5 + 255 - level][r].m_minLinksAtLevel != 0; ++r) {
+                const Limits::TJumpRule& rule = rules[5 + 255 - level][r];
+                uint32 counts[8] = {};
+                counts[Limits::LevelSlot(uint32(level))] = rule.m_minLinksAtLevel;
+                counts[Limits::LevelSlot(uint32(level + 1))] =
+                    std::max(rule.m_minLinksUpToTarget, rule.m_minLinksAtTarget);
+                limits.GetSide(false) = limits.GetSide(true) = SideWith(counts, -1, int16(255 - level), 0);
+                limits.OnReadLink_CheckLevelJump();
+                limits.OnReadLink_CheckLevelJump();
+                const std::string what = "level " + std::to_string(level) + " rule " + std::to_string(r + 1);
+                for (bool forward : {true, false}) {
+                    EXPECT_EQ(-1, limits.GetSide(forward).m_maxLevel) << what;
+                    EXPECT_EQ(int16(254 - level), limits.GetSide(forward).m_depth) << what;
+                }
+            }
+        }
+    }
+    values->UF_ID_SELECTOR = networks;
 }
 
 } // namespace

@@ -41,11 +41,15 @@ pz::Vec2<int> WaypointPosition(const CRouteWaypoint& wp)
     return wp.GetCoordinateOnLink().IsValid() ? wp.GetCoordinateOnLink().Vec2iN() : wp.GetCoordinate().Vec2iN();
 }
 
-int UnifiedLevelOf(CDBTools* tools)
+// The map's unified-level value: the number of its shortcut networks (selectors 0 .. n - 1, whose
+// links carry the levels 255 .. 256 - n), not the tile level of its shortcut tiles. Minus 1 it is
+// the depth below level 0 each side starts with, so that a side reads every network the map has
+// and its jumps land on levels that have a count; 0 (no shortcuts) reads no level below 0.
+int ShortcutNetworksOf(CDBTools* tools)
 {
     DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
     const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
-    return values ? int(values->MAP_DETAILED_LEVEL) - int(values->UF_LEVEL_SHIFT) : 0;
+    return values ? int(values->UF_ID_SELECTOR & 3u) : 0;
 }
 
 } // namespace
@@ -65,7 +69,7 @@ bool CRoutingDijkstraLimits::SetInfo(CRouteWaypoint* start, CRouteWaypoint* dest
     m_linksRead = 0;
     m_canCheckUFLinks = true;
     m_noLimits = false;
-    const int16 below = int16(UnifiedLevelOf(tools) - 1);
+    const int16 below = int16(ShortcutNetworksOf(tools) - 1);
     for (_SDirLimits* side : {&m_dirFwd, &m_dirBwd}) {
         std::memset(side->m_linkCount, 0, sizeof side->m_linkCount);
         side->m_total = 0;
@@ -206,7 +210,11 @@ void CRoutingDijkstraLimits::OnReadLink_CheckLevelJump()
     if (side.m_maxLevel >= 0) {
         for (int c = side.m_maxLevel; c >= 0; --c) {
             const int target = c >= 4 ? c - 1 : c >= 2 ? 255 - side.m_depth : 256 - side.m_depth;
-            // Levels read as unsigned: a target past 255 (no level below 0 read) has no slot.
+            // Past 255 there is no level to narrow to (from levels 0 and 1 of a map with one
+            // shortcut network, from 0 to 3 of one with none): a jump there would leave the side
+            // nothing to read.
+            if (target > 255)
+                continue;
             if (CheckLayerLimitExceeded(side, uint32(c), uint32(target))) {
                 Jump(side, target);
                 return;
