@@ -1,8 +1,11 @@
 // The route bookmarks store beside SQLite's bare C interface on the same files.
-// list10k: every trip of a 10,000-trip store by position in date order (the store's LIMIT 1
-//   OFFSET statement) beside keyset paging on the TU index.
-// find1000: the position of 1,000 names (the store's window query) beside counting the newer
-//   rows through the TU index.
+// list10k: every trip of a 10,000-trip store by position in date order (the store steps from the
+//   trip it holds to its neighbour through the TU index) beside keyset paging on the TU index.
+// find1000: the position of 1,000 names (the store counts the trips before through the indexes)
+//   beside counting the newer rows through the TU index.
+// One core, a quiet machine, at the head: list10k 1.25-1.57 (the whole-table OFFSET statement it
+//   used before: about 24), find1000 0.96-1.01 (the window query before: about 160),
+//   addtrips1000 208 over its floor.
 // addtrips1000: merging a 1,000-trip database half of whose names are taken (each trip in its own
 //   transaction under a free name) beside the floor: one attached database and one INSERT ...
 //   SELECT for the trips and one for their waypoints.
