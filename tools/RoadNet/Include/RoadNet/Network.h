@@ -19,6 +19,10 @@ constexpr uint32_t kDrawMotorwayLink = 8;
 constexpr uint32_t kDrawFerry = 25;
 constexpr uint32_t kDrawPlain = 3;
 
+// What kind of road a link is; a map written with the road hierarchy takes its level from it
+// (motorway 0, trunk and ramp 1, primary 2, secondary 3, local 4). Unset: `level` as given.
+enum class ERoadClass : uint8_t { Unset, Motorway, Trunk, Ramp, Primary, Secondary, Local };
+
 struct TLink {
     std::string name;
     // The nodes at its ends (first to last shape point) and the shape points between them.
@@ -28,6 +32,7 @@ struct TLink {
     uint32_t length = 0;
     // The road class (0..7); 1 first to last shape point only, 2 the other way, 0 both.
     uint32_t level = 0, oneWay = 0;
+    ERoadClass roadClass = ERoadClass::Unset;
     uint32_t drawType = kDrawPlain;
     // km/h from the first to the last shape point, and the other way.
     uint32_t speed = 50, reverseSpeed = 50;
@@ -89,6 +94,9 @@ struct TNetwork {
     // Per node, the links that meet there, in the order their connection entries are written.
     std::vector<std::vector<uint32_t>> meeting;
     std::vector<TUnifiedLink> unified;
+    // Written with the road hierarchy: the writer gives the links their levels by road class and
+    // builds the shortcut links itself (`unified` stays empty then).
+    bool hierarchy = false;
     // Levels between the detailed tiles (level 12) and the unified ones: the map's unified level
     // is 12 minus this.
     uint32_t levelShift = 2;
