@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,11 +31,15 @@ protected:
         PlatformTest::TearDown();
     }
     struct Rec {
+        Rec(std::u16string n, uint8 k = 255, pz::Vec2<int> p = pz::Vec2<int>(), uint8 r = 1, int32 d = 100)
+            : name(std::move(n)), kind(k), pos(p), rank(r), distance(d)
+        {
+        }
         std::u16string name;
-        uint8 kind = 255;
+        uint8 kind;
         pz::Vec2<int> pos;
-        uint8 rank = 1;
-        int32 distance = 100;
+        uint8 rank;
+        int32 distance;
     };
     // Records in the order given; each carries its 1-based place in m_itemId.
     void Fill(const std::vector<Rec>& recs)

@@ -204,7 +204,8 @@ TEST_F(SearchRequest, AssignmentCopiesEveryFieldAndSharesTheArea)
         EXPECT_EQ(in->m_routingEngine, from.m_routingEngine);
     }
 
-    to = to; // self-assignment keeps everything
+    const TSearchInput& self = to;
+    to = self; // self-assignment keeps everything
     EXPECT_EQ(to.m_routeLinks.size(), 2u);
     EXPECT_EQ(to.m_text.Compare(u"Main street"), 0);
     EXPECT_EQ(from.m_area.use_count(), 3);
