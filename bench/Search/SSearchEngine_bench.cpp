@@ -30,9 +30,9 @@ void Ours(benchmark::State& state)
     CDBTools* tools = &g_pMap->Tools();
     std::unique_ptr<TLocationSearchInfo> info(new TLocationSearchInfo);
     std::unique_ptr<CSearchResults> results(new CSearchResults);
-    info->m_input.m_Text.SetString(u"Graz Mitte");
-    info->m_input.m_nFilter = 0x1;
-    info->m_input.m_nMaxMatches = 15;
+    info->m_input.m_text.SetString(u"Graz Mitte");
+    info->m_input.m_filter = 0x1;
+    info->m_input.m_maxMatches = 15;
     int64_t handled = 0;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {

@@ -2,26 +2,27 @@
 #include <Search/LocationEngine.h>
 
 #include <gtest/gtest.h>
-#include <string>
-#include <type_traits>
 
 namespace {
 namespace LocationEngine_test {
 
-// Whatever is filled from an item (a landmark) sees every field of the record it wraps, those the
-// record gains later too.
-static_assert(std::is_base_of<TLocationData, CSearchResults::ItemPOI>::value, "an item is its whole record");
+class LocationEngines : public qortest::PlatformTest {};
 
-class PoiItems : public qortest::PlatformTest {};
-
-TEST_F(PoiItems, WrapTheWholeResultRecord)
+// An engine hands out its one list; its consumers count it and read it through the cursor.
+TEST_F(LocationEngines, HandOutTheirOwnResultList)
 {
+    CLocationEngine* engine = CLocationEngine::Create();
+    ASSERT_NE(engine, nullptr);
+    CSearchResults* results = engine->GetSearchPoiResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(engine->GetSearchPoiResults(), results) << "the same list every time";
+    EXPECT_EQ(results->GetCount(), 0u);
+    EXPECT_EQ(results->m_cursor.m_pLocation, nullptr);
     TLocationData record;
     record.m_Name = pz::StringW(u"Museum");
-    record.m_Pos = pz::Vec2<int>(3, -4);
-    const CSearchResults::ItemPOI item{record};
-    EXPECT_EQ(std::string(pz::StringA(item.m_Name).GetString()), "Museum");
-    EXPECT_EQ(item.m_Pos, pz::Vec2<int>(3, -4));
+    results->m_locations.push_back(record);
+    EXPECT_EQ(results->GetItem(0).m_pLocation->m_Name.Compare(u"Museum"), 0);
+    CLocationEngine::Delete(engine);
 }
 
 } // namespace LocationEngine_test

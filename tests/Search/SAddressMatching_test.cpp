@@ -262,6 +262,7 @@ TEST_F(AddressMatching, CancelledAndHouseListRoads)
     EXPECT_EQ(m_pMatch->m_matchCount, 0u);
 
     m_pInfo.reset(new TLocationSearchInfo);
+    m_pInfo->m_input.m_estimateHouseNumbers = false;
     m_pEngine->m_pSearchInfo = m_pInfo.get();
     m_pEngine->m_error = 0;
     EXPECT_TRUE(Check(kDeu, 1, 0x20));
@@ -321,7 +322,7 @@ TEST_F(AddressMatching, InterpolatedMatches)
     ASSERT_TRUE(m_pMaps->InterpolateAddressPoint(m_pMatch.get(), data, 1));
     EXPECT_EQ(m_pMatch->m_matchLevel, 0) << "no estimate without the request's consent";
 
-    m_pInfo->m_input.m_nEstimateHouseNumbers = 1;
+    m_pInfo->m_input.m_estimateHouseNumbers = 1;
     EXPECT_TRUE(m_pMaps->InterpolateAddressPoint(m_pMatch.get(), data, 2)) << "a mask of other tokens";
     EXPECT_EQ(m_pMatch->m_matchCount, 0u);
     ASSERT_TRUE(m_pMaps->InterpolateAddressPoint(m_pMatch.get(), data, 1));
@@ -339,7 +340,7 @@ TEST_F(AddressMatching, InterpolatedMatches)
 
     m_pMatch->Reset();
     Point(u"12a", 0, origin);
-    m_pInfo->m_input.m_nEstimateHouseNumbers = 0;
+    m_pInfo->m_input.m_estimateHouseNumbers = 0;
     ASSERT_TRUE(m_pMaps->InterpolateAddressPoint(m_pMatch.get(), data, 1));
     ASSERT_EQ(m_pMatch->m_matchCount, 1u) << "a complex number needs no estimation";
     EXPECT_EQ(m_pMatch->m_matches[0].m_source, 0);
@@ -508,7 +509,7 @@ TEST_F(HouseList, RefusedHouseEndsThatWalk)
 TEST_F(HouseList, TypedNumberAndEstimate)
 {
     Start(ELocRecordForm::eCompact, {});
-    m_pInfo->m_input.m_nEstimateHouseNumbers = 1;
+    m_pInfo->m_input.m_estimateHouseNumbers = 1;
     const pz::Envelope<int> tile = m_pMap->NodeEnvelope();
     const Vec origin(tile.left + 1000, tile.bottom - 1000);
     Typed(u"7");

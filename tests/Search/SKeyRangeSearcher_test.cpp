@@ -40,7 +40,7 @@ protected:
     {
         PlatformTest::SetUp();
         m_pInfo.reset(new TLocationSearchInfo);
-        m_pInfo->m_input.m_nFilter = 0x3;
+        m_pInfo->m_input.m_filter = 0x3;
     }
     void TearDown() override
     {
@@ -261,7 +261,7 @@ TEST_F(KeyRanges, IndexTypeMasks)
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
         Install(c.kind, {"x"});
-        m_pInfo->m_input.m_nFilter = c.filter;
+        m_pInfo->m_input.m_filter = c.filter;
         CSKeywordTokens& tokens = Tokens(c.query, c.searchKind, c.classes);
         uint64 mask = 123;
         EXPECT_EQ(tokens.ProcessObjectType(mask, c.fuzzy, c.retry), c.result);
@@ -765,7 +765,7 @@ protected:
         m_pEngine.reset();
         m_Map.reset();
         m_pInfo.reset(new TLocationSearchInfo); // not cancelled
-        m_pInfo->m_input.m_nFilter = 0x3;
+        m_pInfo->m_input.m_filter = 0x3;
         std::vector<mapwriter::TSplitEntry> entries;
         for (const TWord& w : words) {
             std::vector<uint8_t> payload = w.raw;

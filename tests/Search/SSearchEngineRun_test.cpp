@@ -29,7 +29,7 @@ TEST_F(SearchRun, ExternalProviderLocationIsLeftToTheCaller)
 {
     qortest::ScopedCaptureLog log;
     FreeText(u"Graz");
-    m_pInfo->m_input.m_pExternalLocation = reinterpret_cast<IExternalLocation*>(&m_Progress);
+    m_pInfo->m_input.m_externalSource = reinterpret_cast<IExternalLocation*>(&m_Progress);
     m_Engine->m_error = 3;
     EXPECT_FALSE(m_Engine->Execute());
     EXPECT_EQ(m_Engine->m_error, 3);
@@ -73,7 +73,7 @@ TEST_F(SearchRun, Outcomes)
         SCOPED_TRACE(c.name);
         qortest::ScopedCaptureLog log;
         FreeText(c.text);
-        m_pInfo->m_input.m_uiType = c.type;
+        m_pInfo->m_input.m_type = c.type;
         m_Answer = [&c](CSSearchEngine& engine, TSearchComponentCall& call, bool&) {
             if (c.clearTokens && std::string(call.m_op) == "TokensInit")
                 engine.m_pTokens->m_tokens.clear();
@@ -208,7 +208,7 @@ TEST_F(SearchRun, KeywordPassVisitsTheIndexTypesOfEachMap)
         m_Trail.clear();
         QueueAfterFirstPass();
         FreeText(u"Graz");
-        m_pInfo->m_input.m_nFuzzyResults = 1;
+        m_pInfo->m_input.m_allowFuzzy = 1;
         int searches = 0;
         // Exact: every type; fuzzy: the even ones. One more index search after the first.
         m_Answer = [&searches](CSSearchEngine&, TSearchComponentCall& call, bool& result) {
@@ -260,7 +260,7 @@ TEST_F(SearchRun, NoFuzzyCandidateLeavesTheFuzzyMaskEmpty)
     };
     QueueAfterFirstPass();
     FreeText(u"Graz Mitte");
-    m_pInfo->m_input.m_nFuzzyResults = 1;
+    m_pInfo->m_input.m_allowFuzzy = 1;
     ASSERT_TRUE(m_Engine->Execute());
     EXPECT_EQ(Count("IsTokenFuzzyCandidate(-1,-1,f)"), 2u); // both words asked
     EXPECT_EQ(Count("ProcessObjectType(-1,0,f)"), 0u);
@@ -291,7 +291,7 @@ TEST_F(SearchRun, FuzzyActivationTestsOnlyTokensWithText)
         SCOPED_TRACE(c.name);
         m_Trail.clear();
         FreeText(u"Graz");
-        m_pInfo->m_input.m_nFuzzyResults = c.allowed;
+        m_pInfo->m_input.m_allowFuzzy = c.allowed;
         CSKeywordTokens tokens(m_Engine.get());
         for (const Token& t : c.tokens) {
             CSKeywordTokens::Token token;
@@ -362,7 +362,7 @@ TEST_F(SearchRun, PhaseFailuresWithoutReason)
             m_Fail = {c.op};
         QueueAfterFirstPass();
         FreeText(u"Graz");
-        m_pInfo->m_input.m_nFuzzyResults = 1;
+        m_pInfo->m_input.m_allowFuzzy = 1;
         EXPECT_FALSE(m_Engine->Execute());
         EXPECT_EQ(m_Engine->m_error, 0);
         if (c.line) {

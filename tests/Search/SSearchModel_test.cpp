@@ -72,7 +72,7 @@ TEST_F(SearchModel, SearchTypeDispatch)
         SCOPED_TRACE(c.type);
         qortest::ScopedCaptureLog log;
         Address(u"Graz", 0xFFFFFFFFu);
-        m_pInfo->m_input.m_uiType = c.type;
+        m_pInfo->m_input.m_type = c.type;
         EXPECT_EQ(Analyze(), c.ok);
         EXPECT_EQ(m_Engine->m_error, c.error);
         EXPECT_EQ(m_Engine->m_searchKind, c.kind);
@@ -106,8 +106,8 @@ TEST_F(SearchModel, FreeTextObjectClassesFollowTheSearchFlags)
 TEST_F(SearchModel, FreeTextRunParameters)
 {
     FreeText(u"  Graz  ");
-    m_pInfo->m_input.m_RefPos = pz::Vec2<int>(123, -456);
-    m_pInfo->m_input.m_nMaxMatches = 7;
+    m_pInfo->m_input.m_refPosition = pz::Vec2<int>(123, -456);
+    m_pInfo->m_input.m_maxMatches = 7;
     m_pInfo->m_input.m_flags = 0x4;
     ASSERT_TRUE(Analyze());
     EXPECT_EQ(Query(), "Graz");
@@ -135,8 +135,8 @@ TEST_F(SearchModel, FreeTextFailures)
         // No room for a result: refused without a line of its own.
         qortest::ScopedCaptureLog log;
         FreeText(u"Graz");
-        m_pInfo->m_input.m_uiType = type;
-        m_pInfo->m_input.m_nMaxMatches = 0;
+        m_pInfo->m_input.m_type = type;
+        m_pInfo->m_input.m_maxMatches = 0;
         EXPECT_FALSE(Analyze());
         EXPECT_EQ(m_Engine->m_error, 10);
         EXPECT_FALSE(Logged(log, "Invalid input"));
@@ -239,7 +239,7 @@ TEST_F(SearchModel, MarkerWithoutParentAsksForTheRegionsOfItsCountry)
 
     // A later analysis of the same request sees the rewritten parent.
     Engine();
-    m_pInfo->m_input.m_Text.SetString(u"Bayern");
+    m_pInfo->m_input.m_text.SetString(u"Bayern");
     ASSERT_TRUE(Analyze());
     EXPECT_EQ(m_Engine->m_countryId, 2);
     EXPECT_FALSE(m_Engine->m_bCountryFromQuery);

@@ -440,7 +440,7 @@ TEST_F(StreetRecords, FormOneLinks)
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         m_pEngine->m_searchKind = c.addressSearch ? 2 : 1;
-        m_pInfo->m_input.m_uiFlags = c.addressSearch ? 0x04 : 0;
+        m_pInfo->m_input.m_detailLevels = c.addressSearch ? 0x04 : 0;
         TRead r = Read(records[i], c.options);
         ASSERT_TRUE(r.ok) << m_pEngine->m_error;
         EXPECT_TRUE(r.linksRead);
@@ -712,7 +712,7 @@ TEST_F(StreetRecords, FormTwoMatchesThenInterpolates)
     d.points = {{ten, LocationRecordsMap::NodeTile()}, {fourteen, LocationRecordsMap::NodeTile()}};
     const uint32 record = Add(d);
     Open();
-    m_pInfo->m_input.m_nEstimateHouseNumbers = 1;
+    m_pInfo->m_input.m_estimateHouseNumbers = 1;
     std::vector<std::string> ops;
     CSSearchResults::Hooks() = [&ops](CSSearchResults&, const char* op, bool neutral) {
         ops.push_back(op);

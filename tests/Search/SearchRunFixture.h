@@ -31,6 +31,9 @@ protected:
     {
         PlatformTest::SetUp();
         m_pInfo.reset(new TLocationSearchInfo);
+        // The runs start at the origin with fuzzy matches off; a test that wants them sets them.
+        m_pInfo->m_input.m_refPosition = pz::Vec2<int>(0, 0);
+        m_pInfo->m_input.m_allowFuzzy = false;
         m_pOut.reset(new CSearchResults);
         InstallMap(ELocMapKind::eKeyLengths);
         CSearchComponentHooks::Hook() = [this](CSSearchEngine& engine, TSearchComponentCall& call, bool& result) {
@@ -76,23 +79,23 @@ protected:
     // A free-text request for text (max 15 results, fuzzy off) and an engine over it.
     CSSearchEngine& FreeText(const char16_t* text, uint32 filter = 0x1)
     {
-        m_pInfo->m_input.m_uiType = 0;
-        m_pInfo->m_input.m_Text.SetString(text);
-        m_pInfo->m_input.m_nFilter = filter;
-        m_pInfo->m_input.m_nMaxMatches = 15;
+        m_pInfo->m_input.m_type = 0;
+        m_pInfo->m_input.m_text.SetString(text);
+        m_pInfo->m_input.m_filter = filter;
+        m_pInfo->m_input.m_maxMatches = 15;
         return Engine();
     }
     // A guided address request: parent id, place id, scenario field and address flags.
     CSSearchEngine& Address(const char16_t* text, uint32 parent, uint32 place = 0, uint32 scenario = 0,
                             uint16 flags = 0x02)
     {
-        m_pInfo->m_input.m_uiType = 7;
-        m_pInfo->m_input.m_Text.SetString(text);
-        m_pInfo->m_input.m_nMaxMatches = 15;
+        m_pInfo->m_input.m_type = 7;
+        m_pInfo->m_input.m_text.SetString(text);
+        m_pInfo->m_input.m_maxMatches = 15;
         m_pInfo->m_input.m_parentCountryId = parent;
         m_pInfo->m_input.m_parentAdminId = place;
         m_pInfo->m_input.m_parentLevel = scenario;
-        m_pInfo->m_input.m_uiFlags = flags;
+        m_pInfo->m_input.m_detailLevels = flags;
         return Engine();
     }
     CSSearchEngine& Engine()

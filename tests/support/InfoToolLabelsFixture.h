@@ -329,15 +329,15 @@ public:
     }
     bool StartLocationsSearching(const TSearchInput& request, IProgress*, bool) override
     {
-        const std::string text = Utf8(request.m_Text);
+        const std::string text = Utf8(request.m_text);
         for (const std::string& known : Known())
             if (known == text)
-                m_Results.push_back(CSearchResults::ItemPOI{pz::StringW(pz::StringA((text + "-found").c_str())),
-                                                            pz::Vec2<int>(320000, 640000)});
+                m_Results.m_locations.push_back(
+                    TLocationData{pz::StringW(pz::StringA((text + "-found").c_str())), pz::Vec2<int>(320000, 640000)});
         return true;
     }
-    const pz::vector<CSearchResults::ItemPOI>& GetSearchPoiResults() const override { return m_Results; }
-    pz::vector<CSearchResults::ItemPOI> m_Results;
+    CSearchResults* GetSearchPoiResults() override { return &m_Results; }
+    CSearchResults m_Results;
 };
 
 // A caught online details request: what it was asked and how to answer it.

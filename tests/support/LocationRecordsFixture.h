@@ -48,6 +48,7 @@ protected:
     {
         EXPECT_TRUE(m_pMap->Publish());
         m_pInfo.reset(new TLocationSearchInfo);
+        m_pInfo->m_input.m_estimateHouseNumbers = false; // the tests that estimate ask for it
         m_pEngine.reset(new CSSearchEngine(&m_pMap->Tools(), m_pInfo.get(), nullptr, nullptr));
         m_pEngine->m_countryId = qortest::LocationRecordsMap::kCountryId;
         m_pTokens.reset(new CSKeywordTokens(m_pEngine.get()));

@@ -88,14 +88,14 @@ public:
     bool StartLocationsSearching(const TSearchInput& request, IProgress*, bool) override
     {
         ++s_starts;
-        if (!s_startOk || !request.m_pExternalLocation)
+        if (!s_startOk || !request.m_externalSource)
             return false;
         m_running = true;
         const std::vector<unsigned> tiles = Domain();
         m_worker = std::thread([this, request, tiles] {
-            const std::string text = qortest::OverlayUtf8(request.m_Text.GetPtr());
+            const std::string text = qortest::OverlayUtf8(request.m_text.GetPtr());
             for (unsigned tile : tiles)
-                request.m_pExternalLocation->ReadLocations(tile, [&](const TLocation& location) {
+                request.m_externalSource->ReadLocations(tile, [&](const TLocation& location) {
                     {
                         std::lock_guard<std::mutex> lock(s_sync);
                         Details().push_back(qortest::OverlayUtf8(location.m_Details.GetPtr()));
@@ -103,13 +103,13 @@ public:
                     }
                     if (qortest::OverlayUtf8(location.m_Name.GetPtr()).find(text) == std::string::npos)
                         return false;
-                    CSearchResults::ItemPOI result;
+                    TLocationData result;
                     result.m_Name = location.m_Name;
                     result.m_Pos = location.m_Pos;
-                    result.m_nLocationIndex = location.m_nIndex;
-                    result.m_nDistance = int32(100 + m_results.size());
-                    result.m_nResultTag = 7;
-                    m_results.push_back(result);
+                    result.m_itemId = location.m_nIndex;
+                    result.m_distance = int32(100 + m_results.m_locations.size());
+                    result.m_importance = 7;
+                    m_results.m_locations.push_back(result);
                     return true;
                 });
             std::unique_lock<std::mutex> lock(m_gateSync);
@@ -129,7 +129,7 @@ public:
             m_worker.join();
     }
     bool IsSearchLocationsRun() const override { return m_running; }
-    const pz::vector<CSearchResults::ItemPOI>& GetSearchPoiResults() const override { return m_results; }
+    CSearchResults* GetSearchPoiResults() override { return &m_results; }
 
     unsigned m_level = 0;
 
@@ -139,7 +139,7 @@ private:
     std::mutex m_gateSync;
     std::condition_variable m_gate;
     bool m_aborted = false;
-    pz::vector<CSearchResults::ItemPOI> m_results;
+    CSearchResults m_results;
 };
 
 // Completes when the test says, as the pool's reply would (Complete), and is owned by the test

@@ -137,18 +137,20 @@ inline std::string SDKSearchBody(const TSearchInput& input, uint32 mapVersion, b
 inline TSearchInput SDKFullSearchInput(uint32 type)
 {
     TSearchInput input;
-    input.m_uiType = type;
-    input.m_nSubKind = 0x123;
-    input.m_Text = pz::StringW(u"q");
-    input.m_RefPos = pz::Vec2<int>(5, 6);
-    input.m_Links.push_back(TSearchInput::TLink{});
-    input.m_Links.push_back(TSearchInput::TLink{});
-    input.m_nFilter = 0x1AB;
-    for (uint32 i = 0; i < 4; ++i)
-        input.m_nAddressContext[i] = 40 + i;
-    input.m_InterfaceLanguage = pz::TLanguageCode::FromISO("en-US");
-    input.m_MapLanguage = pz::TLanguageCode::FromISO("de-DE");
-    input.m_pSearchArea = pz::shared_ptr<TSearchInput::ISearchArea>(pz::make_shared<SDKCircleArea>());
+    input.m_type = type;
+    input.m_detailLevels = 0x123;
+    input.m_text = pz::StringW(u"q");
+    input.m_refPosition = pz::Vec2<int>(5, 6);
+    input.m_routeLinks.push_back(TSearchInput::TLink{});
+    input.m_routeLinks.push_back(TSearchInput::TLink{});
+    input.m_filter = 0x1AB;
+    input.m_parentAdminId = 40;
+    input.m_parentCountryIso = 41;
+    input.m_parentLevel = 42;
+    input.m_parentCountryId = 43;
+    input.m_uiLanguage = pz::TLanguageCode::FromISO("en-US");
+    input.m_mapLanguage = pz::TLanguageCode::FromISO("de-DE");
+    input.m_area = pz::shared_ptr<TSearchInput::ISearchArea>(pz::make_shared<SDKCircleArea>());
     return input;
 }
 

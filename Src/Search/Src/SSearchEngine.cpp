@@ -57,12 +57,12 @@ bool CSSearchEngine::Execute()
         return true;
     }
     const TSearchInput& input = Input();
-    if (input.m_pExternalLocation)
+    if (input.m_externalSource)
         return false;
-    const int type = int(input.m_uiType & 0xF);
-    const pz::StringA text(input.m_Text);
+    const int type = int(input.m_type & 0xF);
+    const pz::StringA text(input.m_text);
     SEARCH_LOG(pz::Log::eInfo, "<%s><%s> Starting search -> type: %d, position: %d, %d; query: '%s'", "Search",
-               PZ_FUNC_NAME, type, input.m_RefPos.x, input.m_RefPos.y, text.GetPtr());
+               PZ_FUNC_NAME, type, input.m_refPosition.x, input.m_refPosition.y, text.GetPtr());
     pz::Chronometer watch;
     watch.Start();
 
@@ -93,7 +93,7 @@ bool CSSearchEngine::Execute()
     if (done) {
         watch.Stop();
         SEARCH_LOG(pz::Log::eInfo, "<%s><%s> Finished search -> type: %d, position: %d, %d; query: '%s', time: %.2f ms",
-                   "Search", PZ_FUNC_NAME, type, input.m_RefPos.x, input.m_RefPos.y, text.GetPtr(),
+                   "Search", PZ_FUNC_NAME, type, input.m_refPosition.x, input.m_refPosition.y, text.GetPtr(),
                    watch.GetTotalEllapsedTime(pz::Chronometer::eMilliseconds));
         SEARCH_LOG(pz::Log::eInfo, "<%s><%s> %u locations sent successfully to caller", "Search", PZ_FUNC_NAME,
                    unsigned(m_pResults->m_locations.size()));
@@ -101,7 +101,7 @@ bool CSSearchEngine::Execute()
     }
     if (IsCancelled())
         SEARCH_LOG(pz::Log::eError, "<%s><%s> Abort search -> type: %d, position: %d, %d; query: '%s'", "Search",
-                   PZ_FUNC_NAME, type, input.m_RefPos.x, input.m_RefPos.y, text.GetPtr());
+                   PZ_FUNC_NAME, type, input.m_refPosition.x, input.m_refPosition.y, text.GetPtr());
     return m_error != 0;
 }
 
@@ -264,7 +264,7 @@ bool CSSearchEngine::FillKeywords()
 
 bool CSSearchEngine::ActivatePartialFuzzySearch()
 {
-    if (!Input().m_nFuzzyResults)
+    if (!Input().m_allowFuzzy)
         return false;
     const pz::deque<CSKeywordTokens::Token>& tokens = m_pTokens->m_tokens;
     const uint32 count = tokens.size() < kMaxFuzzyTokens ? uint32(tokens.size()) : kMaxFuzzyTokens;

@@ -48,25 +48,25 @@ bool CSSearchModel::Analyze()
     e.m_pCategoryFilter = nullptr;
     e.m_bCountryFromQuery = false;
 
-    const int32 open = input.m_Text.Find(u"<ISO>");
+    const int32 open = input.m_text.Find(u"<ISO>");
     if (open < 0) {
-        e.m_query.SetString(input.m_Text.GetPtr());
+        e.m_query.SetString(input.m_text.GetPtr());
     } else {
-        if (input.m_Text.Find(u"<\\ISO>") != open + kIsoMarkerLength + kIsoLetters) {
+        if (input.m_text.Find(u"<\\ISO>") != open + kIsoMarkerLength + kIsoLetters) {
             SEARCH_LOG(pz::Log::eError, "<%s><%s> Invalid input string", "Search", PZ_FUNC_NAME);
             e.m_error = CSSearchEngine::kErrorInvalidInput;
             return false;
         }
-        const pz::StringA iso(input.m_Text.Mid(uint32(open + kIsoMarkerLength), uint32(kIsoLetters)));
+        const pz::StringA iso(input.m_text.Mid(uint32(open + kIsoMarkerLength), uint32(kIsoLetters)));
         const DBReader::CDBReader* reader = ReaderOf(e);
         e.m_countryId = reader ? int32(reader->GetCountryIdByISOText(iso.GetPtr())) : 0;
         e.m_bCountryFromQuery = true;
-        e.m_query = input.m_Text.Left(uint32(open));
+        e.m_query = input.m_text.Left(uint32(open));
     }
-    e.m_position = input.m_RefPos;
-    e.m_maxResults = input.m_nMaxMatches;
+    e.m_position = input.m_refPosition;
+    e.m_maxResults = input.m_maxMatches;
 
-    switch (input.m_uiType & 0xF) {
+    switch (input.m_type & 0xF) {
     case 0:
         return AnalyzeFTSearch();
     case 6:
@@ -96,7 +96,7 @@ bool CSSearchModel::AnalyzeFTSearch()
     }
     e.m_searchKind = 1;
     e.m_bPartialMatch = (input.m_flags & 0x4) != 0;
-    const uint32 flags = input.m_nFilter;
+    const uint32 flags = input.m_filter;
     if (flags & 0x2) {
         e.m_objectClasses |= 0x04 | 0x40;
         e.m_pCategoryFilter = &input.m_poiCategoryBits;
@@ -148,7 +148,7 @@ bool CSSearchModel::AnalyzeAddressSearch()
 
     const uint32 parent = input.m_parentCountryId;
     const uint32 country = CountryOf(parent);
-    const uint16 address = input.m_uiFlags;
+    const uint16 address = input.m_detailLevels;
     const auto invalid = [&e] {
         SEARCH_LOG(pz::Log::eError, "<%s><%s> Invalid input", "Search", PZ_FUNC_NAME);
         e.m_error = CSSearchEngine::kErrorInvalidInput;

@@ -41,23 +41,23 @@ public:
     bool Init(DBReader::CDBReader*, DBReader::TDBAccessSlot) override { return true; }
     bool StartLocationsSearching(const TSearchInput& request, IProgress*, bool) override
     {
-        const std::u16string query(request.m_Text.GetPtr());
+        const std::u16string query(request.m_text.GetPtr());
         for (unsigned tile = 0; tile < kTiles; ++tile)
-            request.m_pExternalLocation->ReadLocations(0x100 + tile, [&](const IExternalLocation::TLocation& location) {
+            request.m_externalSource->ReadLocations(0x100 + tile, [&](const IExternalLocation::TLocation& location) {
                 if (std::u16string(location.m_Name.GetPtr()).find(query) == std::u16string::npos)
                     return false;
-                CSearchResults::ItemPOI result;
-                result.m_nLocationIndex = location.m_nIndex;
-                result.m_nDistance = int32(m_results.size());
-                m_results.push_back(result);
+                TLocationData result;
+                result.m_itemId = location.m_nIndex;
+                result.m_distance = int32(m_results.m_locations.size());
+                m_results.m_locations.push_back(result);
                 return true;
             });
         return true;
     }
-    const pz::vector<CSearchResults::ItemPOI>& GetSearchPoiResults() const override { return m_results; }
+    CSearchResults* GetSearchPoiResults() override { return &m_results; }
 
 private:
-    pz::vector<CSearchResults::ItemPOI> m_results;
+    CSearchResults m_results;
 };
 
 using qortest::overlaysearch::SymbolListener;
@@ -65,7 +65,7 @@ using qortest::overlaysearch::TileCache;
 
 class Request : public ISearchListener {
 public:
-    Request() { input.m_Text = pz::StringW(kQuery); }
+    Request() { input.m_text = pz::StringW(kQuery); }
     const TSearchInput& GetSearchInput() const override { return input; }
     TSearchInput input;
 };

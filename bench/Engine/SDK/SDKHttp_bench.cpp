@@ -178,21 +178,21 @@ TSearchInput& Input()
     static bool made = false;
     if (!made) {
         made = true;
-        input.m_uiType = 0x20;
-        input.m_Text = pz::StringW(u"coffee near the station");
-        input.m_RefPos = pz::Vec2<int>(1234567, -7654321);
-        input.m_nFilter = 3;
-        input.m_nSearchAddresses = 1;
-        input.m_nThreshold = 5000;
-        input.m_nWindowStart = 0;
-        input.m_nWindowEnd = 4;
-        input.m_nWindowThird = 77;
+        input.m_type = 0x20;
+        input.m_text = pz::StringW(u"coffee near the station");
+        input.m_refPosition = pz::Vec2<int>(1234567, -7654321);
+        input.m_filter = 3;
+        input.m_searchAddresses = 1;
+        input.m_routeCorridor = 5000;
+        input.m_poiCategoryFirstWord = 0;
+        input.m_poiCategoryEndWord = 4;
+        input.m_poiCategoryCount = 77;
         for (unsigned int v : {10u, 2000u, 300000u, 4u})
-            input.m_Values.push_back(v);
-        input.m_nMaxMatches = 50;
-        input.m_nFuzzyResults = 1;
-        input.m_InterfaceLanguage = pz::TLanguageCode::FromISO("en-US");
-        input.m_MapLanguage = pz::TLanguageCode::FromISO("de-DE");
+            input.m_poiCategoryBits.push_back(v);
+        input.m_maxMatches = 50;
+        input.m_allowFuzzy = 1;
+        input.m_uiLanguage = pz::TLanguageCode::FromISO("en-US");
+        input.m_mapLanguage = pz::TLanguageCode::FromISO("de-DE");
     }
     return input;
 }
@@ -208,34 +208,34 @@ size_t PeerBody(uint8_t* at, int room, const std::string& query, const std::stri
     out.WriteTag(2 << 3);
     out.WriteVarint32(kMapVersion);
     out.WriteTag(3 << 3);
-    out.WriteVarint32(in.m_uiType & 0xFF);
+    out.WriteVarint32(in.m_type & 0xFF);
     out.WriteTag(4 << 3);
-    out.WriteVarint32(uint32(in.m_RefPos.x));
+    out.WriteVarint32(uint32(in.m_refPosition.x));
     out.WriteTag(5 << 3);
-    out.WriteVarint32(uint32(in.m_RefPos.y));
+    out.WriteVarint32(uint32(in.m_refPosition.y));
     out.WriteTag(6 << 3 | 2);
     out.WriteVarint32(uint32(query.size()));
     out.WriteRaw(query.data(), int(query.size()));
     out.WriteTag(7 << 3);
-    out.WriteVarint32(in.m_nFilter & 0xFF);
+    out.WriteVarint32(in.m_filter & 0xFF);
     out.WriteTag(29 << 3);
-    out.WriteVarint32(in.m_nSearchAddresses);
+    out.WriteVarint32(in.m_searchAddresses);
     out.WriteTag(17 << 3);
-    out.WriteVarint32(in.m_nThreshold);
-    const uint64_t length = uint64_t(in.m_nWindowEnd - in.m_nWindowStart);
-    size_t block = CodedOutputStream::VarintSize64(uint64_t(in.m_nWindowStart)) +
-                   CodedOutputStream::VarintSize64(length) + CodedOutputStream::VarintSize64(uint64_t(in.m_nWindowThird));
+    out.WriteVarint32(in.m_routeCorridor);
+    const uint64_t length = uint64_t(in.m_poiCategoryEndWord - in.m_poiCategoryFirstWord);
+    size_t block = CodedOutputStream::VarintSize64(uint64_t(in.m_poiCategoryFirstWord)) +
+                   CodedOutputStream::VarintSize64(length) + CodedOutputStream::VarintSize64(uint64_t(in.m_poiCategoryCount));
     for (uint64_t i = 0; i < length; ++i)
-        block += CodedOutputStream::VarintSize32(in.m_Values[i]);
+        block += CodedOutputStream::VarintSize32(in.m_poiCategoryBits[i]);
     out.WriteTag(25 << 3 | 2);
     out.WriteVarint32(uint32(block));
-    out.WriteVarint64(uint64_t(in.m_nWindowStart));
+    out.WriteVarint64(uint64_t(in.m_poiCategoryFirstWord));
     out.WriteVarint64(length);
-    out.WriteVarint64(uint64_t(in.m_nWindowThird));
+    out.WriteVarint64(uint64_t(in.m_poiCategoryCount));
     for (uint64_t i = 0; i < length; ++i)
-        out.WriteVarint32(in.m_Values[i]);
+        out.WriteVarint32(in.m_poiCategoryBits[i]);
     out.WriteTag(19 << 3);
-    out.WriteVarint32(in.m_uiFlags & 0xFF);
+    out.WriteVarint32(in.m_detailLevels & 0xFF);
     out.WriteTag(20 << 3 | 2);
     out.WriteVarint32(uint32(ui.size()));
     out.WriteRaw(ui.data(), int(ui.size()));
@@ -243,11 +243,11 @@ size_t PeerBody(uint8_t* at, int room, const std::string& query, const std::stri
     out.WriteVarint32(uint32(map.size()));
     out.WriteRaw(map.data(), int(map.size()));
     out.WriteTag(22 << 3);
-    out.WriteVarint32(in.m_nMaxMatches);
+    out.WriteVarint32(in.m_maxMatches);
     out.WriteTag(26 << 3);
-    out.WriteVarint32(in.m_nFuzzyResults);
+    out.WriteVarint32(in.m_allowFuzzy);
     out.WriteTag(30 << 3);
-    out.WriteVarint32(in.m_nEstimateHouseNumbers);
+    out.WriteVarint32(in.m_estimateHouseNumbers);
     out.WriteTag(4);
     return out.HadError() ? 0 : size_t(out.ByteCount());
 }
@@ -321,8 +321,8 @@ void BodiesPeer(benchmark::State& state)
     const std::u16string wide = u"coffee near the station";
     std::string query;
     query.reserve(64);
-    const std::string ui = Input().m_InterfaceLanguage.ToString().GetString();
-    const std::string map = Input().m_MapLanguage.ToString().GetString();
+    const std::string ui = Input().m_uiLanguage.ToString().GetString();
+    const std::string map = Input().m_mapLanguage.ToString().GetString();
     size_t bytes = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBodies; ++i) {
@@ -340,8 +340,8 @@ bool SameBodies()
 {
     std::string buffer(256, '\0');
     const size_t n = PeerBody(reinterpret_cast<uint8_t*>(&buffer[0]), int(buffer.size()), "coffee near the station",
-                              Input().m_InterfaceLanguage.ToString().GetString(),
-                              Input().m_MapLanguage.ToString().GetString());
+                              Input().m_uiLanguage.ToString().GetString(),
+                              Input().m_mapLanguage.ToString().GetString());
     return n != 0 && buffer.substr(0, n) == OurBody();
 }
 

@@ -74,7 +74,7 @@ TEST_F(SearchSessionLoopbackTest, OnlineTheSearchReadsTheTilesTheServiceSent)
     Listener listener;
     m_Server.Mirta(kDataPath, ReplyWithTileB());
     m_Style.expression = "name";
-    listener.input.m_Text = pz::StringW(u"Bakery");
+    listener.input.m_text = pz::StringW(u"Bakery");
     Session* session = Produce();
     session->AsyncSearchText(&listener);
     ASSERT_TRUE(WaitEnded(*session));

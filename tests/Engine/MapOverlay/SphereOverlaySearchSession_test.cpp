@@ -21,7 +21,7 @@ TEST_F(SearchSessionTest, OnlyTextAroundRouteAndAreaSearchesStartAnything)
     for (const uint32 type : {5u, 9u, 11u, 0x15u}) {
         SCOPED_TRACE(type);
         qortest::ScopedCaptureLog log;
-        m_Listener.input.m_uiType = type;
+        m_Listener.input.m_type = type;
         Session* session = Produce();
         session->AsyncSearchText(&m_Listener);
         EXPECT_TRUE(session->IsSearchEnded());
@@ -33,7 +33,7 @@ TEST_F(SearchSessionTest, OnlyTextAroundRouteAndAreaSearchesStartAnything)
     }
     for (const uint32 type : {0u, 1u, 2u, 10u, 0x11u}) {
         SCOPED_TRACE(type);
-        m_Listener.input.m_uiType = type;
+        m_Listener.input.m_type = type;
         Session* session = Produce();
         session->AsyncSearchAround(&m_Listener);
         EXPECT_TRUE(WaitEnded(*session));
@@ -120,7 +120,7 @@ TEST_F(SearchSessionTest, OnlineTheSearchWaitsForTheDownloadOfTheDomain)
     Listener listener;
     Online(true);
     m_Style.expression = "name";
-    listener.input.m_Text = pz::StringW(u"Bak");
+    listener.input.m_text = pz::StringW(u"Bak");
     for (const int status : {0, 7}) {
         SCOPED_TRACE(status);
         TestEngine::s_starts = 0;

@@ -543,16 +543,16 @@ class RecordingEngine : public CLocationEngine {
 public:
     bool StartLocationsSearching(const TSearchInput& request, IProgress* progress, bool) override
     {
-        g_Search.type = request.m_uiType;
-        g_Search.text = Utf8(request.m_Text);
-        g_Search.pos = request.m_RefPos;
+        g_Search.type = request.m_type;
+        g_Search.text = Utf8(request.m_text);
+        g_Search.pos = request.m_refPosition;
         g_Search.progress = progress != nullptr;
         if (g_Search.find)
-            m_Results.push_back(CSearchResults::ItemPOI{pz::StringW(u"Tyrol"), pz::Vec2<int>(320000, 640000)});
+            m_Results.m_locations.push_back(TLocationData{pz::StringW(u"Tyrol"), pz::Vec2<int>(320000, 640000)});
         return true;
     }
-    const pz::vector<CSearchResults::ItemPOI>& GetSearchPoiResults() const override { return m_Results; }
-    pz::vector<CSearchResults::ItemPOI> m_Results;
+    CSearchResults* GetSearchPoiResults() override { return &m_Results; }
+    CSearchResults m_Results;
 };
 
 // The country and state lookup: a type-9 request of the name at the position, the first result.

@@ -197,7 +197,7 @@ TEST_F(SDKHttp, PoolOptionsOfRouteAndSearchRequests)
 
     SDKRecordingSearch search;
     TSearchInput input;
-    input.m_pSearchObj = &search;
+    input.m_replyTarget = &search;
     ASSERT_EQ(CSDKHttpEngine::SearchRequest(&input, nullptr), 0);
     parked = pz::HTTPConnectionPoolProbe::LastWaiting(Pool());
     EXPECT_EQ(parked.m_nRequestType, 0x6000000u);
@@ -421,7 +421,7 @@ TEST_F(SDKHttp, SearchServiceCancelsMatchAnyKindByTag)
     for (bool contourCancel : {true, false}) {
         auto search = std::make_unique<SDKRecordingSearch>();
         TSearchInput input;
-        input.m_pSearchObj = search.get();
+        input.m_replyTarget = search.get();
         const int before = m_Gate.Arrived();
         ASSERT_EQ(CSDKHttpEngine::SearchRequest(&input, nullptr), 0);
         ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == before + 1 && !search->Journal().empty(); }));
@@ -555,10 +555,10 @@ TEST_F(SDKHttp, SearchResultsOfEachOutcome)
     EXPECT_EQ(CSDKHttpEngine::SearchRequest(nullptr, nullptr), -26);
     SDKRecordingSearch refused;
     TSearchInput input = SDKFullSearchInput(5);
-    input.m_pSearchObj = &refused;
+    input.m_replyTarget = &refused;
     EXPECT_EQ(CSDKHttpEngine::SearchRequest(&input, nullptr), -26) << "no online layout";
     m_pOnline->m_Urls.erase(pz::eOnlineSearch);
-    input.m_uiType = 0;
+    input.m_type = 0;
     EXPECT_EQ(CSDKHttpEngine::SearchRequest(&input, nullptr), -24);
     EXPECT_FALSE(CSDKHttpEngine::RequestCountryAndStateDetails(1, pz::StringW(u"X"), pz::Vec2<int>(0, 0), true,
                                                                pz::TLanguageCode(), pz::TLanguageCode(),
@@ -592,7 +592,7 @@ TEST_F(SDKHttp, SearchReplyReachesTheSearchObject)
     Chunked("/s/search_maps7", {"r1", "r2"});
     SDKRecordingSearch search;
     TSearchInput input = SDKFullSearchInput(0);
-    input.m_pSearchObj = &search;
+    input.m_replyTarget = &search;
     ASSERT_EQ(CSDKHttpEngine::SearchRequest(&input, nullptr), 0);
     ASSERT_TRUE(qortest::Eventually([&] { return !search.Journal().empty() && search.Journal().back() == "end"; }));
     ASSERT_TRUE(Idle());
@@ -604,7 +604,7 @@ TEST_F(SDKHttp, SearchReplyReachesTheSearchObject)
 
     SDKRecordingSearch rejecting;
     rejecting.m_bReject = true;
-    input.m_pSearchObj = &rejecting;
+    input.m_replyTarget = &rejecting;
     ASSERT_EQ(CSDKHttpEngine::SearchRequest(&input, nullptr), 0);
     ASSERT_TRUE(qortest::Eventually([&] { return !rejecting.Journal().empty(); }));
     ASSERT_TRUE(Idle());

@@ -169,7 +169,7 @@ TEST_F(SDKHttpBodies, SearchFieldsByType)
     };
     for (const auto& c : cases) {
         TSearchInput input = SDKFullSearchInput(c.type);
-        input.m_nSearchAddresses = 1;
+        input.m_searchAddresses = 1;
         const std::vector<Field> fields = RecordFields(SDKSearchBody(input, 0x99));
         std::vector<uint32_t> expected{2, 3, 4, 5};
         expected.insert(expected.end(), c.middle.begin(), c.middle.end());
@@ -179,8 +179,8 @@ TEST_F(SDKHttpBodies, SearchFieldsByType)
         EXPECT_EQ(Find(fields, 3)->value, c.type & 0xFF);
         EXPECT_EQ(Find(fields, 2)->value, 0x99u);
         EXPECT_EQ(Find(fields, 7)->value, 0xABu) << "low byte of the filter";
-        EXPECT_EQ(Find(fields, 20)->bytes, input.m_InterfaceLanguage.ToString().GetString());
-        EXPECT_EQ(Find(fields, 21)->bytes, input.m_MapLanguage.ToString().GetString());
+        EXPECT_EQ(Find(fields, 20)->bytes, input.m_uiLanguage.ToString().GetString());
+        EXPECT_EQ(Find(fields, 21)->bytes, input.m_mapLanguage.ToString().GetString());
         if (const Field* subKind = Find(fields, 11)) {
             EXPECT_EQ(subKind->value, 0x123u);
             const uint32_t context[] = {12, 13, 15, 16};
@@ -222,7 +222,7 @@ TEST_F(SDKHttpBodies, AreaFieldsFollowTheArea)
     };
     for (const auto& c : cases) {
         TSearchInput input = SDKFullSearchInput(0x0A);
-        input.m_pSearchArea = c.area;
+        input.m_area = c.area;
         std::vector<uint32_t> expected{2, 3, 4, 5};
         expected.insert(expected.end(), c.fields.begin(), c.fields.end());
         expected.insert(expected.end(), rest.begin(), rest.end());
@@ -248,14 +248,18 @@ TEST_F(SDKHttpBodies, TypesWithoutLayoutAreNotEncoded)
 TEST_F(SDKHttpBodies, SearchGoldenBytes)
 {
     TSearchInput input;
-    input.m_uiType = 0x21;
-    input.m_RefPos = pz::Vec2<int>(100, -1);
-    input.m_Text = pz::StringW(u"ab");
-    input.m_nFilter = 0x1FF;
-    input.m_nSearchAddresses = 1;
-    input.m_nThreshold = 300;
-    input.m_nMaxMatches = 20;
-    input.m_nFuzzyResults = 1;
+    input.m_type = 0x21;
+    input.m_refPosition = pz::Vec2<int>(100, -1);
+    input.m_text = pz::StringW(u"ab");
+    input.m_filter = 0x1FF;
+    input.m_searchAddresses = 1;
+    input.m_routeCorridor = 300;
+    input.m_maxMatches = 20;
+    input.m_allowFuzzy = true;
+    input.m_estimateHouseNumbers = false;
+    input.m_flags = 3;
+    input.m_uiLanguage = pz::TLanguageCode(); // no language: left out
+    input.m_mapLanguage = pz::TLanguageCode();
     const std::string golden("\x03"
                              "\x10\xB4\x24"
                              "\x18\x21"
@@ -289,26 +293,38 @@ TEST_F(SDKHttpBodies, SearchGoldenBytes)
 TEST_F(SDKHttpBodies, AddressAndAreaGoldenBytes)
 {
     TSearchInput address;
-    address.m_uiType = 0x16;
-    address.m_nSubKind = 0x123;
-    address.m_Text = pz::StringW(u"q");
-    address.m_RefPos = pz::Vec2<int>(5, 6);
-    address.m_nFilter = 0x1AB;
-    for (uint32 i = 0; i < 4; ++i)
-        address.m_nAddressContext[i] = 40 + i;
-    address.m_nWindowStart = 1;
-    address.m_nWindowThird = 2;
-    address.m_nThreshold = 7;
-    address.m_nMaxMatches = 9;
-    address.m_nFuzzyResults = 1;
-    address.m_nEstimateHouseNumbers = 1;
+    address.m_type = 0x16;
+    address.m_detailLevels = 0x123;
+    address.m_text = pz::StringW(u"q");
+    address.m_refPosition = pz::Vec2<int>(5, 6);
+    address.m_filter = 0x1AB;
+    address.m_parentAdminId = 40;
+    address.m_parentCountryIso = 41;
+    address.m_parentLevel = 42;
+    address.m_parentCountryId = 43;
+    address.m_flags = 3;
+    address.m_uiLanguage = pz::TLanguageCode();
+    address.m_mapLanguage = pz::TLanguageCode();
+    address.m_poiCategoryFirstWord = 1;
+    address.m_poiCategoryCount = 2;
+    address.m_routeCorridor = 7;
+    address.m_maxMatches = 9;
+    address.m_allowFuzzy = true;
+    address.m_estimateHouseNumbers = true;
     TSearchInput area;
-    area.m_uiType = 0x0A;
-    area.m_Text = pz::StringW(u"q");
-    area.m_RefPos = pz::Vec2<int>(5, 6);
-    area.m_nFilter = 3;
-    area.m_nSearchAddresses = 1;
-    area.m_pSearchArea = pz::shared_ptr<TSearchInput::ISearchArea>(pz::make_shared<SDKCircleArea>());
+    area.m_type = 0x0A;
+    area.m_text = pz::StringW(u"q");
+    area.m_refPosition = pz::Vec2<int>(5, 6);
+    area.m_filter = 3;
+    area.m_searchAddresses = true;
+    area.m_routeCorridor = 0;
+    area.m_flags = 3;
+    area.m_maxMatches = 0;
+    area.m_allowFuzzy = false;
+    area.m_estimateHouseNumbers = false;
+    area.m_uiLanguage = pz::TLanguageCode();
+    area.m_mapLanguage = pz::TLanguageCode();
+    area.m_area = pz::shared_ptr<TSearchInput::ISearchArea>(pz::make_shared<SDKCircleArea>());
     const struct {
         const TSearchInput& input;
         uint32 mapVersion;
@@ -335,7 +351,7 @@ TEST_F(SDKHttpBodies, AddressAndAreaGoldenBytes)
          {{2, 1}, {3, 10}, {27, 1}, {7, 3}, {29, 1}, {19, 3}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SDKSearchBody(c.input, c.mapVersion), c.golden) << c.input.m_uiType;
+        EXPECT_EQ(SDKSearchBody(c.input, c.mapVersion), c.golden) << c.input.m_type;
         const std::vector<Field> fields = RecordFields(c.golden);
         for (const auto& v : c.values) {
             ASSERT_NE(Find(fields, v.first), nullptr) << v.first;
@@ -349,9 +365,9 @@ TEST_F(SDKHttpBodies, AddressAndAreaGoldenBytes)
 TEST_F(SDKHttpBodies, EmptyQueryAndLanguagesAreLeftOut)
 {
     TSearchInput input = SDKFullSearchInput(0);
-    input.m_Text = pz::StringW();
-    input.m_InterfaceLanguage = pz::TLanguageCode();
-    input.m_MapLanguage = pz::TLanguageCode();
+    input.m_text = pz::StringW();
+    input.m_uiLanguage = pz::TLanguageCode();
+    input.m_mapLanguage = pz::TLanguageCode();
     const std::vector<Field> fields = RecordFields(SDKSearchBody(input, 1));
     EXPECT_EQ(Numbers(fields), (std::vector<uint32_t>{2, 3, 4, 5, 7, 29, 17, 25, 19, 22, 26, 30}));
 }
@@ -374,11 +390,11 @@ TEST_F(SDKHttpBodies, ValueBlock)
     };
     for (const auto& c : cases) {
         TSearchInput input;
-        input.m_nWindowStart = c.start;
-        input.m_nWindowEnd = c.end;
-        input.m_nWindowThird = c.third;
+        input.m_poiCategoryFirstWord = c.start;
+        input.m_poiCategoryEndWord = c.end;
+        input.m_poiCategoryCount = c.third;
         for (unsigned int v : c.values)
-            input.m_Values.push_back(v);
+            input.m_poiCategoryBits.push_back(v);
         EXPECT_EQ(ValueBlock(input), c.bytes) << c.start << ".." << c.end;
     }
 }
@@ -423,9 +439,9 @@ TEST_F(SDKHttpBodies, LongTextsAndListsKeepTheirBytes)
     };
     for (const auto& c : cases) {
         TSearchInput input;
-        input.m_Text = pz::StringW(c.text.c_str());
-        input.m_nWindowStart = 0;
-        input.m_nWindowEnd = c.values;
+        input.m_text = pz::StringW(c.text.c_str());
+        input.m_poiCategoryFirstWord = 0;
+        input.m_poiCategoryEndWord = c.values;
         std::string block;
         const auto varint = [&block](uint64_t v) {
             for (; v >= 0x80; v >>= 7)
@@ -436,7 +452,7 @@ TEST_F(SDKHttpBodies, LongTextsAndListsKeepTheirBytes)
         varint(c.values);
         varint(0);
         for (unsigned int v = 0; v < c.values; ++v) {
-            input.m_Values.push_back(v);
+            input.m_poiCategoryBits.push_back(v);
             varint(v);
         }
         const std::vector<Field> fields = RecordFields(SDKSearchBody(input, 1));
@@ -450,16 +466,16 @@ TEST_F(SDKHttpBodies, LongTextsAndListsKeepTheirBytes)
 TEST_F(SDKHttpBodies, RouteLinksSendChanges)
 {
     TSearchInput input;
-    input.m_uiType = 2;
-    TSearchInput::TLink first{1, 2, 3, 10, -20, 30, -40, 5};
+    input.m_type = 2;
+    TSearchInput::TLink first{1, 2, 3, pz::Vec2<int>(10, -20), pz::Vec2<int>(30, -40), 5};
     TSearchInput::TLink same = first;
-    same.m_nFirst = 6;
+    same.m_firstValue = 6;
     TSearchInput::TLink wrapped = same;
-    wrapped.m_nSecond = 4;
-    wrapped.m_A = INT32_MIN; // from 10: the difference wraps
-    wrapped.m_B = INT32_MAX;
+    wrapped.m_secondValue = 4;
+    wrapped.m_firstPoint.x = INT32_MIN; // from 10: the difference wraps
+    wrapped.m_firstPoint.y = INT32_MAX;
     for (const TSearchInput::TLink& link : {first, same, wrapped})
-        input.m_Links.push_back(link);
+        input.m_routeLinks.push_back(link);
     std::vector<std::string> links;
     for (const Field& f : RecordFields(SDKSearchBody(input, 1)))
         if (f.number == 8)
@@ -467,7 +483,7 @@ TEST_F(SDKHttpBodies, RouteLinksSendChanges)
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links[0], std::string("\x08\x01\x10\x02\x18\x03\x20\x05\x28\x27\x30\x14\x38\x4F\x40\x3C", 16));
     EXPECT_EQ(links[1], std::string("\x08\x06\x20\x05\x28\x00\x30\x00\x38\x00\x40\x00", 12));
-    // B: INT32_MAX - (-20) wraps to -2147483629, A: INT32_MIN - 10 wraps to 2147483638.
+    // y: INT32_MAX - (-20) wraps to -2147483629, x: INT32_MIN - 10 wraps to 2147483638.
     const std::vector<Field> third = Fields(links[2]);
     EXPECT_EQ(Numbers(third), (std::vector<uint32_t>{1, 2, 4, 5, 6, 7, 8}));
     EXPECT_EQ(Find(third, 5)->value, 4294967257u);

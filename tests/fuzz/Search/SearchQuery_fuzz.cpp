@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TLocationSearchInfo> info(new TLocationSearchInfo);
     std::unique_ptr<CSearchResults> results(new CSearchResults);
     TSearchInput& in = info->m_input;
-    in.m_uiType = data[0] % 16;
-    in.m_nFilter = data[1];
-    in.m_nMaxMatches = uint16_t(data[2] % 32);
-    in.m_nFuzzyResults = data[3] & 1;
-    in.m_uiFlags = uint16_t(data[4] | data[5] << 8);
+    in.m_type = data[0] % 16;
+    in.m_filter = data[1];
+    in.m_maxMatches = uint16_t(data[2] % 32);
+    in.m_allowFuzzy = data[3] & 1;
+    in.m_detailLevels = uint16_t(data[4] | data[5] << 8);
     uint32_t parent;
     std::memcpy(&parent, data + 6, 4);
     in.m_parentCountryId = parent;
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in.m_parentLevel = data[11];
     size_t length = 0;
     std::vector<char16_t> text = qorfuzz::Utf16Units(data + kHead, size - kHead, length);
-    in.m_Text.SetString(text.data());
+    in.m_text.SetString(text.data());
     CSSearchEngine engine(tools, info.get(), results.get(), nullptr);
     engine.Execute();
     Check(!engine.m_pMaps && !engine.m_pTokens && !engine.m_pSearchResults);

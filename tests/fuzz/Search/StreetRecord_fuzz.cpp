@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     TLocationSearchInfo info;
-    info.m_input.m_uiFlags = 0x04;
+    info.m_input.m_detailLevels = 0x04;
     CSSearchEngine engine(&map->Tools(), &info, nullptr, nullptr);
     engine.m_countryId = qortest::LocationRecordsMap::kCountryId;
     engine.m_searchKind = (data[0] & 0x80) ? 2 : 1;
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     line.m_text = typed;
     line.m_bAddressLine = 1;
     tokens.m_auxTokens.push_back(line);
-    info.m_input.m_nEstimateHouseNumbers = (data[0] >> 6) & 1;
+    info.m_input.m_estimateHouseNumbers = (data[0] >> 6) & 1;
     Candidate cand;
     cand.m_addressKey = (data[0] >> 3) & 3;
     cand.m_extraMask = (data[0] >> 5) & 1 ? 3 : 0;

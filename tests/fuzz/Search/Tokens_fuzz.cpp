@@ -80,12 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::unique_ptr<TLocationSearchInfo> info(new TLocationSearchInfo);
     std::unique_ptr<CSearchResults> results(new CSearchResults);
-    info->m_input.m_uiType = address ? 7 : 0;
-    info->m_input.m_nFilter = 0x1F;
-    info->m_input.m_nMaxMatches = 15;
-    info->m_input.m_uiFlags = 0x02;
+    info->m_input.m_type = address ? 7 : 0;
+    info->m_input.m_filter = 0x1F;
+    info->m_input.m_maxMatches = 15;
+    info->m_input.m_detailLevels = 0x02;
     info->m_input.m_parentCountryId = 1;
-    info->m_input.m_Text.SetString(text.data());
+    info->m_input.m_text.SetString(text.data());
     CSSearchEngine engine(&map->Tools(), info.get(), results.get(), nullptr);
     {
         CSSearchModel model(&engine);

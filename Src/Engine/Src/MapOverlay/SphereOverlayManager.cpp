@@ -168,7 +168,7 @@ void CSphereOverlaysMgr::CSearchSession::Search(ISearchListener* listener)
     if (!listener)
         return;
     m_Request = listener->GetSearchInput();
-    if (!((sos::kServedTypes >> (m_Request.m_uiType & 0xF)) & 1))
+    if (!((sos::kServedTypes >> (m_Request.m_type & 0xF)) & 1))
         return;
 
     CLocationEngine* engine = CLocationEngine::Create();
@@ -181,7 +181,7 @@ void CSphereOverlaysMgr::CSearchSession::Search(ISearchListener* listener)
         return;
     }
 
-    m_Request.m_pExternalLocation = this;
+    m_Request.m_externalSource = this;
     const pz::weak_ptr<TLiveness> liveness = m_pLiveness;
     const TSearchInput request = m_Request;
     const pz::function<void, int> completion = [liveness, request](int status) {
@@ -322,7 +322,7 @@ void CSphereOverlaysMgr::CSearchSession::DoCleanup(const ISearchListener*)
 
 unsigned CSphereOverlaysMgr::CSearchSession::GetCount() const
 {
-    return m_pEngine ? unsigned(m_pEngine->GetSearchPoiResults().size()) : 0u;
+    return m_pEngine ? m_pEngine->GetSearchPoiResults()->GetCount() : 0u;
 }
 
 void CSphereOverlaysMgr::CSearchSession::FillItem(unsigned index, qorImpl::CLandmark& landmark, unsigned detail,
@@ -330,13 +330,13 @@ void CSphereOverlaysMgr::CSearchSession::FillItem(unsigned index, qorImpl::CLand
 {
     if (!m_pEngine)
         return;
-    const pz::vector<CSearchResults::ItemPOI>& results = m_pEngine->GetSearchPoiResults();
-    if (index >= results.size())
+    CSearchResults& results = *m_pEngine->GetSearchPoiResults();
+    if (index >= results.GetCount())
         return;
-    const CSearchResults::ItemPOI& result = results[index];
-    if (result.m_nLocationIndex >= m_FoundItems.size())
+    const TLocationData& result = *results.GetItem(index).m_pLocation;
+    if (result.m_itemId >= m_FoundItems.size())
         return;
-    const TItemData& item = *m_FoundItems[result.m_nLocationIndex];
+    const TItemData& item = *m_FoundItems[result.m_itemId];
     if (detail == 0xFF) {
         landmark.SetName(pz::StringW(item.GetLabelText()));
         if (m_pStyleIcon && m_pStyleIcon->IsValid())
@@ -352,11 +352,11 @@ void CSphereOverlaysMgr::CSearchSession::FillItem(unsigned index, qorImpl::CLand
             landmark.GetExtraInfo().push_back(pz::StringW(pair));
         }
         pz::StringA last;
-        last.Format_("%s%d", "xq_search_result_dist = ", int(result.m_nDistance));
+        last.Format_("%s%d", "xq_search_result_dist = ", int(result.m_distance));
         landmark.GetExtraInfo().push_back(pz::StringW(last));
     }
-    distance = unsigned(result.m_nDistance);
-    landmark.SetResultTag(result.m_nResultTag);
+    distance = unsigned(result.m_distance);
+    landmark.SetResultTag(uint8(result.m_importance));
     landmark.SetPosition(item.GetCentreCoord());
 }
 

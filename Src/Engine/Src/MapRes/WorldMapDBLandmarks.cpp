@@ -338,20 +338,20 @@ bool CWorldMapDB::GetLandmarkFromCountryAndStateData(const pz::StringW& name, co
     if (!tools || !tools->GetReader())
         return false;
     TSearchInput request;
-    request.m_uiType = kCountryAndStateSearch;
-    request.m_Text = name;
-    request.m_RefPos = pos;
+    request.m_type = kCountryAndStateSearch;
+    request.m_text = name;
+    request.m_refPosition = pos;
     if (flag)
-        request.m_uiFlags |= 1;
+        request.m_detailLevels |= 1;
     CLocationEngine* engine = CLocationEngine::Create();
     if (!engine)
         return false;
     const bool found = engine->Init(reader.get(), kSlot) && engine->StartLocationsSearching(request, nullptr, false) &&
-                       engine->GetError() == 0 && !engine->GetSearchPoiResults().empty();
+                       engine->GetError() == 0 && engine->GetSearchPoiResults()->GetCount() > 0;
     if (found) {
         CSearchModelHelper helper;
         helper.Initialize();
-        helper.FillLandmarkFromPOI(engine->GetSearchPoiResults()[0], &landmark, 0xFF);
+        helper.FillLandmarkFromPOI(engine->GetSearchPoiResults()->GetItem(0), &landmark, 0xFF);
     }
     CLocationEngine::Delete(engine);
     return found;

@@ -134,7 +134,8 @@ void NodeDetailsListener::HttpRequestCompleted(int32 result)
         if (!m_pLandmark || !m_Reader.GetRequestedNodeDetails(&record)) {
             result = -15;
         } else {
-            const CSearchResults::ItemPOI item{record};
+            CSearchResults::ItemPOI item;
+            item.m_pLocation = &record;
             CSearchModelHelper helper;
             helper.Initialize();
             helper.FillLandmarkFromPOI(item, m_pLandmark.get(), kAllDetails);

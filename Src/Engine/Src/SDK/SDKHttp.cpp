@@ -102,10 +102,10 @@ bool EncodeText(pz::StructEncoder& e, uint32 field, const pz::StringW& text)
 // window may reach beyond it: only entries that exist are sent, and counted).
 uint64 ValueBlockLength(const TSearchInput& input)
 {
-    const uint64 length = input.m_nWindowEnd > input.m_nWindowStart
-                              ? static_cast<uint64>(input.m_nWindowEnd) - static_cast<uint64>(input.m_nWindowStart)
+    const uint64 length = input.m_poiCategoryEndWord > input.m_poiCategoryFirstWord
+                              ? static_cast<uint64>(input.m_poiCategoryEndWord) - static_cast<uint64>(input.m_poiCategoryFirstWord)
                               : 0;
-    return length > input.m_Values.size() ? input.m_Values.size() : length;
+    return length > input.m_poiCategoryBits.size() ? input.m_poiCategoryBits.size() : length;
 }
 
 uint32 ZigZag32(uint32 d) { return (d << 1) ^ static_cast<uint32>(static_cast<int32>(d) >> 31); }
@@ -120,17 +120,18 @@ bool EncodeLinks(pz::StructEncoder& e, const pz::deque<TSearchInput::TLink>& lin
     child.m_parent = &e;
     child.m_field = 8;
     for (const TSearchInput::TLink& link : links) {
-        const auto delta = [previous](int32 now, int32 TSearchInput::TLink::*member) {
-            const uint32 before = previous ? static_cast<uint32>(previous->*member) : 0;
-            return ZigZag32(static_cast<uint32>(now) - before);
+        const auto delta = [previous](int32 now, int32 before) {
+            return ZigZag32(static_cast<uint32>(now) - (previous ? static_cast<uint32>(before) : 0u));
         };
-        if (!child.begin() || !child.encode(1, link.m_nFirst) ||
-            (!previous || previous->m_nSecond != link.m_nSecond ? !child.encode(2, link.m_nSecond) : false) ||
-            (!previous || previous->m_nByte != link.m_nByte ? !child.encode(3, link.m_nByte) : false) ||
-            !child.encode(4, link.m_nShort) || !child.encode(5, delta(link.m_B, &TSearchInput::TLink::m_B)) ||
-            !child.encode(6, delta(link.m_A, &TSearchInput::TLink::m_A)) ||
-            !child.encode(7, delta(link.m_D, &TSearchInput::TLink::m_D)) ||
-            !child.encode(8, delta(link.m_C, &TSearchInput::TLink::m_C)) || !child.end())
+        const TSearchInput::TLink& last = previous ? *previous : link;
+        if (!child.begin() || !child.encode(1, link.m_firstValue) ||
+            (!previous || previous->m_secondValue != link.m_secondValue ? !child.encode(2, link.m_secondValue) : false) ||
+            (!previous || previous->m_linkByte != link.m_linkByte ? !child.encode(3, link.m_linkByte) : false) ||
+            !child.encode(4, link.m_packedValue) ||
+            !child.encode(5, delta(link.m_firstPoint.y, last.m_firstPoint.y)) ||
+            !child.encode(6, delta(link.m_firstPoint.x, last.m_firstPoint.x)) ||
+            !child.encode(7, delta(link.m_secondPoint.y, last.m_secondPoint.y)) ||
+            !child.encode(8, delta(link.m_secondPoint.x, last.m_secondPoint.x)) || !child.end())
             return false;
         previous = &link;
     }
@@ -303,18 +304,18 @@ void SearchRequest::EncodeValueBlock(const TSearchInput& input, pz::BinMem& out)
     const uint64 length = ValueBlockLength(input);
     pz::_CBStream s(&out);
     // A failed write ends the block where it stands; what was written is sent.
-    if (!pz::_CBEncodeInt(s, static_cast<unsigned long>(input.m_nWindowStart)) ||
+    if (!pz::_CBEncodeInt(s, static_cast<unsigned long>(input.m_poiCategoryFirstWord)) ||
         !pz::_CBEncodeInt(s, static_cast<unsigned long>(length)) ||
-        !pz::_CBEncodeInt(s, static_cast<unsigned long>(input.m_nWindowThird)))
+        !pz::_CBEncodeInt(s, static_cast<unsigned long>(input.m_poiCategoryCount)))
         return;
     for (uint64 i = 0; i < length; ++i)
-        if (!pz::_CBEncodeInt(s, static_cast<unsigned int>(input.m_Values[static_cast<size_t>(i)])))
+        if (!pz::_CBEncodeInt(s, static_cast<unsigned int>(input.m_poiCategoryBits[static_cast<size_t>(i)])))
             return;
 }
 
 bool SearchRequest::EncodeSearch(const TSearchInput& input, uint32 mapVersion, pz::shared_ptr<pz::BinMem> out)
 {
-    const uint32 kind = input.m_uiType & 0xF;
+    const uint32 kind = input.m_type & 0xF;
     const bool text = kind == 0 || kind == 1 || kind == 2 || kind == 6 || kind == 7 || kind == 10;
     if (!text)
         return false;
@@ -322,20 +323,20 @@ bool SearchRequest::EncodeSearch(const TSearchInput& input, uint32 mapVersion, p
     const bool context = kind == 6 || kind == 7;
 
     pz::StructEncoder e(out);
-    if (!e.begin() || !e.encode(2, mapVersion) || !e.encode(3, static_cast<uint32>(input.m_uiType & 0xFF)) ||
-        !EncodePosition(e, input.m_RefPos))
+    if (!e.begin() || !e.encode(2, mapVersion) || !e.encode(3, static_cast<uint32>(input.m_type & 0xFF)) ||
+        !EncodePosition(e, input.m_refPosition))
         return false;
-    if (kind == 10 && !EncodeArea(e, input.m_pSearchArea.get()))
+    if (kind == 10 && !EncodeArea(e, input.m_area.get()))
         return false;
-    if (!EncodeText(e, 6, input.m_Text) || !e.encode(7, static_cast<uint32>(input.m_nFilter & 0xFF)))
+    if (!EncodeText(e, 6, input.m_text) || !e.encode(7, static_cast<uint32>(input.m_filter & 0xFF)))
         return false;
-    if (addresses && !e.encode(29, input.m_nSearchAddresses))
+    if (addresses && !e.encode(29, input.m_searchAddresses))
         return false;
-    if (kind == 2 && !EncodeLinks(e, input.m_Links))
+    if (kind == 2 && !EncodeLinks(e, input.m_routeLinks))
         return false;
-    if (context && (!e.encode(11, input.m_nSubKind) || !e.encode(12, input.m_nAddressContext[0]) ||
-                    !e.encode(13, input.m_nAddressContext[1]) || !e.encode(15, input.m_nAddressContext[2]) ||
-                    !e.encode(16, input.m_nAddressContext[3])))
+    if (context && (!e.encode(11, input.m_detailLevels) || !e.encode(12, input.m_parentAdminId) ||
+                    !e.encode(13, input.m_parentCountryIso) || !e.encode(15, input.m_parentLevel) ||
+                    !e.encode(16, input.m_parentCountryId)))
         return false;
     // Three var-ints of at most ten bytes and entries of at most five: a short list's block is
     // written on the stack, a long one's on the heap.
@@ -344,10 +345,10 @@ bool SearchRequest::EncodeSearch(const TSearchInput& input, uint32 mapVersion, p
     if (3 * 10 + 5 * ValueBlockLength(input) <= sizeof stackBlock)
         block.Open(stackBlock, sizeof stackBlock, true);
     EncodeValueBlock(input, block);
-    return e.encode(17, input.m_nThreshold) && e.encode(25, block) && e.encode(19, static_cast<uint32>(input.m_uiFlags & 0xFF)) &&
-           EncodeLanguages(e, input.m_InterfaceLanguage, input.m_MapLanguage) &&
-           e.encode(22, input.m_nMaxMatches) && e.encode(26, input.m_nFuzzyResults) &&
-           e.encode(30, input.m_nEstimateHouseNumbers) && e.end();
+    return e.encode(17, static_cast<uint32>(input.m_routeCorridor)) && e.encode(25, block) && e.encode(19, static_cast<uint32>(input.m_flags)) &&
+           EncodeLanguages(e, input.m_uiLanguage, input.m_mapLanguage) &&
+           e.encode(22, input.m_maxMatches) && e.encode(26, input.m_allowFuzzy) &&
+           e.encode(30, input.m_estimateHouseNumbers) && e.end();
 }
 
 bool SearchRequest::EncodeCountryAndState(uint32 mapVersion, const pz::StringW& name, const pz::Vec2<int>& position,
@@ -370,8 +371,8 @@ int SearchRequest::Search(const TSearchInput* input, qorImpl::TOffboardDataTrans
     const pz::shared_ptr<pz::BinMem> body = NewBody();
     if (!body || !EncodeSearch(*input, OpenMapVersion(), body))
         return -26;
-    return Post(url, body, new SearchListener(input->m_pSearchObj), CSDKHttpEngine::kSearchRequestType,
-                reinterpret_cast<size_t>(input->m_pSearchObj), statistics, 0);
+    return Post(url, body, new SearchListener(input->m_replyTarget), CSDKHttpEngine::kSearchRequestType,
+                reinterpret_cast<size_t>(input->m_replyTarget), statistics, 0);
 }
 
 int SearchRequest::RequestCountryAndStateDetails(const uint32& mapVersion, const pz::StringW& name,

@@ -6,7 +6,9 @@
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <Engine/Searching/SearchDecoder.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
@@ -19,18 +21,59 @@ class CDBReader;
 enum TDBAccessSlot : uint32;
 } // namespace DBReader
 
+class CWGS84Utils;
+
+// The results of one run of a location engine: the records in their final order, the contour
+// store of an online reply, and the one cursor through which a consumer reads a record. Filled
+// on the engine's worker thread, read only after the run has ended; no lock.
 class CSearchResults {
 public:
-    // One point-of-interest result: the whole result record (ItemPOI{record}), so that a field the
-    // record gains reaches whatever is filled from the item.
-    struct ItemPOI : TLocationData {
-        uint32 m_nLocationIndex = 0; // the index its external location was given with
-        int32 m_nDistance = 0;
-        uint8 m_nResultTag = 0xFF;
+    // A view on one record: a consumer points m_pLocation at a record of m_locations, then reads.
+    // Never a base and never deleted through a pointer (it lives only as the list's cursor), so it
+    // has no virtual destructor; the slots keep their order.
+    class ItemPOI final {
+    public:
+        virtual bool IsFuzzyLocationResult() const;
+        virtual uint32 GetMapVersion() const;
+        virtual bool HasContour() const;
+        virtual uint32 GetNumberOfContours() const;
+        // False, id untouched, when index is not below the count.
+        virtual bool GetContour(uint32 index, uint64& id) const;
+        virtual pz::Envelope<int> GetBoundingBox() const;
+        virtual pz::Envelope<int> GetAuxBoundingBox() const;
+        virtual double GetImportanceFactor() const;
+        // The record's stored counter, not the size of its pairs.
+        virtual uint16 GetExtraInfoCount() const;
+        // A copy of the pairs; empty with its allocation-failed flag when the copy has no memory.
+        virtual pz::vector<pz::pair<uint32, pz::StringW>> GetExtraInfo() const;
+
+        TLocationData* m_pLocation = nullptr; // not owned; null until a consumer positions it
     };
 
-    // The results in their final order; the offline engine appends to the end.
-    pz::deque<TLocationData> m_locations;
+    CSearchResults() = default;
+    // The cursor points into the list's own records: a copy would share them.
+    CSearchResults(const CSearchResults&) = delete;
+    CSearchResults& operator=(const CSearchResults&) = delete;
+
+    // Every record destroyed, the contour store emptied; the cursor is left as it is.
+    void Clear();
+    unsigned GetCount() const { return unsigned(m_locations.size()); }
+    // The cursor on record index (below GetCount).
+    const ItemPOI& GetItem(unsigned index)
+    {
+        m_cursor.m_pLocation = &m_locations[index];
+        return m_cursor;
+    }
+
+    // Folds neighbouring records that describe the same place onto the first of them; wgs84 is
+    // the map tools' utilities (only the bracketed-name rule measures a distance with them).
+    void RemoveDuplicates(CWGS84Utils& wgs84);
+    // Keeps only the records whose rank class is below limit, in their order.
+    void RemovePoorResults(int limit);
+
+    ItemPOI m_cursor; // first member: the list can be handed out as its cursor
+    pz::deque<TLocationData> m_locations; // the results in their final order, index 0 first
+    TContour m_contour;                  // what the online reply decoder gives for the same run
 };
 
 // Reports of a running search; none is needed for a search run to its end.
@@ -92,7 +135,8 @@ public:
     virtual void Abort(bool wait) { (void)wait; }
     virtual bool IsSearchLocationsRun() const { return false; }
     virtual int GetError() const { return 0; }
-    virtual const pz::vector<CSearchResults::ItemPOI>& GetSearchPoiResults() const { return m_NoResults; }
+    // The engine's result list; count it and read through its cursor once the run has ended.
+    virtual CSearchResults* GetSearchPoiResults() { return &m_results; }
 
 private:
     static TCreateCallback& CreateCallback()
@@ -100,5 +144,5 @@ private:
         static TCreateCallback callback;
         return callback;
     }
-    pz::vector<CSearchResults::ItemPOI> m_NoResults;
+    CSearchResults m_results;
 };

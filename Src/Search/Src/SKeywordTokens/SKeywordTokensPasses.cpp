@@ -161,7 +161,7 @@ bool CSKeywordTokens::ProcessObjectType(uint64& mask, bool fuzzy, bool retry)
         const uint32 queryLength = engine.m_query.GetLength();
         const bool singleShort = freeText && n == 1 && queryLength <= 2;
         const bool longQuery = freeText && n > 0 && queryLength > 1;
-        const uint32 flags = engine.m_pSearchInfo ? engine.m_pSearchInfo->m_input.m_nFilter : 0;
+        const uint32 flags = engine.m_pSearchInfo ? engine.m_pSearchInfo->m_input.m_filter : 0;
         for (uint32 g = 1; g <= 10; ++g) {
             if (g >= 4 && g <= 7 && !(flags & 0x1))
                 continue;

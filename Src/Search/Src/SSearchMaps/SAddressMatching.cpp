@@ -547,7 +547,7 @@ bool CSSearchMaps::InterpolateAddressPoint(TAddressMatchInfo* matchInfo, TLocati
 {
     if (!m_pController->m_pTokens)
         return true;
-    const bool exactOnly = m_pController->m_pSearchInfo == nullptr || !m_pController->Input().m_nEstimateHouseNumbers;
+    const bool exactOnly = m_pController->m_pSearchInfo == nullptr || !m_pController->Input().m_estimateHouseNumbers;
     for (const MatchToken& t : m_pController->m_pTokens->m_tokens) {
         if (!t.m_bNumeric || !(t.m_mask & extraMask))
             continue;

@@ -167,7 +167,7 @@ bool CSSearchMaps::CheckLinkHouseArray(TAddressMatchInfo* matchInfo, const int32
         const uint32 number = hntext::LeadingNumber(typed.c_str());
         if (number != 0 && hntext::IsNumber(typed.c_str())) {
             const bool exactOnly =
-                m_pController->m_pSearchInfo == nullptr || !m_pController->Input().m_nEstimateHouseNumbers;
+                m_pController->m_pSearchInfo == nullptr || !m_pController->Input().m_estimateHouseNumbers;
             CSAddressInterpolation interpolation(m_pController);
             if (interpolation.InterpolateHouseNumber(&a, data, number, exactOnly) && interpolation.m_level <= 3) {
                 pz::StringW text;

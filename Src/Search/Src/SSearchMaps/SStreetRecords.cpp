@@ -213,7 +213,7 @@ bool CSSearchMaps::ReadLocationStreet_1(uint8*& cursor, const uint8* end, TLocat
                                         const Candidate& cand, bool& hasHouseNumbers, bool& linksRead)
 {
     const bool engineFlag =
-        m_pController->m_searchKind == 2 && m_pController->m_pSearchInfo && (m_pController->Input().m_uiFlags & 0x04);
+        m_pController->m_searchKind == 2 && m_pController->m_pSearchInfo && (m_pController->Input().m_detailLevels & 0x04);
     hasHouseNumbers = linksRead = false;
     data.m_streetResult = 0;
     data.m_areaRef = data.m_areaTile = 0;

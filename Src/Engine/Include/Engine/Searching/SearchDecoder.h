@@ -19,6 +19,38 @@ using TAlgHints = uint32;
 
 // One search result record; a plain value, each member owned. Members marked engine belong to the
 // offline search engine: the record only holds and copies them.
+//
+// The result side of the search and its services name the same members otherwise, matched by order
+// and width; code there reads a member through its own type where only the signedness differs:
+//
+//   result side            member here            result side            member here
+//   m_position             m_Pos                  m_rank                 m_rankLevel
+//   m_name                 m_Name                 m_type                 m_kind
+//   m_itemNumber           m_itemId               m_provinceMatch        m_kindAux
+//   m_cityId               m_mapDataId ("XQ_MA")  m_priorityFlags        m_flags[1]
+//   m_recordId             m_candidateRef         m_otherLanguageName    m_flags[2]
+//   m_mapIndex (uint16)    m_engineShort          m_streetNameMatch      m_flags[3]
+//   m_hnFootOffset         m_entranceOffset       m_fuzzyMatch           m_flags[4]
+//   m_adminCode            m_mapCode ("XQ_MC")    m_fuzzyMatch2          m_flags[5]
+//   m_hitCount             m_matchInfo[0]         m_hnMatch              m_flags[6]
+//   m_exactHitCount        m_matchInfo[1]         m_mergeTag (uint16)    m_engineShort2
+//   m_matchedComponents    m_matchInfo[2]         m_objectId             m_engineRef
+//   m_componentMatchFlags  m_matchInfo[3]         m_category             m_objectType
+//   m_componentPrefixMatch m_matchInfo[4]         m_subCategory          m_subcategory
+//   m_allTokensMatched     m_matchInfo[5]         m_displayRank          m_importance
+//   m_tokenHits (uint32)   m_engineValue1         m_poiCategory          m_iconId
+//   m_nameTokenHits (u32)  m_engineValue2         m_importance (double)  m_importanceFactor
+//   m_wikiNativeName       m_nativeName           m_popularity (uint32)  m_engineCount
+//   m_wikiEnglishName      m_englishName          m_extentLength         m_surface1
+//   m_nameLanguage         m_distanceAux          m_extentArea           m_surface2
+//   m_wikiInfo             m_encyclopaediaText    m_contours             m_contourIds
+//   m_distance, m_streetSide, m_mapVersion,       m_localAdmins          m_auxText
+//   m_providerId, m_boundingBox, m_auxBoundingBox m_extraInfoCount       m_attributeCount
+//   keep their names; m_flags[0] is not used      m_extraInfo            m_attributes
+//   there.
+//
+// Reset and copy cover every member (m_mapDataId too: the crossing and group records that need
+// it copy it explicitly).
 struct TLocationData {
     pz::StringW m_Name; // display name, often "name [area]", further lines after CR
     pz::Vec2<int> m_Pos;

@@ -10,12 +10,13 @@ class CSearchModelHelper {
 public:
     bool Initialize() { return true; }
     // detailMask: the details to fill (0xFF all).
+    // item designates the record (its m_pLocation).
     void FillLandmarkFromPOI(const CSearchResults::ItemPOI& item, qorImpl::CLandmark* landmark, uint32 detailMask)
     {
         (void)detailMask;
-        if (!landmark)
+        if (!landmark || !item.m_pLocation)
             return;
-        landmark->SetName(item.m_Name);
-        landmark->SetCoordinates(qorImpl::CCoordinates(item.m_Pos, 0.0));
+        landmark->SetName(item.m_pLocation->m_Name);
+        landmark->SetCoordinates(qorImpl::CCoordinates(item.m_pLocation->m_Pos, 0.0));
     }
 };
