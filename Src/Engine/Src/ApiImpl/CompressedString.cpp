@@ -65,7 +65,12 @@ bool ReadCompressedString(pz::Stream& stream, CString& text)
     }
     if (stream.Read(bytes, static_cast<unsigned long>(n)) != static_cast<unsigned long>(n))
         return false;
-    return text.Assign(bytes, n) == 0;
+    // n bytes make n units at most. The room is had first, so that a refusal leaves the text;
+    // then the bytes convert straight into it.
+    if (!text.SetMaxSize(unsigned(n)))
+        return false;
+    pz::utf8_to_utf16(bytes, n, text.GetPtr(), n + 1, true);
+    return true;
 }
 
 } // namespace qorImpl

@@ -130,21 +130,27 @@ int CContactInfo::RemoveField(int index)
 
 bool CContactInfo::LoadFrom(pz::Stream& stream)
 {
-    Clear();
+    // The old records take the new fields in turn, keeping their text blocks; what stays at the
+    // end is the fields read whole, as if the list had been emptied first.
+    size_t kept = 0;
     int count = 0;
-    if (!ReadTaggedInt(stream, count))
-        return false;
-    for (int i = 0; i < count; ++i) {
-        ContactInfo field;
+    bool ok = ReadTaggedInt(stream, count);
+    for (int i = 0; ok && i < count; ++i) {
+        if (kept == m_fields.size() && Append(ContactInfo()) != 0) {
+            ok = false;
+            break;
+        }
+        ContactInfo& field = m_fields[kept];
         int type = 0;
-        if (!ReadCompressedString(stream, field.name) || !ReadCompressedString(stream, field.value) ||
-            !ReadTaggedInt(stream, type))
-            return false;
-        field.type = static_cast<qor::EContactInfoFieldType>(type);
-        if (Append(std::move(field)) != 0)
-            return false;
+        ok = ReadCompressedString(stream, field.name) && ReadCompressedString(stream, field.value) &&
+             ReadTaggedInt(stream, type);
+        if (ok) {
+            field.type = static_cast<qor::EContactInfoFieldType>(type);
+            ++kept;
+        }
     }
-    return true;
+    m_fields.erase(m_fields.data() + kept, m_fields.data() + m_fields.size());
+    return ok;
 }
 
 bool CContactInfo::SaveTo(pz::Stream& stream) const

@@ -60,8 +60,8 @@ public:
     int AddField(qor::EContactInfoFieldType type, const qor::IString& value, const qor::IString& name) override;
     int RemoveField(int index) override;
     void Clear() override { m_fields.clear(); }
-    // Empties the list first; false at the first failed read (the fields read whole stay) or
-    // when the list cannot grow.
+    // As if the list were emptied first; false at the first failed read (the fields read whole
+    // stay) or when the list cannot grow.
     bool LoadFrom(pz::Stream& stream) override;
     // False at the first failed write, also for a kind that is negative or 2^30 or more.
     bool SaveTo(pz::Stream& stream) const override;
