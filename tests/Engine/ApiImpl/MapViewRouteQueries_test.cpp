@@ -504,8 +504,8 @@ TEST_F(RouteQueries, ClosestCityFoundGoesFirstInTheSelection)
     EXPECT_EQ(Tool().GetLmkList().GetCount(), 1);
     ASSERT_TRUE(m_tool->GetClosestAddress(near, 1000, landmark, true));
     EXPECT_EQ(landmark.GetIcon().GetUid(), 6008);
-    EXPECT_EQ(Utf8(landmark.GetAddress().GetField(qor::AF_City)), "Igls");
-    EXPECT_EQ(Utf8(landmark.GetAddress().GetField(qor::AF_Country)), "Austria");
+    EXPECT_EQ(Utf8(landmark.GetAddress().GetFieldName(qor::AF_City).GetData()), "Igls");
+    EXPECT_EQ(Utf8(landmark.GetAddress().GetFieldName(qor::AF_Country).GetData()), "Austria");
     EXPECT_NEAR(landmark.FakeLandmark::m_Coordinates.GetLatitude(), at.y / 3200000.0, 1e-6);
     EXPECT_NEAR(landmark.FakeLandmark::m_Coordinates.GetLongitude(), at.x / 3200000.0, 1e-6);
     ExpectPutFirst("found", {"selection", "landmarks"});
@@ -635,9 +635,9 @@ TEST_F(RouteQueries, FormatAddressOfTheEngineLandmarkOnly)
 {
     qortest::EngineLandmark landmark;
     qorImpl::CAddressInfo address;
-    address.SetFieldName(pz::StringW(u"High Street"), qor::AF_StreetName);
-    address.SetFieldName(pz::StringW(u"12"), qor::AF_StreetNumber);
-    address.SetFieldName(pz::StringW(u"Vienna"), qor::AF_City);
+    address.SetFieldName(u"High Street", qor::AF_StreetName);
+    address.SetFieldName(u"12", qor::AF_StreetNumber);
+    address.SetFieldName(u"Vienna", qor::AF_City);
     landmark.SetAddress(address);
     qorImpl::CString text(u"before", -1);
     m_tool->FormatAddress(landmark, text);

@@ -34,13 +34,16 @@ using qortest::LandmarkTileReader;
 using Fields = std::vector<std::string>;
 
 std::string Utf8(const pz::StringW& text) { return QString::fromUtf16(text.GetString()).toStdString(); }
+std::string Utf8(const qor::IString& text) { return QString::fromUtf16(text.GetData()).toStdString(); }
+std::string Utf8(const qorImpl::CString& text) { return Utf8(static_cast<const qor::IString&>(text)); }
 
 // The contact fields as "type value name".
 Fields Contacts(const qorImpl::CContactInfo& contact)
 {
     Fields out;
-    for (const auto& f : contact.GetFields())
-        out.push_back(std::to_string(f.type) + " " + Utf8(f.value) + " " + Utf8(f.name));
+    for (int i = 0; i < contact.GetFieldsCount(); ++i)
+        out.push_back(std::to_string(contact.GetFieldType(i)) + " " + Utf8(contact.GetFieldValue(i)) + " " +
+                      Utf8(contact.GetFieldName(i)));
     return out;
 }
 Fields Extras(const qorImpl::CLandmark& landmark)
@@ -52,7 +55,7 @@ Fields Extras(const qorImpl::CLandmark& landmark)
 }
 std::string Field(const qorImpl::CLandmark& landmark, qor::EAddressField field)
 {
-    return Utf8(landmark.GetAddress().GetField(field));
+    return Utf8(landmark.GetAddress().GetFieldName(field));
 }
 
 // A scheme whose city, chain and point-of-interest infos have icons for the ids listed.
@@ -509,12 +512,12 @@ TEST_F(LandmarksTest, AdminPartLevelsAndTheFirstFailure)
         for (uint16_t mask : {0x01, 0x20, 0x02, 0x04, 0x08, 0x10})
             masks.push_back(uint16_t(mask | (alt ? 0x2000 : 0)));
         EXPECT_EQ(calls.Flags(), masks);
-        EXPECT_EQ(Utf8(full.GetField(qor::AF_Country)), "Austria");
-        EXPECT_EQ(Utf8(full.GetField(qor::AF_CountryCode)), "AUT");
-        EXPECT_EQ(Utf8(full.GetField(qor::AF_State)), "Tyrol");
-        EXPECT_EQ(Utf8(full.GetField(qor::AF_County)), "Innsbruck-Land");
-        EXPECT_EQ(Utf8(full.GetField(qor::AF_City)), "Innsbruck");
-        EXPECT_EQ(Utf8(full.GetField(qor::AF_Settlement)), "Igls");
+        EXPECT_EQ(Utf8(full.GetFieldName(qor::AF_Country)), "Austria");
+        EXPECT_EQ(Utf8(full.GetFieldName(qor::AF_CountryCode)), "AUT");
+        EXPECT_EQ(Utf8(full.GetFieldName(qor::AF_State)), "Tyrol");
+        EXPECT_EQ(Utf8(full.GetFieldName(qor::AF_County)), "Innsbruck-Land");
+        EXPECT_EQ(Utf8(full.GetFieldName(qor::AF_City)), "Innsbruck");
+        EXPECT_EQ(Utf8(full.GetFieldName(qor::AF_Settlement)), "Igls");
     }
 
     // A level byte that announces more offsets than the data holds: the state cannot be read.
@@ -525,9 +528,9 @@ TEST_F(LandmarksTest, AdminPartLevelsAndTheFirstFailure)
     const uint32 ref = mapwriter::AdminRecordRef(m_pMap->AddAdmin(mapwriter::EncodeAdminRecord(broken)));
     qorImpl::CAddressInfo part;
     EXPECT_EQ(CWorldMapDB::GetAdminPart(&m_pMap->Reader(), part, ref, LandmarkTileReader::Tile(), false), 0);
-    EXPECT_EQ(Utf8(part.GetField(qor::AF_Country)), "Austria");
-    EXPECT_EQ(Utf8(part.GetField(qor::AF_CountryCode)), "AUT");
-    EXPECT_TRUE(part.GetField(qor::AF_State).IsEmpty());
+    EXPECT_EQ(Utf8(part.GetFieldName(qor::AF_Country)), "Austria");
+    EXPECT_EQ(Utf8(part.GetFieldName(qor::AF_CountryCode)), "AUT");
+    EXPECT_TRUE(part.GetFieldName(qor::AF_State).IsEmpty());
 }
 
 // What the stand-in search engine was asked, and whether it finds the state.

@@ -1547,6 +1547,39 @@ void GeographicAreaSeeds()
     Seed("GeographicArea", "huge-count", std::string("\x03\xFF\xFF\xFF\xFF\x0F\x01\x02", 8));
 }
 
+// ---- Addresses and contact lists in their stream forms ----
+#include <Engine/ApiImpl/AddressInfoImpl.h>
+#include <Engine/ApiImpl/ContactInfoImpl.h>
+
+void AddressContactStreamSeeds()
+{
+    using namespace qorImpl;
+    auto saved = [](const pz::IStreamSerializable& record) {
+        pz::BinMem mem;
+        if (!record.SaveTo(mem))
+            Fail("address or contact record");
+        return std::string(reinterpret_cast<const char*>(mem.GetBuffer()), size_t(mem.GetSize()));
+    };
+    Seed("AddressContactStream", "address-empty", saved(CAddressInfo()));
+    Seed("AddressContactStream", "contact-empty", saved(CContactInfo()));
+    CAddressInfo address;
+    address.SetFieldName(u"Maria-Theresien-Stra\u00DFe", qor::AF_StreetName);
+    address.SetFieldName(u"18", qor::AF_StreetNumber);
+    address.SetFieldName(u"6020", qor::AF_PostalCode);
+    address.SetFieldName(u"Innsbruck", qor::AF_City);
+    address.SetFieldName(u"Tirol", qor::AF_State);
+    address.SetFieldName(u"\u00D6sterreich", qor::AF_Country);
+    address.SetFieldName(u"AUT", qor::AF_CountryCode);
+    address.SetFieldName(u"Altstadt \U0001F3D4", qor::AF_SegmentName);
+    Seed("AddressContactStream", "address-filled", saved(address));
+    CContactInfo contact;
+    contact.AddField(qor::CIFT_Phone, u"+43 512 000000", u"Phone");
+    contact.AddField(qor::CIFT_Email, u"info@example.at", u"Email");
+    contact.AddField(qor::CIFT_Web, u"https://example.at/\u00E4", u"URL");
+    contact.AddField(qor::EContactInfoFieldType(3), u"12", u"Ext:");
+    Seed("AddressContactStream", "contact-filled", saved(contact));
+}
+
 // ---- Position tracker saved states, in the layout of the tracker's records ----
 void TrackerStateSeeds()
 {
@@ -5313,6 +5346,7 @@ int main(int argc, char** argv)
     SignpostElementsSeeds();
     SignpostSeeds();
     GeographicAreaSeeds();
+    AddressContactStreamSeeds();
     TrackSplitterSeeds();
     PathTracksSeeds();
     BookmarkRecordsSeeds();

@@ -239,10 +239,10 @@ int CMapView::MatchOnOppositeMultiplyNavigationLink()
 
 void CMapView::FormatAddress(const qor::ILandmark& landmark, qor::IString& text)
 {
-    pz::StringW formatted;
     if (const CLandmark* engine = dynamic_cast<const CLandmark*>(&landmark))
-        CLandmarkFormat::FormatAddress(formatted, engine->GetAddress());
-    text.Assign(formatted.GetPtr(), int(formatted.GetLength()));
+        CLandmarkFormat::FormatAddress(text, engine->GetAddress(), nullptr, nullptr, nullptr);
+    else
+        text.Assign(u"", 0);
 }
 
 void CMapView::MeasureDistanceAndAngle(const qor::ICoordinates& from, const qor::ICoordinates& to, double& distance,

@@ -89,7 +89,7 @@ int CMapView::GetNearestLocations(qor::IList<qor::ILandmark>& locations, const q
     CLandmark* engine = dynamic_cast<CLandmark*>(landmark);
     if (engine == nullptr)
         return 0;
-    const pz::StringW city = engine->GetAddress().GetField(qor::AF_City);
+    const pz::StringW city(engine->GetAddress().GetFieldName(qor::AF_City).GetData());
     if (!city.IsEmpty()) {
         const pz::StringW name = mapres::FormatNear(NearFormat(), city.GetString(), city.GetString() + city.GetLength());
         landmark->SetName(CString(name.GetString(), int(name.GetLength())));

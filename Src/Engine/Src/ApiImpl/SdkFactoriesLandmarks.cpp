@@ -1,17 +1,21 @@
-// The SDK's factories of landmarks, their categories, addresses and contacts. The landmarks
-// subsystem is not built yet: nothing is made (null and -45) until it lands here.
+// The SDK's factories of landmarks, their categories, addresses and contacts. Addresses and
+// contacts are made; the rest of the landmarks subsystem is not built yet: nothing is made (null
+// and -45) until it lands here.
 #include "SdkFactories.h"
 
 // The landmark's own handle, before any list of landmarks is instantiated here.
 #include <API/Landmark.h>
 #include <API/LandmarkPosition.h>
+#include <Engine/ApiImpl/AddressInfoImpl.h>
+#include <Engine/ApiImpl/ContactInfoImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
 
+using sdk_factories::Made;
 using sdk_factories::Nothing;
 
-int CSdk::Produce(qor::IAddressInfo*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IAddressInfo*& out) { return Made(out, new CAddressInfo()); }
 int CSdk::Produce(qor::ILandmark*& out) { return Nothing(out); }
 int CSdk::Produce(qor::ILandmarkPosition*& out) { return Nothing(out); }
 int CSdk::Produce(qor::ILandmarkCategory*& out) { return Nothing(out); }
@@ -19,6 +23,6 @@ int CSdk::Produce(qor::IEntranceLocations*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IList<qor::ILandmarkCategory>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IList<qor::ILandmark>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IList<qor::ILandmarkPosition>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IContactInfo*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IContactInfo*& out) { return Made(out, new CContactInfo()); }
 
 } // namespace qorImpl

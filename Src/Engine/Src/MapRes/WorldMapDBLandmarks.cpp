@@ -100,13 +100,13 @@ void ApplyDetails(DBReader::CDBReader& reader, const pz::StringW& details, qorIm
     mapres::TLandmarkDetails parsed;
     mapres::ParseLandmarkDetails(details.GetString(), details.GetLength(), labels, parsed);
     if (parsed.hasPostalCode)
-        address.SetFieldName(parsed.postalCode, qor::AF_PostalCode);
+        address.SetFieldNameFromPWString(parsed.postalCode, qor::AF_PostalCode);
     if (parsed.hasStreetNumber)
-        address.SetFieldName(parsed.streetNumber, qor::AF_StreetNumber);
+        address.SetFieldNameFromPWString(parsed.streetNumber, qor::AF_StreetNumber);
     if (parsed.hasStreetName)
-        address.SetFieldName(parsed.streetName, qor::AF_StreetName);
+        address.SetFieldNameFromPWString(parsed.streetName, qor::AF_StreetName);
     for (const mapres::TLandmarkDetails::TContact& field : parsed.contacts)
-        contact.AddField(qor::EContactInfoFieldType(field.type), field.value, field.name);
+        contact.AddField(qor::EContactInfoFieldType(field.type), field.value.GetPtr(), field.name.GetPtr());
 }
 
 // The category name, with the subcategory's after a space when it has one.
@@ -265,14 +265,14 @@ bool CWorldMapDB::GetLandmarkFromAddrPoint(const DBReader::TDrawNode& node, qorI
             house = ReadName(*reader, v >> 1, node.m_uiTileID, custom, kMapLanguage);
         else
             house.Format_(u"%u", v >> 1);
-        address.SetFieldName(house, qor::AF_StreetNumber);
+        address.SetFieldNameFromPWString(house, qor::AF_StreetNumber);
         name = u"<";
         name += house.GetString();
         name += u">";
     }
     if (names > 1) {
         const pz::StringW street = ReadName(*reader, node.GetOffset(1), node.m_uiTileID, custom, kMapLanguage);
-        address.SetFieldName(street, qor::AF_StreetName);
+        address.SetFieldNameFromPWString(street, qor::AF_StreetName);
         name += u" ";
         name += street.GetString();
     }
@@ -292,7 +292,7 @@ bool CWorldMapDB::GetLandmarkFromAddrPoint(const DBReader::TDrawNode& node, qorI
             ++begin;
         while (end > begin && (s[end - 1] == u'(' || s[end - 1] == u')'))
             --end;
-        address.SetFieldName(pz::StringW(s + begin, end - begin), qor::AF_PostalCode);
+        address.SetFieldNameFromPWString(pz::StringW(s + begin, end - begin), qor::AF_PostalCode);
     }
     landmark.SetName(name);
     uint32 adminRef = 0;
@@ -323,7 +323,7 @@ int CWorldMapDB::GetAdminPart(DBReader::CDBReader* reader, qorImpl::CAddressInfo
             return 0;
         name.Trimmed();
         if (!name.IsEmpty())
-            address.SetFieldName(name, level.field);
+            address.SetFieldNameFromPWString(name, level.field);
     }
     return 1;
 }

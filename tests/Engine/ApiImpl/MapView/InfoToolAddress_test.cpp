@@ -30,7 +30,7 @@ namespace {
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;
 
-std::u16string Text(const pz::StringW& s) { return s.GetString() ? std::u16string(s.GetString()) : std::u16string(); }
+std::u16string Text(const qor::IString& s) { return std::u16string(s.GetData()); }
 
 // The country of the maps' administrative records.
 constexpr uint32 kCountry = 11;
@@ -44,10 +44,10 @@ TLandmarkState StateOf(const qortest::EngineLandmark& landmark)
 {
     TLandmarkState s;
     const qorImpl::CAddressInfo& a = landmark.GetAddress();
-    s.street = Text(a.GetField(qor::AF_StreetName));
-    s.number = Text(a.GetField(qor::AF_StreetNumber));
-    s.country = Text(a.GetField(qor::AF_Country));
-    s.city = Text(a.GetField(qor::AF_City));
+    s.street = Text(a.GetFieldName(qor::AF_StreetName));
+    s.number = Text(a.GetFieldName(qor::AF_StreetNumber));
+    s.country = Text(a.GetFieldName(qor::AF_Country));
+    s.city = Text(a.GetFieldName(qor::AF_City));
     s.latitude = landmark.FakeLandmark::m_Coordinates.GetLatitude();
     s.longitude = landmark.FakeLandmark::m_Coordinates.GetLongitude();
     return s;

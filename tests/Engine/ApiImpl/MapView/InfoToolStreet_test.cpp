@@ -39,7 +39,7 @@ private:
     qorImpl::CString m_Empty;
 };
 
-std::u16string Text(const pz::StringW& s) { return s.GetString() ? std::u16string(s.GetString()) : std::u16string(); }
+std::u16string Text(const qor::IString& s) { return std::u16string(s.GetData()); }
 
 const uint32 kDetailed = qttools::TTileIdOps::BuildID(101, 202, 12);
 // The tile the cursor lies in, and its eastern neighbour.
@@ -155,7 +155,7 @@ TEST_F(InfoToolStreetTest, AStreetReachesTwentyNineMetres)
         EXPECT_NEAR(point.y, c.halfMetres, 1);
         const qorImpl::CLandmark* street = Street();
         ASSERT_NE(street, nullptr);
-        EXPECT_EQ(Text(street->GetAddress().GetField(qor::AF_StreetName)), u"Main Street");
+        EXPECT_EQ(Text(street->GetAddress().GetFieldName(qor::AF_StreetName)), u"Main Street");
         EXPECT_EQ(street->GetLandmarkStoreId(), qorImpl::CLandmarkStoreMgr::GetAddressLandmarkStoreId());
         EXPECT_EQ(street->GetLandmarkId(), 0);
     }
@@ -208,7 +208,7 @@ TEST_F(InfoToolStreetTest, ACursorOnAnUnnamedLinkReportsIt)
     ASSERT_TRUE(Select());
     EXPECT_EQ(StreetName(), "text 1967168301");
     ASSERT_NE(Street(), nullptr);
-    EXPECT_TRUE(Street()->GetAddress().GetField(qor::AF_StreetName).IsEmpty());
+    EXPECT_EQ(Text(Street()->GetAddress().GetFieldName(qor::AF_StreetName)), u"");
 
     // Without the SDK's strings the name stays empty.
     m_pRegistry->m_pLocalization.reset();
@@ -223,7 +223,7 @@ TEST_F(InfoToolStreetTest, TwoNamesAreJoinedInTheirOrder)
     ASSERT_TRUE(Select());
     EXPECT_EQ(StreetName(), "High Street, B 12");
     ASSERT_NE(Street(), nullptr);
-    EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_StreetName)), u"High Street, B 12");
+    EXPECT_EQ(Text(Street()->GetAddress().GetFieldName(qor::AF_StreetName)), u"High Street, B 12");
 }
 
 // A road 5 m east of the cursor, across the tile border, is found only once its tile is loaded.
@@ -260,9 +260,9 @@ TEST_F(InfoToolStreetTest, TheAddressTakesTheLinksAreas)
         link->m_uiTileID = kDetailed;
         ASSERT_TRUE(Select());
         ASSERT_NE(Street(), nullptr);
-        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_Country)), own ? u"Austria" : u"");
-        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_CountryCode)), own ? u"AUT" : u"");
-        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_StreetName)), u"Main Street");
+        EXPECT_EQ(Text(Street()->GetAddress().GetFieldName(qor::AF_Country)), own ? u"Austria" : u"");
+        EXPECT_EQ(Text(Street()->GetAddress().GetFieldName(qor::AF_CountryCode)), own ? u"AUT" : u"");
+        EXPECT_EQ(Text(Street()->GetAddress().GetFieldName(qor::AF_StreetName)), u"Main Street");
     }
 }
 
@@ -299,8 +299,8 @@ TEST_F(InfoToolStreetTest, ALinkWithoutAreasTakesThoseOfTheNearestMapObject)
         link->m_uiTileID = kDetailed;
         ASSERT_TRUE(Select());
         ASSERT_NE(Street(), nullptr);
-        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_Country)), mapObject ? u"Austria" : u"");
-        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_StreetName)), u"Main Street");
+        EXPECT_EQ(Text(Street()->GetAddress().GetFieldName(qor::AF_Country)), mapObject ? u"Austria" : u"");
+        EXPECT_EQ(Text(Street()->GetAddress().GetFieldName(qor::AF_StreetName)), u"Main Street");
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Stand-in for the landmarks' address formatter until the landmarks land here: it knows no
-// per-country layouts and no options yet, only its default field order, from the street to the
-// country, the fields present joined by ", " (the number after its street with a space). Its
-// owner replaces the body in this file.
+// Stand-in for the landmarks' text formatting until the landmarks land here: it knows no
+// per-country layouts yet (see FormatAddress). Its owner replaces the bodies in this file and in
+// LandmarkFormat.cpp.
 #include <API/AddressInfo.h>
+#include <API/List.h>
 #include <API/Landmark.h>
 #include <Engine/ApiImpl/AddressInfoImpl.h>
 #include <Engine/ApiImpl/CString.h>
@@ -19,25 +19,12 @@ namespace qorImpl {
 
 class CLandmarkFormat {
 public:
-    // text becomes address in one line; an empty address gives an empty text.
-    static void FormatAddress(pz::StringW& text, const CAddressInfo& address)
-    {
-        static constexpr qor::EAddressField kOrder[] = {
-            qor::AF_StreetName, qor::AF_StreetNumber, qor::AF_PostalCode, qor::AF_Settlement, qor::AF_City,
-            qor::AF_County,     qor::AF_State,        qor::AF_Country,
-        };
-        text = pz::StringW();
-        bool afterStreet = false;
-        for (const qor::EAddressField field : kOrder) {
-            const pz::StringW value = address.GetField(field);
-            if (value.IsEmpty())
-                continue;
-            if (!text.IsEmpty())
-                text += afterStreet && field == qor::AF_StreetNumber ? u" " : u", ";
-            text += value.GetPtr();
-            afterStreet = field == qor::AF_StreetName;
-        }
-    }
+    // out becomes the address in one line. The fields shown: those of include (all without one),
+    // less those of exclude; ids outside 0 to 18 are ignored. Until the landmarks land here the
+    // stand-in lays them out in its default order, from the street to the country, joined by
+    // ", " (the number after its street with a space), and fills no list of lines.
+    static void FormatAddress(qor::IString& out, const qor::IAddressInfo& address, const qor::IList<int>* include,
+                              const qor::IList<int>* exclude, qor::IList<qor::IString>* lines);
 
     // waypoint takes landmark's address texts, description, icon (the landmark's own, else one
     // of its kind: 0 departure, 2 intermediate, 3 destination), coordinate and name; false when

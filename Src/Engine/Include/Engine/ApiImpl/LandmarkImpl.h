@@ -27,9 +27,9 @@ public:
     // Holds a copy of icon.
     void SetIcon(const qor::IIcon& icon) { m_Icon.Assign(icon); }
     const icon::CIconContainer& GetIcon() const { return m_Icon; }
-    void SetAddress(const CAddressInfo& address) { m_Address.Assign(address); }
+    void SetAddress(const qor::IAddressInfo& address) { m_Address.Assign(address); }
     const CAddressInfo& GetAddress() const { return m_Address; }
-    void SetContactInfo(const CContactInfo& contact) { m_Contact.Assign(contact); }
+    void SetContactInfo(const qor::IContactInfo& contact) { m_Contact.Assign(contact); }
     const CContactInfo& GetContactInfo() const { return m_Contact; }
     void SetCoordinates(const CCoordinates& coordinates) { m_Coordinates = coordinates; }
     const CCoordinates& GetCoordinates() const { return m_Coordinates; }

@@ -64,11 +64,11 @@ void SetStreet(const pz::StringW& text, CAddressInfo& address)
     while (lineBreak < length && s[lineBreak] != u'\n')
         ++lineBreak;
     if (lineBreak == length) {
-        address.SetFieldName(text, qor::AF_StreetName);
+        address.SetFieldNameFromPWString(text, qor::AF_StreetName);
         return;
     }
-    address.SetFieldName(pz::StringW(s, lineBreak), qor::AF_StreetNumber);
-    address.SetFieldName(pz::StringW(s + lineBreak + 1, length - lineBreak - 1), qor::AF_StreetName);
+    address.SetFieldNameFromPWString(pz::StringW(s, lineBreak), qor::AF_StreetNumber);
+    address.SetFieldNameFromPWString(pz::StringW(s + lineBreak + 1, length - lineBreak - 1), qor::AF_StreetName);
 }
 
 } // namespace info_tool_address_detail
@@ -138,13 +138,13 @@ bool CInfoTool::GetClosestCityLandmark(qor::ILandmark& landmark, double latitude
         areas = CWorldMapDB::GetAdminPart(reader.get(), address, uint32(city.nAdminPart),
                                           info_tool_map::StringsTile(*reader, city.uiTileId), false) != 0;
     if (areas) {
-        if (city.nNameOffset != -1 && address.GetField(qor::AF_City).IsEmpty() &&
-            address.GetField(qor::AF_Settlement).IsEmpty())
-            address.SetFieldName(info_tool_map::ReadName(*reader, uint32(city.nNameOffset), city.uiTileId), qor::AF_City);
+        if (city.nNameOffset != -1 && address.GetFieldName(qor::AF_City).IsEmpty() &&
+            address.GetFieldName(qor::AF_Settlement).IsEmpty())
+            address.SetFieldNameFromPWString(info_tool_map::ReadName(*reader, uint32(city.nNameOffset), city.uiTileId), qor::AF_City);
     } else {
         if (city.nNameOffset == -1)
             return false;
-        address.SetFieldName(info_tool_map::ReadName(*reader, uint32(city.nNameOffset), city.uiTileId), qor::AF_City);
+        address.SetFieldNameFromPWString(info_tool_map::ReadName(*reader, uint32(city.nNameOffset), city.uiTileId), qor::AF_City);
     }
     engine->SetAddress(address);
     landmark.SetCoordinates(CCoordinates(UnitsToDegrees(city.vPosition.y), UnitsToDegrees(city.vPosition.x), 0.0));

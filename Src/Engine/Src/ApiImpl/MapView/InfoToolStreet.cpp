@@ -182,7 +182,7 @@ bool CInfoTool::SelectNearestMapLink(const TStreetPick& pick)
 
     CAddressInfo address;
     const pz::StringW& street = road.names;
-    address.SetFieldName(street, qor::AF_StreetName);
+    address.SetFieldNameFromPWString(street, qor::AF_StreetName);
     AddAdminPart(reader, road, pick.cursor, address);
     pz::StringW name = street;
     if (name.IsEmpty())

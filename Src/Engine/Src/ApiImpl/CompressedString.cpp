@@ -1,0 +1,76 @@
+#include <Engine/ApiImpl/CompressedString.h>
+
+#include <Platform/IO/StreamBase.h>
+#include <Platform/IO/VarInt.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/Utf.h>
+
+namespace qorImpl {
+
+namespace {
+
+// Texts up to this many bytes travel through the stack; longer ones through the heap.
+constexpr unsigned kStackBytes = 1024;
+
+} // namespace
+
+bool WriteTaggedInt(pz::Stream& stream, int value) { return pz::WriteVar32(stream, value, false); }
+
+bool ReadTaggedInt(pz::Stream& stream, int& value) { return pz::ReadVar32(stream, value, false); }
+
+bool WriteCompressedString(pz::Stream& stream, const CString& text)
+{
+    const char16_t* units = text.GetData();
+    if (*units == 0)
+        return WriteTaggedInt(stream, 0);
+    const int length = text.GetLength();
+    // Three bytes per unit at most (a pair's four bytes come from two units), and the terminator.
+    const uint64 room = 3ull * uint64(length) + 1;
+    if (room > 0x7FFFFFFF)
+        return false;
+    char stackBytes[kStackBytes];
+    pz::vector<char> heapBytes;
+    char* bytes = stackBytes;
+    if (room > kStackBytes) {
+        heapBytes.resize(room);
+        if (heapBytes.size() != room)
+            return false;
+        bytes = heapBytes.data();
+    }
+    const int n = pz::utf16_to_utf8(units, length, bytes, int(room), false);
+    return WriteTaggedInt(stream, n) && stream.Write(bytes, static_cast<unsigned long>(n)) == static_cast<unsigned long>(n);
+}
+
+bool ReadCompressedString(pz::Stream& stream, CString& text)
+{
+    int n = 0;
+    if (!ReadTaggedInt(stream, n))
+        return false;
+    if (n == 0) {
+        text.Empty();
+        return true;
+    }
+    char stackBytes[kStackBytes];
+    pz::vector<char> heapBytes;
+    char* bytes = stackBytes;
+    if (unsigned(n) > kStackBytes) {
+        // A count beyond what a sized stream still holds is not worth the memory it asks for.
+        const long size = stream.GetSize(), at = stream.Tell();
+        if (size >= 0 && at >= 0 && long(n) > size - at)
+            return false;
+        heapBytes.resize(unsigned(n));
+        if (heapBytes.size() != unsigned(n))
+            return false;
+        bytes = heapBytes.data();
+    }
+    if (stream.Read(bytes, static_cast<unsigned long>(n)) != static_cast<unsigned long>(n))
+        return false;
+    // n bytes make n units at most. The room is had first, so that a refusal leaves the text;
+    // then the bytes convert straight into it.
+    if (!text.SetMaxSize(unsigned(n)))
+        return false;
+    pz::utf8_to_utf16(bytes, n, text.GetPtr(), n + 1, true);
+    return true;
+}
+
+} // namespace qorImpl
