@@ -19,10 +19,26 @@
 //   points over a planetsplitter database of the same network as .osm (made once, kept in the
 //   build folder by the network's key). The time is that of one routino-router process: its
 //   start, opening its memory-mapped database, the search, and its text route written to a pipe
-//   and read to the end; routino's profile caps motorway speeds at its own 112 km/h.
+//   and read to the end. Its routes are its own: its motorcar profile's speed caps (motorways
+//   112 km/h) and road preferences over the .osm's highway tags.
 // The iteration time of each is its median per query, so that the closing ratio table gives
 // ours over each peer's medians (target against astar_search: at most 0.3); the table after it
 // gives, per band, the medians, the failures and the cost excess (target: mean at most 1 %).
+//
+// One run of 1000 pairs, the map written flat (a writer without the hierarchy; 984,086 links,
+// 48 cut off; written and opened in 17 s, routino's database made in 12 s; 13 min in all, 3.0 GB
+// resident), on a shared machine (median ms per query):
+//   band km    routing  astar  dijkstra  routino  ratio  links read  excess mean / worst %
+//   1-10          1.71   2.33      1.60     2.57   0.74       2,869  0 / 0
+//   10-50         5.54   6.84      9.69     9.50   0.81      15,509  0.26 / 10.8
+//   50-100       14.1   22.6      50.1     42.3    0.62      37,529  0.54 / 12.0
+//   100-250      35.4   92.7     221      233     0.38      78,507  0.10 / 2.9
+//   250-500     144    350       451     1,152    0.41     250,010  0.08 / 1.9
+//   all          14.5   21.9      50.2     42.0    0.66      77,068  0.19 / 12.0
+// p95: routing 209, astar 575, dijkstra 515, routino 2,123; no pair failed (routino found no
+// route for 8); astar_search's stop met the optimum on every pair. On the flat map the limits
+// withdraw the local streets once a side has read enough of them (the worst excesses, 10-100 km),
+// and the cap (1.5 million links from 50 km) is never reached on a network of 10^6 links.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
