@@ -147,20 +147,33 @@ public:
 
     // A lower bound of the cost from the end of a directed link (vertex) to the targets.
     using THeuristic = std::function<uint64_t(uint32_t vertex)>;
-    // The straight-line estimate: haversine metres on the sphere of the search's own distance
-    // (radius 6,370,693.49 m) from the node a directed link ends at to target, priced by eval.
-    THeuristic StraightLine(const roadnet::TPoint& target, const CRoutingLinkEval& eval) const
-    {
-        const double k = 3.14159265358979323846 / 180.0 / 3200000.0;
-        const double lb = double(target.second) * k, cb = std::cos(lb);
-        return [this, target, &eval, k, lb, cb](uint32_t v) {
-            const roadnet::TEdgeVertex& ev = m_EdgeGraph.vertices[v];
-            const roadnet::TLink& l = m_Net.links[ev.link];
-            const roadnet::TPoint& q = m_Net.nodes[ev.forward ? l.to : l.from];
-            const double la = double(q.second) * k, dl = double(target.first - q.first) * k;
+    // Haversine metres on the sphere of the search's own distance (radius 6,370,693.49 m) from
+    // the node a directed link (vertex) ends at to a target.
+    struct TStraightMetres {
+        const RoadNetOracle* oracle;
+        roadnet::TPoint target;
+        double lb, cb; // the target's latitude (radians) and its cosine
+        double operator()(uint32_t vertex) const
+        {
+            const roadnet::TEdgeVertex& ev = oracle->m_EdgeGraph.vertices[vertex];
+            const roadnet::TLink& l = oracle->m_Net.links[ev.link];
+            const roadnet::TPoint& q = oracle->m_Net.nodes[ev.forward ? l.to : l.from];
+            const double la = double(q.second) * kRadiansPerUnit, dl = double(target.first - q.first) * kRadiansPerUnit;
             const double s1 = std::sin((lb - la) / 2), s2 = std::sin(dl / 2);
             const double h = std::min(1.0, s1 * s1 + std::cos(la) * cb * s2 * s2);
-            return uint64_t(eval.GetAstarCost(unsigned(2 * 6370693.485653059 * std::asin(std::sqrt(h)))));
+            return 2 * 6370693.485653059 * std::asin(std::sqrt(h));
+        }
+    };
+    TStraightMetres StraightMetres(const roadnet::TPoint& target) const
+    {
+        const double lb = double(target.second) * kRadiansPerUnit;
+        return {this, target, lb, std::cos(lb)};
+    }
+    // The straight-line estimate: StraightMetres priced by eval.
+    THeuristic StraightLine(const roadnet::TPoint& target, const CRoutingLinkEval& eval) const
+    {
+        return [metres = StraightMetres(target), &eval](uint32_t v) {
+            return uint64_t(eval.GetAstarCost(unsigned(metres(v))));
         };
     }
     // Cheapest by Boost.Graph's astar_search, stopped once the vertex it takes next cannot
@@ -215,6 +228,7 @@ public:
     TGraph& Graph() { return m_Graph; }
 
 private:
+    static constexpr double kRadiansPerUnit = 3.14159265358979323846 / 180.0 / 3200000.0;
     struct TAStarDone {};
     struct TAStarHeuristic : boost::astar_heuristic<TGraph, uint64_t> {
         explicit TAStarHeuristic(const THeuristic& h) : m_h(h) {}

@@ -1,0 +1,518 @@
+// Long car routes on a road map of about 10^6 links (tools/RoadNet's RoadMap: a perturbed street
+// lattice of some 543 x 282 km, 80 % local streets at 30-50 km/h with 7 % of them left out,
+// secondary, primary and trunk roads every 6th, 18th and 90th line, 5 % one-way, straight
+// motorways at 120 km/h on their own nodes with ramps every 6.5 km), written once as a map with
+// the road hierarchy asked of the writer (`hierarchy`; a writer that does not build it writes the
+// links flat, at their classes' levels). Seeded pairs of links 1 to 500 km apart, the same number
+// in each band of 1-10, 10-50, 50-100, 100-250 and 250-500 km (QOR_ROAD_MAP_PAIRS, default 1000,
+// for a quicker look), every query timed alone:
+// - RoadMap/routing/<n>pairs: the engine's search (CRoutingDijkstra::ComputeRoute, its A* estimate
+//   and limits as a calculation runs them); counters p50, p95 and mean (ms), links read (mean),
+//   the pairs that failed, and the cost excess over the optimum (mean and worst percent);
+// - RoadMap/astar/<n>pairs: Boost.Graph's astar_search over the same network's flat edge-based
+//   graph (weights asked of the search's own link evaluator beforehand), estimating the
+//   great-circle distance at the network's top speed, stopped once the vertex it takes next
+//   cannot improve on a destination it reached; counters as above and vertices examined;
+// - RoadMap/dijkstra/<n>pairs: Boost.Graph's dijkstra_shortest_paths on that graph, stopped the
+//   same way: the optimum every excess is measured against;
+// - RoadMap/routino/<n>pairs: routino's router for the quickest car route between the waypoints'
+//   points over a planetsplitter database of the same network as .osm (made once, kept in the
+//   build folder by the network's key). The time is that of one routino-router process: its
+//   start, opening its memory-mapped database, the search, and its text route written to a pipe
+//   and read to the end. Its routes are its own: its motorcar profile's speed caps (motorways
+//   112 km/h) and road preferences over the .osm's highway tags.
+// The iteration time of each is its median per query, so that the closing ratio table gives
+// ours over each peer's medians (target against astar_search: at most 0.3); the table after it
+// gives, per band, the medians, the failures and the cost excess (target: mean at most 1 %).
+//
+// One run of 1000 pairs, the map written flat (a writer without the hierarchy; 984,086 links,
+// 48 cut off; written and opened in 17 s, routino's database made in 12 s; 13 min in all, 3.0 GB
+// resident), on a shared machine (median ms per query):
+//   band km    routing  astar  dijkstra  routino  ratio  links read  excess mean / worst %
+//   1-10          1.71   2.33      1.60     2.57   0.74       2,869  0 / 0
+//   10-50         5.54   6.84      9.69     9.50   0.81      15,509  0.26 / 10.8
+//   50-100       14.1   22.6      50.1     42.3    0.62      37,529  0.54 / 12.0
+//   100-250      35.4   92.7     221      233     0.38      78,507  0.10 / 2.9
+//   250-500     144    350       451     1,152    0.41     250,010  0.08 / 1.9
+//   all          14.5   21.9      50.2     42.0    0.66      77,068  0.19 / 12.0
+// p95: routing 209, astar 575, dijkstra 515, routino 2,123; no pair failed (routino found no
+// route for 8); astar_search's stop met the optimum on every pair. On the flat map the limits
+// withdraw the local streets once a side has read enough of them (the worst excesses, 10-100 km),
+// and the cap (1.5 million links from 50 km) is never reached on a network of 10^6 links.
+#include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
+
+#include <DBTools/DBTools.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/RoadMap.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Dijkstra/DefRoutingParams.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+
+#include "support/RoadNetOracle.h"
+#include "support/RoadNetWaypoints.h"
+#include "support/RoutinoText.h"
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using qorbench::TLinkPair;
+using qortest::RoadNetOracle;
+
+const struct {
+    double from, to;
+} kBands[] = {{1, 10}, {10, 50}, {50, 100}, {100, 250}, {250, 500}};
+constexpr size_t kBandCount = sizeof kBands / sizeof kBands[0];
+
+uint32_t PairCount()
+{
+    const char* n = std::getenv("QOR_ROAD_MAP_PAIRS");
+    const long count = n ? std::atol(n) : 1000;
+    return count > 0 ? uint32_t(count) : 1000u;
+}
+
+double Ms(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Where the made-once things of the network are kept: beside the program, by the network's key.
+std::filesystem::path CacheFolder(const std::string& key)
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::temp_directory_path() : exe.parent_path()) / "road_map_cache" / key;
+}
+
+// One query's outcome: time, cost (kUnreachable when none), links read or vertices examined,
+// and the route error (ours).
+struct TAnswer {
+    bool done = false;
+    double ms = 0;
+    uint64_t cost = RoadNetOracle::kUnreachable;
+    double work = 0;
+    int32 error = 0;
+};
+
+struct TPair {
+    TLinkPair links;
+    double km = 0;
+    size_t band = 0;
+};
+
+struct TRoadMap {
+    roadnet::TRoadMapOptions options;
+    roadnet::TRoadMapStats stats;
+    roadnet::TNetwork net;
+    roadnet::TEdgeGraph graph;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    qorbench::TSearchPrefs prefs;
+    std::unique_ptr<RoadNetOracle> oracle;
+    std::unique_ptr<qorbench::CEarlyStopDijkstra> dijkstra;
+    std::vector<TPair> pairs;
+    uint32_t topSpeed = 0;
+    double writeSeconds = 0;
+    // Per who ("routing", "astar", "dijkstra", "routino"), one answer a pair.
+    std::map<std::string, std::vector<TAnswer>> answers;
+    bool valid = false;
+
+    TRoadMap()
+    {
+        options.hierarchy = true;
+        auto t0 = Clock::now();
+        net = roadnet::RoadMap(options, &stats);
+        graph = roadnet::BuildEdgeGraph(net);
+        for (const roadnet::TLink& l : net.links)
+            topSpeed = std::max({topSpeed, l.speed, l.reverseSpeed});
+        std::fprintf(stderr, "road map: %zu links (%u local, %u gaps, %u one-way, %u cut off) in %.1f s\n",
+                     net.links.size(), stats.links[size_t(roadnet::ERoadClass::Local)], stats.gaps, stats.oneWays,
+                     stats.cut, Ms(t0) / 1000);
+        t0 = Clock::now();
+        if (!qorbench::OpenNetwork("road map", net, map, tools))
+            return;
+        writeSeconds = Ms(t0) / 1000;
+        std::fprintf(stderr, "road map: written and opened in %.1f s\n", writeSeconds);
+        // The chunk caches the routing engine sets before a calculation.
+        if (!map.Reader()->ResizeFileCaches(1500, 10, true, tools->GetCustomization())) {
+            std::fprintf(stderr, "road map: file caches not resized\n");
+            return;
+        }
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+        oracle = qorbench::PricedOracle(net, graph, map, tools.get(), prefs);
+        if (!oracle) {
+            std::fprintf(stderr, "road map: no search\n");
+            return;
+        }
+        dijkstra.reset(new qorbench::CEarlyStopDijkstra(*oracle, graph));
+        DrawPairs(PairCount());
+        valid = true;
+    }
+    ~TRoadMap()
+    {
+        dijkstra.reset();
+        oracle.reset();
+        tools.reset();
+        map.Close();
+    }
+
+    roadnet::TPoint Point(uint32_t link, double position) const
+    {
+        return qortest::NetworkLinkPoint(net, link, position);
+    }
+
+    // count pairs, as many in each band (the first bands take the remainder), each drawn at a
+    // distance spread evenly over its band and met within 2 % by random links.
+    void DrawPairs(uint32_t count)
+    {
+        std::mt19937 gen(390001);
+        const uint32_t n = uint32_t(net.links.size());
+        for (size_t b = 0; b < kBandCount; ++b) {
+            const uint32_t inBand = count / kBandCount + (b < count % kBandCount ? 1 : 0);
+            for (uint32_t k = 0; k < inBand; ++k) {
+                const double want = kBands[b].from + (kBands[b].to - kBands[b].from) * double(gen() % 10000) / 9999.0;
+                for (uint32_t tries = 0; tries < 10000000; ++tries) {
+                    TPair p;
+                    p.links.start = uint32_t(gen() % n);
+                    p.links.dest = uint32_t(gen() % n);
+                    p.links.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+                    p.links.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+                    p.km = roadnet::PolylineLength({Point(p.links.start, p.links.ps), Point(p.links.dest, p.links.pd)}) /
+                           1000.0;
+                    if (p.links.start == p.links.dest || std::fabs(p.km - want) > want / 50)
+                        continue;
+                    p.band = b;
+                    while (p.band > 0 && p.km < kBands[p.band].from)
+                        --p.band;
+                    while (p.band + 1 < kBandCount && p.km >= kBands[p.band].to)
+                        ++p.band;
+                    pairs.push_back(p);
+                    break;
+                }
+            }
+        }
+    }
+
+    // The sources and targets of a pair on the edge graph, as Boost's searches take them.
+    void Ends(const TLinkPair& p, RoadNetOracle::TEnds& sources, RoadNetOracle::TEnds& targets) const
+    {
+        for (bool forward : {true, false}) {
+            const uint32_t s = roadnet::TEdgeGraph::Vertex(p.start, forward);
+            const uint32_t d = roadnet::TEdgeGraph::Vertex(p.dest, forward);
+            if (graph.vertices[s].allowed)
+                sources.emplace_back(s, oracle->StartCost(s, p.ps));
+            if (graph.vertices[d].allowed)
+                targets.emplace_back(d, oracle->DestinationCost(d, p.pd));
+        }
+    }
+
+    // The great-circle distance from where a directed link is left to target, at the top speed
+    // in the evaluator's units (1/16 s), a little under so that rounding never lifts it over.
+    RoadNetOracle::THeuristic GreatCircle(const roadnet::TPoint& target) const
+    {
+        const double perMetre = 0.999 * 16 * 3.6 / double(topSpeed);
+        return [metres = oracle->StraightMetres(target), perMetre](uint32_t v) { return uint64_t(metres(v) * perMetre); };
+    }
+
+    TAnswer Routing(const TPair& p)
+    {
+        TAnswer a;
+        qorbench::TRouteSearch run;
+        if (!run.Prepare(map, net, tools.get(), prefs, p.links))
+            return a;
+        const auto t0 = Clock::now();
+        const bool ok = run.search.ComputeRoute(0);
+        a.ms = Ms(t0);
+        a.done = true;
+        a.work = run.search.GetLimits().GetLinksRead();
+        a.error = run.collection.GetError();
+        if (ok)
+            a.cost = run.search.GetMeetTracker().m_bestMeetCost;
+        else if (a.error == 0)
+            a.error = -1;
+        return a;
+    }
+
+    TAnswer AStar(const TPair& p)
+    {
+        TAnswer a;
+        RoadNetOracle::TEnds sources, targets;
+        const auto t0 = Clock::now();
+        Ends(p.links, sources, targets);
+        uint64_t examined = 0;
+        a.cost = oracle->CheapestAStar(sources, targets, GreatCircle(Point(p.links.dest, p.links.pd)), &examined);
+        a.ms = Ms(t0);
+        a.done = true;
+        a.work = double(examined);
+        return a;
+    }
+
+    TAnswer Dijkstra(const TPair& p)
+    {
+        TAnswer a;
+        uint64_t examined = 0;
+        const auto t0 = Clock::now();
+        a.cost = dijkstra->Query(p.links.start, p.links.ps, p.links.dest, p.links.pd, examined);
+        a.ms = Ms(t0);
+        a.done = true;
+        a.work = double(examined);
+        return a;
+    }
+
+    // routino's database, made once for the network's key; empty with the reason on stderr.
+    std::string RoutinoFolder()
+    {
+        const std::filesystem::path dir = CacheFolder(roadnet::RoadMapKey(options)) / "routino";
+        const std::filesystem::path done = dir / "made";
+        if (std::filesystem::exists(done))
+            return dir.string();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        const auto t0 = Clock::now();
+        const std::string problem = qorbench::RoutinoDatabase(net, dir.string());
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return std::string();
+        }
+        // Only the database is kept.
+        std::filesystem::remove(dir / "town.osm", ec);
+        std::FILE* f = std::fopen(done.c_str(), "w");
+        if (f)
+            std::fclose(f);
+        std::fprintf(stderr, "road map: routino's database made in %.1f s\n", Ms(t0) / 1000);
+        return dir.string();
+    }
+
+    TAnswer Routino(const std::string& dir, const TPair& p)
+    {
+        TAnswer a;
+        bool any = false;
+        const auto t0 = Clock::now();
+        const bool ran = qorbench::RoutinoText(dir, "--quickest", Point(p.links.start, p.links.ps),
+                                               Point(p.links.dest, p.links.pd), [&](const char* line) {
+                                                   any = any || (line[0] != '#' && line[0] != '\n');
+                                               });
+        a.ms = Ms(t0);
+        a.done = true;
+        a.cost = ran && any ? 0 : RoadNetOracle::kUnreachable;
+        return a;
+    }
+
+    // The optimum of pair i, from the Dijkstra run or asked now.
+    uint64_t Optimum(size_t i)
+    {
+        std::vector<TAnswer>& d = answers["dijkstra"];
+        d.resize(pairs.size());
+        if (!d[i].done)
+            d[i] = Dijkstra(pairs[i]);
+        return d[i].cost;
+    }
+};
+
+std::unique_ptr<TRoadMap>& Cached()
+{
+    static std::unique_ptr<TRoadMap> road;
+    return road;
+}
+
+TRoadMap* Road(benchmark::State& state)
+{
+    std::unique_ptr<TRoadMap>& road = Cached();
+    if (!road)
+        road.reset(new TRoadMap());
+    if (road->valid)
+        return road.get();
+    state.SkipWithError("no road map");
+    return nullptr;
+}
+
+double Median(std::vector<double> v)
+{
+    return qorbench::Percentile(std::move(v), 0.5);
+}
+
+// The run's counters from its answers; the iteration time is the median query's.
+void Report(benchmark::State& state, const std::vector<TAnswer>& answers, const char* work)
+{
+    std::vector<double> ms;
+    double sum = 0, total = 0;
+    uint32_t failed = 0;
+    for (const TAnswer& a : answers) {
+        ms.push_back(a.ms);
+        sum += a.ms;
+        total += a.work;
+        failed += a.cost == RoadNetOracle::kUnreachable;
+    }
+    state.SetIterationTime(Median(ms) / 1000.0);
+    state.counters["p50_ms"] = Median(ms);
+    state.counters["p95_ms"] = qorbench::Percentile(ms, 0.95);
+    state.counters["mean_ms"] = ms.empty() ? 0 : sum / double(ms.size());
+    state.counters["failed"] = failed;
+    if (work)
+        state.counters[work] = answers.empty() ? 0 : total / double(answers.size());
+}
+
+void Run(benchmark::State& state, const std::string& who)
+{
+    TRoadMap* road = Road(state);
+    if (!road)
+        return;
+    std::string routino;
+    if (who == "routino" && (routino = road->RoutinoFolder()).empty()) {
+        state.SkipWithError("no routino database");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<TAnswer>& out = road->answers[who];
+        out.assign(road->pairs.size(), TAnswer());
+        for (size_t i = 0; i < road->pairs.size(); ++i) {
+            const TPair& p = road->pairs[i];
+            if (who == "routing")
+                out[i] = road->Routing(p);
+            else if (who == "astar")
+                out[i] = road->AStar(p);
+            else if (who == "dijkstra")
+                out[i] = road->Dijkstra(p);
+            else
+                out[i] = road->Routino(routino, p);
+        }
+        Report(state, out, who == "routing" ? "links_read" : who == "routino" ? nullptr : "examined");
+        if (who == "routing") {
+            double excess = 0, worst = 0;
+            uint32_t compared = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const uint64_t best = road->Optimum(i);
+                if (out[i].cost == RoadNetOracle::kUnreachable || best == RoadNetOracle::kUnreachable || best == 0)
+                    continue;
+                const double over = 100.0 * (double(out[i].cost) - double(best)) / double(best);
+                excess += over;
+                worst = std::max(worst, over);
+                ++compared;
+            }
+            state.counters["excess_pct"] = compared ? excess / compared : 0;
+            state.counters["worst_excess_pct"] = worst;
+        }
+        if (who == "astar") {
+            uint32_t off = 0;
+            for (size_t i = 0; i < out.size(); ++i)
+                off += out[i].cost != road->Optimum(i);
+            // Pairs where the estimate's stop gave another cost than the optimum.
+            state.counters["cost_mismatch"] = off;
+        }
+    }
+}
+
+// The closing table: per band, the medians, our failures by route error, links read and the
+// cost excess over the optimum.
+void PrintBands()
+{
+    TRoadMap* road = Cached().get();
+    if (!road || !road->valid)
+        return;
+    const auto has = [road](const char* who) {
+        const auto found = road->answers.find(who);
+        return found != road->answers.end() && found->second.size() == road->pairs.size();
+    };
+    std::printf("\nroad map: %zu links, %zu pairs, written in %.1f s; per band (median ms per query):\n",
+                road->net.links.size(), road->pairs.size(), road->writeSeconds);
+    std::printf("%-12s %6s %10s %10s %10s %10s %8s %12s %8s %12s %10s %10s\n", "band km", "pairs", "routing", "astar",
+                "dijkstra", "routino", "ratio", "links read", "failed", "errors", "excess %", "worst %");
+    for (size_t b = 0; b <= kBandCount; ++b) {
+        std::map<std::string, std::vector<double>> ms;
+        double links = 0, excess = 0, worst = 0;
+        uint32_t count = 0, failed = 0, compared = 0;
+        std::map<int32, uint32_t> errors;
+        for (size_t i = 0; i < road->pairs.size(); ++i) {
+            if (b < kBandCount && road->pairs[i].band != b)
+                continue;
+            ++count;
+            for (const char* who : {"routing", "astar", "dijkstra", "routino"})
+                if (has(who))
+                    ms[who].push_back(road->answers[who][i].ms);
+            if (!has("routing"))
+                continue;
+            const TAnswer& a = road->answers["routing"][i];
+            links += a.work;
+            if (a.cost == RoadNetOracle::kUnreachable) {
+                ++failed;
+                ++errors[a.error];
+                continue;
+            }
+            if (!has("dijkstra"))
+                continue;
+            const uint64_t best = road->answers["dijkstra"][i].cost;
+            if (best == RoadNetOracle::kUnreachable || best == 0)
+                continue;
+            const double over = 100.0 * (double(a.cost) - double(best)) / double(best);
+            excess += over;
+            worst = std::max(worst, over);
+            ++compared;
+        }
+        char band[32];
+        if (b < kBandCount)
+            std::snprintf(band, sizeof band, "%g-%g", kBands[b].from, kBands[b].to);
+        else
+            std::snprintf(band, sizeof band, "all");
+        std::string codes;
+        for (const auto& e : errors)
+            codes += (codes.empty() ? "" : ",") + std::to_string(e.first) + "x" + std::to_string(e.second);
+        const auto cell = [&](const char* who) {
+            char text[32] = "-";
+            if (!ms[who].empty())
+                std::snprintf(text, sizeof text, "%.2f", Median(ms[who]));
+            return std::string(text);
+        };
+        char ratio[32] = "-";
+        if (!ms["routing"].empty() && !ms["astar"].empty() && Median(ms["astar"]) > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2f", Median(ms["routing"]) / Median(ms["astar"]));
+        std::printf("%-12s %6u %10s %10s %10s %10s %8s %12.0f %8u %12s %10.3f %10.3f\n", band, count,
+                    cell("routing").c_str(), cell("astar").c_str(), cell("dijkstra").c_str(), cell("routino").c_str(),
+                    ratio, count ? links / count : 0.0, failed, codes.empty() ? "-" : codes.c_str(),
+                    compared ? excess / compared : 0.0, worst);
+    }
+    std::printf("(ratio: routing over astar medians; errors: route error x pairs, -1 none given)\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(
+        argc, argv, "astar,dijkstra,routino", "routing",
+        [] {
+            const std::string pairs = std::to_string(PairCount()) + "pairs";
+            // The optimum first: our run's excess reads it.
+            for (const char* who : {"dijkstra", "astar", "routino", "routing"}) {
+                const std::string w = who;
+                benchmark::RegisterBenchmark(("RoadMap/" + w + "/" + pairs).c_str(),
+                                             [w](benchmark::State& s) { Run(s, w); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(1);
+            }
+        },
+        false,
+        [] {
+            PrintBands();
+            Cached().reset();
+        });
+}
