@@ -110,6 +110,29 @@ protected:
         EXPECT_EQ(sum, gen.GetLastCost());
         EXPECT_EQ(sum, uint64_t(m_search->GetMeetTracker().m_bestMeetCost));
     }
+    // The route's detailed links (shortcuts expanded) as the reference prices them: allowed
+    // connections from a direction of s to one of d; their sum in cost.
+    void ExpectARoute(uint32_t s, uint32_t d, uint64_t& cost)
+    {
+        m_route.ReleaseRouteCalculationData();
+        ASSERT_EQ(m_search->GetRoute(true, m_route), 0u);
+        std::vector<uint32_t> path;
+        for (const IRCLink* l : m_route.GetRCData()->m_links) {
+            const auto found = m_byId.find(l->GetUUID());
+            ASSERT_NE(found, m_byId.end());
+            path.push_back(TEdgeGraph::Vertex(found->second, !l->GetInverse()));
+        }
+        ASSERT_GE(path.size(), 2u);
+        ASSERT_EQ(m_graph.vertices[path.front()].link, s);
+        ASSERT_EQ(m_graph.vertices[path.back()].link, d);
+        cost = m_oracle->StartCost(path.front(), 0.5);
+        for (size_t k = 1; k < path.size(); ++k) {
+            const uint64_t w = m_oracle->EdgeCost(path[k - 1], path[k]);
+            ASSERT_NE(w, RoadNetOracle::kUnreachable) << "no connection at step " << k;
+            cost += w;
+        }
+        cost = cost - m_oracle->LinkCost(path.back()) + m_oracle->DestinationCost(path.back(), 0.5);
+    }
     bool Jumped() const
     {
         CRoutingDijkstraLimits& limits = m_search->GetLimits();
@@ -222,6 +245,60 @@ TEST_F(LimitsModelTest, LongRoutesOverShortcutChainsNarrowOntoTheShortcutLevels)
                 o.rows, o.columns, narrowed, equal, worst);
     EXPECT_GT(narrowed, 0u);
     EXPECT_LT(worst, 1.01);
+}
+
+// The same levelled grid with its gaps and one-way links, written with the road hierarchy: the
+// writer's shortcuts over the chains of levels 0..2 keep long searches whole when they narrow onto
+// them, so every pair 50 km and more apart is found (no error 1 or 2), at a cost no lower than
+// the cheapest on the same edge-based graph, its excess printed and bounded.
+TEST_F(LimitsModelTest, LongRoutesOnAHierarchyWithGapsAndOneWaysAreFound)
+{
+    roadnet::TGridOptions o;
+    o.rows = o.columns = 300;
+    o.seed = 11;
+    o.levelEvery = 16;
+    o.unified = false;
+    const roadnet::Grid grid(o);
+    roadnet::TNetwork net = grid.Network();
+    net.hierarchy = true;
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    ASSERT_EQ(1u, m_Map.Reader()->MapBaseValues()->UF_ID_SELECTOR);
+    ASSERT_GT(m_Map.Tree().hierarchy.shortcuts, 1000u);
+    const uint32_t n = uint32_t(m_net.links.size());
+    unsigned pairs = 0, narrowed = 0;
+    double worst = 1.0, sum = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+        // From the south-west corner's blocks to the north-east's.
+        const uint32_t s = (k * 7919u) % (n / 20), d = n - 1 - (k * 104729u) % (n / 20);
+        SCOPED_TRACE(m_net.links[s].name + " to " + m_net.links[d].name);
+        const uint64_t cheapest = Cheapest(s, d);
+        if (cheapest == RoadNetOracle::kUnreachable)
+            continue;
+        ASSERT_TRUE(Search(s, d, 0)) << "error " << Error();
+        uint64_t cost = 0;
+        ASSERT_NO_FATAL_FAILURE(ExpectARoute(s, d, cost));
+        CRoutingDijkstraLimits& limits = m_search->GetLimits();
+        for (bool forward : {true, false})
+            narrowed += limits.GetSide(forward).m_maxLevel < 0;
+        EXPECT_GE(cost, cheapest);
+        const double ratio = double(cost) / double(cheapest);
+        worst = std::max(worst, ratio);
+        sum += ratio;
+        ++pairs;
+        std::printf("%s to %s: %u links read, cost %llu, cheapest %llu (%.4f)\n", m_net.links[s].name.c_str(),
+                    m_net.links[d].name.c_str(), limits.GetLinksRead(), (unsigned long long)cost,
+                    (unsigned long long)cheapest, ratio);
+    }
+    const mapwriter::THierarchyReport& h = m_Map.Tree().hierarchy;
+    std::printf("hierarchy grid %ux%u: %u shortcuts (longest %u), their time %+.4f%% of their components' (worst "
+                "%+.4f%%); %u pairs, %u sides narrowed onto the shortcuts, cost over the cheapest mean %.4f worst %.4f\n",
+                o.rows, o.columns, h.shortcuts, h.longestChain, 100.0 * double(h.excessTime) / double(h.componentTime),
+                100.0 * h.worstExcessRatio, pairs, narrowed, pairs ? sum / pairs : 0.0, worst);
+    EXPECT_GE(pairs, 6u);
+    EXPECT_GT(narrowed, 0u);
+    // Measured: mean 1.099, worst 1.162 (the narrowing, not the shortcuts' own time, which misses
+    // their components' by 0.003 % on average).
+    EXPECT_LT(worst, 1.25);
 }
 
 // A river between rows 29 and 30 that only the last column bridges: waypoints 200 m apart (the
