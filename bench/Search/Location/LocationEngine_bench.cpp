@@ -5,9 +5,12 @@
 //   run; the target is a ratio of at most 1.5 (the same work).
 // - tokens: ProcessInputString over 10^5 texts of 10 words beside ICU's word break iterator
 //   (BreakIterator::createWordInstance) over the same texts; ICU does other work, no target.
+// The head's figures, median of 5 (ratio range), on a shared machine: posted runs 10.9 us per
+// run beside 14.6 us, 0.75 (0.48-1.92); tokens 107 ms beside 121 ms, 0.88 (0.84-1.03).
 #include "support/BenchMain.h"
 #include "support/SilentLog.h"
 
+#include <DBReader/DBReaderTypes.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/Platform.h>
 #include <Search/LocationEngine.h>
