@@ -73,8 +73,9 @@ protected:
     ProbedEngine& NewEngine(bool init = true, DBReader::TDBAccessSlot slot = DBReader::eDBAccessShared)
     {
         m_Engines.push_back(static_cast<ProbedEngine*>(ProbedEngineMaker()()));
-        if (init)
+        if (init) {
             EXPECT_TRUE(m_Engines.back()->Init(&m_Map->Reader(), slot));
+        }
         return *m_Engines.back();
     }
     void DeleteEngine(ProbedEngine& engine)

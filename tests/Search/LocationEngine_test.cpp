@@ -313,8 +313,9 @@ TEST_F(LocationEngines, DispatchTheKindsTheSearchEngineLeaves)
         EXPECT_EQ(engine.GetError(), c.error);
         const std::vector<TAroundCall> calls = Calls();
         EXPECT_EQ(calls.size(), *c.driverOp ? 1u : 0u);
-        if (!calls.empty())
+        if (!calls.empty()) {
             EXPECT_EQ(calls[0].op, c.driverOp);
+        }
         const std::vector<std::string> asserted = qortest::AssertionLines(log);
         EXPECT_EQ(asserted, c.type == 5 ? std::vector<std::string>{"CLocationEngine::SearchForReverseMatch|false"}
                                         : std::vector<std::string>{});
@@ -577,8 +578,9 @@ TEST_F(LocationEngines, CutTheTextIntoTokens)
         EXPECT_EQ(got, c.tokens);
         for (size_t i = 0; i < c.flags.size() && i < size_t(count); ++i)
             EXPECT_EQ(tokens[i].m_flags & 0xF, c.flags[i]) << i;
-        if (count > 0)
+        if (count > 0) {
             EXPECT_EQ(tokens[0].m_flags & 0xFFFFFFF0u, 0xFFFFFFF0u) << "the controllers' bits stay";
+        }
     }
     // The run hands the driver the tokens of its text.
     m_Calls.clear();
