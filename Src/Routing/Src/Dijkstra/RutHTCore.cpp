@@ -3,6 +3,7 @@
 #include <Platform/IO/Log.h>
 #include <Platform/STL/stl_allocator.h>
 #include <Routing/Dijkstra/RutHugePages.h>
+#include <Routing/Dijkstra/RutLinkRecordCache.h>
 
 #include <cstdint>
 #include <cstring>
@@ -138,12 +139,22 @@ CRutKeptTables::CRutKeptTables()
 CRutKeptTables::~CRutKeptTables()
 {
     TKeptTable kept;
+    bool last = false;
     {
         std::lock_guard<std::mutex> lock(gKeptLock);
-        if (--gKeepers == 0)
+        last = --gKeepers == 0;
+        if (last)
             std::swap(kept, gKept);
     }
     FreeTable(kept);
+    if (last)
+        CRutLinkRecordCache::DropKept();
+}
+
+bool CRutKeptTables::Live()
+{
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    return gKeepers > 0;
 }
 
 bool CRutHTCore::TakeKept(uint32 slots)

@@ -71,13 +71,16 @@ private:
 
 // While one of these lives, the emptied table of a finished search is kept for the next search
 // that opens a table of the same size: sized from the link cap, it is tens of megabytes, whose
-// allocation and emptying cost a short route more than its search. The routing service holds
-// one for its life; the last one to go frees the kept table (the heap is the platform's, and it
-// counts what outlives it).
+// allocation and emptying cost a short route more than its search. The memory of its link-record
+// cache is kept the same way (CRutLinkRecordCache::Release). The routing service holds one for
+// its life; the last one to go frees what is kept (the heap is the platform's, and it counts
+// what outlives it).
 class CRutKeptTables {
 public:
     CRutKeptTables();
     ~CRutKeptTables();
+    // Whether one lives now.
+    static bool Live();
     CRutKeptTables(const CRutKeptTables&) = delete;
     CRutKeptTables& operator=(const CRutKeptTables&) = delete;
 };
