@@ -357,8 +357,9 @@ TEST_F(DiskCacheReadTest, ZoneCountsBeyondTheirLevelRefuseTheMap)
         EXPECT_EQ(c.opens, opened);
         EXPECT_EQ(0u, large);
         // Level 4 is no zone level of these maps: its count sizes nothing.
-        if (opened)
+        if (opened) {
             EXPECT_EQ(m_Tree.Disk().m_Cache.SlotCount() >= uint64(c.count) + 500, c.level != 4);
+        }
     }
 }
 

@@ -425,8 +425,9 @@ template <class S> void ExpectStringKeyedInsertsWholeOrNot()
                 for (auto it = m.begin(); it != m.end(); ++it)
                     EXPECT_FALSE(it->first.IsEmpty()) << at << ": a node with an empty key";
                 EXPECT_EQ(m.find(S(key)) != m.end(), inserted) << at;
-                if (inserted)
+                if (inserted) {
                     EXPECT_EQ(m.find(S(key))->second, 5) << at;
+                }
                 for (const char* p : present)
                     EXPECT_NE(m.find(S(p)), m.end()) << at;
             } else {
@@ -436,8 +437,9 @@ template <class S> void ExpectStringKeyedInsertsWholeOrNot()
                 EXPECT_EQ(s.find(S(key)) != s.end(), inserted) << at;
             }
             EXPECT_EQ(size, inserted ? 4u : 3u) << at;
-            if (!inserted)
+            if (!inserted) {
                 EXPECT_TRUE(onMap ? m.is_alloc_failed() : s.is_alloc_failed()) << at;
+            }
             refusedSteps = sweep.RefusedSteps();
         }
         EXPECT_GE(refusedSteps, 2u) << op.name << ": the node and the key copy were both refused once";
