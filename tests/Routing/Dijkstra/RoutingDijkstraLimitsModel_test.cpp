@@ -316,8 +316,9 @@ TEST_F(LimitsModelTest, LongRoutesOnAHierarchyWithLocalGapsAndOneWaysStayWithinA
         std::printf("  %s: %u pairs, cost over the cheapest mean %.4f worst %.4f\n", kNames[b], bands[b].pairs,
                     bands[b].pairs ? bands[b].sum / bands[b].pairs : 0.0, bands[b].worst);
         EXPECT_GE(bands[b].pairs, 3u) << kNames[b];
-        if (bands[b].pairs)
+        if (bands[b].pairs) {
             EXPECT_LE(bands[b].sum / bands[b].pairs, 1.01) << kNames[b];
+        }
     }
     EXPECT_GT(narrowed, 0u);
 }

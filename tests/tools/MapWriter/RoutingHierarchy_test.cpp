@@ -169,9 +169,13 @@ TEST_F(RoutingHierarchy, ShortcutsStandForTheChainsAndMeetAtTheirEnds)
         EXPECT_EQ(Components(c.shortcut), c.components) << c.shortcut;
         EXPECT_EQ(Connected(*r, false), c.start) << c.shortcut;
         EXPECT_EQ(Connected(*r, true), c.end) << c.shortcut;
-        // Each component names its shortcut.
-        for (const std::string& component : c.components)
-            EXPECT_EQ(Read(component)->unUFLinkRef, uint32(m_Map.Id(c.shortcut))) << component;
+        // Its first and last component name it, the middle ones nothing (the search warns of a
+        // middle component that names a shortcut, and the map tools walk back over them).
+        for (size_t i = 0; i < c.components.size(); ++i) {
+            const bool end = i == 0 || i + 1 == c.components.size();
+            EXPECT_EQ(Read(c.components[i])->unUFLinkRef, end ? uint32(m_Map.Id(c.shortcut)) : 0xFFFFFFFFu)
+                << c.components[i];
+        }
     }
     for (const char* local : {"s1", "s2", "l1"})
         EXPECT_EQ(Read(local)->unUFLinkRef, 0xFFFFFFFFu) << local;

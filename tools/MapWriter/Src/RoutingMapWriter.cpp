@@ -731,7 +731,7 @@ private:
             m_Links.push_back(u);
         }
         // Who meets whom: at each end the other shortcuts of its node, with the turn cost its
-        // component there stores towards theirs; each component names its shortcut.
+        // component there stores towards theirs; its first and last component name it.
         for (size_t s = firstShortcut; s < m_Links.size(); ++s) {
             TLinkDesc& u = m_Links[s];
             for (int end = 0; end < 2; ++end) {
@@ -750,7 +750,10 @@ private:
                     turns.push_back(TurnOf(c, cEnd, vc));
                 }
             }
-            for (size_t c : u.componentLinks) {
+            // Only the ends name it: the search enters a shortcut by its first or last component
+            // and takes any other that names one for a broken map (a warning and a component
+            // read each time); the map tools walk back over the unnamed middle to the end that does.
+            for (size_t c : {u.componentLinks.front(), u.componentLinks.back()}) {
                 m_Links[c].shortcut = u.name;
                 m_Links[c].shortcutLink = s;
             }

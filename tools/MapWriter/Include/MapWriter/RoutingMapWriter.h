@@ -76,7 +76,8 @@
 // shortcut's length is its components' sum, its speed the whole km/h that gives their time most
 // nearly (the report says by how much it misses); its start and end connections are the
 // shortcuts that meet at its first and last node, with the turn costs the components store
-// there; its points are its end nodes; each component names it as its shortcut. The base values
+// there; its points are its end nodes; its first and last component name it as their shortcut
+// (the middle ones none: the search enters a shortcut only by an end). The base values
 // get the unified selector 1 and the level shift in data type 2's parameter 0 (the description
 // must list data type 2) and "ufMaxComposedSize" the longest chain, unless the description gives
 // a limit there, which a longer chain then breaks. Refused, naming a link: a chain over that
