@@ -199,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(UnifiedLinkLevels, RoadNetLevelsTest, ::testing::Values
 // A grid written with the road hierarchy, its major roads whole, plain (primary every 20th line,
 // secondary halfway, local streets between) and levelled: every link's record has the level of
 // its class; the major lines keep all their links both ways while the local streets keep their
-// gaps and one-ways; each link of levels 0..2 is a component of one of the writer's shortcuts,
-// which lists its components end to end, each naming it back, its length theirs; no other link
-// has a shortcut.
+// gaps and one-ways; each link of levels 0..2 is a component of exactly one of the writer's
+// shortcuts, which lists its components end to end, its first and last naming it back and the
+// middle ones nothing, its length theirs; no other link names a shortcut.
 TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajorRoads)
 {
     const struct {
@@ -233,8 +233,9 @@ TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajor
                 return along % 16 == 0 ? 0 : along % 8 == 0 ? 1 : along % 4 == 0 ? 2 : along % 2 == 0 ? 3 : 4;
             return along % 20 == 0 ? 2 : along % 20 == 10 ? 3 : 4;
         };
-        // Which links each shortcut stands for, from the components' records.
+        // Which links name each shortcut, from the components' records.
         std::map<std::string, std::vector<std::string>> named;
+        std::set<std::string> major;
         uint32_t localOneWays = 0, majorLinks = 0;
         grid.ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t i) {
             const roadnet::TLink& l = net.links[i];
@@ -248,7 +249,10 @@ TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajor
             } else {
                 localOneWays += rec->nbDirection != 0;
             }
-            EXPECT_EQ(rec->unUFLinkRef != 0xFFFFFFFFu, level <= 2);
+            if (level <= 2)
+                major.insert(l.name);
+            else
+                EXPECT_EQ(rec->unUFLinkRef, 0xFFFFFFFFu);
             if (rec->unUFLinkRef == 0xFFFFFFFFu)
                 return;
             int64 ufId = int64(rec->unUFLinkRef);
@@ -271,17 +275,24 @@ TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajor
         std::map<std::string, uint32_t> index;
         for (uint32_t i = 0; i < net.links.size(); ++i)
             index[net.links[i].name] = i;
+        std::multiset<std::string> covered;
         for (const auto& n : named) {
             SCOPED_TRACE(n.first);
             const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(n.first);
             const uint32_t count = utils.ReadUFComponents(*rec);
-            ASSERT_EQ(count, n.second.size());
-            std::set<std::string> listed;
+            ASSERT_GE(count, 1u);
+            ASSERT_NE(count, 0xFFFFFFFFu);
+            std::vector<std::string> listed;
             uint32_t length = 0;
             const roadnet::TLink* previous = nullptr;
+            for (uint32_t k = 0; k < count; ++k)
+                listed.push_back(m_Names.at(uint64_t(utils.m_components[k])));
             for (uint32_t k = 0; k < count; ++k) {
-                const std::string& name = m_Names.at(uint64_t(utils.m_components[k]));
-                listed.insert(name);
+                const std::string& name = listed[k];
+                covered.insert(name);
+                if (k > 0 && k + 1 < count) {
+                    EXPECT_EQ(Record(name)->unUFLinkRef, 0xFFFFFFFFu) << name;
+                }
                 const roadnet::TLink& l = net.links[index.at(name)];
                 length += l.length;
                 if (previous) {
@@ -290,9 +301,14 @@ TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajor
                 }
                 previous = &l;
             }
-            EXPECT_EQ(listed, std::set<std::string>(n.second.begin(), n.second.end()));
+            // Its ends, and they alone, name it.
+            EXPECT_EQ(std::set<std::string>(n.second.begin(), n.second.end()),
+                      (std::set<std::string>{listed.front(), listed.back()}));
             EXPECT_EQ(rec->unLength, length);
         }
+        // Every major link is a component of one shortcut, and only major links are.
+        EXPECT_EQ(std::set<std::string>(covered.begin(), covered.end()), major);
+        EXPECT_EQ(covered.size(), major.size());
     }
 }
 
