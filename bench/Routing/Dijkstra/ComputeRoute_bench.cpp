@@ -27,7 +27,11 @@
 //   1e6 links 100 km with the hierarchy (one run): ours 54.6 / 67.0 ms, no failure, 35,500 links,
 //     25.3 MB; Boost 1,197 / 1,449 (1.69 million examined); 0.05. The cost lies 33.5 % above
 //     Boost's on average (worst 41.7 %): the drawn speeds (20-110 km/h a link) make the arterials
-//     no faster than the streets, so the routes the narrowed sides keep to are slow ones.
+//     no faster than the streets, so the routes the narrowed sides keep to are slow ones. A later
+//     run of the same row: ours 19.2 ms (35,500 links), Boost 781, excess 33.5 % (worst 41.7 %).
+//   1e6 links 100 km with the hierarchy at class speeds (primaries 80, secondaries 60, streets
+//     30-50 km/h; one run): ours 17.0 / 18.4 ms, no failure, 35,600 links, 25.3 MB; Boost 644 /
+//     904 (1.67 million examined); 0.03; excess 3.64 % mean, worst 6.94 %.
 //   equal costs: every query of 1 and 10 km (0 mismatches)
 //   town (one run) 1 km: ours 0.50 / 0.75, 1.326 km; routino 2.4 / 4.1, 1.320 km (worst 11 m apart)
 //   town (one run) 10 km: ours 33 / 47, 12.404 km; routino 8.1 / 9.8, 12.354 km (worst 71 m); 4.24
@@ -153,8 +157,10 @@ TNet* Net(const std::string& name)
     o.sphericalLengths = true;
     const bool town = name == "town";
     const uint32_t side = name.compare(0, 8, "1e6links") == 0 ? 737 : 233;
-    // The long routes' grid: arterials by class and whole, written with the road hierarchy.
-    o.wholeMajorRoads = o.hierarchy = name == "1e6links-hierarchy";
+    // The long routes' grids: arterials by class and whole, written with the road hierarchy; the
+    // second at its classes' speeds, so that the arterials are the fast roads.
+    o.wholeMajorRoads = o.hierarchy = name.compare(0, 18, "1e6links-hierarchy") == 0;
+    o.classSpeeds = name == "1e6links-hierarchy-classes";
     o.rows = o.columns = side;
     if (!town) {
         o.ferriesPerMille = 20;
@@ -399,7 +405,8 @@ int main(int argc, char** argv)
             const struct {
                 const char* grid;
                 double km;
-            } runs[] = {{"1e5links", 1}, {"1e5links", 10}, {"1e6links", 1}, {"1e6links", 10}, {"1e6links-hierarchy", 100}};
+            } runs[] = {{"1e5links", 1}, {"1e5links", 10}, {"1e6links", 1}, {"1e6links", 10}, {"1e6links-hierarchy", 100},
+                          {"1e6links-hierarchy-classes", 100}};
             for (const auto& r : runs) {
                 const std::string detail = std::string(r.grid) + "/" + std::to_string(int(r.km)) + "km";
                 const std::string grid = r.grid;

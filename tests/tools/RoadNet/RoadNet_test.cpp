@@ -369,6 +369,52 @@ TEST_F(RoadNetMapTest, TheEdgeGraphIsTheOneTheRecordsGive)
     }
 }
 
+// Class speeds: primaries 80 and secondaries 60 km/h both ways, local streets 30, 40 or 50 each
+// way, ferries as drawn; the links, their classes and the other draws stay the grid's without.
+TEST(RoadNetGrid, ClassSpeedsFollowTheRoadClass)
+{
+    const roadnet::Grid drawn(Rich(41, 43, 5));
+    roadnet::TGridOptions o = Rich(41, 43, 5);
+    o.classSpeeds = true;
+    const roadnet::Grid classed(o);
+    const std::vector<roadnet::TLink>& a = drawn.Network().links;
+    const std::vector<roadnet::TLink>& b = classed.Network().links;
+    ASSERT_EQ(a.size(), b.size());
+    std::set<uint32_t> local;
+    uint32_t perClass[3] = {};
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(b[i].name);
+        ASSERT_EQ(b[i].name, a[i].name);
+        EXPECT_EQ(b[i].roadClass, a[i].roadClass);
+        EXPECT_EQ(b[i].oneWay, a[i].oneWay);
+        EXPECT_EQ(b[i].drawType, a[i].drawType);
+        if (b[i].IsFerry()) {
+            EXPECT_EQ(b[i].speed, a[i].speed);
+            EXPECT_EQ(b[i].reverseSpeed, a[i].reverseSpeed);
+            continue;
+        }
+        switch (b[i].roadClass) {
+        case roadnet::ERoadClass::Primary:
+            ++perClass[0];
+            EXPECT_EQ(b[i].speed, 80u);
+            EXPECT_EQ(b[i].reverseSpeed, 80u);
+            break;
+        case roadnet::ERoadClass::Secondary:
+            ++perClass[1];
+            EXPECT_EQ(b[i].speed, 60u);
+            EXPECT_EQ(b[i].reverseSpeed, 60u);
+            break;
+        default:
+            ++perClass[2];
+            local.insert(b[i].speed);
+            local.insert(b[i].reverseSpeed);
+        }
+    }
+    EXPECT_EQ(local, (std::set<uint32_t>{30, 40, 50}));
+    for (uint32_t n : perClass)
+        EXPECT_GT(n, 20u);
+}
+
 // The .osm XML holds the same network: node positions to the unit, each link one way between
 // its nodes with its class, one-way, speeds and name; a node's coordinates as written literally.
 // Lengths agree when the grid measures on the sphere as the town reader does.

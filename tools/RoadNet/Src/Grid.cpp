@@ -96,6 +96,14 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
             link.speed = options.minSpeed + drawExtra(span);
             link.reverseSpeed = options.perDirection ? options.minSpeed + drawExtra(span) : link.speed;
         }
+        if (options.classSpeeds && !options.levelEvery && !link.IsFerry()) {
+            if (link.roadClass == ERoadClass::Local) {
+                link.speed = 30 + 10 * (link.speed % 3);
+                link.reverseSpeed = 30 + 10 * (link.reverseSpeed % 3);
+            } else {
+                link.speed = link.reverseSpeed = link.roadClass == ERoadClass::Primary ? 80 : 60;
+            }
+        }
     }
     if (options.maxTurn)
         for (uint32_t i = 0; i < net.links.size(); ++i)

@@ -36,6 +36,10 @@ struct TGridOptions {
     // own when perDirection.
     uint32_t minSpeed = 0, maxSpeed = 0;
     bool perDirection = false;
+    // A plain grid's speeds by road class, as a road map's: primaries 80 and secondaries 60 km/h
+    // both ways, local streets 30, 40 or 50 (from the drawn speed, each direction its own when
+    // perDirection); ferries keep the drawn speed. The draws stay those of the grid without it.
+    bool classSpeeds = false;
     // Turn costs 0..maxTurn (stored units, 2 s each) where the format stores them.
     uint32_t maxTurn = 0;
     bool unified = true;
