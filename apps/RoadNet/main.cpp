@@ -34,10 +34,10 @@ const char kUsage[] =
     "                      two, at least 16)\n"
     "  --unified-level N   the map's unified level, 4..11 (default 10: unified tiles of 4 x 4)\n"
     "  --unified-link-level N  the unified links' level below 0: 254 (default) or 255\n"
-    "  --chains N          shortcut chains along every Nth row and column: their two-way links at\n"
-    "                      the chain speed, each run between crossings (or up to a gap or a unified\n"
-    "                      tile's edge) one shortcut, in place of the row shortcuts\n"
-    "  --chain-speed K     the chain links' and shortcuts' speed in km/h (default 72)\n"
+    "  --whole-major       the major roads never left out nor one way (levels 0..2, or the plain\n"
+    "                      grid's primary and secondary lines)\n"
+    "  --hierarchy         written with the road hierarchy: levels by road class and the writer's\n"
+    "                      shortcuts over the chains of levels 0..2, in place of the row shortcuts\n"
     "  --spherical         lengths measured on the sphere (as .osm readers do), not 0.0347 m a unit\n"
     "\n"
     "outputs:\n"
@@ -105,6 +105,14 @@ int main(int argc, char** argv)
             grid.unified = false;
             continue;
         }
+        if (a == "--whole-major") {
+            grid.wholeMajorRoads = true;
+            continue;
+        }
+        if (a == "--hierarchy") {
+            grid.hierarchy = true;
+            continue;
+        }
         if (a == "--spherical") {
             grid.sphericalLengths = true;
             continue;
@@ -137,10 +145,6 @@ int main(int argc, char** argv)
                  grid.unifiedLevel <= roadnet::Grid::kMaxUnifiedLevel;
         else if (a == "--unified-link-level")
             ok = Number(v, grid.unifiedLinkLevel) && (grid.unifiedLinkLevel == 254 || grid.unifiedLinkLevel == 255);
-        else if (a == "--chains")
-            ok = Number(v, grid.chainEvery) && grid.chainEvery > 0;
-        else if (a == "--chain-speed")
-            ok = Number(v, grid.chainSpeed) && grid.chainSpeed > 0 && grid.chainSpeed < 256;
         else if (a == "--town")
             town = v;
         else if (a == "--description")

@@ -22,8 +22,16 @@
 //   1e5 links 10 km: ours 45 / 60, 76,900 links, 13.9 MB; Boost 10.2 / 19.0 (50,500);        3.36 (3.23-3.50)
 //   1e6 links  1 km: ours 0.51 / 0.89, 1,040 links, 0.22 MB; Boost 4.1 / 4.4 (537);           0.13 (0.13-0.14)
 //   1e6 links 10 km: ours 41 / 63, 78,000 links, 13.9 MB; Boost 17.8 / 26.9 (52,200);        2.33 (2.29-2.35)
-//   1e6 links 100 km: ours fails all 10 with error 2 after 1.5 million links (the limits'
+//   1e6 links 100 km, flat: ours fails all 10 with error 2 after 1.5 million links (the limits'
 //     cap), 1,060 / 1,080 ms, 21.4 MB; Boost 631 / 788 (1.56 million examined)
+//   1e6 links 100 km with the hierarchy (one run): ours 54.6 / 67.0 ms, no failure, 35,500 links,
+//     25.3 MB; Boost 1,197 / 1,449 (1.69 million examined); 0.05. The cost lies 33.5 % above
+//     Boost's on average (worst 41.7 %): the drawn speeds (20-110 km/h a link) make the arterials
+//     no faster than the streets, so the routes the narrowed sides keep to are slow ones. A later
+//     run of the same row: ours 19.2 ms (35,500 links), Boost 781, excess 33.5 % (worst 41.7 %).
+//   1e6 links 100 km with the hierarchy at class speeds (primaries 80, secondaries 60, streets
+//     30-50 km/h; one run): ours 17.0 / 18.4 ms, no failure, 35,600 links, 25.3 MB; Boost 644 /
+//     904 (1.67 million examined); 0.03; excess 3.64 % mean, worst 6.94 %.
 //   equal costs: every query of 1 and 10 km (0 mismatches)
 //   town (one run) 1 km: ours 0.50 / 0.75, 1.326 km; routino 2.4 / 4.1, 1.320 km (worst 11 m apart)
 //   town (one run) 10 km: ours 33 / 47, 12.404 km; routino 8.1 / 9.8, 12.354 km (worst 71 m); 4.24
@@ -148,7 +156,11 @@ TNet* Net(const std::string& name)
     o.unified = false;
     o.sphericalLengths = true;
     const bool town = name == "town";
-    const uint32_t side = name == "1e6links" ? 737 : 233;
+    const uint32_t side = name.compare(0, 8, "1e6links") == 0 ? 737 : 233;
+    // The long routes' grids: arterials by class and whole, written with the road hierarchy; the
+    // second at its classes' speeds, so that the arterials are the fast roads.
+    o.wholeMajorRoads = o.hierarchy = name.compare(0, 18, "1e6links-hierarchy") == 0;
+    o.classSpeeds = name == "1e6links-hierarchy-classes";
     o.rows = o.columns = side;
     if (!town) {
         o.ferriesPerMille = 20;
@@ -259,7 +271,8 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
         std::vector<double> ms;
         double links = 0;
         long peak = 0, held = 0;
-        uint32_t mismatches = 0, failed = 0;
+        uint32_t mismatches = 0, failed = 0, compared = 0;
+        double excess = 0, worst = 0;
         int32 error = 0;
         for (const TPair& p : run.pairs) {
             const TOurs ours = Ours(*run.net, p, false);
@@ -272,6 +285,13 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
             const uint64_t expected = BoostQuery(run, p, examined);
             failed += ours.cost == qortest::RoadNetOracle::kUnreachable;
             mismatches += ours.cost != expected;
+            if (ours.cost != qortest::RoadNetOracle::kUnreachable && expected != qortest::RoadNetOracle::kUnreachable &&
+                expected != 0) {
+                const double over = 100.0 * (double(ours.cost) - double(expected)) / double(expected);
+                excess += over;
+                worst = std::max(worst, over);
+                ++compared;
+            }
         }
         TimeCounters(state, ms);
         state.counters["links_read"] = run.pairs.empty() ? 0 : links / double(run.pairs.size());
@@ -279,6 +299,10 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
         state.counters["held_MB"] = double(held) / 1048576.0;
         state.counters["cost_mismatch"] = mismatches;
         state.counters["failed"] = failed;
+        // How far our costs lie above Boost's (percent, mean and largest): 0 on a flat map, the
+        // price of the level jumps with the hierarchy.
+        state.counters["excess_pct"] = compared ? excess / compared : 0;
+        state.counters["worst_excess_pct"] = worst;
         // The largest route error code met (0: none).
         state.counters["error"] = error;
     }
@@ -381,7 +405,8 @@ int main(int argc, char** argv)
             const struct {
                 const char* grid;
                 double km;
-            } runs[] = {{"1e5links", 1}, {"1e5links", 10}, {"1e6links", 1}, {"1e6links", 10}, {"1e6links", 100}};
+            } runs[] = {{"1e5links", 1}, {"1e5links", 10}, {"1e6links", 1}, {"1e6links", 10}, {"1e6links-hierarchy", 100},
+                          {"1e6links-hierarchy-classes", 100}};
             for (const auto& r : runs) {
                 const std::string detail = std::string(r.grid) + "/" + std::to_string(int(r.km)) + "km";
                 const std::string grid = r.grid;

@@ -3,7 +3,8 @@
 // chains twice (tools/RoadNet, chains along every 16th row and column, none left out), beside a
 // ReadLinkRouteData loop over the same 1000 links:
 // - PathLinkArray/routing/<form>/<decoder>: the path as the search leaves it, its runs along the
-//   chains as shortcuts ("shortcuts": 64 shortcuts and 24 map links, each shortcut twice) or all
+//   chains as shortcuts ("shortcuts": the chains cut at crossings of primaries and at unified
+//   tile edges, each shortcut twice) or all
 //   map links ("plain"), through the caching or the direct decoder, one generator converting the
 //   path again and again (as GetRoute does for a route and its alternatives); counters ns per
 //   link of the expanded path and the caching decoder's hit ratio (percent of expansions
@@ -11,15 +12,17 @@
 // - PathLinkArray/readlinkroute/<form>/<decoder>: the records of the same 1000 links read one by
 //   one, the floor of any conversion.
 //
-// One run on a shared machine (ns per link; ratio to the read loop of 617-633 ns):
-//   shortcuts, cache:  733 ns, hit ratio 99 (every expansion but the first pass's from memory); 1.16
-//   shortcuts, direct: 1,382 ns (every component read twice: expanded, then converted);        2.19
-//   plain, cache:      745 ns;                                                                 1.21
-//   plain, direct:     739 ns;                                                                 1.20
+// One run on a shared machine (ns per link; ratio to the read loop of 124-126 ns; 248 path
+// entries with the shortcuts):
+//   shortcuts, cache:  207 ns, hit ratio 99 (every expansion but the first pass's from memory); 1.65
+//   shortcuts, direct: 367 ns (every component read twice: expanded, then converted);          2.97
+//   plain, cache:      208 ns;                                                                 1.67
+//   plain, direct:     212 ns;                                                                 1.69
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
 #include <DBTools/DBTools.h>
+#include <DBTools/UFUtils.h>
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
@@ -41,8 +44,8 @@ namespace {
 
 constexpr uint32_t kPathLinks = 1000;
 
-// The block: rows 0 and 16, columns 0 and 240 of nodes, all chain lines.
-constexpr uint32_t kRows = 17, kColumns = 241;
+// The block: rows 0 and 20, columns 0 and 240 of nodes, all primary lines.
+constexpr uint32_t kRows = 21, kColumns = 241;
 
 // The grid written and opened, and both forms of the path over it; made once the platform is up.
 struct TBlock {
@@ -70,14 +73,14 @@ struct TBlock {
         o.seed = 5;
         o.dropOneIn = 0;
         o.oneWayOneIn = 0;
-        o.chainEvery = 16;
+        o.hierarchy = true;
         grid.reset(new roadnet::Grid(o));
         if (!qorbench::OpenNetwork("block", Net(), map, tools))
             return;
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
 
-        // Round the block: east along row 0, north up the last column, west along row 16,
+        // Round the block: east along row 0, north up the last column, west along row 20,
         // south down column 0; twice, cut at 1000 links. A link travelled from its first node is
         // forward (east and north).
         struct TStep {
@@ -98,31 +101,45 @@ struct TBlock {
             for (const TStep& s : round)
                 if (steps.size() < kPathLinks)
                     steps.push_back(s);
-        std::map<std::string, const roadnet::TUnifiedLink*> byName;
-        for (const roadnet::TUnifiedLink& u : Net().unified)
-            byName[u.name] = &u;
         for (size_t i = 0; i < steps.size(); ++i) {
             if (steps[i].link == roadnet::Grid::kNone)
                 return;
             const roadnet::TLink& l = Net().links[steps[i].link];
             plain.push_back(Directed(l.name, steps[i].forward));
         }
-        // A whole shortcut, entered at its first component in travel order, after a map link.
+        // The writer's shortcut of each step's link and its components, first node to second.
+        CUFUtils utils;
+        if (!utils.SetInfo(tools.get()))
+            return;
+        std::map<uint64_t, uint32_t> byId;
+        for (uint32_t l = 0; l < Net().links.size(); ++l)
+            byId[map.Id(Net().links[l].name)] = l;
+        std::unique_ptr<DBReader::TLinkRoutingData> rec = qortest::FilledRouting();
+        const auto shortcutOf = [&](uint32_t link, std::vector<uint32_t>& parts) -> uint64_t {
+            parts.clear();
+            if (!tools->ReadLinkRouteData(rec.get(), int64(map.Id(Net().links[link].name))) ||
+                rec->unUFLinkRef == 0xFFFFFFFFu)
+                return 0;
+            int64 id = int64(rec->unUFLinkRef);
+            if (!tools->ComputeUnifiedTileIdFromDetId(uint32_t(rec->ullLinkId >> 32), id) ||
+                !tools->ReadLinkRouteData(rec.get(), id))
+                return 0;
+            const uint32_t n = utils.ReadUFComponents(*rec);
+            for (uint32_t k = 0; n != 0xFFFFFFFFu && k < n; ++k)
+                parts.push_back(byId.at(uint64_t(utils.m_components[k])));
+            return uint64_t(id);
+        };
+        // A whole shortcut, entered at its first or last component, after a map link.
+        std::vector<uint32_t> parts;
         for (size_t i = 0; i < steps.size();) {
-            const roadnet::TLink& l = Net().links[steps[i].link];
-            const auto found = byName.find(l.shortcut);
-            bool whole = i > 0 && found != byName.end();
-            const std::vector<uint32_t>* parts = whole ? &found->second->components : nullptr;
+            const uint64_t id = i > 0 ? shortcutOf(steps[i].link, parts) : 0;
+            const size_t n = parts.size();
+            bool whole = id != 0 && n > 0 && i + n <= steps.size(), inOrder = whole && steps[i].link == parts.front();
+            for (size_t k = 0; whole && k < n; ++k)
+                whole = steps[i + k].link == parts[inOrder ? k : n - 1 - k] && steps[i + k].forward == steps[i].forward;
             if (whole) {
-                const size_t n = parts->size();
-                whole = i + n <= steps.size();
-                for (size_t k = 0; whole && k < n; ++k)
-                    whole = steps[i + k].link == (*parts)[steps[i].forward ? k : n - 1 - k] &&
-                            steps[i + k].forward == steps[i].forward;
-            }
-            if (whole) {
-                shortcuts.push_back(Directed(found->second->name, steps[i].forward));
-                i += parts->size();
+                shortcuts.push_back({uint32(id >> 32), uint32(id) | (inOrder ? SEdgeDirID::kDirBit : 0u)});
+                i += n;
             } else {
                 shortcuts.push_back(plain[i]);
                 ++i;

@@ -1,8 +1,8 @@
 // The graph search between waypoints 100 km apart (ComputeRoute, reading the map's routing
 // records, its limits narrowing each side to the coarse levels) on a levelled grid of about 10^6
-// links with shortcuts (tools/RoadNet: levels 0 to 4 with motorways along every 64th row and
-// column, those the shortcut chains at 120 km/h, each run between motorway crossings or up to a
-// unified tile's edge one shortcut; one-ways, turn costs, a link in 14 left out):
+// links written with the road hierarchy (tools/RoadNet: levels 0 to 4 with motorways along every
+// 64th row and column, the roads of levels 0..2 whole, the local ones with a link in 14 left out
+// and one in 11 one way, turn costs; the writer's shortcuts over the chains of levels 0..2):
 // - ShortcutSearch/routing/1e6links/100km: our search over the map with its shortcuts, per query;
 //   counters p50 and p95 (ms), links read (mean), the queries that failed, the route error met,
 //   and how far its cost lies above the cheapest (mean and largest percent: the level jumps give
@@ -14,11 +14,11 @@
 // Times are per query in milliseconds; the closing table gives the ratio of the means.
 //
 // One run on a shared machine (10 pairs, p50 / p95 ms):
-//   ours 77.2 / 81.3, 29,800 links read, no failure, every cost the cheapest (0 % above);
-//   Boost 823 / 1,104, 1.56 million vertices examined; ratio of the means 0.10 (77 / 759 ms).
-// With a link in 14 left out and one in 11 one way the chains break into pieces, and sides
-// narrowed to the shortcuts end without meeting (error 1 on every pair): the grid keeps its
-// motorway lattice whole.
+//   ours 103 / 176, 46,300 links read, no failure, cost -0.06 % from the cheapest on average
+//   (worst +0.34 %: a shortcut's whole km/h misses its components' time either way);
+//   Boost 1,384 / 1,655, 1.53 million vertices examined; ratio of the means 0.09 (109 / 1,229 ms).
+// (The grid's own exact chains over an unbroken motorway lattice gave 63 / 83 ms, 30,200 links,
+// 0 %, ratio 0.05; with gaps and one-ways those chains broke and every pair ended with error 1.)
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
@@ -70,13 +70,11 @@ struct TNet {
         o.rows = o.columns = 737;
         o.seed = 7;
         o.levelEvery = 64;
-        o.chainEvery = 64;
-        o.chainSpeed = 120;
         o.maxTurn = 15;
-        // The motorway lattice whole: a chain ends at a gap, and a side narrowed to the
-        // shortcuts would be left on a piece of it.
-        o.dropOneIn = 0;
-        o.oneWayOneIn = 0;
+        // The major roads whole, the local ones with their gaps and one-ways; the writer builds
+        // the shortcuts over the chains of levels 0..2.
+        o.wholeMajorRoads = true;
+        o.hierarchy = true;
         grid.reset(new roadnet::Grid(o));
         graph = roadnet::BuildEdgeGraph(Net());
         if (!qorbench::OpenNetwork("grid", Net(), map, tools))

@@ -193,26 +193,26 @@ TEST_F(LimitsModelTest, OnLevelledGridsTheJumpsNeverUndercutTheCheapestPath)
     EXPECT_LT(worst, 1.5);
 }
 
-// A levelled grid with exact shortcut chains along its motorway lattice (one shortcut network,
-// selector 1): long searches start reading both networks' levels below 0 and, as their counts
-// grow, narrow onto the shortcuts, landing on levels the limits count; every pair is found, at
-// a cost no lower than the flat graph's cheapest and barely above it.
-TEST_F(LimitsModelTest, LongRoutesOverShortcutChainsNarrowOntoTheShortcutLevels)
+// A levelled grid without gaps or one-ways written with the road hierarchy (the writer's one
+// shortcut network, selector 0): long searches start on the shortcut level below 0 and, as their
+// counts grow, narrow onto it, landing on levels the limits count; every pair is found, at a
+// cost no lower than the flat graph's cheapest and barely above it.
+TEST_F(LimitsModelTest, LongRoutesOverTheHierarchysShortcutsNarrowOntoTheShortcutLevel)
 {
     roadnet::TGridOptions o;
     o.rows = o.columns = 240;
     o.seed = 5;
     o.levelEvery = 16;
-    o.chainEvery = 16;
-    o.chainSpeed = 120;
-    o.unifiedLinkLevel = 254;
-    // The lattice whole, so that no chain breaks into pieces a narrowed side cannot leave.
+    o.hierarchy = true;
     o.dropOneIn = 0;
     o.oneWayOneIn = 0;
     const roadnet::Grid grid(o);
-    ASSERT_FALSE(grid.Network().unified.empty());
     ASSERT_NO_FATAL_FAILURE(Open(grid.Network()));
-    ASSERT_EQ(2u, m_Map.Reader()->MapBaseValues()->UF_ID_SELECTOR);
+    ASSERT_EQ(1u, m_Map.Reader()->MapBaseValues()->UF_ID_SELECTOR);
+    ASSERT_GT(m_Map.Tree().hierarchy.shortcuts, 1000u);
+    // A shortcut's whole km/h misses its components' time by up to this share, either way.
+    const double miss = std::fabs(m_Map.Tree().hierarchy.worstExcessRatio);
+    ASSERT_LT(miss, 0.01);
     const std::pair<const char*, const char*> pairs[] = {
         {"h5_7", "h233_229"}, {"v230_6", "h9_221"}, {"h120_3", "v117_236"}, {"v4_118", "h235_121"},
     };
@@ -227,13 +227,12 @@ TEST_F(LimitsModelTest, LongRoutesOverShortcutChainsNarrowOntoTheShortcutLevels)
         CRoutingDijkstraLimits& limits = m_search->GetLimits();
         for (bool forward : {true, false}) {
             const CRoutingDijkstraLimits::_SDirLimits& side = limits.GetSide(forward);
-            // Both networks' levels (255 and 254) at the start; a jump narrows to one of them.
-            EXPECT_GE(side.m_depth, 0) << forward;
-            EXPECT_LE(side.m_depth, 1) << forward;
+            // The one shortcut level at the start.
+            EXPECT_EQ(side.m_depth, 0) << forward;
             narrowed += side.m_maxLevel < 0;
         }
         const uint64_t cost = m_search->GetMeetTracker().m_bestMeetCost;
-        EXPECT_GE(cost, cheapest);
+        EXPECT_GE(double(cost), double(cheapest) * (1 - miss) - 1);
         worst = std::max(worst, double(cost) / double(cheapest));
         equal += cost == cheapest;
         std::printf("%s to %s: %u links read, cost %llu, cheapest %llu, depths %d/%d, levels %d/%d\n", p.first,
@@ -241,7 +240,7 @@ TEST_F(LimitsModelTest, LongRoutesOverShortcutChainsNarrowOntoTheShortcutLevels)
                     limits.GetSide(true).m_depth, limits.GetSide(false).m_depth, limits.GetSide(true).m_maxLevel,
                     limits.GetSide(false).m_maxLevel);
     }
-    std::printf("shortcut grid %ux%u: %u sides narrowed onto the shortcuts, %u pairs at the cheapest cost, worst "
+    std::printf("hierarchy grid %ux%u: %u sides narrowed onto the shortcuts, %u pairs at the cheapest cost, worst "
                 "ratio %.4f\n",
                 o.rows, o.columns, narrowed, equal, worst);
     EXPECT_GT(narrowed, 0u);

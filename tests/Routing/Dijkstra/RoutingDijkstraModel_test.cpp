@@ -372,6 +372,8 @@ protected:
         if (shortcuts)
             return;
         roadnet::TNetwork flat = Net();
+        // The same levels, written flat.
+        flat.hierarchy = false;
         flat.unified.clear();
         for (roadnet::TLink& l : flat.links)
             l.shortcut.clear();
@@ -424,28 +426,27 @@ protected:
 
 TEST_F(DijkstraShortcutModelTest, ARouteOverShortcutsExpandsToTheRouteOfTheMapWithoutThem)
 {
-    // Shortcuts of either unified selector.
-    const std::pair<uint32_t, uint32_t> grids[] = {{4, 254}, {9, 255}};
-    for (const auto& g : grids) {
-        const uint32_t seed = g.first;
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", shortcuts at level " + std::to_string(g.second));
+    for (const uint32_t seed : {4u, 9u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        // The writer's shortcuts over the whole major roads (levels 0..2 at 110, 90 and 70 km/h)
+        // of a levelled grid whose streets (50 and 30 km/h) keep their gaps and one-ways.
         roadnet::TGridOptions o;
-        o.unifiedLinkLevel = g.second;
         o.rows = 26;
         o.columns = 40;
         o.seed = seed;
-        o.oneWayOneIn = 11;
+        o.levelEvery = 16;
+        o.wholeMajorRoads = true;
+        o.hierarchy = true;
         o.motorwaysPerMille = 100;
-        // Streets slower than the chains, so that routes take to them.
-        o.minSpeed = 20;
-        o.maxSpeed = 50;
-        o.perDirection = true;
         o.maxTurn = 6;
-        o.chainEvery = 8;
         // Links spread over the grid, and the pairs between them.
         std::vector<uint32_t> links;
         std::vector<TRouted> over;
         ASSERT_NO_FATAL_FAILURE(OpenNetwork(o, true));
+        // A shortcut's whole km/h misses its components' time by up to this share, either way
+        // (more on the short chains between this grid's crossings).
+        const double miss = std::fabs(m_Map.Tree().hierarchy.worstExcessRatio);
+        ASSERT_LT(miss, 0.05);
         const uint32_t n = uint32_t(Net().links.size());
         for (uint32_t k = 0; k < 20; ++k)
             links.push_back(uint32_t((uint64_t(k) * n) / 20 + k % 5) % n);
@@ -476,15 +477,17 @@ TEST_F(DijkstraShortcutModelTest, ARouteOverShortcutsExpandsToTheRouteOfTheMapWi
             ASSERT_EQ(flat.computed, over[k].computed);
             if (!flat.computed)
                 continue;
-            EXPECT_EQ(over[k].cost, expected);
+            EXPECT_NEAR(double(over[k].cost), double(expected), 1 + miss * double(expected));
             EXPECT_EQ(flat.cost, expected);
-            EXPECT_EQ(over[k].links, flat.links);
+            if (over[k].cost == expected) {
+                EXPECT_EQ(over[k].links, flat.links);
+            }
             EXPECT_FALSE(flat.viaShortcut);
             viaShortcuts += over[k].viaShortcut;
             if (HasFailure())
                 return;
         }
-        // Where a shortcut and its components cost the same the meet may fall on either: enough
+        // Where a shortcut and its components cost about the same the meet may fall on either: enough
         // of these routes cross shortcuts all the same.
         EXPECT_GE(viaShortcuts, 10u);
     }

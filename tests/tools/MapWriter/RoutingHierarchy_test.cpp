@@ -46,7 +46,8 @@ std::string Map(const std::string& t4002, const std::string& t4003, const std::s
 // side street s1 at m1's end, with a turn cost of 3 from m1 into m2, to the junction J where m4
 // and the ramp x1 (a dead end) begin. m4 crosses into the next unified tile to m5 (one way on),
 // which meets g1 (one way back) at a bend. q1 and q2 are motorways with their link between them
-// missing: only the local s2 joins them. l1 is a residential street, s2 gives a level of its own.
+// missing: only the local s2 joins them. p1 - p2 - p3 is a two-way primary with one one-way link.
+// l1 is a residential street, s2 gives a level of its own.
 const std::string kTile4002 = R"(
     {"name": "m1", "class": "motorway", "length": 1000, "speed": 100, "start": [], "end": ["m2", "s1"],
      "endTurns": [3, 0], "points": [[0, 20000], [30000, 20000]]},
@@ -64,7 +65,10 @@ const std::string kTile4003 = R"(
     {"name": "x1", "class": "ramp", "length": 400, "speed": 60, "start": ["m3", "m4"], "end": []})";
 const std::string kTile4004 = R"(
     {"name": "m5", "class": "motorway", "length": 800, "speed": 110, "oneWay": 1, "start": ["m4"], "end": ["g1"]},
-    {"name": "g1", "class": "motorway", "length": 600, "speed": 110, "oneWay": 2, "start": ["m5"], "end": []})";
+    {"name": "g1", "class": "motorway", "length": 600, "speed": 110, "oneWay": 2, "start": ["m5"], "end": []},
+    {"name": "p1", "class": "primary", "length": 300, "speed": 80, "start": [], "end": ["p2"]},
+    {"name": "p2", "class": "primary", "length": 200, "speed": 80, "oneWay": 1, "start": ["p1"], "end": ["p3"]},
+    {"name": "p3", "class": "primary", "length": 400, "speed": 80, "start": ["p2"], "end": []})";
 
 double Time(uint32_t length, uint32_t speed)
 {
@@ -138,8 +142,8 @@ TEST_F(RoutingHierarchy, TheBaseValuesNameTheShortcutLevel)
     EXPECT_EQ(values->UF_ID_SELECTOR, 1u);
     EXPECT_EQ(values->UF_MAX_COMPOSED_SIZE, 3u);
     EXPECT_EQ(m_Map.Tree().hierarchy.longestChain, 3u);
-    // ~m1, ~m4, ~x1, ~m5, ~g1, ~q1, ~q2.
-    EXPECT_EQ(m_Map.Tree().hierarchy.shortcuts, 7u);
+    // ~m1, ~m4, ~x1, ~m5, ~g1, ~q1, ~q2, ~p1, ~p2, ~p3.
+    EXPECT_EQ(m_Map.Tree().hierarchy.shortcuts, 10u);
 }
 
 // Chains end at junctions, at the unified tile edge, where one-way links disagree and where a
@@ -158,6 +162,10 @@ TEST_F(RoutingHierarchy, ShortcutsStandForTheChainsAndMeetAtTheirEnds)
         {"~x1", {"x1"}, {"~m1", "~m4"}, {}, 0, 400},
         {"~m5", {"m5"}, {"~m4"}, {"~g1"}, 1, 800},
         {"~g1", {"g1"}, {"~m5"}, {}, 2, 600},
+        // The one-way link stands alone: the road's two-way parts keep both ways.
+        {"~p1", {"p1"}, {}, {"~p2"}, 0, 300},
+        {"~p2", {"p2"}, {"~p1"}, {"~p3"}, 1, 200},
+        {"~p3", {"p3"}, {"~p2"}, {}, 0, 400},
         {"~q1", {"q1"}, {}, {}, 0, 500},
         {"~q2", {"q2"}, {}, {}, 0, 500},
     };

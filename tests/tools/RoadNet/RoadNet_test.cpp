@@ -196,86 +196,120 @@ TEST_P(RoadNetLevelsTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
 
 INSTANTIATE_TEST_SUITE_P(UnifiedLinkLevels, RoadNetLevelsTest, ::testing::Values(254u, 255u));
 
-// Shortcut chains along every 16th row and column of a grid with gaps, one-ways, ferries and turn
-// costs: each shortcut's record reads back as the run it stands for (its components in order, each
-// joining the next and naming it as its shortcut, all in its unified tile), its length theirs,
-// its speed the chain speed, at which each component's time is a whole number of 1/16 s, so that
-// its time is exactly theirs; it joins the shortcuts that end where it ends, and chain links
-// turn into each other for free.
-TEST_F(RoadNetMapTest, ShortcutChainsReadBackAsTheRunsTheyStandFor)
+// A grid written with the road hierarchy, its major roads whole, plain (primary every 20th line,
+// secondary halfway, local streets between) and levelled: every link's record has the level of
+// its class; the major lines keep all their links both ways while the local streets keep their
+// gaps and one-ways; each link of levels 0..2 is a component of exactly one of the writer's
+// shortcuts, which lists its components end to end, its first and last naming it back and the
+// middle ones nothing, its length theirs; no other link names a shortcut.
+TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajorRoads)
 {
-    roadnet::TGridOptions o = Rich(34, 40, 9);
-    o.oneWayOneIn = 40;
-    o.ferriesPerMille = 20;
-    o.chainEvery = 16;
-    const roadnet::Grid grid(o);
-    const roadnet::TNetwork& net = grid.Network();
-    ASSERT_NO_FATAL_FAILURE(Open(net));
-    CUFUtils utils;
-    ASSERT_TRUE(utils.SetInfo(m_pTools.get()));
+    const struct {
+        const char* name;
+        uint32_t levelEvery;
+        // The levels kept whole: a plain grid's primary and secondary lines, a levelled grid's 0..2.
+        uint32_t wholeUpTo;
+    } cases[] = {{"plain", 0, 3}, {"levelled", 16, 2}};
+    for (const auto& g : cases) {
+        SCOPED_TRACE(g.name);
+        m_pTools.reset();
+        m_Map.Close();
+        m_Names.clear();
+        roadnet::TGridOptions o = Rich(34, 44, 9);
+        o.ferriesPerMille = 0;
+        o.levelEvery = g.levelEvery;
+        o.wholeMajorRoads = true;
+        o.hierarchy = true;
+        const roadnet::Grid grid(o);
+        const roadnet::TNetwork& net = grid.Network();
+        ASSERT_TRUE(net.hierarchy);
+        ASSERT_TRUE(net.unified.empty());
+        ASSERT_NO_FATAL_FAILURE(Open(net));
+        CUFUtils utils;
+        ASSERT_TRUE(utils.SetInfo(m_pTools.get()));
 
-    // Who ends at each node.
-    std::map<uint32_t, std::set<std::string>> endsAt;
-    for (const roadnet::TUnifiedLink& u : net.unified) {
-        ASSERT_FALSE(u.components.empty());
-        endsAt[net.links[u.components.front()].from].insert(u.name);
-        endsAt[net.links[u.components.back()].to].insert(u.name);
-    }
-    size_t longest = 0, cut = 0;
-    for (const roadnet::TUnifiedLink& u : net.unified) {
-        SCOPED_TRACE(u.name);
-        const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(u.name);
-        EXPECT_EQ(rec->nbSpeed, 72u);
-        EXPECT_EQ(rec->nbSpeedReverse, 72u);
-        ASSERT_EQ(utils.ReadUFComponents(*rec), u.components.size());
-        uint32_t length = 0;
-        for (size_t k = 0; k < u.components.size(); ++k) {
-            const roadnet::TLink& c = net.links[u.components[k]];
-            SCOPED_TRACE(c.name);
-            EXPECT_EQ(uint64_t(utils.m_components[k]), m_Map.Id(c.name));
-            EXPECT_EQ(c.shortcut, u.name);
-            EXPECT_EQ(c.oneWay, 0u);
-            EXPECT_FALSE(c.IsFerry());
-            // length x 57.6 / 72 in 1/16 s.
-            EXPECT_EQ(c.length * 576 % 720, 0u);
-            if (k + 1 < u.components.size()) {
-                EXPECT_EQ(c.to, net.links[u.components[k + 1]].from);
+        const auto lineLevel = [&](uint32_t along) -> uint32_t {
+            if (g.levelEvery)
+                return along % 16 == 0 ? 0 : along % 8 == 0 ? 1 : along % 4 == 0 ? 2 : along % 2 == 0 ? 3 : 4;
+            return along % 20 == 0 ? 2 : along % 20 == 10 ? 3 : 4;
+        };
+        // Which links name each shortcut, from the components' records.
+        std::map<std::string, std::vector<std::string>> named;
+        std::set<std::string> major;
+        uint32_t localOneWays = 0, majorLinks = 0;
+        grid.ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t i) {
+            const roadnet::TLink& l = net.links[i];
+            SCOPED_TRACE(l.name);
+            const uint32_t level = lineLevel(east ? r : c);
+            const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(l.name);
+            EXPECT_EQ(rec->nbRoadClass, level);
+            if (level <= g.wholeUpTo) {
+                EXPECT_EQ(rec->nbDirection, 0u);
+                ++majorLinks;
+            } else {
+                localOneWays += rec->nbDirection != 0;
             }
-            const std::unique_ptr<DBReader::TLinkRoutingData> r = Record(c.name);
-            int64 ufId = int64(r->unUFLinkRef);
-            ASSERT_TRUE(m_pTools->ComputeUnifiedTileIdFromDetId(uint32_t(r->ullLinkId >> 32), ufId));
-            EXPECT_EQ(uint64_t(ufId), m_Map.Id(u.name));
-            const uint32_t count = r->nbConnStartCount + r->nbConnEndCount;
-            for (uint32_t j = 0; j < count; ++j) {
-                const auto other = m_Map.Tree().linkIds.find(Named(r->arrConnections[j]));
-                ASSERT_NE(other, m_Map.Tree().linkIds.end());
-                for (const roadnet::TLink& l : net.links) {
-                    if (l.name == other->first && !l.shortcut.empty()) {
-                        EXPECT_EQ(r->arrConnections[j].nbTurnCost, 0u) << "into " << l.name;
-                    }
+            if (level <= 2)
+                major.insert(l.name);
+            else
+                EXPECT_EQ(rec->unUFLinkRef, 0xFFFFFFFFu);
+            if (rec->unUFLinkRef == 0xFFFFFFFFu)
+                return;
+            int64 ufId = int64(rec->unUFLinkRef);
+            ASSERT_TRUE(m_pTools->ComputeUnifiedTileIdFromDetId(uint32_t(rec->ullLinkId >> 32), ufId));
+            const auto shortcut = m_Names.find(uint64_t(ufId));
+            ASSERT_NE(shortcut, m_Names.end());
+            named[shortcut->second].push_back(l.name);
+        });
+        // Whole major lines: every link between neighbours along them is there.
+        uint32_t expectedMajor = 0;
+        for (uint32_t r = 0; r < o.rows; ++r)
+            expectedMajor += lineLevel(r) <= g.wholeUpTo ? o.columns - 1 : 0;
+        for (uint32_t c = 0; c < o.columns; ++c)
+            expectedMajor += lineLevel(c) <= g.wholeUpTo ? o.rows - 1 : 0;
+        EXPECT_EQ(majorLinks, expectedMajor);
+        EXPECT_GT(localOneWays, 20u);
+        EXPECT_LT(net.links.size(), size_t(o.rows * (o.columns - 1) + o.columns * (o.rows - 1)));
+
+        ASSERT_GT(named.size(), 10u);
+        std::map<std::string, uint32_t> index;
+        for (uint32_t i = 0; i < net.links.size(); ++i)
+            index[net.links[i].name] = i;
+        std::multiset<std::string> covered;
+        for (const auto& n : named) {
+            SCOPED_TRACE(n.first);
+            const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(n.first);
+            const uint32_t count = utils.ReadUFComponents(*rec);
+            ASSERT_GE(count, 1u);
+            ASSERT_NE(count, 0xFFFFFFFFu);
+            std::vector<std::string> listed;
+            uint32_t length = 0;
+            const roadnet::TLink* previous = nullptr;
+            for (uint32_t k = 0; k < count; ++k)
+                listed.push_back(m_Names.at(uint64_t(utils.m_components[k])));
+            for (uint32_t k = 0; k < count; ++k) {
+                const std::string& name = listed[k];
+                covered.insert(name);
+                if (k > 0 && k + 1 < count) {
+                    EXPECT_EQ(Record(name)->unUFLinkRef, 0xFFFFFFFFu) << name;
                 }
+                const roadnet::TLink& l = net.links[index.at(name)];
+                length += l.length;
+                if (previous) {
+                    const std::set<uint32_t> ends{previous->from, previous->to};
+                    EXPECT_TRUE(ends.count(l.from) || ends.count(l.to)) << previous->name << " then " << name;
+                }
+                previous = &l;
             }
-            length += c.length;
+            // Its ends, and they alone, name it.
+            EXPECT_EQ(std::set<std::string>(n.second.begin(), n.second.end()),
+                      (std::set<std::string>{listed.front(), listed.back()}));
+            EXPECT_EQ(rec->unLength, length);
         }
-        EXPECT_EQ(rec->unLength, length);
-        for (bool last : {false, true}) {
-            std::set<std::string> expected =
-                endsAt[last ? net.links[u.components.back()].to : net.links[u.components.front()].from];
-            expected.erase(u.name);
-            std::set<std::string> joined;
-            const uint32_t from = last ? rec->nbConnStartCount : 0;
-            const uint32_t to = last ? rec->nbConnStartCount + rec->nbConnEndCount : rec->nbConnStartCount;
-            for (uint32_t j = from; j < to; ++j)
-                joined.insert(Named(rec->arrConnections[j]));
-            EXPECT_EQ(joined, expected) << (last ? "last node" : "first node");
-        }
-        longest = std::max(longest, u.components.size());
-        cut += u.components.size() < 16;
+        // Every major link is a component of one shortcut, and only major links are.
+        EXPECT_EQ(std::set<std::string>(covered.begin(), covered.end()), major);
+        EXPECT_EQ(covered.size(), major.size());
     }
-    // Whole runs between crossings (more than the 8 components of a plain map's lists) and runs
-    // cut short by a gap, a one-way or a ferry.
-    EXPECT_EQ(longest, 16u);
-    EXPECT_GT(cut, 3u);
 }
 
 // The edge graph derived again from the records alone: a direction the record permits, left at
@@ -335,6 +369,52 @@ TEST_F(RoadNetMapTest, TheEdgeGraphIsTheOneTheRecordsGive)
     }
 }
 
+// Class speeds: primaries 80 and secondaries 60 km/h both ways, local streets 30, 40 or 50 each
+// way, ferries as drawn; the links, their classes and the other draws stay the grid's without.
+TEST(RoadNetGrid, ClassSpeedsFollowTheRoadClass)
+{
+    const roadnet::Grid drawn(Rich(41, 43, 5));
+    roadnet::TGridOptions o = Rich(41, 43, 5);
+    o.classSpeeds = true;
+    const roadnet::Grid classed(o);
+    const std::vector<roadnet::TLink>& a = drawn.Network().links;
+    const std::vector<roadnet::TLink>& b = classed.Network().links;
+    ASSERT_EQ(a.size(), b.size());
+    std::set<uint32_t> local;
+    uint32_t perClass[3] = {};
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(b[i].name);
+        ASSERT_EQ(b[i].name, a[i].name);
+        EXPECT_EQ(b[i].roadClass, a[i].roadClass);
+        EXPECT_EQ(b[i].oneWay, a[i].oneWay);
+        EXPECT_EQ(b[i].drawType, a[i].drawType);
+        if (b[i].IsFerry()) {
+            EXPECT_EQ(b[i].speed, a[i].speed);
+            EXPECT_EQ(b[i].reverseSpeed, a[i].reverseSpeed);
+            continue;
+        }
+        switch (b[i].roadClass) {
+        case roadnet::ERoadClass::Primary:
+            ++perClass[0];
+            EXPECT_EQ(b[i].speed, 80u);
+            EXPECT_EQ(b[i].reverseSpeed, 80u);
+            break;
+        case roadnet::ERoadClass::Secondary:
+            ++perClass[1];
+            EXPECT_EQ(b[i].speed, 60u);
+            EXPECT_EQ(b[i].reverseSpeed, 60u);
+            break;
+        default:
+            ++perClass[2];
+            local.insert(b[i].speed);
+            local.insert(b[i].reverseSpeed);
+        }
+    }
+    EXPECT_EQ(local, (std::set<uint32_t>{30, 40, 50}));
+    for (uint32_t n : perClass)
+        EXPECT_GT(n, 20u);
+}
+
 // The .osm XML holds the same network: node positions to the unit, each link one way between
 // its nodes with its class, one-way, speeds and name; a node's coordinates as written literally.
 // Lengths agree when the grid measures on the sphere as the town reader does.
@@ -368,9 +448,10 @@ TEST(RoadNetOsm, TheXmlHoldsTheSameNetwork)
         EXPECT_EQ(b.speed, a.speed);
         EXPECT_EQ(b.reverseSpeed, a.reverseSpeed);
         EXPECT_EQ(b.drawType, a.drawType);
-        // A ferry has no highway class; motorways read back as level 2.
-        if (!a.IsFerry()) {
-            EXPECT_EQ(b.IsMotorway() ? 2u : b.level, a.IsMotorway() ? 2u : a.level);
+        // A ferry has no highway class, a motorway's road type gives its own; the others' class
+        // reads back.
+        if (!a.IsFerry() && !a.IsMotorway()) {
+            EXPECT_EQ(b.roadClass, a.roadClass);
         }
     }
 }

@@ -610,8 +610,10 @@ private:
             size_t cur = first;
             for (;;) {
                 const bool fwd = MayTravel(m_Links[cur], entered == 0), bwd = MayTravel(m_Links[cur], entered != 0);
-                // A component against the chain's only way starts a chain of its own.
-                if (!chain.links.empty() && !((chain.along && fwd) || (chain.back && bwd))) {
+                // A component of other ways than the chain's starts a chain of its own: a one-way
+                // link would else narrow a two-way road's whole shortcut to its one way, leaving
+                // the other way no shortcut where the road has one.
+                if (!chain.links.empty() && (chain.along != fwd || chain.back != bwd)) {
                     chains.push_back(chain);
                     chain = TChain();
                 }

@@ -1,7 +1,6 @@
 #include <RoadNet/Grid.h>
 
 #include <algorithm>
-#include <numeric>
 #include <random>
 
 namespace roadnet {
@@ -41,7 +40,7 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
                 const uint32_t roll = draw(14 * 3 * 11);
                 // A whole major road keeps its links and both ways; the draws stay those of the
                 // grid without it.
-                const bool whole = options.wholeMajorRoads && LineLevel(toEast ? r : c) <= kMajorLevels;
+                const bool whole = options.wholeMajorRoads && MajorLine(toEast ? r : c);
                 if (options.dropOneIn && roll % options.dropOneIn == 0 && !whole)
                     continue;
                 TLink link;
@@ -49,6 +48,8 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
                 link.to = toEast ? Node(r, c + 1) : Node(r + 1, c);
                 link.name = (toEast ? "h" : "v") + std::to_string(r) + "_" + std::to_string(c);
                 link.level = (roll / 14) % 3 == 0 ? 1 : 0;
+                if (!options.levelEvery)
+                    link.roadClass = LineClass(toEast ? r : c);
                 link.oneWay = options.oneWayOneIn && (roll / 42) % options.oneWayOneIn == 0 && !whole ? 1 + roll % 2 : 0;
                 if (draw(3) == 0) {
                     const TPoint& a = net.nodes[link.from];
@@ -95,6 +96,14 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
             link.speed = options.minSpeed + drawExtra(span);
             link.reverseSpeed = options.perDirection ? options.minSpeed + drawExtra(span) : link.speed;
         }
+        if (options.classSpeeds && !options.levelEvery && !link.IsFerry()) {
+            if (link.roadClass == ERoadClass::Local) {
+                link.speed = 30 + 10 * (link.speed % 3);
+                link.reverseSpeed = 30 + 10 * (link.reverseSpeed % 3);
+            } else {
+                link.speed = link.reverseSpeed = link.roadClass == ERoadClass::Primary ? 80 : 60;
+            }
+        }
     }
     if (options.maxTurn)
         for (uint32_t i = 0; i < net.links.size(); ++i)
@@ -108,110 +117,9 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
 
     AssignLevels();
     net.levelShift = kDetailedLevel - options.unifiedLevel;
-    if (options.chainEvery)
-        AddShortcutChains();
-    else if (options.unified)
+    net.hierarchy = options.hierarchy;
+    if (options.unified && !options.hierarchy)
         AddUnifiedLinks();
-}
-
-void Grid::AddShortcutChains()
-{
-    TNetwork& net = m_Network;
-    const uint32_t every = m_Options.chainEvery, speed = m_Options.chainSpeed ? m_Options.chainSpeed : 72;
-    const uint32_t rows = m_Options.rows, columns = m_Options.columns;
-    // A link's time is metres x 57.6 / speed in 1/16 s: whole for lengths in these steps.
-    const uint32_t step = 10 * speed / std::gcd(576u, 10 * speed);
-    const uint32_t shift = net.levelShift;
-    const auto unifiedOf = [shift](int64_t first, uint32_t index) {
-        return uint32_t((first + index / kNodesPerTile) >> shift);
-    };
-
-    // One line: its links in order (kNone where left out) and the nodes they leave from.
-    struct TLine {
-        bool east;
-        uint32_t index;
-        std::vector<uint32_t> links, nodes;
-    };
-    std::vector<TLine> lines;
-    for (bool east : {true, false})
-        for (uint32_t line = 0; line < (east ? rows : columns); line += every) {
-            TLine l{east, line, {}, {}};
-            for (uint32_t i = 0; i + 1 < (east ? columns : rows); ++i) {
-                const uint32_t node = east ? Node(line, i) : Node(i, line);
-                l.nodes.push_back(node);
-                l.links.push_back(east ? m_East[node] : m_North[node]);
-            }
-            lines.push_back(l);
-        }
-    std::vector<bool> inChain(net.links.size(), false);
-    const auto eligible = [&net](uint32_t l) { return l != kNone && net.links[l].oneWay == 0 && !net.links[l].IsFerry(); };
-    for (const TLine& line : lines)
-        for (uint32_t l : line.links)
-            if (eligible(l))
-                inChain[l] = true;
-    for (uint32_t l = 0; l < net.links.size(); ++l) {
-        if (!inChain[l])
-            continue;
-        TLink& link = net.links[l];
-        link.speed = link.reverseSpeed = speed;
-        link.length = std::max(step, (link.length + step / 2) / step * step);
-        for (bool atEnd : {false, true}) {
-            std::vector<uint8_t>& turns = atEnd ? link.endTurns : link.startTurns;
-            const std::vector<uint32_t> next = net.Connections(l, atEnd);
-            for (size_t k = 0; k < turns.size() && k < next.size(); ++k)
-                if (inChain[next[k]])
-                    turns[k] = 0;
-        }
-    }
-
-    // The runs, each a shortcut; then who ends where.
-    std::vector<std::pair<uint32_t, uint32_t>> ends;
-    for (const TLine& line : lines) {
-        TUnifiedLink run;
-        const auto close = [&]() {
-            if (run.components.empty())
-                return;
-            const TLink& first = net.links[run.components.front()];
-            ends.emplace_back(first.from, net.links[run.components.back()].to);
-            for (uint32_t c : run.components)
-                net.links[c].shortcut = run.name;
-            net.maxComponents = std::max(net.maxComponents, uint32_t(run.components.size()));
-            net.unified.push_back(run);
-            run = TUnifiedLink();
-        };
-        for (uint32_t i = 0; i < line.links.size(); ++i) {
-            // The node's column and row.
-            const uint32_t c = line.nodes[i] % columns, r = line.nodes[i] / columns;
-            const uint32_t column = unifiedOf(kFirstColumn, c), row = unifiedOf(kFirstRow, r);
-            // A crossing of lines or another unified tile starts a new shortcut.
-            if (!run.components.empty() && ((line.east ? c : r) % every == 0 || column != run.column || row != run.row))
-                close();
-            if (!eligible(line.links[i])) {
-                close();
-                continue;
-            }
-            if (run.components.empty()) {
-                run.name = std::string(line.east ? "ch" : "cv") + std::to_string(line.index) + "_" + std::to_string(i);
-                run.column = column;
-                run.row = row;
-                run.speed = speed;
-                run.level = m_Options.unifiedLinkLevel;
-            }
-            run.components.push_back(line.links[i]);
-            run.length += net.links[line.links[i]].length;
-        }
-        close();
-    }
-    std::vector<std::vector<uint32_t>> at(net.nodes.size());
-    for (uint32_t u = 0; u < ends.size(); ++u) {
-        at[ends[u].first].push_back(u);
-        at[ends[u].second].push_back(u);
-    }
-    for (uint32_t u = 0; u < ends.size(); ++u)
-        for (bool last : {false, true})
-            for (uint32_t other : at[last ? ends[u].second : ends[u].first])
-                if (other != u)
-                    (last ? net.unified[u].end : net.unified[u].start).push_back(net.unified[other].name);
 }
 
 uint32_t Grid::LineLevel(uint32_t index) const
@@ -224,6 +132,16 @@ uint32_t Grid::LineLevel(uint32_t index) const
             return level;
     }
     return 4u;
+}
+
+ERoadClass Grid::LineClass(uint32_t index)
+{
+    return index % 20 == 0 ? ERoadClass::Primary : index % 20 == 10 ? ERoadClass::Secondary : ERoadClass::Local;
+}
+
+bool Grid::MajorLine(uint32_t index) const
+{
+    return m_Options.levelEvery ? LineLevel(index) <= kMajorLevels : LineClass(index) != ERoadClass::Local;
 }
 
 void Grid::AssignLevels()

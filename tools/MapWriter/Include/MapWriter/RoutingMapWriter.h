@@ -69,7 +69,8 @@
 // the shortcut network: one shortcut (selector 0, level 255) per maximal chain of them, a chain
 // running on through a node where exactly two such links meet, naming each other there, in one
 // unified tile and with a way through both; every other node of the network ends its chains, and
-// so does a tile edge of the unified level, a one-way link against the chain's way, a missing
+// so does a tile edge of the unified level, a link whose ways differ from the chain's (a one-way
+// link on a two-way road, so that the road's other way keeps its shortcuts), a missing
 // link (the node becomes a dead end or a bend of degree 1). A chain of one-way links is a one-way
 // shortcut (its direction code), a chain whose two ways differ in speed gets a reverse speed; a
 // turn cost between two components is folded into the shortcut's time in that direction. A

@@ -10,6 +10,12 @@
 // row and column are level-0 motorways, and each halving of that spacing gives the next level down
 // to 3, the rest being level 4.
 //
+// Every link of the plain grid also has a road class, which only a map written with the road
+// hierarchy reads (its level there) and the .osm tags: the links along every 20th row and column
+// are primary, those along the rows and columns halfway between them secondary, the rest local
+// streets. Written flat, a plain grid keeps the levels above (0 and 1), so its network and costs
+// stay those of the grid without classes. A levelled grid's classes are its levels'.
+//
 // The options beyond the defaults (ferries, motorways, speeds, turn costs) draw from a random
 // stream of their own, so that a grid without them stays the network it always was.
 #include <RoadNet/Network.h>
@@ -30,29 +36,28 @@ struct TGridOptions {
     // own when perDirection.
     uint32_t minSpeed = 0, maxSpeed = 0;
     bool perDirection = false;
+    // A plain grid's speeds by road class, as a road map's: primaries 80 and secondaries 60 km/h
+    // both ways, local streets 30, 40 or 50 (from the drawn speed, each direction its own when
+    // perDirection); ferries keep the drawn speed. The draws stay those of the grid without it.
+    bool classSpeeds = false;
     // Turn costs 0..maxTurn (stored units, 2 s each) where the format stores them.
     uint32_t maxTurn = 0;
     bool unified = true;
     // Levels 0..4 by row and column (0: the plain grid's levels 0 and 1). Without drawn speeds
     // the levels take 110, 90, 70, 50 and 30 km/h.
     uint32_t levelEvery = 0;
-    // A levelled grid's roads of levels 0..2, the major network a map's road hierarchy is built
-    // over, are never left out nor one way, as a road map's main roads; the local roads keep
-    // both.
+    // The major roads are never left out nor one way, as a road map's main roads; the local roads
+    // keep both: a levelled grid's roads of levels 0..2 (the network the road hierarchy's
+    // shortcuts are built over), a plain grid's primary and secondary lines.
     bool wholeMajorRoads = false;
+    // Written with the road hierarchy (TNetwork::hierarchy): the writer gives the links their
+    // levels by road class and builds the shortcuts over the chains of levels 0..2, in place of
+    // the unified links of `unified`.
+    bool hierarchy = false;
     // The map's unified level, 12 minus the level shift (kMinUnifiedLevel..kMaxUnifiedLevel).
     uint32_t unifiedLevel = 10;
     // The level of the unified links below level 0: 254 (selector 1) or 255 (selector 0).
     uint32_t unifiedLinkLevel = 254;
-    // Shortcut chains (0: none): the two-way links along every chainEvery-th row and column that
-    // are no ferries run at chainSpeed km/h both ways, their lengths in whole steps that make
-    // each one's time a whole number of 1/16 s, with no turn costs between each other. Each run of
-    // them from one crossing of such lines to the next (cut where a link is missing or not of
-    // the chain, and at a unified tile's edge) is a shortcut at the unified level whose time is
-    // exactly its components' and which joins the shortcuts ending where it ends. They take the
-    // place of the row shortcuts of `unified`.
-    uint32_t chainEvery = 0;
-    uint32_t chainSpeed = 72;
     // Lengths measured along the shape on the sphere (as .osm readers measure them) instead of
     // 0.0347 m a map unit both ways.
     bool sphericalLengths = false;
@@ -96,9 +101,12 @@ private:
     static constexpr uint32_t kMajorLevels = 2;
     // The level of a levelled grid's row or column of that index (4 on a plain grid).
     uint32_t LineLevel(uint32_t index) const;
+    // A plain grid's road class of the links along a row or column of that index.
+    static ERoadClass LineClass(uint32_t index);
+    // Whether the links along that row or column are major roads, kept whole by `wholeMajorRoads`.
+    bool MajorLine(uint32_t index) const;
     void AssignLevels();
     void AddUnifiedLinks();
-    void AddShortcutChains();
 
     TGridOptions m_Options;
     TNetwork m_Network;
