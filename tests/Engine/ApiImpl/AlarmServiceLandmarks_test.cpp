@@ -143,7 +143,7 @@ TEST_F(LandmarkAlarmsTest, ReusedEntryComesBackEmpty)
         CLandmark* landmark = set.AddLandmark(100 + i, kStore);
         landmark->SetDescription(pz::StringW(u"old"));
         landmark->SetPosition(pz::Vec2<int>(7, 7));
-        landmark->SetLandmarkId(42);
+        landmark->m_nLandmarkId = 42;
     }
     CLandmark* reused = set.AddLandmark(10, kPoiStore);
     ASSERT_NE(reused, nullptr);

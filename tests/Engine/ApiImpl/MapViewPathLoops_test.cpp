@@ -51,7 +51,7 @@ public:
         Note("list " + std::to_string(categoryId));
         for (const Kept& kept : m_landmarks) {
             pz::shared_ptr<qorImpl::CLandmark> landmark = pz::make_shared<qorImpl::CLandmark>();
-            landmark->SetLandmarkId(kept.id);
+            landmark->m_nLandmarkId = kept.id;
             list.push_back(landmark);
         }
         return 0;

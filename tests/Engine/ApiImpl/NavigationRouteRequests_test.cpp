@@ -71,8 +71,8 @@ public:
 void Add(TLandmarks& list, double latitude, double longitude, const char* name = "")
 {
     FakeLandmark landmark;
-    landmark.m_Name.Assign(name, -1);
-    landmark.m_Coordinates = qorImpl::CCoordinates(latitude, longitude, 0.0);
+    landmark.SetName(qorImpl::CString(name, -1));
+    landmark.SetCoordinates(qorImpl::CCoordinates(latitude, longitude, 0.0));
     list.AppendItem(landmark);
 }
 TLandmarks Line(int count)

@@ -500,8 +500,7 @@ TEST_F(RouteBookmarksTest, IterateReportsEveryTripWithItsWaypointsInOrder)
                                    const qor::IRoutePreferences&, const qor::ITime& updated) {
         std::string line = name.ConvertToString(0, -1) + ":";
         for (int i = 0; i < waypoints.GetCount(); ++i) {
-            qorImpl::CCoordinates c;
-            waypoints.GetItem(i)->GetCoordinates(c);
+            const qorImpl::CCoordinates c(waypoints.GetItem(i)->GetCoordinates());
             line += " " + Text(&waypoints.GetItem(i)->GetName()) + "@" + std::to_string(int(c.GetLatitude()));
         }
         EXPECT_TRUE(updated.IsValid());
@@ -962,7 +961,7 @@ TEST_F(RouteBookmarkTracks, AttachingAPathStoresItsPointsAndMovesTheWaypoint)
     qor::IPath* path = Path({{{51.5, -0.0123456, 10.006}}, {{51.5001, 0.0004, 10.019}}, {{51.5002, 0.0101, 0.0}}});
     ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
     EXPECT_TRUE(CRoutesBookmarks::WaypointHasTrackData(m_Waypoint));
-    EXPECT_DOUBLE_EQ(m_Waypoint.m_Coordinates.GetLongitude(), -0.0123456) << "moved to the first point";
+    EXPECT_DOUBLE_EQ(m_Waypoint.GetCoordinates().GetLongitude(), -0.0123456) << "moved to the first point";
     const TrackArrays a = Stored(m_Waypoint);
     EXPECT_EQ(V(a.longitudes), (std::vector<int>{-39506, 40786, 31040}));
     EXPECT_EQ(V(a.waypoints), (std::vector<int>{0, 2})) << "no indexes of its own: first and last";
@@ -1029,12 +1028,12 @@ TEST_F(RouteBookmarkTracks, BuffersWithoutAReadableTrack)
 TEST_F(RouteBookmarkTracks, MemoryShortLeavesTheWaypointUntouched)
 {
     qor::IPath* path = Path({{{1, 1, 0}}, {{2, 2, 0}}});
-    m_Waypoint.m_Coordinates = qorImpl::CCoordinates(5, 5, 0);
+    m_Waypoint.SetCoordinates(qorImpl::CCoordinates(5, 5, 0));
     {
         qortest::ScopedHeapFaults faults(pz::MemMgr::PFaultPlan{});
         EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), -14);
     }
-    EXPECT_DOUBLE_EQ(m_Waypoint.m_Coordinates.GetLatitude(), 5.0);
+    EXPECT_DOUBLE_EQ(m_Waypoint.GetCoordinates().GetLatitude(), 5.0);
     EXPECT_TRUE(m_Infos.m_infos.empty());
     // The landmark cannot take the data: its buffer is emptied.
     m_Infos.m_refuse = true;
@@ -1050,7 +1049,7 @@ TEST_F(RouteBookmarkTracks, ReverseAndCutGoThroughThePathsClones)
     qor::IPath* back = nullptr;
     ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
     EXPECT_NEAR(back->GetCoordinates()->GetItem(0)->GetLatitude(), 4.0, 1e-6);
-    EXPECT_NEAR(m_Waypoint.m_Coordinates.GetLatitude(), 4.0, 1e-6);
+    EXPECT_NEAR(m_Waypoint.GetCoordinates().GetLatitude(), 4.0, 1e-6);
     back->Release();
 
     // Reversed: 4, 3, 2, 1; the piece from 3 to 2.

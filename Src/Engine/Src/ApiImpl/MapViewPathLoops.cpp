@@ -90,7 +90,7 @@ void CMapView::VisualSplitPathLoops(const qor::IPath& path, bool splitOverGeomet
         CLandmark landmark;
         pz::StringW name;
         name.Format_(u"%u", ordinal++);
-        landmark.SetName(name);
+        landmark.SetName(qorImpl::CString(name));
         landmark.SetPosition(points[cut]);
         landmark.SetIcon(icon::IconImpl(kSplitPointIcon));
         landmark.ResetLandmarkStoreId();

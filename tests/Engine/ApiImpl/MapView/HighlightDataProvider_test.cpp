@@ -115,10 +115,10 @@ protected:
         Landmarks list;
         for (size_t i = 0; i < names.size(); ++i) {
             qortest::FakeLandmark* landmark = list.Add();
-            landmark->m_Name.Assign(names[i].c_str(), -1);
-            landmark->m_Coordinates.Set(1.0 + double(i), 2.0 + double(i), 0.0);
+            landmark->SetName(names[i].c_str(), -1);
+            landmark->GetCoordinates().Set(1.0 + double(i), 2.0 + double(i), 0.0);
             for (const std::string& e : extras)
-                landmark->m_ExtraInfo.ToStd().push_back(qor::String(e.c_str()));
+                landmark->GetExtraInfo().ToStd().push_back(qor::String(e.c_str()));
         }
         return list;
     }
