@@ -142,8 +142,9 @@ TEST_F(Landmark, PositionCache)
         ASSERT_EQ(m.GetPosition(), pz::Vec2<int>(320000000, 160000000));
         c.move(m);
         EXPECT_EQ(m.GetPosition(), c.expected) << c.name;
-        if (std::string(c.name) == "ResetLandmarkStoreId")
+        if (std::string(c.name) == "ResetLandmarkStoreId") {
             EXPECT_EQ(m.GetLandmarkStoreId(), -1);
+        }
     }
 
     CLandmark origin;
