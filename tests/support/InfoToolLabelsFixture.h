@@ -33,6 +33,7 @@
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
 #include <Search/LocationEngine.h>
+#include "support/PlatformFixture.h"
 #include <Sphere/Labels/ILabelItem.h>
 #include <Sphere/SceneView.h>
 
@@ -364,6 +365,8 @@ protected:
         DBReader::RegisterDBReaderSingleton(m_map->Shared());
         KnownPlaces::Known().clear();
         CLocationEngine::SetCreateCallback([]() -> CLocationEngine* { return new KnownPlaces(); });
+        // Their base's Init holds the shared search worker, which must go before the platform stops.
+        qortest::ReleaseBeforeEachPlatformStop(&CLocationEngine::CExecutionController::Release);
         CSDKHttpEngine::SetNodeDetailsSender(
             [this](const uint32&, const pz::Vec2<int>& pos, const uint8& type, const uint16&, const uint16&,
                    const uint32&, const uint32&, const pz::TLanguageCode&, const pz::TLanguageCode&,

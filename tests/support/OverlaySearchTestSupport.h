@@ -231,6 +231,8 @@ protected:
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
         CLocationEngine::SetCreateCallback([]() -> CLocationEngine* { return new TestEngine(); });
+        // Their base's Init holds the shared search worker, which must go before the platform stops.
+        qortest::ReleaseBeforeEachPlatformStop(&CLocationEngine::CExecutionController::Release);
         TestEngine::s_made = TestEngine::s_starts = TestEngine::s_deletedWhileRunning = 0;
         TestEngine::s_initOk = TestEngine::s_startOk = true;
         TestEngine::s_hold = false;

@@ -7,6 +7,7 @@
 #include <Icon/IconImpl.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <Search/LocationEngine.h>
+#include "support/PlatformFixture.h"
 #include <Sphere/MapSchemeResource.h>
 #include <support/StubMapScheme.h>
 
@@ -562,6 +563,8 @@ public:
 TEST_F(LandmarksTest, CountryAndStateLookupAsksTheSearchEngine)
 {
     CLocationEngine::SetCreateCallback([]() -> CLocationEngine* { return new RecordingEngine(); });
+    // Their base's Init holds the shared search worker, which must go before the platform stops.
+    qortest::ReleaseBeforeEachPlatformStop(&CLocationEngine::CExecutionController::Release);
     for (bool find : {true, false}) {
         SCOPED_TRACE(find);
         g_Search = TSearchAsked();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -109,6 +110,29 @@ protected:
         sum = sum - m_oracle->LinkCost(path.back()) + m_oracle->DestinationCost(path.back(), 0.5);
         EXPECT_EQ(sum, gen.GetLastCost());
         EXPECT_EQ(sum, uint64_t(m_search->GetMeetTracker().m_bestMeetCost));
+    }
+    // The route's detailed links (shortcuts expanded) as the reference prices them: allowed
+    // connections from a direction of s to one of d; their sum in cost.
+    void ExpectARoute(uint32_t s, uint32_t d, uint64_t& cost)
+    {
+        m_route.ReleaseRouteCalculationData();
+        ASSERT_EQ(m_search->GetRoute(true, m_route), 0u);
+        std::vector<uint32_t> path;
+        for (const IRCLink* l : m_route.GetRCData()->m_links) {
+            const auto found = m_byId.find(l->GetUUID());
+            ASSERT_NE(found, m_byId.end());
+            path.push_back(TEdgeGraph::Vertex(found->second, !l->GetInverse()));
+        }
+        ASSERT_GE(path.size(), 2u);
+        ASSERT_EQ(m_graph.vertices[path.front()].link, s);
+        ASSERT_EQ(m_graph.vertices[path.back()].link, d);
+        cost = m_oracle->StartCost(path.front(), 0.5);
+        for (size_t k = 1; k < path.size(); ++k) {
+            const uint64_t w = m_oracle->EdgeCost(path[k - 1], path[k]);
+            ASSERT_NE(w, RoadNetOracle::kUnreachable) << "no connection at step " << k;
+            cost += w;
+        }
+        cost = cost - m_oracle->LinkCost(path.back()) + m_oracle->DestinationCost(path.back(), 0.5);
     }
     bool Jumped() const
     {
@@ -222,6 +246,82 @@ TEST_F(LimitsModelTest, LongRoutesOverShortcutChainsNarrowOntoTheShortcutLevels)
                 o.rows, o.columns, narrowed, equal, worst);
     EXPECT_GT(narrowed, 0u);
     EXPECT_LT(worst, 1.01);
+}
+
+// The same levelled grid written with the road hierarchy, its gaps and one-way links on the local
+// roads as on a road map, its major roads (levels 0..2) whole: the writer's shortcuts over the
+// chains of levels 0..2 keep long searches whole when they narrow onto them, so every pair is
+// found (no error 1 or 2), at a cost no lower than the cheapest on the same edge-based graph and,
+// per distance band, at most 1 % above it on average. (With the major roads broken as often as
+// the local ones the cheapest route bypasses their gaps on local roads far from both ends, which
+// a narrowed side no longer reads: the network, not the search, then costs some 10 %.)
+TEST_F(LimitsModelTest, LongRoutesOnAHierarchyWithLocalGapsAndOneWaysStayWithinAPercentOfTheCheapest)
+{
+    roadnet::TGridOptions o;
+    o.rows = o.columns = 300;
+    o.seed = 11;
+    o.levelEvery = 16;
+    o.unified = false;
+    o.wholeMajorRoads = true;
+    const roadnet::Grid grid(o);
+    roadnet::TNetwork net = grid.Network();
+    net.hierarchy = true;
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    ASSERT_EQ(1u, m_Map.Reader()->MapBaseValues()->UF_ID_SELECTOR);
+    ASSERT_GT(m_Map.Tree().hierarchy.shortcuts, 1000u);
+    const uint32_t n = uint32_t(m_net.links.size());
+    // Bands of the straight distance between the waypoints: below 30 km, to 60 km, beyond.
+    const double kBands[] = {30000, 60000, 1e9};
+    struct TBand {
+        unsigned pairs = 0;
+        double sum = 0, worst = 1;
+    } bands[3];
+    unsigned narrowed = 0;
+    for (uint32_t k = 0; k < 80; ++k) {
+        // Spread over the grid, then from the south-west corner's blocks to the north-east's.
+        const uint32_t s = k < 40 ? (k * 7919u) % n : (k * 7919u) % (n / 20);
+        const uint32_t d = k < 40 ? (k * 104729u + n / 2) % n : n - 1 - (k * 104729u) % (n / 20);
+        const roadnet::TPoint &a = m_net.nodes[m_net.links[s].from], &b = m_net.nodes[m_net.links[d].from];
+        const double metres = 0.0347 * std::hypot(double(a.first - b.first), double(a.second - b.second));
+        size_t band = 0;
+        while (metres >= kBands[band])
+            ++band;
+        if (metres < 10000 || bands[band].pairs >= 4)
+            continue;
+        SCOPED_TRACE(m_net.links[s].name + " to " + m_net.links[d].name);
+        const uint64_t cheapest = Cheapest(s, d);
+        if (cheapest == RoadNetOracle::kUnreachable)
+            continue;
+        ASSERT_TRUE(Search(s, d, 0)) << "error " << Error();
+        uint64_t cost = 0;
+        ASSERT_NO_FATAL_FAILURE(ExpectARoute(s, d, cost));
+        CRoutingDijkstraLimits& limits = m_search->GetLimits();
+        for (bool forward : {true, false})
+            narrowed += limits.GetSide(forward).m_maxLevel < 0;
+        EXPECT_GE(cost, cheapest);
+        const double ratio = double(cost) / double(cheapest);
+        bands[band].worst = std::max(bands[band].worst, ratio);
+        bands[band].sum += ratio;
+        ++bands[band].pairs;
+        std::printf("%s to %s, %.1f km: %u links read, cost %llu, cheapest %llu (%.4f)\n", m_net.links[s].name.c_str(),
+                    m_net.links[d].name.c_str(), metres / 1000, limits.GetLinksRead(), (unsigned long long)cost,
+                    (unsigned long long)cheapest, ratio);
+    }
+    const mapwriter::THierarchyReport& h = m_Map.Tree().hierarchy;
+    std::printf("hierarchy grid %ux%u: %u shortcuts (longest %u), their time %+.4f%% of their components' (worst "
+                "%+.4f%%); %u sides narrowed onto the shortcuts\n",
+                o.rows, o.columns, h.shortcuts, h.longestChain, 100.0 * double(h.excessTime) / double(h.componentTime),
+                100.0 * h.worstExcessRatio, narrowed);
+    const char* const kNames[] = {"10-30 km", "30-60 km", "60+ km"};
+    for (size_t b = 0; b < 3; ++b) {
+        std::printf("  %s: %u pairs, cost over the cheapest mean %.4f worst %.4f\n", kNames[b], bands[b].pairs,
+                    bands[b].pairs ? bands[b].sum / bands[b].pairs : 0.0, bands[b].worst);
+        EXPECT_GE(bands[b].pairs, 3u) << kNames[b];
+        if (bands[b].pairs) {
+            EXPECT_LE(bands[b].sum / bands[b].pairs, 1.01) << kNames[b];
+        }
+    }
+    EXPECT_GT(narrowed, 0u);
 }
 
 // A river between rows 29 and 30 that only the last column bridges: waypoints 200 m apart (the

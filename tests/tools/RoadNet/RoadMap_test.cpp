@@ -2,6 +2,7 @@
 // shares it promises, motorways that meet the streets only at their ramps, any link reachable
 // from any other on its edge-based graph, a description the writer accepts, and the default size.
 #include <RoadNet/EdgeGraph.h>
+#include <RoadNet/OsmXml.h>
 #include <RoadNet/RoadMap.h>
 #include <RoadNet/RoutingDescription.h>
 
@@ -144,8 +145,9 @@ TEST_P(RoadMapReach, AnyLinkReachesAnyOther)
     o.oneWaysPerMille = GetParam().second;
     TRoadMapStats stats;
     const TNetwork net = RoadMap(o, &stats);
-    if (o.gapsPerMille > 100)
+    if (o.gapsPerMille > 100) {
         EXPECT_GT(stats.cut, 0u);
+    }
     const TEdgeGraph g = BuildEdgeGraph(net);
     std::vector<std::vector<uint32_t>> back(g.vertices.size());
     for (const TEdge& e : g.edges)
@@ -194,6 +196,30 @@ TEST(RoadMap, DescriptionIsAccepted)
     o.columns = 60;
     std::string error;
     EXPECT_FALSE(RoutingDescription(RoadMap(o), error).empty()) << error;
+}
+
+// The .osm file the routino peer reads tags each road by its class, so that its router weighs
+// motorways, trunks, arterials and streets as the map's levels do; the class reads back.
+TEST(RoadMap, TheOsmFileTagsEachRoadByItsClass)
+{
+    TRoadMapOptions o = Small(5);
+    o.rows = 40;
+    o.columns = 60;
+    o.eastWestMotorways = o.northSouthMotorways = 1;
+    o.junctionEvery = 6;
+    const TNetwork net = RoadMap(o);
+    TNetwork back;
+    std::string error;
+    ASSERT_TRUE(ReadOsmTown(OsmXml(net), back, error)) << error;
+    ASSERT_EQ(back.links.size(), net.links.size());
+    uint32_t seen[7] = {};
+    for (size_t i = 0; i < net.links.size(); ++i) {
+        EXPECT_EQ(int(back.links[i].roadClass), int(net.links[i].roadClass)) << net.links[i].name;
+        ++seen[size_t(net.links[i].roadClass)];
+    }
+    for (ERoadClass c : {ERoadClass::Motorway, ERoadClass::Ramp, ERoadClass::Primary, ERoadClass::Secondary,
+                         ERoadClass::Local})
+        EXPECT_GT(seen[size_t(c)], 0u) << int(c);
 }
 
 // The defaults: about 10^6 links over more than 500 km, within the writer's 10^6 tiles.

@@ -14,6 +14,8 @@
 
 namespace mapwriter {
 
+// BuildWorldMap on a description already parsed (the routing writer amends its base values).
+bool BuildWorldMapOf(const QJsonObject& root, CWorldMapWriter& out, std::string& worldMapPath, std::string& error);
 // The base values of a description's section 0 (all defaults when it has none, or gives it as
 // hex); false when there is no baseValues section.
 bool DescribedBaseValues(const QJsonObject& root, TBaseValuesDesc& out);

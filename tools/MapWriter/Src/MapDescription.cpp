@@ -201,7 +201,11 @@ bool BuildWorldMap(const std::string& json, CWorldMapWriter& out, std::string& w
         error = "not a JSON object: " + parse.errorString().toStdString();
         return false;
     }
-    const QJsonObject root = doc.object();
+    return BuildWorldMapOf(doc.object(), out, worldMapPath, error);
+}
+
+bool BuildWorldMapOf(const QJsonObject& root, CWorldMapWriter& out, std::string& worldMapPath, std::string& error)
+{
     worldMapPath = root.value(QLatin1String("worldMap")).toString(QLatin1String("Data/Res/WM_1.map")).toStdString();
     for (char& c : worldMapPath)
         if (c == '\\')

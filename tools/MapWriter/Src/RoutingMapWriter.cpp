@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numeric>
 #include <fstream>
 #include <string>
 #include <unordered_map>
@@ -71,6 +72,13 @@ struct TLinkDesc {
     uint32_t masterValue = 0;
     int64_t nameOffset = -1, adminPart = -1;
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
+    // The region whose tiles hold the link; a shortcut the hierarchy made, with its end points
+    // (x1, y1, x2, y2 in 65,535ths of its unified tile from the west and south edges).
+    size_t region = 0;
+    bool generated = false;
+    uint16_t endPoints[4] = {};
+    // A shortcut's: the end by which each component is entered along it (0 its first node).
+    std::vector<uint8_t> entered;
     // Maps without speed groups: the speed first to last shape point and, when given apart,
     // the other way; the stored turn costs (4 bits) of the start and end connections.
     uint32_t speed = 50, reverseSpeed = 0;
@@ -157,10 +165,14 @@ class CRoutingBuilder {
 public:
     // params: the world map's link code (detailed records in bit form), null for byte form;
     // unifiedSelector: the base values' unified selector (0: no unified data).
+    // composedLimit: the most components of a shortcut the hierarchy may make (0: any number).
     bool Build(const QJsonObject& routing, const TLinkCodeParams* params, uint32_t unifiedSelector,
-               uint32_t elevationScale, const TAreaMapDesc& map, TRoutingTree& out, std::string& error)
+               uint32_t elevationScale, const TAreaMapDesc& map, uint32_t composedLimit, TRoutingTree& out,
+               std::string& error)
     {
         m_UnifiedSelector = unifiedSelector;
+        m_Hierarchy = routing.value(QLatin1String("hierarchy")).toBool(false);
+        m_ComposedLimit = composedLimit;
         m_ElevationScale = elevationScale;
         m_Map = map;
         m_Shift = Int(routing, "levelShift", 2);
@@ -173,8 +185,9 @@ public:
             error = "speed groups need bit-coded detailed records (a linksDecoder section)";
             return false;
         }
-        if (!Read(routing, error) || !Resolve(error) || !Layout(error))
+        if (!Read(routing, error) || !Resolve(error) || (m_Hierarchy && !BuildHierarchy(error)) || !Layout(error))
             return false;
+        out.hierarchy = m_Report;
         for (size_t r = 0; r < m_Regions.size(); ++r) {
             std::vector<uint8_t> bytes;
             if (!Region(r, bytes, error))
@@ -229,7 +242,12 @@ private:
                     l.tileId = tile.tileId;
                     l.column = column;
                     l.row = row;
-                    l.level = Int(lo, "level") & 7;
+                    l.level = m_Hierarchy ? ClassLevel(lo) : Int(lo, "level") & 7;
+                    l.region = m_Regions.size();
+                    if (m_Hierarchy && lo.contains(QLatin1String("shortcut"))) {
+                        error = "link " + l.name + " names a shortcut of its own, which the hierarchy builds";
+                        return false;
+                    }
                     l.drawType = Int(lo, "drawType", 3) & 31;
                     l.length = Int(lo, "length", 100);
                     l.oneWay = Int(lo, "oneWay") & 3;
@@ -334,6 +352,13 @@ private:
                     const QJsonObject lo = lv.toObject();
                     TLinkDesc l;
                     l.unified = true;
+                    // The detailed records name the shortcuts of selector 0 alone, the hierarchy's.
+                    if (m_Hierarchy) {
+                        error = "unified link " + lo.value(QLatin1String("name")).toString().toStdString() +
+                                ": more shortcut networks than the map's unified selector allows (the hierarchy "
+                                "builds the one it names)";
+                        return false;
+                    }
                     l.name = lo.value(QLatin1String("name")).toString().toStdString();
                     l.tileId = part.tileId;
                     l.column = part.column;
@@ -461,6 +486,306 @@ private:
             }
         }
         return true;
+    }
+
+    // The level of a link's road class in the search's order (0 the most important).
+    static uint32_t ClassLevel(const QJsonObject& lo)
+    {
+        static const std::pair<const char*, uint32_t> kLevels[] = {
+            {"motorway", 0}, {"trunk", 1}, {"ramp", 1}, {"primary", 2}, {"secondary", 3}};
+        const QString c = lo.value(QLatin1String("class")).toString();
+        for (const auto& k : kLevels)
+            if (c == QLatin1String(k.first))
+                return k.second;
+        return 4;
+    }
+
+    // The links of levels 0..2 that form the shortcut network.
+    static constexpr uint32_t kShortcutLevels = 2;
+
+    // The time of a link in the fastest-route evaluator's units (1/16 s), rounded as it rounds.
+    static double LinkTime(uint32_t length, uint32_t speed)
+    {
+        return std::floor(double(uint32_t(length * 16u)) * 3.6 / double(speed) + 0.5);
+    }
+
+    // A link's speed in km/h travelled first to last (along) or back, in speed group g.
+    uint32_t SpeedOf(const TLinkDesc& l, bool along, uint32_t g) const
+    {
+        if (m_SpeedGroups)
+            return g < l.speeds.size() ? l.speeds[g] : (l.speeds.empty() ? 50 : l.speeds[0]);
+        return along || !l.hasReverse ? l.speed : l.reverseSpeed;
+    }
+
+    bool MayTravel(const TLinkDesc& l, bool along) const
+    {
+        return (l.oneWay == 0 || l.oneWay == (along ? 1u : 2u)) && SpeedOf(l, along, 0) != 0;
+    }
+
+    const std::vector<size_t>& Ends(size_t link, int end) const
+    {
+        return end ? m_Links[link].endLinks : m_Links[link].startLinks;
+    }
+
+    // The position of `to` in a link's connections at an end, or -1.
+    int64_t EntryOf(size_t link, int end, size_t to) const
+    {
+        const std::vector<size_t>& list = Ends(link, end);
+        const auto found = std::find(list.begin(), list.end(), to);
+        return found == list.end() ? -1 : int64_t(found - list.begin());
+    }
+
+    // The stored turn cost (4 bits) of leaving a link at an end into `to`.
+    uint32_t TurnOf(size_t link, int end, size_t to) const
+    {
+        const std::vector<uint32_t>& turns = end ? m_Links[link].endTurns : m_Links[link].startTurns;
+        const int64_t k = EntryOf(link, end, to);
+        return k >= 0 && size_t(k) < turns.size() ? turns[size_t(k)] & 15 : 0;
+    }
+
+    // A node's position in map units from a link's end.
+    std::pair<double, double> NodeOf(const TLinkDesc& l, int end) const
+    {
+        const std::pair<int32_t, int32_t>& p = end ? l.points.back() : l.points.front();
+        const double side = kDetailedTileSide;
+        return {-576000000.0 + double(l.column) * side + p.first, -288000000.0 + double(l.row + 1) * side - p.second};
+    }
+
+    // The road hierarchy's shortcut network over the detailed links (see RoutingMapWriter.h).
+    bool BuildHierarchy(std::string& error)
+    {
+        const size_t n = m_Links.size();
+        // Nodes: the link ends (2 link + end) joined where one lists the other.
+        std::vector<size_t> parent(2 * n);
+        std::iota(parent.begin(), parent.end(), size_t(0));
+        const auto root = [&parent](size_t x) {
+            while (parent[x] != x)
+                x = parent[x] = parent[parent[x]];
+            return x;
+        };
+        for (size_t i = 0; i < n; ++i)
+            for (int e = 0; e < 2; ++e)
+                for (size_t j : Ends(i, e)) {
+                    // The end of j that lists i (the one of as many connections when both do).
+                    const bool atStart = EntryOf(j, 0, i) >= 0, atEnd = EntryOf(j, 1, i) >= 0;
+                    if (!atStart && !atEnd)
+                        continue;
+                    const int f = atStart && atEnd ? (Ends(j, 1).size() == Ends(i, e).size() ? 1 : 0) : (atEnd ? 1 : 0);
+                    parent[root(2 * i + e)] = root(2 * j + f);
+                }
+        const auto major = [this](size_t i) {
+            const TLinkDesc& l = m_Links[i];
+            return !l.unified && l.level <= kShortcutLevels && (MayTravel(l, true) || MayTravel(l, false));
+        };
+        // The shortcut network's link ends at each node.
+        std::unordered_map<size_t, std::vector<size_t>> at;
+        for (size_t i = 0; i < n; ++i)
+            if (major(i))
+                for (int e = 0; e < 2; ++e)
+                    at[root(2 * i + e)].push_back(2 * i + e);
+        // A chain runs on through a node of two such ends, of two links that name each other there,
+        // in one unified tile: the other end, or none.
+        const auto through = [&](size_t end) -> int64_t {
+            const std::vector<size_t>& ends = at[root(end)];
+            if (ends.size() != 2)
+                return -1;
+            const size_t other = ends[0] == end ? ends[1] : ends[0];
+            const size_t i = end / 2, j = other / 2;
+            const TLinkDesc &a = m_Links[i], &b = m_Links[j];
+            if (i == j || EntryOf(i, int(end % 2), j) < 0 || EntryOf(j, int(other % 2), i) < 0 ||
+                (a.column >> m_Shift) != (b.column >> m_Shift) || (a.row >> m_Shift) != (b.row >> m_Shift))
+                return -1;
+            return int64_t(other);
+        };
+
+        struct TChain {
+            // Components in order with the end each is entered by along the chain.
+            std::vector<std::pair<size_t, int>> links;
+            bool along = true, back = true;
+        };
+        std::vector<TChain> chains;
+        std::vector<bool> assigned(n, false);
+        const auto walk = [&](size_t first, int entered) {
+            TChain chain;
+            size_t cur = first;
+            for (;;) {
+                const bool fwd = MayTravel(m_Links[cur], entered == 0), bwd = MayTravel(m_Links[cur], entered != 0);
+                // A component against the chain's only way starts a chain of its own.
+                if (!chain.links.empty() && !((chain.along && fwd) || (chain.back && bwd))) {
+                    chains.push_back(chain);
+                    chain = TChain();
+                }
+                chain.links.emplace_back(cur, entered);
+                chain.along = chain.along && fwd;
+                chain.back = chain.back && bwd;
+                assigned[cur] = true;
+                const int64_t next = through(2 * cur + size_t(1 - entered));
+                if (next < 0 || assigned[size_t(next) / 2])
+                    break;
+                cur = size_t(next) / 2;
+                entered = int(size_t(next) % 2);
+            }
+            chains.push_back(chain);
+        };
+        // From every end that no chain runs through, then round the rings that remain.
+        for (size_t i = 0; i < n; ++i)
+            for (int e = 0; e < 2; ++e)
+                if (major(i) && !assigned[i] && through(2 * i + size_t(e)) < 0)
+                    walk(i, e);
+        for (size_t i = 0; i < n; ++i)
+            if (major(i) && !assigned[i])
+                walk(i, 0);
+
+        // The shortcuts, one part per unified tile in the region of its first one.
+        std::map<std::pair<uint32_t, uint32_t>, size_t> parts;
+        std::unordered_map<size_t, std::vector<std::pair<size_t, int>>> meeting;
+        const size_t firstShortcut = m_Links.size();
+        for (const TChain& chain : chains) {
+            const TLinkDesc& head = m_Links[chain.links.front().first];
+            if (m_ComposedLimit && chain.links.size() > m_ComposedLimit) {
+                error = "link " + head.name + " starts a chain of " + std::to_string(chain.links.size()) +
+                        " links, over the map's limit of " + std::to_string(m_ComposedLimit) + " components";
+                return false;
+            }
+            TLinkDesc u;
+            u.unified = u.generated = u.hasComponents = true;
+            u.name = "~" + head.name;
+            u.column = head.column >> m_Shift;
+            u.row = head.row >> m_Shift;
+            u.selector = (m_UnifiedSelector - 1) & 3;
+            u.level = 255 - u.selector;
+            u.tileId = RoutingTileId(u.column, u.row, kDetailedLevel - m_Shift);
+            const auto part = parts.emplace(std::make_pair(u.column, u.row), m_Parts.size());
+            if (part.second) {
+                TPart p;
+                p.region = head.region;
+                p.selector = u.selector;
+                p.column = u.column;
+                p.row = u.row;
+                p.tileId = u.tileId;
+                p.first = true;
+                m_Regions[p.region].parts.push_back(m_Parts.size());
+                m_Parts.push_back(p);
+            }
+            TPart& p = m_Parts[part.first->second];
+            u.offset = uint32_t(p.links.size()) * kRecordSlot;
+            p.links.push_back(m_Links.size());
+            // Time each way (1/16 s, per speed group): the components' and the turns between them.
+            const uint32_t groups = std::max(m_SpeedGroups, 1u);
+            std::vector<double> along(groups, 0), back(groups, 0);
+            for (size_t k = 0; k < chain.links.size(); ++k) {
+                const size_t c = chain.links[k].first;
+                const bool forward = chain.links[k].second == 0;
+                const TLinkDesc& l = m_Links[c];
+                u.length += l.length;
+                u.components.push_back(l.name);
+                u.componentLinks.push_back(c);
+                u.entered.push_back(uint8_t(chain.links[k].second));
+                for (uint32_t g = 0; g < groups; ++g) {
+                    if (chain.along)
+                        along[g] += LinkTime(l.length, SpeedOf(l, forward, g));
+                    if (chain.back)
+                        back[g] += LinkTime(l.length, SpeedOf(l, !forward, g));
+                }
+                if (k + 1 < chain.links.size()) {
+                    const size_t next = chain.links[k + 1].first;
+                    const int exit = 1 - chain.links[k].second, entry = chain.links[k + 1].second;
+                    for (uint32_t g = 0; g < groups; ++g) {
+                        along[g] += 32.0 * TurnOf(c, exit, next);
+                        back[g] += 32.0 * TurnOf(next, entry, c);
+                    }
+                }
+            }
+            std::vector<uint32_t> speedAlong(groups), speedBack(groups);
+            for (uint32_t g = 0; g < groups; ++g) {
+                speedAlong[g] = Account(u.length, along[g], chain.along, head.name);
+                speedBack[g] = Account(u.length, back[g], chain.back, head.name);
+                if (!chain.along)
+                    speedAlong[g] = speedBack[g];
+                if (!chain.back)
+                    speedBack[g] = speedAlong[g];
+            }
+            u.oneWay = chain.along && chain.back ? 0 : (chain.along ? 1 : 2);
+            u.speed = speedAlong[0];
+            u.speeds = speedAlong;
+            u.reverseSpeed = speedBack[0];
+            u.hasReverse = speedBack[0] != speedAlong[0];
+            // End points within the unified tile.
+            const double side = kDetailedTileSide * double(1u << m_Shift);
+            const double left = -576000000.0 + double(u.column) * side, south = -288000000.0 + double(u.row) * side;
+            const double unit = (side + 1000.0) / 65535.0;
+            const auto quantised = [unit](double v) { return uint16_t(std::min(65535.0, std::max(0.0, std::floor(v / unit + 0.5)))); };
+            const std::pair<size_t, int> &first = chain.links.front(), &last = chain.links.back();
+            const std::pair<double, double> a = NodeOf(m_Links[first.first], first.second);
+            const std::pair<double, double> b = NodeOf(m_Links[last.first], 1 - last.second);
+            u.endPoints[0] = quantised(a.first - left);
+            u.endPoints[1] = quantised(a.second - south);
+            u.endPoints[2] = quantised(b.first - left);
+            u.endPoints[3] = quantised(b.second - south);
+            meeting[root(2 * first.first + size_t(first.second))].emplace_back(m_Links.size(), 0);
+            meeting[root(2 * last.first + size_t(1 - last.second))].emplace_back(m_Links.size(), 1);
+            m_Report.shortcuts += 1;
+            m_Report.components += uint32_t(chain.links.size());
+            m_Report.longestChain = std::max(m_Report.longestChain, uint32_t(chain.links.size()));
+            Index(u);
+            m_Links.push_back(u);
+        }
+        // Who meets whom: at each end the other shortcuts of its node, with the turn cost its
+        // component there stores towards theirs; its first and last component name it.
+        for (size_t s = firstShortcut; s < m_Links.size(); ++s) {
+            TLinkDesc& u = m_Links[s];
+            for (int end = 0; end < 2; ++end) {
+                const size_t c = end ? u.componentLinks.back() : u.componentLinks.front();
+                // The end of the component at the shortcut's end.
+                const int cEnd = end ? 1 - u.entered.back() : u.entered.front();
+                std::vector<size_t>& list = end ? u.endLinks : u.startLinks;
+                std::vector<uint32_t>& turns = end ? u.endTurns : u.startTurns;
+                for (const std::pair<size_t, int>& other : meeting[root(2 * c + size_t(cEnd))]) {
+                    if (other.first == s)
+                        continue;
+                    const TLinkDesc& v = m_Links[other.first];
+                    const size_t vc = other.second ? v.componentLinks.back() : v.componentLinks.front();
+                    list.push_back(other.first);
+                    (end ? u.end : u.start).push_back(v.name);
+                    turns.push_back(TurnOf(c, cEnd, vc));
+                }
+            }
+            // Only the ends name it: the search enters a shortcut by its first or last component
+            // and takes any other that names one for a broken map (a warning and a component
+            // read each time); the map tools walk back over the unnamed middle to the end that does.
+            for (size_t c : {u.componentLinks.front(), u.componentLinks.back()}) {
+                m_Links[c].shortcut = u.name;
+                m_Links[c].shortcutLink = s;
+            }
+        }
+        return true;
+    }
+
+    // The whole km/h that gives a shortcut of that length the time (1/16 s) most nearly, its
+    // excess counted into the report; a way the chain does not allow: 0.
+    uint32_t Account(uint32_t length, double time, bool allowed, const std::string& first)
+    {
+        if (!allowed)
+            return 0;
+        uint32_t best = 255;
+        if (time > 0) {
+            const double exact = double(uint32_t(length * 16u)) * 3.6 / time;
+            best = 1;
+            for (double s : {std::floor(exact), std::ceil(exact)}) {
+                const uint32_t v = uint32_t(std::min(255.0, std::max(1.0, s)));
+                if (std::fabs(LinkTime(length, v) - time) < std::fabs(LinkTime(length, best) - time))
+                    best = v;
+            }
+        }
+        const double excess = LinkTime(length, best) - time;
+        m_Report.componentTime += uint64_t(time);
+        m_Report.excessTime += int64_t(excess);
+        const double ratio = time > 0 ? excess / time : 0;
+        if (std::fabs(ratio) > std::fabs(m_Report.worstExcessRatio)) {
+            m_Report.worstExcessRatio = ratio;
+            m_Report.worstExcessLink = first;
+        }
+        return best;
     }
 
     // A connection entry as stored in the cross-tile form: steps in the low four bits.
@@ -820,8 +1145,10 @@ private:
         d.route.countA = uint32_t(l.start.size());
         d.route.countB = uint32_t(l.end.size());
         d.route.kind = uint8_t((l.verify ? 2 : 0) | (l.continues ? 1 : 0));
+        // The direction code; bit 15: a reverse speed follows.
+        d.route.w1 = uint16_t(l.oneWay | (l.hasReverse && !m_SpeedGroups ? 0x8000 : 0));
         if (l.hasFlags) {
-            d.route.w1 = 0x800;
+            d.route.w1 |= 0x800;
             d.route.hasUfRef = true;
             d.route.ufRef = l.flags;
         }
@@ -831,13 +1158,26 @@ private:
             !Connections(l, l.endLinks, d.route.connections, error))
             return false;
         d.route.cost.speed = uint8_t(l.speed);
+        if (l.hasReverse && !m_SpeedGroups) {
+            d.route.cost.hasReverse = true;
+            d.route.cost.reverse = uint8_t(l.reverseSpeed);
+        }
         if (m_SpeedGroups) {
             // Those maps have the routing flags word too (here none set).
             d.hasSurfaceFlags = true;
             SpeedBlock(l, 90, d.route.cost);
         }
-        d.route.cost.costsA.assign(d.route.countA, 0);
-        d.route.cost.costsB.assign(d.route.countB, 0);
+        // An end the link cannot be left by (direction code 1 its start, 2 its end) stores none.
+        d.route.cost.costsA.assign(l.oneWay != 1 ? d.route.countA : 0, 0);
+        d.route.cost.costsB.assign(l.oneWay != 2 ? d.route.countB : 0, 0);
+        for (size_t k = 0; k < l.startTurns.size() && k < d.route.cost.costsA.size(); ++k)
+            d.route.cost.costsA[k] = uint8_t(l.startTurns[k] & 15);
+        for (size_t k = 0; k < l.endTurns.size() && k < d.route.cost.costsB.size(); ++k)
+            d.route.cost.costsB[k] = uint8_t(l.endTurns[k] & 15);
+        d.route.cost.x1 = l.endPoints[0];
+        d.route.cost.y1 = l.endPoints[1];
+        d.route.cost.x2 = l.endPoints[2];
+        d.route.cost.y2 = l.endPoints[3];
         out = EncodeUnifiedRoute(d);
         return Fits(l, out, error);
     }
@@ -856,11 +1196,17 @@ private:
         cost.condGroups.assign(m_SpeedGroups, {});
     }
 
-    static bool Fits(const TLinkDesc& l, const std::vector<uint8_t>& record, std::string& error)
+    bool Fits(const TLinkDesc& l, const std::vector<uint8_t>& record, std::string& error) const
     {
         if (record.size() <= kRecordSlot)
             return true;
-        error = "the record of " + l.name + " does not fit its slot";
+        if (l.generated)
+            error = "the shortcut over links " + m_Links[l.componentLinks.front()].name + " .. " +
+                    m_Links[l.componentLinks.back()].name + " takes " + std::to_string(record.size()) +
+                    " bytes, over its " + std::to_string(kRecordSlot) + "-byte slot (" +
+                    std::to_string(l.startLinks.size() + l.endLinks.size()) + " shortcuts meet at its ends)";
+        else
+            error = "the record of " + l.name + " does not fit its slot";
         return false;
     }
 
@@ -974,6 +1320,9 @@ private:
     }
 
     uint32_t m_Shift = 2, m_ZoneLevel = 6, m_SpeedGroups = 0, m_UnifiedSelector = 0, m_ElevationScale = 0;
+    bool m_Hierarchy = false;
+    uint32_t m_ComposedLimit = 0;
+    THierarchyReport m_Report;
     TAreaMapDesc m_Map;
     bool m_HasParams = false;
     TLinkCodeParams m_Params;
@@ -998,26 +1347,73 @@ uint32_t RoutingTileId(uint32_t column, uint32_t row, uint32_t level)
     return (0x80000000u >> (24 - 2 * level)) | column | row << (level + 4);
 }
 
-bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& error)
+namespace {
+
+// The unified data type's parameter 0 (the unified selector in bits 0-1, the level shift above)
+// and the composed-size limit of a description's base values, set for the hierarchy's shortcut
+// network; false when the description has no base values or no unified data type to set them in.
+bool SetHierarchyBaseValues(QJsonObject& root, uint32_t shift, uint32_t longestChain, std::string& error)
 {
-    CWorldMapWriter world;
-    std::string worldPath;
-    if (!BuildWorldMap(json, world, worldPath, error))
-        return false;
+    QJsonArray sections = root.value(QLatin1String("sections")).toArray();
+    for (int k = 0; k < sections.size(); ++k) {
+        QJsonObject section = sections[k].toObject();
+        if (!section.contains(QLatin1String("baseValues")))
+            continue;
+        QJsonObject values = section.value(QLatin1String("baseValues")).toObject();
+        QJsonArray types = values.value(QLatin1String("dataTypes")).toArray();
+        bool found = false;
+        for (int t = 0; t < types.size(); ++t) {
+            QJsonObject type = types[t].toObject();
+            if (Int(type, "type") != 2)
+                continue;
+            QJsonArray params;
+            for (const QJsonValue& pv : type.value(QLatin1String("params")).toArray())
+                if (!(pv.toArray().size() == 2 && pv.toArray().at(0).toDouble() == 0))
+                    params.append(pv);
+            params.append(QJsonArray{0, double(shift << 2 | 1)});
+            type.insert(QLatin1String("params"), params);
+            types[t] = type;
+            found = true;
+        }
+        if (!found)
+            break;
+        values.insert(QLatin1String("dataTypes"), types);
+        if (Int(values, "ufMaxComposedSize") == 0)
+            values.insert(QLatin1String("ufMaxComposedSize"), double(std::max(longestChain, 1u)));
+        section.insert(QLatin1String("baseValues"), values);
+        sections[k] = section;
+        root.insert(QLatin1String("sections"), sections);
+        return true;
+    }
+    error = "the road hierarchy needs base values with the unified data type (2) to set its shortcut level in";
+    return false;
+}
+
+bool BuildTree(const std::string& json, TRoutingTree& out, std::string& error)
+{
     out.files.clear();
     out.linkIds.clear();
-    out.files.emplace_back(worldPath, world.Bytes());
-    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    out.hierarchy = THierarchyReport();
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &parse);
+    if (!doc.isObject()) {
+        error = "not a JSON object: " + parse.errorString().toStdString();
+        return false;
+    }
+    QJsonObject root = doc.object();
+    const QJsonObject routing = root.value(QLatin1String("routing")).toObject();
+    const bool hierarchy = routing.value(QLatin1String("hierarchy")).toBool(false);
     // A links decoder section makes the map's detailed records bit coded, in its parameters.
     TLinkCodeParams params;
     bool bitForm = false;
-    uint32_t unifiedSelector = 0, elevationScale = 0;
+    uint32_t unifiedSelector = 0, elevationScale = 0, composedLimit = 0;
     for (const QJsonValue& sv : root.value(QLatin1String("sections")).toArray()) {
         // The unified selector: the low two bits of the unified data type's parameter 0.
         const QJsonObject values = sv.toObject().value(QLatin1String("baseValues")).toObject();
         // Elevation samples are stored in 1/scale metres.
         if (values.contains(QLatin1String("elevation")))
             elevationScale = Int(values.value(QLatin1String("elevation")).toObject(), "scale") & 0xFF;
+        composedLimit = std::max(composedLimit, Int(values, "ufMaxComposedSize"));
         for (const QJsonValue& tv : values.value(QLatin1String("dataTypes")).toArray())
             if (Int(tv.toObject(), "type") == 2)
                 for (const QJsonValue& pv : tv.toObject().value(QLatin1String("params")).toArray())
@@ -1032,23 +1428,71 @@ bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& e
             bitForm = true;
         }
     }
+    // The hierarchy's shortcuts are the network of selector 0 that the detailed records name.
+    if (hierarchy)
+        unifiedSelector = 1;
     CRoutingBuilder builder;
-    return builder.Build(root.value(QLatin1String("routing")).toObject(), bitForm ? &params : nullptr, unifiedSelector,
-                         elevationScale, AreaMapOf(root), out, error);
+    TRoutingTree regions;
+    if (!builder.Build(routing, bitForm ? &params : nullptr, unifiedSelector, elevationScale, AreaMapOf(root),
+                       hierarchy ? composedLimit : 0, regions, error))
+        return false;
+    if (hierarchy && !SetHierarchyBaseValues(root, Int(routing, "levelShift", 2), regions.hierarchy.longestChain, error))
+        return false;
+    CWorldMapWriter world;
+    std::string worldPath;
+    if (!BuildWorldMapOf(root, world, worldPath, error))
+        return false;
+    out.files.emplace_back(worldPath, world.Bytes());
+    out.files.insert(out.files.end(), regions.files.begin(), regions.files.end());
+    out.linkIds = std::move(regions.linkIds);
+    out.hierarchy = regions.hierarchy;
+    return true;
+}
+
+} // namespace
+
+bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& error)
+{
+    if (BuildTree(json, out, error))
+        return true;
+    out = TRoutingTree();
+    return false;
 }
 
 bool WriteRoutingTree(const std::string& json, const std::string& root, TRoutingTree& out, std::string& error)
 {
     if (!BuildRoutingTree(json, out, error))
         return false;
+    // Each file beside its place first, then all moved in: a failed write leaves none behind.
+    std::vector<std::filesystem::path> written;
+    const auto discard = [&written]() {
+        std::error_code ignored;
+        for (const std::filesystem::path& p : written)
+            std::filesystem::remove(p, ignored);
+    };
     for (const auto& file : out.files) {
         const std::filesystem::path path = std::filesystem::path(root) / file.first;
+        std::filesystem::path temporary = path;
+        temporary += ".part";
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
-        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(file.second.data()), std::streamsize(file.second.size()));
+        stream.close();
+        if (std::filesystem::exists(temporary))
+            written.push_back(temporary);
         if (ec || !stream) {
+            discard();
             error = "cannot write " + path.string();
+            return false;
+        }
+    }
+    for (size_t k = 0; k < out.files.size(); ++k) {
+        std::error_code ec;
+        std::filesystem::rename(written[k], std::filesystem::path(root) / out.files[k].first, ec);
+        if (ec) {
+            discard();
+            error = "cannot write " + (std::filesystem::path(root) / out.files[k].first).string();
             return false;
         }
     }

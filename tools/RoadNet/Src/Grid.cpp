@@ -39,14 +39,17 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
                 if (toEast ? c + 1 >= columns : r + 1 >= rows)
                     continue;
                 const uint32_t roll = draw(14 * 3 * 11);
-                if (options.dropOneIn && roll % options.dropOneIn == 0)
+                // A whole major road keeps its links and both ways; the draws stay those of the
+                // grid without it.
+                const bool whole = options.wholeMajorRoads && LineLevel(toEast ? r : c) <= kMajorLevels;
+                if (options.dropOneIn && roll % options.dropOneIn == 0 && !whole)
                     continue;
                 TLink link;
                 link.from = Node(r, c);
                 link.to = toEast ? Node(r, c + 1) : Node(r + 1, c);
                 link.name = (toEast ? "h" : "v") + std::to_string(r) + "_" + std::to_string(c);
                 link.level = (roll / 14) % 3 == 0 ? 1 : 0;
-                link.oneWay = options.oneWayOneIn && (roll / 42) % options.oneWayOneIn == 0 ? 1 + roll % 2 : 0;
+                link.oneWay = options.oneWayOneIn && (roll / 42) % options.oneWayOneIn == 0 && !whole ? 1 + roll % 2 : 0;
                 if (draw(3) == 0) {
                     const TPoint& a = net.nodes[link.from];
                     const TPoint& b = net.nodes[link.to];
@@ -211,24 +214,26 @@ void Grid::AddShortcutChains()
                     (last ? net.unified[u].end : net.unified[u].start).push_back(net.unified[other].name);
 }
 
+uint32_t Grid::LineLevel(uint32_t index) const
+{
+    // The coarsest lattice the row or column lies on.
+    const uint32_t every = m_Options.levelEvery;
+    for (uint32_t level = 0; every && level < 4; ++level) {
+        const uint32_t spacing = every >> level;
+        if (spacing && index % spacing == 0)
+            return level;
+    }
+    return 4u;
+}
+
 void Grid::AssignLevels()
 {
-    const uint32_t every = m_Options.levelEvery;
-    if (!every)
+    if (!m_Options.levelEvery)
         return;
-    // The coarsest lattice a row or column lies on.
-    const auto levelOf = [every](uint32_t index) {
-        for (uint32_t level = 0; level < 4; ++level) {
-            const uint32_t spacing = every >> level;
-            if (spacing && index % spacing == 0)
-                return level;
-        }
-        return 4u;
-    };
     static const uint32_t kSpeeds[5] = {110, 90, 70, 50, 30};
     ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t l) {
         TLink& link = m_Network.links[l];
-        link.level = levelOf(east ? r : c);
+        link.level = LineLevel(east ? r : c);
         if (link.level == 0 && !link.IsFerry())
             link.drawType = kDrawMotorway;
         if (!m_Options.maxSpeed)

@@ -51,6 +51,15 @@ const char* Highway(const TLink& l)
         return "motorway";
     if (l.drawType == kDrawMotorwayLink)
         return "motorway_link";
+    switch (l.roadClass) {
+    case ERoadClass::Motorway: return "motorway";
+    case ERoadClass::Trunk: return "trunk";
+    case ERoadClass::Ramp: return "trunk_link";
+    case ERoadClass::Primary: return "primary";
+    case ERoadClass::Secondary: return "secondary";
+    case ERoadClass::Local: return "residential";
+    case ERoadClass::Unset: break;
+    }
     return l.level == 0 ? "residential" : l.level == 1 ? "secondary" : "primary";
 }
 
@@ -251,6 +260,12 @@ bool ReadOsmTown(const std::string& xml, TNetwork& out, std::string& error)
             proto.drawType = kDrawMotorway;
         else if (highway == "motorway_link")
             proto.drawType = kDrawMotorwayLink;
+        proto.roadClass = highway == "motorway" ? ERoadClass::Motorway
+                          : highway == "motorway_link" || highway == "trunk_link" ? ERoadClass::Ramp
+                          : highway == "trunk" ? ERoadClass::Trunk
+                          : highway == "primary" ? ERoadClass::Primary
+                          : highway == "secondary" ? ERoadClass::Secondary
+                                                   : ERoadClass::Local;
         proto.level = highway == "secondary" ? 1 : highway == "primary" || highway == "trunk" || proto.IsMotorway() ? 2 : 0;
         const std::string oneWay = Tag(*w, "oneway");
         proto.oneWay = oneWay == "yes" || oneWay == "true" || oneWay == "1" ? 1 : oneWay == "-1" ? 2 : 0;

@@ -69,6 +69,11 @@ public:
             error = "level shift " + std::to_string(shift) + " is not 1..8";
             return false;
         }
+        // The hierarchy's shortcuts are the writer's: a network asking for it brings none of its own.
+        if (m_Net.hierarchy && !m_Net.unified.empty()) {
+            error = "unified link " + m_Net.unified[0].name + " in a network written with the road hierarchy";
+            return false;
+        }
         // One unified selector for the map: the level its unified links' records give them.
         uint32_t selector = 1;
         for (size_t i = 0; i < m_Net.unified.size(); ++i) {
@@ -110,13 +115,15 @@ public:
   "elevation": { "scale": 10, "step": )" + std::to_string(m_Net.elevationStepM) +
                    R"( }, "typeTables": {}, "searchDevelopments": {},
   "linkMaxPoints": 500, "linkMaxShapePoints": 100, "addrMatchA": 65545, "addrMatchB": 65555,
-  "ufMaxComposedSize": )";
+  )";
         else
             out += R"({ "worldMap": "WM_7.map", "sections": [ { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 0,
   "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 100, "addrMatchA": 65545, "addrMatchB": 65555,
-  "ufMaxComposedSize": )";
-        out += std::to_string(m_Net.maxComponents);
-        out += R"(, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [ { "type": 2, "params": [[0, )";
+  )";
+        // With the hierarchy the writer sizes the composed records by the longest chain it makes.
+        if (!m_Net.hierarchy)
+            out += "\"ufMaxComposedSize\": " + std::to_string(m_Net.maxComponents) + ", ";
+        out += R"("detailedLevel": 12, "zoneLevel": 3, "dataTypes": [ { "type": 2, "params": [[0, )";
         // The map's unified selector (its detailed records' shortcuts name the one below it) and
         // the level shift.
         out += std::to_string(shift << 2 | ((selector + 1) & 3));
@@ -126,7 +133,10 @@ public:
                          : R"(]] } ] } },)";
         out += R"(
   { "id": 10, "hex": "00" } ],
-  "routing": { "levelShift": )";
+  "routing": { )";
+        if (m_Net.hierarchy)
+            out += R"("hierarchy": true, )";
+        out += R"("levelShift": )";
         out += std::to_string(shift);
         if (m_Terrain)
             out += R"(, "speedGroups": 2)";
@@ -205,12 +215,30 @@ private:
                std::to_string(kSouth + (row + 1) * kTileSide - p.second) + ']';
     }
 
+    // The writer's name of a link's road class; a link without one is named by its level.
+    static const char* ClassName(const TLink& l)
+    {
+        static const char* const kByLevel[] = {"motorway", "trunk", "primary", "secondary"};
+        switch (l.roadClass) {
+        case ERoadClass::Motorway: return "motorway";
+        case ERoadClass::Trunk: return "trunk";
+        case ERoadClass::Ramp: return "ramp";
+        case ERoadClass::Primary: return "primary";
+        case ERoadClass::Secondary: return "secondary";
+        case ERoadClass::Local: return "local";
+        case ERoadClass::Unset: break;
+        }
+        return l.level < 4 ? kByLevel[l.level] : "local";
+    }
+
     void DetailedLink(uint32_t i, int64_t column, int64_t row, const char* lead, std::string& out) const
     {
         const TLink& l = m_Net.links[i];
         out += lead;
         out += "{ \"name\": \"" + l.name + "\", \"length\": " + std::to_string(l.length);
-        if (l.level)
+        if (m_Net.hierarchy)
+            out += std::string(", \"class\": \"") + ClassName(l) + '"';
+        else if (l.level)
             out += ", \"level\": " + std::to_string(l.level);
         if (l.oneWay)
             out += ", \"oneWay\": " + std::to_string(l.oneWay);
@@ -237,7 +265,7 @@ private:
         Names(m_Net.Connections(i, false), out);
         out += ", \"end\": ";
         Names(m_Net.Connections(i, true), out);
-        if (!l.shortcut.empty())
+        if (!l.shortcut.empty() && !m_Net.hierarchy)
             out += ", \"shortcut\": \"" + l.shortcut + '"';
         if (!m_Net.manoeuvres.empty())
             out += ManoeuvresJson(m_Net, i);

@@ -28,6 +28,7 @@
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Engine/SDK/SDKResources.h>
+#include <Search/LocationEngine.h>
 #include <Routing/Dijkstra/ExternalRouteAnswerReader.h>
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Engine/ApiImpl/SearchServiceImpl.h>
@@ -93,6 +94,8 @@ void CSdk::Shutdown()
     r->m_pDebug.reset();
     r->m_pSearchService.reset();
     IAtomicSearchObj::ReleaseStaticData();
+    // The offline search worker goes once no location engine holds it.
+    CLocationEngine::CExecutionController::Release();
     r->m_pNavigationService.reset();
     // The alarm services still listed, which navigation reached, in the order they were made.
     while (!r->m_AlarmServices.empty()) {

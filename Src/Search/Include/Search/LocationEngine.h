@@ -1,26 +1,34 @@
 #pragma once
-// Stand-in for the offline search engine until it lands here: a request, its point-of-interest
-// results and the engine that runs it. Until then no search runs (StartLocationsSearching answers
-// false) unless a maker stands in for the engine (the host's or a test's). Its owner replaces the
-// bodies in this file.
+// The offline location engine: it runs one location search request at a time on the one search
+// worker that all engines share (or on the caller's thread), lets the offline search engine take
+// text and address requests and runs the other kinds itself, and keeps the results, the error and
+// the hint of the run. Its result list and per-run record are what the datasets read.
+//
+// The engine's operations stay virtual, and Create answers through a maker when one is set: the
+// hook through which a host or a test stands in for the whole engine.
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <Engine/Searching/SearchDecoder.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Types.h>
+#include <DBReader/LinkDataHolders.h>
 
 #include <functional>
+#include <mutex>
 
 namespace DBReader {
 class CDBReader;
 enum TDBAccessSlot : uint32;
 } // namespace DBReader
 
+class CDBTools;
 class CWGS84Utils;
 
 // The results of one run of a location engine: the records in their final order, the contour
@@ -76,8 +84,20 @@ public:
     TContour m_contour;                  // what the online reply decoder gives for the same run
 };
 
-// Reports of a running search; none is needed for a search run to its end.
-class IProgress;
+// Reports of a running search to its dataset; none is needed for a search run to its end. The
+// engine sets the range and the first position, and reports through the three operations.
+class IProgress {
+public:
+    virtual ~IProgress() = default;
+    virtual bool Begin() = 0;
+    virtual bool SetPos(int pos) = 0;
+    virtual bool End() = 0;
+
+    int32 m_min = 0;
+    int32 m_max = 0;
+    int32 m_pos = 0;
+    int32 m_step = 0; // the least increase that is passed on
+};
 
 // The caller's progress object of a run; the search engine only hands the pointer on.
 struct CLocationsProgress {
@@ -98,18 +118,66 @@ struct TLocationSearchInfo {
     uint8 m_engineParam3 = 1;
     uint8 m_engineParam4 = 1;
     uint8 m_engineParam5 = 20;
+    // Written by the owning thread (Abort) and by the worker, polled by both: through SetError
+    // and GetError only while a run may be under way.
     TAlgErrors m_error = 0;
     TAlgHints m_hint = 0;
 
     void Abort() { __atomic_store_n(&m_aborted, uint8(1), __ATOMIC_RELEASE); }
     bool IsAborted() const { return __atomic_load_n(&m_aborted, __ATOMIC_ACQUIRE) != 0; }
+    void SetError(TAlgErrors error) { __atomic_store_n(&m_error, error, __ATOMIC_RELEASE); }
+    TAlgErrors GetError() const { return __atomic_load_n(&m_error, __ATOMIC_ACQUIRE); }
+    // The request at its defaults and every run field at its reset value.
+    void Reset()
+    {
+        m_input = TSearchInput();
+        __atomic_store_n(&m_aborted, uint8(0), __ATOMIC_RELEASE);
+        m_engineParam1 = 0;
+        m_fuzzyErrorRatio = 0.5;
+        m_maxFuzzyErrors = 4;
+        m_engineParam2 = 3;
+        m_engineParam3 = 1;
+        m_engineParam4 = 1;
+        m_engineParam5 = 20;
+        SetError(0);
+        m_hint = 0;
+    }
+};
+
+// One search token of the request text, for the search-around controllers.
+struct TLocationSearchToken {
+    static constexpr uint32 kFlagDigit = 0x1;     // the token holds a decimal digit
+    static constexpr uint32 kFlagsCleared = 0xE;  // bits 1 to 3: the controllers' own
+    pz::TextW<60> m_text;
+    uint32 m_flags = 0;
+    uint8 m_controllerValue = 0; // the controllers'
 };
 
 class CLocationEngine : public pzAlloc {
 public:
-    virtual ~CLocationEngine() = default;
+    // Request text longer than kMaxTextLength characters is searched as its first kCutTextLength.
+    static constexpr uint32 kMaxTextLength = 100;
+    static constexpr uint32 kCutTextLength = 99;
+    // Token lists: at most kMaxTokens tokens of at most kMaxTokenLength characters.
+    static constexpr int kMaxTokens = 20;
+    static constexpr uint32 kMaxTokenLength = 29;
 
-    // A new engine (freed with Delete); null when none can be made.
+    // The one search worker pool of the process: one thread, shared by every engine, so that
+    // offline runs execute one after another.
+    class CExecutionController : public pz::ThreadsPool {
+    public:
+        // The pool, made on first use; empty when its thread cannot be started.
+        static pz::shared_ptr<CExecutionController> Get();
+        // Drops the pool when no engine holds it any more.
+        static void Release();
+
+    private:
+        // Get and Release of engines made on different threads take this lock.
+        static std::mutex& Lock();
+        static pz::shared_ptr<CExecutionController> m_Ptr;
+    };
+
+    // A new empty engine (freed with Delete); null when none can be made.
     static CLocationEngine* Create()
     {
         const TCreateCallback& create = CreateCallback();
@@ -120,23 +188,79 @@ public:
     static void SetCreateCallback(const TCreateCallback& callback) { CreateCallback() = callback; }
     static void RemoveCreateCallback() { CreateCallback() = nullptr; }
 
-    virtual bool Init(DBReader::CDBReader* reader, DBReader::TDBAccessSlot slot) { return (void)slot, reader != nullptr; }
-    // Without a progress listener the search runs to its end before the call returns.
-    virtual bool StartLocationsSearching(const TSearchInput& request, IProgress* progress, bool flag)
-    {
-        return (void)request, (void)progress, (void)flag, false;
-    }
-    // The ids of the tiles of level tileLevel that cover the request's search domain.
-    virtual void GetSearchDomain(const TSearchInput& request, unsigned tileLevel, pz::vector<unsigned>& tileIds)
-    {
-        (void)request, (void)tileLevel, tileIds.clear();
-    }
-    // Stops a running search; with wait it returns once the search's workers are done.
-    virtual void Abort(bool wait) { (void)wait; }
-    virtual bool IsSearchLocationsRun() const { return false; }
-    virtual int GetError() const { return 0; }
+    // Binds the engine to a reader and access slot and to the shared pool; false without map
+    // tools, when the link data cannot be bound or without a pool. May be called again: the tools
+    // are made anew, the other objects kept.
+    virtual bool Init(DBReader::CDBReader* reader, DBReader::TDBAccessSlot slot);
+    // Resets the run and starts it: posted to the pool with async, else run to its end before the
+    // call returns. False before a successful Init, or when the pool took no work item.
+    virtual bool StartLocationsSearching(const TSearchInput& input, IProgress* progress, bool async);
+    // Runs the current request to its end on the calling thread.
+    void Execute();
+    // The ids of the tiles of level that a request covers; tiles untouched for kinds without one.
+    virtual void GetSearchDomain(const TSearchInput& input, unsigned level, pz::vector<unsigned>& tiles);
+    // Marks the run aborted (error 11) at once; with wait, also cancels its work item: a queued
+    // one does not run, a running one is waited for.
+    virtual void Abort(bool wait);
+    bool IsAborted() const { return m_pSearchInfo && m_pSearchInfo->IsAborted(); }
+    // Whether the last posted work item is still queued or running.
+    virtual bool IsSearchLocationsRun() const;
+    virtual int GetError() const { return m_pSearchInfo ? m_pSearchInfo->GetError() : 0; }
+    void SetError(TAlgErrors error);
+    void GetHint(TAlgHints& hint) const;
+    // The error of an online run; the reply decoder goes with it.
+    void SetSearchCalculationError(int error);
     // The engine's result list; count it and read through its cursor once the run has ended.
-    virtual CSearchResults* GetSearchPoiResults() { return &m_results; }
+    virtual CSearchResults* GetSearchPoiResults() { return m_pSearchResults ? m_pSearchResults : &m_noResults; }
+    // Clears the result list.
+    void CleanUp();
+
+    // The square around the request's reference position that reaches its search radius (60000
+    // local units without one), corners ordered, clipped to the map rectangle. True.
+    bool SetSearchingRectangle(pz::Envelope<int>& rect, const TSearchInput& input);
+    // Normalises the run's text and cuts it into at most kMaxTokens tokens (count of them). True.
+    bool ProcessInputString(TLocationSearchToken* tokens, int& count);
+    // "<ISO>" + three characters + "<\ISO>" at the text's start becomes the three characters.
+    static void ProcessISOCountryCode(pz::StringW& text);
+    // Trimmed on both sides, then as ProcessISOCountryCode.
+    static void ProcessSearchString(pz::StringW& text);
+
+    // The kinds the engine runs itself; true, the outcome in the run's error and the list.
+    bool SearchPOIAroundPoint();
+    bool SearchPOIInArea();
+    bool SearchPOIAlongRoute();
+    // Not provided: an assertion report, nothing found.
+    bool SearchForReverseMatch();
+
+    // The online reply of a run: each piece decoded into the list and contour store (the decoder
+    // made on first use); null data ends the reply. False when a piece cannot be decoded.
+    bool Load(const uint8* data, unsigned size);
+    // The engine's reply decoder over the targets; false when none can be made.
+    bool CreateSearchDecoder(pz::deque<TLocationData>& list, TContour& contours, TAlgErrors& error, TAlgHints& hint);
+    void CleanupSearchDecoder();
+    // Clears the result list.
+    void Defaults() { CleanUp(); }
+
+protected:
+    CLocationEngine() = default;
+    // Aborts the run and waits for a running work item before anything is freed.
+    virtual ~CLocationEngine();
+    CLocationEngine(const CLocationEngine&) = delete;
+    CLocationEngine& operator=(const CLocationEngine&) = delete;
+
+    // Whether the run's reference position lies in the map rectangle.
+    bool IsInMap() const;
+    // Each kind's run through one search-around driver over the tokens of the text.
+    bool SearchAround(bool inArea, const char* function);
+
+    CSearchResults* m_pSearchResults = nullptr; // owned; made by Init
+    pz::shared_ptr<CDBTools> m_pDBTools;
+    pz::shared_ptr<CExecutionController> m_pController;
+    pz::shared_ptr<pz::ThreadsPool::TSession> m_pTask; // the last run posted to the pool
+    TLocationSearchInfo* m_pSearchInfo = nullptr;      // owned; made by Init
+    CLocationsProgress* m_pLocationsProgress = nullptr; // owned; made by Init
+    DBReader::TLinkAllDataEx m_linkData{static_cast<DBReader::CDBReader*>(nullptr)};
+    TSearchDecoder* m_pSearchDecoder = nullptr; // owned
 
 private:
     static TCreateCallback& CreateCallback()
@@ -144,5 +268,6 @@ private:
         static TCreateCallback callback;
         return callback;
     }
-    CSearchResults m_results;
+    // What an engine without Init hands out: always empty.
+    CSearchResults m_noResults;
 };

@@ -62,6 +62,29 @@
 // "versionHigh" is its version's high half; "locationHead": 2 or 3 adds an empty location index
 // head of that layout (section 4), which maps of the later versions need.
 //
+// The road hierarchy. "hierarchy": true in "routing" makes the writer rank the roads and build the
+// shortcut level itself. A detailed link's "class" ("motorway", "trunk", "ramp", "primary",
+// "secondary"; any other text or none: a local road) gives its level, replacing "level":
+// motorway 0, trunk and ramp 1, primary 2, secondary 3, local 4. The links of levels 0..2 make
+// the shortcut network: one shortcut (selector 0, level 255) per maximal chain of them, a chain
+// running on through a node where exactly two such links meet, naming each other there, in one
+// unified tile and with a way through both; every other node of the network ends its chains, and
+// so does a tile edge of the unified level, a one-way link against the chain's way, a missing
+// link (the node becomes a dead end or a bend of degree 1). A chain of one-way links is a one-way
+// shortcut (its direction code), a chain whose two ways differ in speed gets a reverse speed; a
+// turn cost between two components is folded into the shortcut's time in that direction. A
+// shortcut's length is its components' sum, its speed the whole km/h that gives their time most
+// nearly (the report says by how much it misses); its start and end connections are the
+// shortcuts that meet at its first and last node, with the turn costs the components store
+// there; its points are its end nodes; its first and last component name it as their shortcut
+// (the middle ones none: the search enters a shortcut only by an end). The base values
+// get the unified selector 1 and the level shift in data type 2's parameter 0 (the description
+// must list data type 2) and "ufMaxComposedSize" the longest chain, unless the description gives
+// a limit there, which a longer chain then breaks. Refused, naming a link: a chain over that
+// limit, a shortcut record over its slot (too many shortcuts meeting at an end), unified parts or
+// a "shortcut" of the description's own (a second shortcut network, which the map's unified
+// selector cannot name beside the hierarchy's).
+//
 // Unified records stand in slots of kRecordSlot bytes: the k-th unified link of a part is at
 // index k x kRecordSlot. A unified tile listed in several regions has one part in each, in list
 // order; its links carry the same index in every part, and a part's link continues (kind bit 0)
@@ -124,17 +147,33 @@ namespace mapwriter {
 
 constexpr uint32_t kRecordSlot = 64;
 
+// What the road hierarchy's builder made. A shortcut's speed (whole km/h) gives its components'
+// time (their link times and the turn costs between them) as nearly as a whole speed can: the
+// excess is the shortcut's time minus theirs, in 1/16 s, in each direction it may be travelled.
+struct THierarchyReport {
+    uint32_t shortcuts = 0, components = 0, longestChain = 0;
+    // The sums over the shortcut directions of their components' time and of the excess.
+    uint64_t componentTime = 0;
+    int64_t excessTime = 0;
+    // The largest excess relative to its components' time (either sign) and the shortcut's first
+    // component.
+    double worstExcessRatio = 0;
+    std::string worstExcessLink;
+};
+
 struct TRoutingTree {
     // (path under the root, bytes); the world map first.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     // Detailed links: tile << 32 | offset; unified links: tile << 32 | index << 2 | selector.
+    // The hierarchy's shortcuts are named "~" and the name of their first component.
     std::map<std::string, uint64_t> linkIds;
+    THierarchyReport hierarchy;
 };
 
-// The files and link ids of the description; false with a reason when it cannot be understood
-// or a record does not fit its slot.
+// The files and link ids of the description; false with a reason (and nothing in out) when it
+// cannot be understood, a record does not fit its slot, or the hierarchy cannot be built.
 bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& error);
-// Writes the files under root (folders made as needed).
+// Writes the files under root (folders made as needed); on failure none of them is left written.
 bool WriteRoutingTree(const std::string& json, const std::string& root, TRoutingTree& out, std::string& error);
 
 // The tile grid id of a column and row of a level.

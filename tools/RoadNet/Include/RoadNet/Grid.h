@@ -36,6 +36,10 @@ struct TGridOptions {
     // Levels 0..4 by row and column (0: the plain grid's levels 0 and 1). Without drawn speeds
     // the levels take 110, 90, 70, 50 and 30 km/h.
     uint32_t levelEvery = 0;
+    // A levelled grid's roads of levels 0..2, the major network a map's road hierarchy is built
+    // over, are never left out nor one way, as a road map's main roads; the local roads keep
+    // both.
+    bool wholeMajorRoads = false;
     // The map's unified level, 12 minus the level shift (kMinUnifiedLevel..kMaxUnifiedLevel).
     uint32_t unifiedLevel = 10;
     // The level of the unified links below level 0: 254 (selector 1) or 255 (selector 0).
@@ -88,6 +92,10 @@ public:
     }
 
 private:
+    // The levels 0..kMajorLevels of a levelled grid make its major network.
+    static constexpr uint32_t kMajorLevels = 2;
+    // The level of a levelled grid's row or column of that index (4 on a plain grid).
+    uint32_t LineLevel(uint32_t index) const;
     void AssignLevels();
     void AddUnifiedLinks();
     void AddShortcutChains();

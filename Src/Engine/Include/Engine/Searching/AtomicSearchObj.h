@@ -4,9 +4,11 @@
 //
 // TSearchInput is what one search asks of the online search service; the search objects fill
 // it, the SDK HTTP engine reads it while it builds the request.
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Types.h>
@@ -124,6 +126,10 @@ struct TSearchInput {
         virtual uint32 GetType() const = 0;
         // Writes the area's own fields into the encoder's current record; false on a write failure.
         virtual bool Encode(pz::StructEncoder& encoder) const = 0;
+        // The rectangle that holds the area; all 0 when the area gives none.
+        virtual pz::Envelope<int> GetEnvelope() const { return pz::Envelope<int>(); }
+        // The tile ids a tile-set area lists; null for every other kind.
+        virtual const pz::vector<uint32>* GetCoveredTiles() const { return nullptr; }
     };
 
     // Option bits of m_flags, as the search object sets them.

@@ -1,0 +1,251 @@
+// The road hierarchy of the routing writer as the map reader gives it back: levels by road class,
+// the base values of the shortcut level, the shortcuts it builds over the chains of levels 0..2,
+// and the descriptions it refuses, writing nothing.
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBTools/DBTools.h>
+#include <MapWriter/RoutingMapWriter.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/LinkRouteTestSupport.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+namespace RoutingHierarchy_test {
+
+// A map of one region over detailed tiles 4002..4004 of row 2000 (4002 and 4003 in unified tile
+// 1000, 4004 in 1001), given its links' JSON per tile; the base values' extra keys go first.
+std::string Map(const std::string& t4002, const std::string& t4003, const std::string& t4004,
+                const std::string& values = "", const std::string& routing = R"("hierarchy": true, )")
+{
+    return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": {)" + values +
+           R"("versionLow": 7, "versionHigh": 0,
+        "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 8, "addrMatchA": 65545, "addrMatchB": 65555,
+        "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [{"type": 2, "params": [[0, 0]]}]}},
+        {"id": 10, "hex": "00"}],
+      "routing": {)" +
+           routing + R"("levelShift": 2, "zoneLevel": 6, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7,
+        "tiles": [{"column": 4002, "row": 2000, "links": [)" +
+           t4002 + R"(]}, {"column": 4003, "row": 2000, "links": [)" + t4003 +
+           R"(]}, {"column": 4004, "row": 2000, "links": [)" + t4004 + "]}]}]}}";
+}
+
+// Chain A: m1 (motorway) - m2 (primary, 70 km/h on, 50 back) - m3 (trunk) runs through a local
+// side street s1 at m1's end, with a turn cost of 3 from m1 into m2, to the junction J where m4
+// and the ramp x1 (a dead end) begin. m4 crosses into the next unified tile to m5 (one way on),
+// which meets g1 (one way back) at a bend. q1 and q2 are motorways with their link between them
+// missing: only the local s2 joins them. l1 is a residential street, s2 gives a level of its own.
+const std::string kTile4002 = R"(
+    {"name": "m1", "class": "motorway", "length": 1000, "speed": 100, "start": [], "end": ["m2", "s1"],
+     "endTurns": [3, 0], "points": [[0, 20000], [30000, 20000]]},
+    {"name": "m2", "class": "primary", "length": 700, "speed": 70, "reverseSpeed": 50, "start": ["m1", "s1"],
+     "end": ["m3"], "points": [[30000, 20000], [46000, 20000]]},
+    {"name": "s1", "class": "secondary", "length": 300, "start": ["m1", "m2"], "end": []},
+    {"name": "q1", "class": "motorway", "length": 500, "speed": 90, "start": [], "end": ["s2"]},
+    {"name": "s2", "level": 0, "length": 200, "start": ["q1"], "end": ["q2"]},
+    {"name": "q2", "class": "motorway", "length": 500, "speed": 90, "start": ["s2"], "end": []},
+    {"name": "l1", "class": "residential", "length": 100, "start": [], "end": []})";
+const std::string kTile4003 = R"(
+    {"name": "m3", "class": "trunk", "length": 900, "speed": 80, "start": ["m2"], "end": ["m4", "x1"],
+     "points": [[0, 20000], [20000, 20000]]},
+    {"name": "m4", "class": "motorway", "length": 1200, "speed": 110, "start": ["m3", "x1"], "end": ["m5"]},
+    {"name": "x1", "class": "ramp", "length": 400, "speed": 60, "start": ["m3", "m4"], "end": []})";
+const std::string kTile4004 = R"(
+    {"name": "m5", "class": "motorway", "length": 800, "speed": 110, "oneWay": 1, "start": ["m4"], "end": ["g1"]},
+    {"name": "g1", "class": "motorway", "length": 600, "speed": 110, "oneWay": 2, "start": ["m5"], "end": []})";
+
+double Time(uint32_t length, uint32_t speed)
+{
+    return std::floor(double(length * 16u) * 3.6 / double(speed) + 0.5);
+}
+
+class RoutingHierarchy : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        ASSERT_TRUE(m_Map.OpenJson(Map(kTile4002, kTile4003, kTile4004))) << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+    }
+    void TearDown() override
+    {
+        m_pTools.reset();
+        m_Map.Close();
+        ApiThreadTest::TearDown();
+    }
+    std::unique_ptr<DBReader::TLinkRoutingData> Read(const std::string& name)
+    {
+        std::unique_ptr<DBReader::TLinkRoutingData> r = qortest::FilledRouting();
+        EXPECT_NE(m_Map.Id(name), 0u) << name;
+        EXPECT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(m_Map.Id(name)))) << name;
+        return r;
+    }
+    // The names of the links a record connects to at its start (end false) or end.
+    std::set<std::string> Connected(const DBReader::TLinkRoutingData& r, bool end)
+    {
+        std::set<std::string> out;
+        const uint32 first = end ? r.nbConnStartCount : 0, count = end ? r.nbConnEndCount : r.nbConnStartCount;
+        for (uint32 k = first; k < first + count; ++k)
+            for (const auto& id : m_Map.Tree().linkIds)
+                if (id.second == (uint64(r.arrConnections[k].unTileId) << 32 | r.arrConnections[k].unOffset))
+                    out.insert(id.first);
+        return out;
+    }
+    // A shortcut's components by name, in order.
+    std::vector<std::string> Components(const std::string& shortcut)
+    {
+        const std::unique_ptr<DBReader::TLinkRoutingData> r = Read(shortcut);
+        int64 ids[16] = {};
+        const uint32 n = m_Map.Reader()->ReadUFComposedData(uint32(r->ullLinkId), uint32(r->ullLinkId >> 32), 0, ids,
+                                                            m_pTools->GetCustomization(), nullptr);
+        std::vector<std::string> out;
+        for (uint32 k = 0; k < n && k < 16; ++k)
+            for (const auto& id : m_Map.Tree().linkIds)
+                if (id.second == uint64(ids[k]))
+                    out.push_back(id.first);
+        return out;
+    }
+
+    qortest::RoutingMapTree m_Map;
+    pz::shared_ptr<CDBTools> m_pTools;
+};
+
+TEST_F(RoutingHierarchy, LevelsComeFromTheRoadClass)
+{
+    const std::pair<const char*, uint32> kCases[] = {{"m1", 0}, {"m3", 1}, {"x1", 1}, {"m2", 2},
+                                                      {"s1", 3}, {"l1", 4}, {"s2", 4}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(Read(c.first)->nbRoadClass, c.second) << c.first;
+}
+
+TEST_F(RoutingHierarchy, TheBaseValuesNameTheShortcutLevel)
+{
+    const DBReader::CMapBaseValues* values = m_Map.Reader()->MapBaseValues();
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->UF_LEVEL_SHIFT, 2u);
+    EXPECT_EQ(values->UF_ID_SELECTOR, 1u);
+    EXPECT_EQ(values->UF_MAX_COMPOSED_SIZE, 3u);
+    EXPECT_EQ(m_Map.Tree().hierarchy.longestChain, 3u);
+    // ~m1, ~m4, ~x1, ~m5, ~g1, ~q1, ~q2.
+    EXPECT_EQ(m_Map.Tree().hierarchy.shortcuts, 7u);
+}
+
+// Chains end at junctions, at the unified tile edge, where one-way links disagree and where a
+// link is missing; each shortcut joins those meeting at its ends, and only those.
+TEST_F(RoutingHierarchy, ShortcutsStandForTheChainsAndMeetAtTheirEnds)
+{
+    struct TCase {
+        const char* shortcut;
+        std::vector<std::string> components;
+        std::set<std::string> start, end;
+        uint32 direction, length;
+    };
+    const TCase kCases[] = {
+        {"~m1", {"m1", "m2", "m3"}, {}, {"~m4", "~x1"}, 0, 2600},
+        {"~m4", {"m4"}, {"~m1", "~x1"}, {"~m5"}, 0, 1200},
+        {"~x1", {"x1"}, {"~m1", "~m4"}, {}, 0, 400},
+        {"~m5", {"m5"}, {"~m4"}, {"~g1"}, 1, 800},
+        {"~g1", {"g1"}, {"~m5"}, {}, 2, 600},
+        {"~q1", {"q1"}, {}, {}, 0, 500},
+        {"~q2", {"q2"}, {}, {}, 0, 500},
+    };
+    for (const TCase& c : kCases) {
+        const std::unique_ptr<DBReader::TLinkRoutingData> r = Read(c.shortcut);
+        EXPECT_EQ(r->nbRoadClass, 255u) << c.shortcut;
+        EXPECT_EQ(r->unLength, c.length) << c.shortcut;
+        EXPECT_EQ(r->unAttributes & 3, c.direction) << c.shortcut;
+        EXPECT_EQ(Components(c.shortcut), c.components) << c.shortcut;
+        EXPECT_EQ(Connected(*r, false), c.start) << c.shortcut;
+        EXPECT_EQ(Connected(*r, true), c.end) << c.shortcut;
+        // Its first and last component name it, the middle ones nothing (the search warns of a
+        // middle component that names a shortcut, and the map tools walk back over them).
+        for (size_t i = 0; i < c.components.size(); ++i) {
+            const bool end = i == 0 || i + 1 == c.components.size();
+            EXPECT_EQ(Read(c.components[i])->unUFLinkRef, end ? uint32(m_Map.Id(c.shortcut)) : 0xFFFFFFFFu)
+                << c.components[i];
+        }
+    }
+    for (const char* local : {"s1", "s2", "l1"})
+        EXPECT_EQ(Read(local)->unUFLinkRef, 0xFFFFFFFFu) << local;
+    // The shortcut's points are its end nodes: m1's first, m3's last.
+    const std::unique_ptr<DBReader::TLinkRoutingData> a = Read("~m1"), m1 = Read("m1");
+    const int west = -576000000 + 4002 * 46880;
+    EXPECT_NEAR(a->ptStart.x, west, 4);
+    EXPECT_NEAR(a->ptEnd.x, west + 46880 + 20000, 4);
+    EXPECT_LT(a->ptStart.x, m1->ptStart.x);
+}
+
+// The turn cost from m1 into m2 is folded into the way on, not the way back; m2's own reverse
+// speed makes the two ways differ, so the shortcut stores a reverse speed.
+TEST_F(RoutingHierarchy, AShortcutsSpeedsGiveItsComponentsTimeWithTheTurnsBetweenThem)
+{
+    const std::unique_ptr<DBReader::TLinkRoutingData> r = Read("~m1");
+    const double on = Time(1000, 100) + Time(700, 70) + Time(900, 80) + 2 * 3 * 16;
+    const double back = Time(1000, 100) + Time(700, 50) + Time(900, 80);
+    ASSERT_GT(r->nbSpeed, 0u);
+    ASSERT_GT(r->nbSpeedReverse, 0u);
+    EXPECT_NE(r->nbSpeed, r->nbSpeedReverse);
+    // A whole km/h either side would miss by more.
+    for (const auto& way : {std::make_pair(uint32(r->nbSpeed), on), std::make_pair(uint32(r->nbSpeedReverse), back)}) {
+        const double miss = std::fabs(Time(2600, way.first) - way.second);
+        EXPECT_LE(miss, std::fabs(Time(2600, way.first + 1) - way.second));
+        EXPECT_LE(miss, std::fabs(Time(2600, way.first - 1) - way.second));
+        EXPECT_LT(miss / way.second, 0.01);
+    }
+    const mapwriter::THierarchyReport& report = m_Map.Tree().hierarchy;
+    EXPECT_GT(report.componentTime, 0u);
+    EXPECT_LT(std::fabs(report.worstExcessRatio), 0.01);
+}
+
+// A description the hierarchy cannot honour is refused with the link that breaks it, and no file
+// is left in the tree.
+TEST(RoutingHierarchyRefusals, RefusedNamingTheLinkAndNothingWritten)
+{
+    std::string star;
+    for (int k = 0; k < 20; ++k) {
+        std::string others;
+        for (int o = 0; o < 20; ++o)
+            if (o != k)
+                others += std::string(others.empty() ? "" : ", ") + "\"r" + std::to_string(o) + "\"";
+        star += std::string(k ? ", " : "") + R"({"name": "r)" + std::to_string(k) +
+                R"(", "class": "motorway", "start": [)" + others + R"(], "end": []})";
+    }
+    std::string withParts = Map(kTile4002, kTile4003, kTile4004);
+    withParts.insert(withParts.find("\"tiles\""),
+                     R"("unified": [{"selector": 0, "column": 1000, "row": 500, "links": [{"name": "U"}]}], )");
+    std::string noUnifiedType = Map(kTile4002, kTile4003, kTile4004);
+    noUnifiedType.replace(noUnifiedType.find("\"type\": 2"), 9, "\"type\": 3");
+    const std::pair<std::string, std::string> kCases[] = {
+        {Map(kTile4002, kTile4003, kTile4004, R"("ufMaxComposedSize": 2, )"), "link m1 starts a chain of 3 links"},
+        {Map(star, "", ""), "bytes, over its 64-byte slot"},
+        {withParts, "unified link U: more shortcut networks"},
+        {Map(R"({"name": "own", "class": "motorway", "shortcut": "U", "start": [], "end": []})", "", ""),
+         "link own names a shortcut"},
+        {noUnifiedType, "unified data type (2)"},
+    };
+    for (const auto& c : kCases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        EXPECT_FALSE(mapwriter::WriteRoutingTree(c.first, dir.path().toStdString(), tree, error)) << c.second;
+        EXPECT_NE(error.find(c.second), std::string::npos) << error;
+        EXPECT_TRUE(tree.files.empty() && tree.linkIds.empty()) << c.second;
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()) << c.second;
+    }
+}
+
+} // namespace RoutingHierarchy_test
+} // namespace
