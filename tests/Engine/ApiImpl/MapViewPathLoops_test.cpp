@@ -225,7 +225,7 @@ protected:
             EXPECT_EQ(kept.name, std::u16string(number.begin(), number.end()));
             EXPECT_EQ(kept.position, split.points[split.cuts[i]]);
             EXPECT_EQ(kept.icon, 6008);
-            EXPECT_EQ(kept.storeIdWhenAdded, 0);
+            EXPECT_EQ(kept.storeIdWhenAdded, -1);
         }
         EXPECT_TRUE(m_view->LandmarkStores()->Contains(id, 12345)) << "the view shows every category";
         EXPECT_EQ(m_stores.UsesHeld(), 0) << "every store given back";

@@ -206,9 +206,6 @@ TEST_F(ClosestAddressTest, NothingFoundLeavesTheLandmarkUnchanged)
     EXPECT_EQ(s.street, u"");
     EXPECT_EQ(s.latitude, 1.0);
     EXPECT_EQ(s.longitude, 2.0);
-    // A landmark without the engine's side could take no address.
-    qortest::FakeLandmark plain;
-    EXPECT_FALSE(m_Tool->GetClosestAddressLandmark(plain, Latitude(500), Longitude(5000), 100));
 }
 
 

@@ -103,9 +103,9 @@ void CopyLandmark(const CLandmark& from, CLandmark& to)
     to.SetIcon(from.GetIcon());
     to.SetAddress(from.GetAddress());
     to.SetContactInfo(from.GetContactInfo());
+    // The position follows from the coordinates: setting it would round them to engine units.
     to.SetCoordinates(from.GetCoordinates());
     to.GetExtraInfo() = from.GetExtraInfo();
-    to.SetPosition(from.GetPosition());
     to.SetResultTag(from.GetResultTag());
     to.SetProviderId(from.GetProviderId());
     to.m_nLandmarkStoreId = from.GetLandmarkStoreId();
