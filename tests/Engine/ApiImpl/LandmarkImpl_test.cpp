@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -66,25 +68,34 @@ void Fill(CLandmark& l)
 class Landmark : public qortest::FakeSdkTest {
 };
 
+// Made on memory that holds a pattern, so that a member no constructor writes shows it.
 TEST_F(Landmark, NewLandmark)
 {
-    CLandmark l;
-    EXPECT_EQ(l.GetLandmarkId(), -1);
-    EXPECT_EQ(l.GetLandmarkStoreId(), -1);
-    EXPECT_EQ(l.GetProviderId(), -1);
-    EXPECT_EQ(l.GetLandmarkStoreType(), -1);
-    EXPECT_EQ(l.GetCoordinates().GetLatitude(), 2147483647.0);
-    EXPECT_EQ(l.GetCoordinates().GetLongitude(), 2147483647.0);
-    EXPECT_EQ(l.GetCoordinates().GetAltitude(), 0.0);
-    ASSERT_NE(l.GetGeographicArea(), nullptr);
-    EXPECT_EQ(l.GetGeographicArea()->Type(), qor::EGAT_Rectangle);
-    EXPECT_TRUE(l.GetGeographicArea()->IsEmpty());
-    EXPECT_EQ(l.GetEntrances(), nullptr);
-    EXPECT_EQ(l.m_nLocationType, 8);
-    EXPECT_EQ(l.m_NextAddressDetailLevels, 0);
-    EXPECT_EQ(l.GetResultTag(), 0xFF);
-    EXPECT_EQ(l.GetRefCount(), 1);
-    EXPECT_FALSE(l.GetIcon().IsValid());
+    for (const unsigned char pattern : {0x00, 0x5A, 0xFF}) {
+        SCOPED_TRACE(int(pattern));
+        alignas(CLandmark) unsigned char memory[sizeof(CLandmark)];
+        std::memset(memory, pattern, sizeof(memory));
+        CLandmark& l = *::new (memory) CLandmark;
+        EXPECT_EQ(l.GetLandmarkId(), -1);
+        EXPECT_EQ(l.GetLandmarkStoreId(), -1);
+        EXPECT_EQ(l.GetProviderId(), -1);
+        EXPECT_EQ(l.GetLandmarkStoreType(), -1);
+        EXPECT_EQ(l.GetCoordinates().GetLatitude(), 2147483647.0);
+        EXPECT_EQ(l.GetCoordinates().GetLongitude(), 2147483647.0);
+        EXPECT_EQ(l.GetCoordinates().GetAltitude(), 0.0);
+        EXPECT_NE(l.GetGeographicArea(), nullptr);
+        if (l.GetGeographicArea()) {
+            EXPECT_EQ(l.GetGeographicArea()->Type(), qor::EGAT_Rectangle);
+            EXPECT_TRUE(l.GetGeographicArea()->IsEmpty());
+        }
+        EXPECT_EQ(l.GetEntrances(), nullptr);
+        EXPECT_EQ(l.m_nLocationType, 8);
+        EXPECT_EQ(l.m_NextAddressDetailLevels, 0);
+        EXPECT_EQ(l.GetResultTag(), 0xFF);
+        EXPECT_EQ(l.GetRefCount(), 1);
+        EXPECT_FALSE(l.GetIcon().IsValid());
+        l.~CLandmark();
+    }
 }
 
 TEST_F(Landmark, StoreType)
