@@ -279,6 +279,38 @@ TEST_F(Landmark, AssignCopiesEverything)
     }
 }
 
+// A copy over a full landmark keeps nothing of what it held: the copy of a new landmark is a new
+// landmark, the detail levels and the area's kind included.
+TEST_F(Landmark, AssignOverAFullLandmarkKeepsNothingOfIt)
+{
+    const CLandmark fresh;
+    CLandmark l;
+    Fill(l);
+    ASSERT_EQ(l.Assign(fresh), 0);
+    EXPECT_EQ(l.GetName().GetLength(), 0);
+    EXPECT_EQ(l.GetDescription().GetLength(), 0);
+    EXPECT_EQ(l.GetAuthor().GetLength(), 0);
+    EXPECT_EQ(l.GetLandmarkStoreId(), -1);
+    EXPECT_EQ(l.GetLandmarkId(), -1);
+    EXPECT_EQ(l.GetProviderId(), -1);
+    EXPECT_EQ(l.GetCoordinates().GetLatitude(), 2147483647.0);
+    EXPECT_EQ(l.GetPosition(), fresh.GetPosition());
+    EXPECT_EQ(l.GetGeographicArea()->Type(), qor::EGAT_Rectangle);
+    EXPECT_TRUE(l.GetGeographicArea()->IsEmpty());
+    EXPECT_EQ(l.GetIcon().GetUid(), fresh.GetIcon().GetUid());
+    EXPECT_EQ(l.GetExtraIcon().GetUid(), fresh.GetExtraIcon().GetUid());
+    for (int f = 0; f < qor::AF_FieldCount; ++f)
+        EXPECT_EQ(l.GetAddress().GetFieldName(qor::EAddressField(f)).GetLength(), 0) << f;
+    EXPECT_EQ(l.GetContactInfo().GetFieldsCount(), 0);
+    EXPECT_EQ(l.GetTimeStamp().AsInt(), fresh.GetTimeStamp().AsInt());
+    EXPECT_TRUE(Extras(l).empty());
+    EXPECT_EQ(l.m_nLocationType, 8);
+    EXPECT_EQ(l.m_NextAddressDetailLevels, 0);
+    EXPECT_EQ(l.GetResultTag(), 0xFF);
+    EXPECT_EQ(l.GetEntrances(), nullptr);
+    EXPECT_EQ(l.GetTrackData().size(), 0u);
+}
+
 // The reset before the copy would empty a landmark assigned to itself.
 TEST_F(Landmark, SelfAssignmentChangesNothing)
 {

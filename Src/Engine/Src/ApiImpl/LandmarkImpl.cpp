@@ -142,10 +142,12 @@ CLandmark::~CLandmark() { delete m_pEntrances; }
 
 int CLandmark::Assign(const qor::ILandmark& other)
 {
-    // The reset below would empty a landmark copied into itself.
+    // A reset first would empty a landmark copied into itself.
     if (&other == this)
         return 0;
-    Reset();
+    // The state of a reset followed by the copy, written member by member over what this landmark
+    // holds: the copy reuses its storage (the area of the same kind, the entrance object, the
+    // icons' holders) instead of freeing it in the reset and allocating it again.
     const CLandmark& engine = static_cast<const CLandmark&>(other);
     CopyText(m_Name, other.GetName());
     CopyText(m_Description, other.GetDescription());
@@ -153,21 +155,32 @@ int CLandmark::Assign(const qor::ILandmark& other)
     m_nProviderId = other.GetProviderId();
     m_nLandmarkId = engine.m_nLandmarkId;
     m_Coordinates.Assign(other.GetCoordinates());
+    m_Position = pz::Vec2<int>(0, 0);
     if (const qor::IGeographicArea* area = other.GetGeographicArea())
         SetGeographicArea(*area);
-    m_Icon.Assign(other.GetIcon());
+    else
+        SetGeographicArea(qor::EGAT_Rectangle, nullptr);
+    // Where a copy fails, the member is left as the reset leaves it.
+    if (m_Icon.Assign(other.GetIcon()) != 0)
+        m_Icon.Assign(icon::IconImpl(0));
     m_ExtraIcon.Assign(other.GetExtraIcon());
     m_Address.Assign(other.GetAddress());
     m_Author.Assign(other.GetAuthor());
-    m_TimeStamp.Assign(other.GetTimeStamp());
+    if (m_TimeStamp.Assign(other.GetTimeStamp()) != 0)
+        m_TimeStamp.Reset();
     m_ContactInfo.Assign(other.GetContactInfo());
     m_ExtraInfo.Assign(other.GetExtraInfo());
+    m_nLocationType = kNoLocationType;
     m_NextAddressDetailLevels = engine.m_NextAddressDetailLevels;
     m_nResultTag = engine.m_nResultTag;
     const qor::IEntranceLocations* entrances = other.GetEntrances();
-    if (entrances && entrances->GetCount() > 0)
+    if (entrances && entrances->GetCount() > 0) {
         if (qor::IEntranceLocations* own = GetEntrancesAccess())
             own->Assign(*entrances);
+    } else {
+        delete m_pEntrances;
+        m_pEntrances = nullptr;
+    }
     m_TrackData = engine.m_TrackData;
     return 0;
 }
