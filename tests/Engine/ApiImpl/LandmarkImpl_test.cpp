@@ -173,7 +173,8 @@ TEST_F(Landmark, GeographicAreaByKind)
     EXPECT_EQ(l.GetGeographicArea(), first) << "same kind: copied into the held area";
     EXPECT_TRUE(l.GetGeographicArea()->Equals(rect));
 
-    for (int kind : {0, 5, -1}) {
+    // Within the values the kind's type can hold (0 to 7): -1 would be no kind at all.
+    for (int kind : {0, 5, 7}) {
         l.SetGeographicArea(qor::EGeographicAreaType(kind), &rect);
         EXPECT_EQ(l.GetGeographicArea(), first) << kind;
         EXPECT_TRUE(l.GetGeographicArea()->Equals(rect)) << kind;
