@@ -80,7 +80,7 @@ TEST_F(EngineLibrary, AProgramLinkingItAsAnyOtherCalculatesACarRoute)
         TLandmarks waypoints;
         for (uint32_t link : {straight.front(), straight.back()}) {
             FakeLandmark landmark;
-            landmark.m_Coordinates = qortest::LinkMiddle(grid.Network(), link);
+            landmark.SetCoordinates(qortest::LinkMiddle(grid.Network(), link));
             waypoints.AppendItem(landmark);
         }
         qorImpl::CRoutePreferences preferences;

@@ -137,7 +137,7 @@ public:
         for (const TOffer& offer : m_offers)
             if (qorImpl::CLandmark* landmark = service.AddLandmark(offer.distance, m_storeId)) {
                 landmark->SetPosition(offer.position);
-                landmark->SetDescription(pz::StringW(offer.description));
+                landmark->SetDescription(qorImpl::CString(pz::StringW(offer.description)));
             }
         return m_result;
     }

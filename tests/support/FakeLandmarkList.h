@@ -18,7 +18,7 @@ public:
         FakeLandmark* copy = Add();
         copy->Assign(item);
         for (int i = 0; i < item.GetExtraInfo().GetCount(); ++i)
-            copy->m_ExtraInfo.ToStd().push_back(qor::String(item.GetExtraInfo().GetItem(i)->GetData()));
+            copy->GetExtraInfo().ToStd().push_back(qor::String(item.GetExtraInfo().GetItem(i)->GetData()));
         return 0;
     }
     using CObjListImpl::AppendItem;

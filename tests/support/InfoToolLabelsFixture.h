@@ -49,19 +49,11 @@ namespace qortest {
 
 inline std::string Utf8(const pz::StringW& text) { return QString::fromUtf16(text.GetString()).toStdString(); }
 
-// An API landmark that is the engine's too, placed at the engine landmark's position once that
-// is set. One may become the default landmark while the test runs: unplaced it answers as the
-// fake does.
+// The engine's landmark, deleting itself: one may become the default landmark while the test
+// runs. Its coordinates follow the position the engine sets.
 class PlacedEngineLandmark : public EngineLandmark {
 public:
     int getPointerManagement() const override { return 1; }
-    void GetCoordinates(qor::ICoordinates& out) const override
-    {
-        if (GetPosition() == pz::Vec2<int>())
-            FakeLandmark::GetCoordinates(out);
-        else
-            out.Assign(qorImpl::CCoordinates(GetPosition(), 0.0));
-    }
 };
 // The engine landmark of a selected item, null for another kind.
 inline const qorImpl::CLandmark* Engine(const qor::ILandmark* item) { return dynamic_cast<const qorImpl::CLandmark*>(item); }
@@ -150,9 +142,9 @@ class HighlightSymbol : public TestSymbol, public qorImpl::IHighlightedLandmark 
 public:
     explicit HighlightSymbol(const char16_t* name) : TestSymbol(name, pz::Vec2<int>(5, 6))
     {
-        m_landmark.SetName(pz::StringW(name));
-        m_landmark.SetDescription(pz::StringW(u"highlighted"));
-        m_landmark.SetLandmarkId(42);
+        m_landmark.SetName(qorImpl::CString(name, -1));
+        m_landmark.SetDescription(qorImpl::CString(u"highlighted", -1));
+        m_landmark.m_nLandmarkId = 42;
     }
     const qorImpl::CLandmark& GetLandmark() const override { return m_landmark; }
 
@@ -351,7 +343,7 @@ struct TCaughtRequest {
     void Answer(const char16_t* name, int32 result = 0) const
     {
         if (landmark && result == 0)
-            landmark->SetName(pz::StringW(name));
+            landmark->SetName(qorImpl::CString(name, -1));
         observer.Complete(result);
     }
 };

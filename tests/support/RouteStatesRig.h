@@ -223,8 +223,7 @@ public:
         m_better = better.get();
         if (waypoints.GetCount() > 0) {
             const qor::ILandmark* first = waypoints.GetItem(0);
-            qorImpl::CCoordinates at;
-            first->GetCoordinates(at);
+            const qorImpl::CCoordinates at(first->GetCoordinates());
             m_firstLatitude = at.GetLatitude();
         }
         return m_calculates;

@@ -62,8 +62,7 @@ public:
                 place.icon = engine->GetIcon().GetUid();
             }
             if (item) {
-                qorImpl::CCoordinates at;
-                item->GetCoordinates(at);
+                const qorImpl::CCoordinates at(item->GetCoordinates());
                 place.latitude = at.GetLatitude();
                 place.longitude = at.GetLongitude();
             }

@@ -73,7 +73,7 @@ void Ours(benchmark::State& state)
         TLandmarks landmarks;
         for (uint32_t link : {town.from, town.to}) {
             qortest::FakeLandmark landmark;
-            landmark.m_Coordinates = qortest::LinkMiddle(town.grid.Network(), link);
+            landmark.SetCoordinates(qortest::LinkMiddle(town.grid.Network(), link));
             landmarks.AppendItem(landmark);
         }
         qorImpl::CRoutePreferences preferences;

@@ -69,8 +69,8 @@ void Ours(benchmark::State& state, int count)
         TLandmarks landmarks;
         for (const auto& place : Places(count)) {
             qortest::FakeLandmark landmark;
-            landmark.m_Name.Assign("stop", -1);
-            landmark.m_Coordinates = qorImpl::CCoordinates(place.first, place.second, 0.0);
+            landmark.SetName(qorImpl::CString("stop", -1));
+            landmark.SetCoordinates(qorImpl::CCoordinates(place.first, place.second, 0.0));
             landmarks.AppendItem(landmark);
         }
         qorImpl::CRoutePreferences preferences;

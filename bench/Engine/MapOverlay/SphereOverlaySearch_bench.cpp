@@ -204,7 +204,7 @@ void OursFill(benchmark::State& state)
             qorImpl::CLandmark landmark;
             unsigned distance = 0;
             results->FillItem(i, landmark, 0xFF, distance);
-            benchmark::DoNotOptimize(landmark.GetExtraInfo().size());
+            benchmark::DoNotOptimize(landmark.GetExtraInfo().GetCount());
         }
     }
     session->DoCleanup(&request);

@@ -61,7 +61,7 @@ public:
         m_ready = m_service.Initialize(&m_positions);
         for (uint32_t link : {town.from, town.to}) {
             qortest::FakeLandmark landmark;
-            landmark.m_Coordinates = qortest::LinkMiddle(town.grid.Network(), link);
+            landmark.SetCoordinates(qortest::LinkMiddle(town.grid.Network(), link));
             m_landmarks.AppendItem(landmark);
         }
         m_preferences.SetRouteType(qor::ERouteType_Shortest);

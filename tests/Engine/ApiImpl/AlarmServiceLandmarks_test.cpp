@@ -141,15 +141,15 @@ TEST_F(LandmarkAlarmsTest, ReusedEntryComesBackEmpty)
     auto& set = m_service->m_landmarkAlarms;
     for (int i = 0; i < 5; ++i) {
         CLandmark* landmark = set.AddLandmark(100 + i, kStore);
-        landmark->SetDescription(pz::StringW(u"old"));
+        landmark->SetDescription(qorImpl::CString(u"old", -1));
         landmark->SetPosition(pz::Vec2<int>(7, 7));
-        landmark->SetLandmarkId(42);
+        landmark->m_nLandmarkId = 42;
     }
     CLandmark* reused = set.AddLandmark(10, kPoiStore);
     ASSERT_NE(reused, nullptr);
     EXPECT_EQ(reused->GetDescription().GetLength(), 0u);
-    EXPECT_EQ(reused->GetPosition(), pz::Vec2<int>(0, 0));
-    EXPECT_EQ(reused->GetLandmarkId(), 0);
+    EXPECT_FALSE(reused->GetCoordinates().HasCoordinates());
+    EXPECT_EQ(reused->GetLandmarkId(), -1);
     EXPECT_EQ(reused->GetLandmarkStoreId(), kPoiStore);
 }
 

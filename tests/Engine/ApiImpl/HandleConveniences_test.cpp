@@ -32,7 +32,7 @@ public:
     explicit FakeLandmark(std::vector<std::u16string> items)
     {
         for (const std::u16string& s : items)
-            m_ExtraInfo.AppendItem(qorImpl::CString(s.c_str(), -1));
+            GetExtraInfo().AppendItem(qorImpl::CString(s.c_str(), -1));
     }
 };
 

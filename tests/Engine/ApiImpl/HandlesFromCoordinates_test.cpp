@@ -23,13 +23,10 @@ TEST_F(HandlesFromCoordinatesTest, LandmarkFromANameAndAPlace)
     const qor::Landmark landmark(qor::String("Town hall"), qor::Coordinates(48.137, 11.575, 520.0));
     EXPECT_FALSE(landmark.isDefault());
     EXPECT_EQ("Town hall", landmark->GetName().ConvertToString(0, -1));
-    qorImpl::CCoordinates at;
-    landmark->GetCoordinates(at);
+    const qor::ICoordinates& at = landmark->GetCoordinates();
     EXPECT_TRUE(at.Equals(qorImpl::CCoordinates(48.137, 11.575, 520.0)));
     // The default instance is left as it was.
-    qorImpl::CCoordinates none;
-    qor::Landmark()->GetCoordinates(none);
-    EXPECT_FALSE(none.HasCoordinates());
+    EXPECT_FALSE(qor::Landmark()->GetCoordinates().HasCoordinates());
 }
 
 TEST_F(HandlesFromCoordinatesTest, LandmarkAreaFromItsOwnOrItsDisplayBox)
@@ -38,8 +35,9 @@ TEST_F(HandlesFromCoordinatesTest, LandmarkAreaFromItsOwnOrItsDisplayBox)
         qor::Landmark landmark(qor::String("x"), qor::Coordinates(1, 2));
         auto* fake = static_cast<qortest::FakeLandmark*>(landmark.get());
         for (const char* item : extraInfo)
-            fake->m_ExtraInfo.AppendItem(qorImpl::CString(item, -1));
-        fake->m_pArea = own;
+            fake->GetExtraInfo().AppendItem(qorImpl::CString(item, -1));
+        if (own)
+            fake->SetGeographicArea(*own);
         return landmark.getGeographicArea();
     };
     auto corners = [](const qor::GeographicArea& area) {
@@ -69,7 +67,7 @@ TEST_F(HandlesFromCoordinatesTest, LandmarkAreaFromItsOwnOrItsDisplayBox)
 TEST_F(HandlesFromCoordinatesTest, FindExtraInfoTakesTheFirstItemHoldingTheKey)
 {
     qor::Landmark landmark(qor::String("x"), qor::Coordinates(1, 2));
-    auto& info = static_cast<qortest::FakeLandmark*>(landmark.get())->m_ExtraInfo;
+    auto& info = static_cast<qortest::FakeLandmark*>(landmark.get())->GetExtraInfo();
     info.AppendItem(qorImpl::CString("b = 1", -1));
     info.AppendItem(qorImpl::CString("a = 2", -1));
     EXPECT_EQ("2", landmark.findExtraInfo(qor::String("a = "))->ConvertToString(0, -1));

@@ -691,7 +691,7 @@ TEST_F(MapViewCamera, LocationCentresOnTheLandmarksAreaElseItsPositionAtTheDefau
 {
     ScriptedView& scene = AttachScripted();
     qortest::FakeLandmark landmark;
-    landmark.m_Coordinates = qorImpl::CCoordinates(45.5, 8.25, 0);
+    landmark.SetCoordinates(qorImpl::CCoordinates(45.5, 8.25, 0));
     m_view->CenterOnLocation(landmark, qor::RectType<int>{10, 20, 300, 200}, kNone, {}, 0);
     EXPECT_EQ(FlownArea(), pz::Envelope<int>(Units(8.25), Units(45.5), Units(8.25), Units(45.5), false));
     EXPECT_EQ(scene.altitudesAsked, (std::vector<float>{88.f * 20.f / 98.f}));
@@ -699,13 +699,13 @@ TEST_F(MapViewCamera, LocationCentresOnTheLandmarksAreaElseItsPositionAtTheDefau
 
     Camera3D().flights.clear();
     const qorImpl::CRectangleGeographicArea area(45.0, 46.0, 8.0, 9.0);
-    landmark.m_pArea = &area;
+    landmark.SetGeographicArea(area);
     m_view->CenterOnLocation(landmark, qor::RectType<int>{}, kNone, {}, 0);
     EXPECT_EQ(FlownArea(), pz::Envelope<int>(Units(8.0), Units(45.0), Units(9.0), Units(46.0), false));
     // An empty area counts as none.
     Camera3D().flights.clear();
     const qorImpl::CRectangleGeographicArea empty;
-    landmark.m_pArea = &empty;
+    landmark.SetGeographicArea(empty);
     m_view->CenterOnLocation(landmark, qor::RectType<int>{}, kNone, {}, 0);
     EXPECT_EQ(FlownArea(), pz::Envelope<int>(Units(8.25), Units(45.5), Units(8.25), Units(45.5), false));
 }
@@ -721,7 +721,7 @@ TEST_F(MapViewCamera, CentringOnWhatHasNoPositionMovesNothing)
     const qorImpl::CRoute routeWithoutArea;
     qortest::FakeLandmark nowhere;
     qortest::FakeLandmark nowhereWithArea;
-    nowhereWithArea.m_pArea = &unsetCircle;
+    nowhereWithArea.SetGeographicArea(unsetCircle);
     const struct {
         const char* what;
         std::function<void()> centre;

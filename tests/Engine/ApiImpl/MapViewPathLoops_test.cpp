@@ -51,7 +51,7 @@ public:
         Note("list " + std::to_string(categoryId));
         for (const Kept& kept : m_landmarks) {
             pz::shared_ptr<qorImpl::CLandmark> landmark = pz::make_shared<qorImpl::CLandmark>();
-            landmark->SetLandmarkId(kept.id);
+            landmark->m_nLandmarkId = kept.id;
             list.push_back(landmark);
         }
         return 0;
@@ -225,7 +225,7 @@ protected:
             EXPECT_EQ(kept.name, std::u16string(number.begin(), number.end()));
             EXPECT_EQ(kept.position, split.points[split.cuts[i]]);
             EXPECT_EQ(kept.icon, 6008);
-            EXPECT_EQ(kept.storeIdWhenAdded, 0);
+            EXPECT_EQ(kept.storeIdWhenAdded, -1);
         }
         EXPECT_TRUE(m_view->LandmarkStores()->Contains(id, 12345)) << "the view shows every category";
         EXPECT_EQ(m_stores.UsesHeld(), 0) << "every store given back";

@@ -408,8 +408,7 @@ TEST_F(RouteQueries, RouteMatchBeyondTheThreshold)
     EXPECT_EQ(ApiName(landmark), "Closest route: 100 m");
     EXPECT_EQ(Utf8(landmark.qorImpl::CLandmark::GetName()), "Closest route: 100 m");
     EXPECT_EQ(landmark.GetIcon().GetUid(), 6005);
-    qorImpl::CCoordinates placed;
-    landmark.GetCoordinates(placed);
+    const qorImpl::CCoordinates placed(landmark.GetCoordinates());
     EXPECT_NEAR(placed.GetLatitude(), 2878 / 3200000.0, 1e-12);
     EXPECT_EQ(placed.GetLongitude(), 0.0);
     ExpectPutFirst("Closest route: 100 m", {"selection", "landmarks", "refresh"});
@@ -506,8 +505,8 @@ TEST_F(RouteQueries, ClosestCityFoundGoesFirstInTheSelection)
     EXPECT_EQ(landmark.GetIcon().GetUid(), 6008);
     EXPECT_EQ(Utf8(landmark.GetAddress().GetFieldName(qor::AF_City).GetData()), "Igls");
     EXPECT_EQ(Utf8(landmark.GetAddress().GetFieldName(qor::AF_Country).GetData()), "Austria");
-    EXPECT_NEAR(landmark.FakeLandmark::m_Coordinates.GetLatitude(), at.y / 3200000.0, 1e-6);
-    EXPECT_NEAR(landmark.FakeLandmark::m_Coordinates.GetLongitude(), at.x / 3200000.0, 1e-6);
+    EXPECT_NEAR(landmark.GetCoordinates().GetLatitude(), at.y / 3200000.0, 1e-6);
+    EXPECT_NEAR(landmark.GetCoordinates().GetLongitude(), at.x / 3200000.0, 1e-6);
     ExpectPutFirst("found", {"selection", "landmarks"});
 }
 
@@ -595,8 +594,7 @@ TEST_F(RouteQueries, OppositeCarriagewayHighlighted)
         }
         ASSERT_EQ(highlight, 0);
         ASSERT_EQ(shown.GetCount(), 1);
-        qorImpl::CCoordinates place;
-        shown.GetItem(0)->GetCoordinates(place);
+        const qorImpl::CCoordinates place(shown.GetItem(0)->GetCoordinates());
         const qortest::TTownLink& there = c.links.back();
         // Abreast of the match the other link's middle, a slanted one a few units aside.
         const double middle = (double(there.points[0].x) + there.points[1].x) / 2;

@@ -111,7 +111,7 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             auto* landmark = new OwnLandmark();
-            landmark->m_Coordinates.Set(1.0 + i, 2.0 + i, 0.0);
+            landmark->GetCoordinates().Set(1.0 + i, 2.0 + i, 0.0);
             ToStd().push_back(qor::Landmark(landmark, qor::AdoptTag{}));
         }
     }

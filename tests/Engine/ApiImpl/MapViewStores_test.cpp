@@ -245,8 +245,7 @@ TEST_F(MapViewNearestLocations, TheCityIsAppendedNearItsNameWithItsIcon)
         const auto* engine = dynamic_cast<const qorImpl::CLandmark*>(found);
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(engine->GetIcon().GetUid(), 6008);
-        qorImpl::CCoordinates where;
-        found->GetCoordinates(where);
+        const qorImpl::CCoordinates where(found->GetCoordinates());
         EXPECT_NEAR(where.GetLatitude(), At(4000, 4000).GetLatitude(), 1e-6) << "at the city";
     }
 }

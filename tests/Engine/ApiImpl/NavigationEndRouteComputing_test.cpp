@@ -77,8 +77,7 @@ public:
 private:
     static void Reached(const char* what, const qor::Landmark& landmark)
     {
-        qorImpl::CCoordinates at;
-        landmark.getConst()->GetCoordinates(at);
+        const qorImpl::CCoordinates at(landmark.getConst()->GetCoordinates());
         char text[96];
         // An empty landmark has no valid coordinates.
         if (at.GetLatitude() > 90.0)

@@ -38,7 +38,7 @@ using TRoutes = qorImpl::CObjListImpl<qor::IRoute, qorImpl::CRoute, qor::Route>;
 void AddAt(TLandmarks& list, const roadnet::TNetwork& net, uint32_t link)
 {
     FakeLandmark landmark;
-    landmark.m_Coordinates = qortest::LinkMiddle(net, link);
+    landmark.SetCoordinates(qortest::LinkMiddle(net, link));
     list.AppendItem(landmark);
 }
 

@@ -71,8 +71,8 @@ public:
 void Add(TLandmarks& list, double latitude, double longitude, const char* name = "")
 {
     FakeLandmark landmark;
-    landmark.m_Name.Assign(name, -1);
-    landmark.m_Coordinates = qorImpl::CCoordinates(latitude, longitude, 0.0);
+    landmark.SetName(qorImpl::CString(name, -1));
+    landmark.SetCoordinates(qorImpl::CCoordinates(latitude, longitude, 0.0));
     list.AppendItem(landmark);
 }
 TLandmarks Line(int count)
@@ -198,9 +198,7 @@ protected:
 TEST_F(RouteRequestsTest, DistanceLimitByModeAndDetails)
 {
     const TLandmarks two = Line(2);
-    qorImpl::CCoordinates a, b;
-    two.GetItem(0)->GetCoordinates(a);
-    two.GetItem(1)->GetCoordinates(b);
+    const qorImpl::CCoordinates a(two.GetItem(0)->GetCoordinates()), b(two.GetItem(1)->GetCoordinates());
     const uint32 d = CWGS84Utils::GetDistMFromWGS84(a.ToVec2i(), b.ToVec2i());
     ASSERT_GT(d, 100u);
     struct Case {
@@ -352,8 +350,7 @@ TEST_F(RouteRequestsTest, KindsIconsAndNamesInOrder)
     const CRouteSys& route = Started();
     EXPECT_EQ(Icons(route), (std::vector<unsigned>{6036, 6035, 6035, 6034}));
     EXPECT_EQ(Names(route), (std::vector<std::string>{"L1", "L2", "L3", "L4"}));
-    qorImpl::CCoordinates first;
-    list.GetItem(0)->GetCoordinates(first);
+    const qorImpl::CCoordinates first(list.GetItem(0)->GetCoordinates());
     EXPECT_EQ(route.Waypoints()->GetWaypoint(0)->GetCoordinate(), first.ToVec2i());
 
     RecordKinds();

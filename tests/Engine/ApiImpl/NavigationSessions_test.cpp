@@ -112,8 +112,7 @@ public:
         Events().push_back("trip " + std::to_string(waypoints.GetCount()) + " " + std::to_string(speed));
         m_points.clear();
         for (int i = 0; i < waypoints.GetCount(); ++i) {
-            qorImpl::CCoordinates at;
-            waypoints.GetItem(i)->GetCoordinates(at);
+            const qorImpl::CCoordinates at(waypoints.GetItem(i)->GetCoordinates());
             m_points.push_back({at.GetLatitude(), at.GetLongitude()});
         }
         m_navigationUid = navigationListener.getUid();
@@ -640,8 +639,7 @@ TEST_F(NavigationSessionsTest, WaypointNavigationDepartsFromThePositionAndAsksFo
     EXPECT_EQ(m_service.m_trip.m_navigationUid, &m_listener);
     EXPECT_EQ(m_service.m_trip.m_progressUid, &m_progress);
     ASSERT_EQ(waypoints.GetCount(), 2) << "the application's list is left as given";
-    qorImpl::CCoordinates first;
-    waypoints.GetItem(0)->GetCoordinates(first);
+    const qorImpl::CCoordinates first(waypoints.GetItem(0)->GetCoordinates());
     EXPECT_EQ(first.GetLatitude(), 52.52);
     EXPECT_TRUE(service.IsNavigationActive({})) << "pending";
     EXPECT_FALSE(service.IsSimulationActive({}));

@@ -201,7 +201,7 @@ protected:
         TLandmarks waypoints;
         for (uint32_t link : {startLink, endLink}) {
             FakeLandmark landmark;
-            landmark.m_Coordinates = qortest::LinkMiddle(m_net, link);
+            landmark.SetCoordinates(qortest::LinkMiddle(m_net, link));
             waypoints.AppendItem(landmark);
         }
         qorImpl::CRoutePreferences preferences;

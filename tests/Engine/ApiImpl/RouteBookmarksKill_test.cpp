@@ -121,8 +121,7 @@ protected:
                 const qor::IList<qor::ILandmark>* points = store->GetWaypoints(t);
                 std::vector<int>& lats = found[name ? name->ConvertToString(0, -1) : "<no name>"];
                 for (int k = 0; points && k < points->GetCount(); ++k) {
-                    qorImpl::CCoordinates c;
-                    points->GetItem(k)->GetCoordinates(c);
+                    const qorImpl::CCoordinates c(points->GetItem(k)->GetCoordinates());
                     lats.push_back(static_cast<int>(std::lround(c.GetLatitude())));
                 }
             }

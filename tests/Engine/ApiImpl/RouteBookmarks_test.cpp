@@ -500,8 +500,7 @@ TEST_F(RouteBookmarksTest, IterateReportsEveryTripWithItsWaypointsInOrder)
                                    const qor::IRoutePreferences&, const qor::ITime& updated) {
         std::string line = name.ConvertToString(0, -1) + ":";
         for (int i = 0; i < waypoints.GetCount(); ++i) {
-            qorImpl::CCoordinates c;
-            waypoints.GetItem(i)->GetCoordinates(c);
+            const qorImpl::CCoordinates c(waypoints.GetItem(i)->GetCoordinates());
             line += " " + Text(&waypoints.GetItem(i)->GetName()) + "@" + std::to_string(int(c.GetLatitude()));
         }
         EXPECT_TRUE(updated.IsValid());
@@ -947,29 +946,37 @@ protected:
 
     qortest::ScopedFakeSdk m_Sdk;
     ScopedLmkInfos m_Infos;
-    std::unique_ptr<qortest::FakeLandmark> m_Owned = std::make_unique<qortest::FakeLandmark>();
-    qortest::FakeLandmark& m_Waypoint = *m_Owned;
+    // Made on the platform's heap once the platform runs: a landmark allocates its area when made.
+    std::unique_ptr<qortest::FakeLandmark> m_Owned;
+    qortest::FakeLandmark* m_WaypointPtr = nullptr;
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_Owned = std::make_unique<qortest::FakeLandmark>();
+        m_WaypointPtr = m_Owned.get();
+    }
+    qortest::FakeLandmark& Waypoint() { return *m_WaypointPtr; }
 };
 
 TEST_F(RouteBookmarkTracks, AttachingAPathStoresItsPointsAndMovesTheWaypoint)
 {
     qor::IPath* one = Path({{{48.0, 11.0, 0.0}}});
-    EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *one), -15);
+    EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(Waypoint(), *one), -15);
     one->Release();
-    EXPECT_FALSE(CRoutesBookmarks::WaypointHasTrackData(m_Waypoint));
+    EXPECT_FALSE(CRoutesBookmarks::WaypointHasTrackData(Waypoint()));
 
     // Eastwards over longitude 0: a negative start, then positive steps.
     qor::IPath* path = Path({{{51.5, -0.0123456, 10.006}}, {{51.5001, 0.0004, 10.019}}, {{51.5002, 0.0101, 0.0}}});
-    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
-    EXPECT_TRUE(CRoutesBookmarks::WaypointHasTrackData(m_Waypoint));
-    EXPECT_DOUBLE_EQ(m_Waypoint.m_Coordinates.GetLongitude(), -0.0123456) << "moved to the first point";
-    const TrackArrays a = Stored(m_Waypoint);
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(Waypoint(), *path), 0);
+    EXPECT_TRUE(CRoutesBookmarks::WaypointHasTrackData(Waypoint()));
+    EXPECT_DOUBLE_EQ(Waypoint().GetCoordinates().GetLongitude(), -0.0123456) << "moved to the first point";
+    const TrackArrays a = Stored(Waypoint());
     EXPECT_EQ(V(a.longitudes), (std::vector<int>{-39506, 40786, 31040}));
     EXPECT_EQ(V(a.waypoints), (std::vector<int>{0, 2})) << "no indexes of its own: first and last";
     EXPECT_EQ(V(a.altitudes), (std::vector<int>{1000, 1, -1001}));
 
     qor::IPath* back = nullptr;
-    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
+    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(Waypoint(), back), 0);
     const qor::IList<qor::ICoordinates>& points = *back->GetCoordinates();
     ASSERT_EQ(points.GetCount(), 3);
     const double lon[] = {-0.0123456, 0.0004, 0.0101}, alt[] = {10.00, 10.01, 0.0};
@@ -981,8 +988,8 @@ TEST_F(RouteBookmarkTracks, AttachingAPathStoresItsPointsAndMovesTheWaypoint)
     path->Release();
 
     qor::IPath* own = Path({{{1, 1, 0}}, {{2, 2, 0}}, {{3, 3, 0}}}, {0, 1, 2});
-    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *own), 0);
-    EXPECT_EQ(V(Stored(m_Waypoint).waypoints), (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(Waypoint(), *own), 0);
+    EXPECT_EQ(V(Stored(Waypoint()).waypoints), (std::vector<int>{0, 1, 2}));
     own->Release();
 }
 
@@ -994,9 +1001,9 @@ TEST_F(RouteBookmarkTracks, AltitudesDoNotDriftAlongALongTrack)
         list.AppendItem(qorImpl::CCoordinates(10.0 + i * 1e-4, 20.0, 100.0 + i * 0.019));
     int result = 0;
     qorImpl::CPath* path = qorImpl::CPath::Make(list, nullptr, false, result);
-    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(Waypoint(), *path), 0);
     qor::IPath* back = nullptr;
-    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
+    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(Waypoint(), back), 0);
     for (int i = 0; i < 200; ++i)
         EXPECT_NEAR(back->GetCoordinates()->GetItem(i)->GetAltitude(), std::trunc((100.0 + i * 0.019) * 100) / 100,
                     1e-9)
@@ -1015,49 +1022,49 @@ TEST_F(RouteBookmarkTracks, BuffersWithoutAReadableTrack)
                  {"another buffer", "__Other__xx", -11},
                  {"a struct that does not decode", std::string("__Track__\x03\x0A\xFF", 12), -21}};
     for (const Case& c : cases) {
-        TLmkInfo& info = m_Infos.m_infos[&m_Waypoint];
+        TLmkInfo& info = m_Infos.m_infos[&Waypoint()];
         info.m_hasBuffer = true;
         info.m_buffer.assign(c.bytes.begin(), c.bytes.end());
-        EXPECT_EQ(CRoutesBookmarks::WaypointHasTrackData(m_Waypoint), c.result == -21) << c.name;
+        EXPECT_EQ(CRoutesBookmarks::WaypointHasTrackData(Waypoint()), c.result == -21) << c.name;
         qor::IPath* path = nullptr;
-        EXPECT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, path), c.result) << c.name;
+        EXPECT_EQ(CRoutesBookmarks::GetWaypointTrackData(Waypoint(), path), c.result) << c.name;
         EXPECT_EQ(path, nullptr);
-        EXPECT_EQ(CRoutesBookmarks::ReverseWaypointTrackData(m_Waypoint), c.result) << c.name;
+        EXPECT_EQ(CRoutesBookmarks::ReverseWaypointTrackData(Waypoint()), c.result) << c.name;
     }
 }
 
 TEST_F(RouteBookmarkTracks, MemoryShortLeavesTheWaypointUntouched)
 {
     qor::IPath* path = Path({{{1, 1, 0}}, {{2, 2, 0}}});
-    m_Waypoint.m_Coordinates = qorImpl::CCoordinates(5, 5, 0);
+    Waypoint().SetCoordinates(qorImpl::CCoordinates(5, 5, 0));
     {
         qortest::ScopedHeapFaults faults(pz::MemMgr::PFaultPlan{});
-        EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), -14);
+        EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(Waypoint(), *path), -14);
     }
-    EXPECT_DOUBLE_EQ(m_Waypoint.m_Coordinates.GetLatitude(), 5.0);
+    EXPECT_DOUBLE_EQ(Waypoint().GetCoordinates().GetLatitude(), 5.0);
     EXPECT_TRUE(m_Infos.m_infos.empty());
     // The landmark cannot take the data: its buffer is emptied.
     m_Infos.m_refuse = true;
-    EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), -14);
+    EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(Waypoint(), *path), -14);
     path->Release();
 }
 
 TEST_F(RouteBookmarkTracks, ReverseAndCutGoThroughThePathsClones)
 {
     qor::IPath* path = Path({{{1, 1, 0}}, {{2, 2, 0}}, {{3, 3, 0}}, {{4, 4, 0}}});
-    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
-    ASSERT_EQ(CRoutesBookmarks::ReverseWaypointTrackData(m_Waypoint), 0);
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(Waypoint(), *path), 0);
+    ASSERT_EQ(CRoutesBookmarks::ReverseWaypointTrackData(Waypoint()), 0);
     qor::IPath* back = nullptr;
-    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
+    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(Waypoint(), back), 0);
     EXPECT_NEAR(back->GetCoordinates()->GetItem(0)->GetLatitude(), 4.0, 1e-6);
-    EXPECT_NEAR(m_Waypoint.m_Coordinates.GetLatitude(), 4.0, 1e-6);
+    EXPECT_NEAR(Waypoint().GetCoordinates().GetLatitude(), 4.0, 1e-6);
     back->Release();
 
     // Reversed: 4, 3, 2, 1; the piece from 3 to 2.
-    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackDepartureAndDestination(m_Waypoint, qorImpl::CCoordinates(3, 3, 0),
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackDepartureAndDestination(Waypoint(), qorImpl::CCoordinates(3, 3, 0),
                                                                        qorImpl::CCoordinates(2, 2, 0)),
               0);
-    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
+    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(Waypoint(), back), 0);
     const qor::IList<qor::ICoordinates>& piece = *back->GetCoordinates();
     ASSERT_GE(piece.GetCount(), 2);
     EXPECT_NEAR(piece.GetItem(0)->GetLatitude(), 3.0, 1e-6);
@@ -1069,10 +1076,10 @@ TEST_F(RouteBookmarkTracks, ReverseAndCutGoThroughThePathsClones)
 TEST_F(RouteBookmarkTracks, WaypointInfoCarriesTheTrackThroughTheStore)
 {
     qor::IPath* path = Path({{{1, 1, 0}}, {{2, 2, 0}}});
-    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(Waypoint(), *path), 0);
     path->Release();
     pz::BinMem info;
-    ASSERT_TRUE(TRecord::WriteLmkInfo(info, &m_Waypoint));
+    ASSERT_TRUE(TRecord::WriteLmkInfo(info, &Waypoint()));
     qortest::FakeLandmark read;
     TRecord::ReadLmkInfo(info, &read);
     EXPECT_TRUE(CRoutesBookmarks::WaypointHasTrackData(read));

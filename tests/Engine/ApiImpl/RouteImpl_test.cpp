@@ -548,8 +548,8 @@ TEST_F(RouteLists, WaypointsAreTheLiveRoutesWithViaWhereItLies)
     EXPECT_EQ(Names(*all.list), (LandmarkNames{"Start", "End"}));
 
     qortest::FakeLandmark via;
-    via.m_Name.Assign(qorImpl::CString(u"Via", 3));
-    via.m_Coordinates.Set(At(2).first, At(2).second, 0.0);
+    via.SetName(qorImpl::CString(u"Via", 3));
+    via.GetCoordinates().Set(At(2).first, At(2).second, 0.0);
     // The live route places via on a leg; where it cannot, its error reaches the caller and no
     // list is handed out (an empty route has -18 above).
     const struct {

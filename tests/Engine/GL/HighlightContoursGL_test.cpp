@@ -121,11 +121,11 @@ protected:
 void AddContourLandmark(Landmarks& list, const char16_t* name, double lat, double lon)
 {
     qortest::FakeLandmark* landmark = list.Add();
-    landmark->m_Name.Assign(name, -1);
-    landmark->m_Coordinates.Set(lat, lon, 0.0);
+    landmark->SetName(qorImpl::CString(name, -1));
+    landmark->GetCoordinates().Set(lat, lon, 0.0);
     for (const char* e : {"xq_n_contours = 1", "xq_map_version = 999", "xq_obj_type = 255",
                           "xq_display_box = 7 45 11 47", "xq_contour_IDs = BAMCARAAAAA="})
-        landmark->m_ExtraInfo.ToStd().push_back(qor::String(e));
+        landmark->GetExtraInfo().ToStd().push_back(qor::String(e));
 }
 
 // The software drawing of lines of a width in pixels that run past the view's edges (their ends

@@ -157,16 +157,16 @@ TEST_F(SearchSessionTest, FillItemSetsEverythingOnlyForFullDetail)
     ASSERT_EQ(TestEngine::Positions().size(), 2u);
     EXPECT_TRUE(full.GetPosition() == TestEngine::Positions()[1]) << "the item's centre";
     std::vector<std::string> extra;
-    for (const pz::StringW& s : full.GetExtraInfo())
-        extra.push_back(qortest::OverlayUtf8(s.GetPtr()));
+    for (const qor::String& s : full.GetExtraInfo().ToStd())
+        extra.push_back(qortest::OverlayUtf8(s->GetData()));
     EXPECT_EQ(extra, (std::vector<std::string>{"shop=bread", "power=5", "xq_search_result_dist = 101"}));
 
     qorImpl::CLandmark brief;
-    brief.SetName(pz::StringW(u"kept"));
+    brief.SetName(qorImpl::CString(pz::StringW(u"kept")));
     distance = 0;
     results->FillItem(0, brief, 3, distance);
     EXPECT_EQ(qortest::OverlayUtf8(brief.GetName().GetPtr()), "kept");
-    EXPECT_TRUE(brief.GetExtraInfo().empty());
+    EXPECT_EQ(brief.GetExtraInfo().GetCount(), 0);
     EXPECT_EQ(distance, 100u);
     EXPECT_EQ(brief.GetResultTag(), 7);
     EXPECT_TRUE(brief.GetPosition() == TestEngine::Positions()[0]);

@@ -50,8 +50,8 @@ Fields Contacts(const qorImpl::CContactInfo& contact)
 Fields Extras(const qorImpl::CLandmark& landmark)
 {
     Fields out;
-    for (const pz::StringW& e : landmark.GetExtraInfo())
-        out.push_back(Utf8(e));
+    for (const qor::String& e : landmark.GetExtraInfo().ToStd())
+        out.push_back(Utf8(pz::StringW(e->GetData())));
     return out;
 }
 std::string Field(const qorImpl::CLandmark& landmark, qor::EAddressField field)
@@ -288,10 +288,10 @@ TEST_F(LandmarksTest, CategoryTextAndPlaceDescription)
 TEST_F(LandmarksTest, NodeWithoutNamesLeavesTheLandmarkUntouched)
 {
     qorImpl::CLandmark landmark;
-    landmark.SetName(u"kept");
+    landmark.SetName(qorImpl::CString(u"kept", -1));
     EXPECT_FALSE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {}), landmark));
     EXPECT_EQ(Utf8(landmark.GetName()), "kept");
-    EXPECT_EQ(landmark.GetProviderId(), 0);
+    EXPECT_EQ(landmark.GetProviderId(), -1);
 }
 
 // Places take the city icon of their type; points of interest the chain icon before the category
@@ -487,7 +487,7 @@ TEST_F(LandmarksTest, AddressPointNamesAndIds)
     DBReader::RegisterDBReaderSingleton(plainMap.Shared());
     qorImpl::CLandmark untouched;
     EXPECT_FALSE(CWorldMapDB::GetLandmarkFromAddrPoint(plainMap.Node(20, {42}), untouched));
-    EXPECT_EQ(untouched.GetLandmarkStoreId(), 0);
+    EXPECT_EQ(untouched.GetLandmarkStoreId(), -1);
     EXPECT_EQ(untouched.GetIcon().GetUid(), -1);
     DBReader::RegisterDBReaderSingleton(m_pMap->Shared());
 }

@@ -526,8 +526,8 @@ TEST_F(RouteInstructions, Waypoints)
     EXPECT_EQ(none.GetCount(), 0);
 
     qortest::FakeLandmark via;
-    via.m_Name.Assign(qorImpl::CString(u"Via", 3));
-    via.m_Coordinates.Set(kLatitude + 0.0002, 10.007, 0.0);
+    via.SetName(qorImpl::CString(u"Via", 3));
+    via.GetCoordinates().Set(kLatitude + 0.0002, 10.007, 0.0);
     LandmarkList withVia;
     EXPECT_EQ(route->GetWaypoints(withVia, via), 0);
     EXPECT_EQ(Names(withVia), (std::vector<std::string>{"Home", "Shop", "Via", "Work"}));
@@ -553,7 +553,7 @@ TEST_F(RouteInstructions, Waypoints)
     route->m_pathLinks[1].m_waypointIndex = 3;
     route->m_pathLinks[0].m_waypointIndex = 3;
     qortest::FakeLandmark late;
-    late.m_Coordinates.Set(kLatitude + 0.0002, 10.007, 0.0);
+    late.GetCoordinates().Set(kLatitude + 0.0002, 10.007, 0.0);
     LandmarkList past;
     EXPECT_EQ(route->GetWaypoints(past, late), -12);
     EXPECT_EQ(Names(past), (std::vector<std::string>{"Home", "Shop"}));

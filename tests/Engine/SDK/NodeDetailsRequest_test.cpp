@@ -205,7 +205,7 @@ TEST_F(NodeDetails, CompletionOfEachReply)
         const pz::shared_ptr<qorImpl::CLandmark> landmark =
             c.landmark ? pz::make_shared<qorImpl::CLandmark>() : pz::shared_ptr<qorImpl::CLandmark>();
         if (landmark)
-            landmark->SetName(pz::StringW(u"before"));
+            landmark->SetName(qorImpl::CString(pz::StringW(u"before")));
         http::NodeDetailsListener listener(Observer(nullptr, nullptr, cell), landmark);
         EXPECT_FALSE(listener.AllowRetry("", 0));
         for (const std::string& chunk : c.chunks)

@@ -61,7 +61,7 @@ CLandmark* TLandmarkAlarms::AddLandmark(int distance, int storeId)
         alarms.push_back(TAlarmRef<CLandmarkPosition>::Make());
         CLandmarkPosition& entry = *alarms.back();
         entry.SetDistance(uint32(distance));
-        entry.GetLandmark().SetLandmarkStoreId(storeId);
+        entry.GetLandmark().m_nLandmarkStoreId = storeId;
         if (alarms.size() == kMaxAlarms)
             std::make_heap(alarms.begin(), alarms.end(), lessImportantFirst);
         return &entry.GetLandmark();
@@ -75,7 +75,7 @@ CLandmark* TLandmarkAlarms::AddLandmark(int distance, int storeId)
     // reported under the new distance.
     entry.ResetLandmark();
     entry.SetDistance(uint32(distance));
-    entry.GetLandmark().SetLandmarkStoreId(storeId);
+    entry.GetLandmark().m_nLandmarkStoreId = storeId;
     std::push_heap(alarms.begin(), alarms.end(), lessImportantFirst);
     return &entry.GetLandmark();
 }

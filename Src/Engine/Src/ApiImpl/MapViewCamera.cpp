@@ -360,7 +360,7 @@ void CMapView::CenterOnLocation(const qor::ILandmark& landmark, const qor::RectT
     const qor::IGeographicArea* own = landmark.GetGeographicArea();
     if (own == nullptr || own->IsEmpty() || !AreaBox(*own, box)) {
         CCoordinates at;
-        landmark.GetCoordinates(at);
+        at.Assign(landmark.GetCoordinates());
         if (!at.HasCoordinates())
             return;
         const int x = RoundHalfAway(at.GetLongitude() * kUnitsPerDegree);

@@ -88,12 +88,13 @@ void CMapView::VisualSplitPathLoops(const qor::IPath& path, bool splitOverGeomet
         if (cut >= points.size())
             continue;
         CLandmark landmark;
+        // First: it clears the coordinates too.
+        landmark.ResetLandmarkStoreId();
         pz::StringW name;
         name.Format_(u"%u", ordinal++);
-        landmark.SetName(name);
+        landmark.SetName(qorImpl::CString(name));
         landmark.SetPosition(points[cut]);
         landmark.SetIcon(icon::IconImpl(kSplitPointIcon));
-        landmark.ResetLandmarkStoreId();
         store->AddLandmark(landmark, CLandmarkStore::kAllCategories, -1);
     }
     store->StopFastUpdateMode(false);

@@ -144,7 +144,7 @@ bool CMapView::RouteMatch(const qor::ICoordinates& point, qor::ILandmark& landma
     landmark.SetCoordinates(nearest);
     landmark.SetName(CString(name, -1));
     if (CLandmark* engine = dynamic_cast<CLandmark*>(&landmark)) {
-        engine->SetName(pz::StringW(name));
+        engine->SetName(qorImpl::CString(pz::StringW(name)));
         engine->SetCoordinates(nearest);
         engine->SetPosition(closest.nearest);
         engine->SetIcon(icon::IconImpl(kRouteMatchIcon));

@@ -250,7 +250,7 @@ bool AppendPlace(TLandmarks& list, const qor::IRoute& route, int distance, const
     added->SetCoordinates(coordinates);
     if (CLandmark* engine = dynamic_cast<CLandmark*>(added)) {
         engine->SetCoordinates(coordinates);
-        engine->SetDescription(pz::StringW(description));
+        engine->SetDescription(qorImpl::CString(pz::StringW(description)));
         engine->SetIcon(icon::IconImpl(kProfileIcon));
     }
     return true;

@@ -58,7 +58,7 @@ int Validate(const qor::IRoutePreferences& preferences, bool overTrack)
 pz::Vec2<int> EnginePoint(const qor::ILandmark& landmark)
 {
     CCoordinates coordinates;
-    landmark.GetCoordinates(coordinates);
+    coordinates.Assign(landmark.GetCoordinates());
     return coordinates.ToVec2i();
 }
 
@@ -66,9 +66,9 @@ pz::Vec2<int> EnginePoint(const qor::ILandmark& landmark)
 void CopyLandmark(CLandmark& to, const qor::ILandmark& from)
 {
     const qor::IString& name = from.GetName();
-    to.SetName(pz::StringW(name.GetData(), static_cast<uint32>(name.GetLength())));
+    to.SetName(qorImpl::CString(pz::StringW(name.GetData(), static_cast<uint32>(name.GetLength()))));
     CCoordinates coordinates;
-    from.GetCoordinates(coordinates);
+    coordinates.Assign(from.GetCoordinates());
     to.SetCoordinates(coordinates);
     if (const auto* engine = dynamic_cast<const CLandmark*>(&from)) {
         to.SetDescription(engine->GetDescription());

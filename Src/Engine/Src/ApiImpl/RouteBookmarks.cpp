@@ -430,7 +430,7 @@ bool CRoutesBookmarks::InsertTrip(const qor::IString& name, const qor::IList<qor
             if (!waypoint)
                 continue;
             CCoordinates position;
-            waypoint->GetCoordinates(position);
+            position.Assign(waypoint->GetCoordinates());
             TLmkInfo fields;
             GetLmkInfo(*waypoint, fields);
             if (const auto& format = TWaypointNameSeam::GetMaker())
@@ -631,7 +631,7 @@ void CRoutesBookmarks::GetBaseUniqueName(const qor::IList<qor::ILandmark>& waypo
         const qor::ILandmark* waypoint = waypoints.GetItem(i);
         CCoordinates position;
         if (waypoint)
-            waypoint->GetCoordinates(position);
+            position.Assign(waypoint->GetCoordinates());
         const uint64 packed = static_cast<uint64>(TRecord::PackCoordinates(position.GetLatitude(), position.GetLongitude()));
         char text[64];
         std::snprintf(text, sizeof text, "<wpt_%02u>%u_%u</wpt>", static_cast<unsigned>(i + 1),

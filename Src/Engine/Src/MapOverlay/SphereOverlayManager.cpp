@@ -338,7 +338,7 @@ void CSphereOverlaysMgr::CSearchSession::FillItem(unsigned index, qorImpl::CLand
         return;
     const TItemData& item = *m_FoundItems[result.m_itemId];
     if (detail == 0xFF) {
-        landmark.SetName(pz::StringW(item.GetLabelText()));
+        landmark.SetName(qorImpl::CString(pz::StringW(item.GetLabelText())));
         if (m_pStyleIcon && m_pStyleIcon->IsValid())
             landmark.SetIcon(*m_pStyleIcon);
         else if (const icon::CProtofileIcon* own = item.GetIcon())
@@ -349,11 +349,11 @@ void CSphereOverlaysMgr::CSearchSession::FillItem(unsigned index, qorImpl::CLand
                 continue;
             pz::StringA pair;
             pair.Format_("%s=%s", key.GetPtr(), value.GetPtr());
-            landmark.GetExtraInfo().push_back(pz::StringW(pair));
+            landmark.GetExtraInfo().AppendItem(qorImpl::CString(pz::StringW(pair)));
         }
         pz::StringA last;
         last.Format_("%s%d", "xq_search_result_dist = ", int(result.m_distance));
-        landmark.GetExtraInfo().push_back(pz::StringW(last));
+        landmark.GetExtraInfo().AppendItem(qorImpl::CString(pz::StringW(last)));
     }
     distance = unsigned(result.m_distance);
     landmark.SetResultTag(uint8(result.m_importance));

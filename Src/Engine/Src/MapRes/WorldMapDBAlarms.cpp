@@ -100,8 +100,8 @@ bool CWorldMapDB::SearchPOIAlarms(qorImpl::IAlarmServiceCore* alarms)
             qorImpl::CLandmark* landmark = alarms->AddLandmark(int(distance), kMapPoiStore);
             if (!landmark)
                 continue;
-            landmark->SetLandmarkStoreId(kMapPoiStore);
-            landmark->SetLandmarkId(node.m_uiModifier);
+            landmark->m_nLandmarkStoreId = kMapPoiStore;
+            landmark->m_nLandmarkId = node.m_uiModifier;
             if (!GetLandmarkFromNode(node, *landmark))
                 pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
                     .LogA("<%s><%s> Error filling lmk from POI", "SDK", PZ_FUNC_NAME);

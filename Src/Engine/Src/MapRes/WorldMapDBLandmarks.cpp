@@ -85,7 +85,7 @@ void AppendExtra(qorImpl::CLandmark& landmark, const char* key, const pz::String
 {
     pz::StringW entry(key);
     entry += value.GetString();
-    landmark.GetExtraInfo().push_back(entry);
+    landmark.GetExtraInfo().AppendItem(qorImpl::CString(entry));
 }
 
 // The details tokens into the address and the contact information.
@@ -159,12 +159,16 @@ bool CWorldMapDB::GetLandmarkFromNode(const DBReader::TDrawNode& node, qorImpl::
         details += u"\r";
         details += ReadName(*reader, node.GetOffset(2), tileId, custom, kMapLanguage).GetString();
     }
-    landmark.SetName(name);
+    landmark.SetName(qorImpl::CString(name));
 
     uint32 contourOffset = 0, contourTile = 0;
     node.GetContourInfo(contourOffset, contourTile);
-    if (contourOffset != 0xFFFFFFFF)
-        mapres::AppendContourExtras(*reader, contourTile, contourOffset, custom, landmark.GetExtraInfo());
+    if (contourOffset != 0xFFFFFFFF) {
+        pz::vector<pz::StringW> contour;
+        if (mapres::AppendContourExtras(*reader, contourTile, contourOffset, custom, contour))
+            for (const pz::StringW& entry : contour)
+                landmark.GetExtraInfo().AppendItem(qorImpl::CString(entry));
+    }
     const uint32 wiki = node.GetWikiOffset();
     if (wiki != 0xFFFFFFFF) {
         const pz::StringW info = ReadName(*reader, wiki, tileId, custom, kMapLanguage);
@@ -187,23 +191,23 @@ bool CWorldMapDB::GetLandmarkFromNode(const DBReader::TDrawNode& node, qorImpl::
     ApplyDetails(*reader, details, address, contact);
     landmark.SetAddress(address);
     landmark.SetContactInfo(contact);
-    landmark.SetLandmarkId(node.m_uiModifier);
+    landmark.m_nLandmarkId = node.m_uiModifier;
 
     SetIconOf(node, landmark);
     if (node.m_uiType < kFirstPoiType) {
-        landmark.SetLandmarkStoreId(qorImpl::CLandmarkStoreMgr::GetLandmarkStoreId(qor::LST_MapCities));
+        landmark.m_nLandmarkStoreId = qorImpl::CLandmarkStoreMgr::GetLandmarkStoreId(qor::LST_MapCities);
         pz::StringW description = Translated(*reader, kCitiesText);
         if (!description.IsEmpty())
             description += u"/";
         description += Translated(*reader, kDistrictText).GetString();
-        landmark.SetDescription(description);
+        landmark.SetDescription(qorImpl::CString(description));
     } else {
-        landmark.SetLandmarkStoreId(qorImpl::CLandmarkStoreMgr::GetLandmarkStoreId(qor::LST_MapPois));
+        landmark.m_nLandmarkStoreId = qorImpl::CLandmarkStoreMgr::GetLandmarkStoreId(qor::LST_MapPois);
         const pz::StringW category = CategoryText(*reader, node);
         if (!category.IsEmpty()) {
-            landmark.SetDescription(category);
+            landmark.SetDescription(qorImpl::CString(category));
             if (landmark.GetName().IsEmpty())
-                landmark.SetName(category);
+                landmark.SetName(qorImpl::CString(category));
         }
     }
     landmark.SetCoordinates(qorImpl::CCoordinates(node.m_Pos, 0.0));
@@ -294,13 +298,13 @@ bool CWorldMapDB::GetLandmarkFromAddrPoint(const DBReader::TDrawNode& node, qorI
             --end;
         address.SetFieldNameFromPWString(pz::StringW(s + begin, end - begin), qor::AF_PostalCode);
     }
-    landmark.SetName(name);
+    landmark.SetName(qorImpl::CString(name));
     uint32 adminRef = 0;
     if (AdminRef(node, adminRef))
         GetAdminPart(reader.get(), address, adminRef, node.m_uiTileID, false);
     landmark.SetAddress(address);
-    landmark.SetLandmarkStoreId(qorImpl::CLandmarkStoreMgr::GetAddressLandmarkStoreId());
-    landmark.SetLandmarkId(kAddressPointId);
+    landmark.m_nLandmarkStoreId = qorImpl::CLandmarkStoreMgr::GetAddressLandmarkStoreId();
+    landmark.m_nLandmarkId = kAddressPointId;
     return true;
 }
 

@@ -346,7 +346,7 @@ void CRouteSys::GetWaypoints(qor::IList<qor::ILandmark>& list, int leg) const
 int CRouteSys::GetWaypoints(qor::IList<qor::ILandmark>& list, const qor::ILandmark& via) const
 {
     qorImpl::CCoordinates where;
-    via.GetCoordinates(where);
+    where.Assign(via.GetCoordinates());
     const int leg = GetClosestSegment(where);
     if (leg < 0)
         return -11;

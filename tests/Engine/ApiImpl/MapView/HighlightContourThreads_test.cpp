@@ -82,7 +82,7 @@ protected:
         list.ToStd().push_back(qor::Landmark(landmark, qor::AdoptTag{}));
         for (const char* e : {"xq_n_contours = 2", "xq_map_version = 7", "xq_obj_type = 255",
                               "xq_display_box = 0 0 1 1", "xq_contour_IDs = BAMCARAAAAAFAwIBIAAAAA=="})
-            landmark->m_ExtraInfo.ToStd().push_back(qor::String(e));
+            landmark->GetExtraInfo().ToStd().push_back(qor::String(e));
         qor::RenderSettings<> settings;
         settings.options = 2;
         return Tool().ActivateHighlight(list, settings, 1);

@@ -115,10 +115,10 @@ protected:
         Landmarks list;
         for (size_t i = 0; i < names.size(); ++i) {
             qortest::FakeLandmark* landmark = list.Add();
-            landmark->m_Name.Assign(names[i].c_str(), -1);
-            landmark->m_Coordinates.Set(1.0 + double(i), 2.0 + double(i), 0.0);
+            landmark->SetName(qorImpl::CString(names[i].c_str(), -1));
+            landmark->GetCoordinates().Set(1.0 + double(i), 2.0 + double(i), 0.0);
             for (const std::string& e : extras)
-                landmark->m_ExtraInfo.ToStd().push_back(qor::String(e.c_str()));
+                landmark->GetExtraInfo().ToStd().push_back(qor::String(e.c_str()));
         }
         return list;
     }
@@ -264,8 +264,7 @@ TEST_F(Highlights, QueriesAndDeactivation)
     ASSERT_EQ(Tool().GetHighlight(out, 5), 0);
     ASSERT_EQ(out.GetCount(), 2);
     EXPECT_EQ(Utf8(out.GetItem(1)->GetName().GetData()), "B");
-    qorImpl::CCoordinates at;
-    out.GetItem(1)->GetCoordinates(at);
+    const qorImpl::CCoordinates at(out.GetItem(1)->GetCoordinates());
     EXPECT_DOUBLE_EQ(at.GetLatitude(), 2.0);
 
     const pz::Envelope<int> rect = Tool().GetHighlightRect(5);
@@ -373,7 +372,7 @@ TEST_F(Highlights, OverlayItemsBecomeLandmarks)
     EXPECT_EQ(first.GetPosition(), pz::Vec2<int>(qorImpl::DegreesToUnits(2.0), qorImpl::DegreesToUnits(1.0)));
     const qorImpl::CLandmark& second = got[1]->GetLandmark();
     EXPECT_TRUE(second.GetName().IsEmpty());
-    EXPECT_EQ(second.GetLandmarkStoreId(), 0);
+    EXPECT_EQ(second.GetLandmarkStoreId(), -1);
 }
 
 // The view's own tool: its providers outlive it without reaching back into it or its view.

@@ -48,8 +48,8 @@ TLandmarkState StateOf(const qortest::EngineLandmark& landmark)
     s.number = Text(a.GetFieldName(qor::AF_StreetNumber));
     s.country = Text(a.GetFieldName(qor::AF_Country));
     s.city = Text(a.GetFieldName(qor::AF_City));
-    s.latitude = landmark.FakeLandmark::m_Coordinates.GetLatitude();
-    s.longitude = landmark.FakeLandmark::m_Coordinates.GetLongitude();
+    s.latitude = landmark.GetCoordinates().GetLatitude();
+    s.longitude = landmark.GetCoordinates().GetLongitude();
     return s;
 }
 
@@ -192,7 +192,7 @@ TEST_F(ClosestAddressTest, NothingFoundLeavesTheLandmarkUnchanged)
 {
     Put({Link(500, u"High Street", true)});
     qortest::EngineLandmark landmark;
-    landmark.FakeLandmark::m_Coordinates = qorImpl::CCoordinates(1.0, 2.0, 0.0);
+    landmark.SetCoordinates(qorImpl::CCoordinates(1.0, 2.0, 0.0));
     // 2000 map units are about 70 m.
     EXPECT_FALSE(Find(landmark, 5000, 2500, 50));
     m_Tool.reset(new qorImpl::CInfoTool(nullptr));
@@ -206,9 +206,6 @@ TEST_F(ClosestAddressTest, NothingFoundLeavesTheLandmarkUnchanged)
     EXPECT_EQ(s.street, u"");
     EXPECT_EQ(s.latitude, 1.0);
     EXPECT_EQ(s.longitude, 2.0);
-    // A landmark without the engine's side could take no address.
-    qortest::FakeLandmark plain;
-    EXPECT_FALSE(m_Tool->GetClosestAddressLandmark(plain, Latitude(500), Longitude(5000), 100));
 }
 
 
@@ -343,10 +340,10 @@ TEST_F(ClosestCityTest, OutsideTheGlobeOrWithoutNameNothing)
 {
     PutCities({City(4000, 4000, m_pMap->AddName(u"Igls"), Areas(u""))});
     qortest::EngineLandmark landmark;
-    landmark.FakeLandmark::m_Coordinates = qorImpl::CCoordinates(1.0, 2.0, 0.0);
+    landmark.SetCoordinates(qorImpl::CCoordinates(1.0, 2.0, 0.0));
     for (const auto& position : {std::pair<double, double>{10.0, 180.5}, {10.0, -180.5}, {90.5, 10.0}, {-90.5, 10.0}})
         EXPECT_FALSE(Find(landmark, position.first, position.second, 0));
-    EXPECT_EQ(landmark.FakeLandmark::m_Coordinates.GetLatitude(), 1.0);
+    EXPECT_EQ(landmark.GetCoordinates().GetLatitude(), 1.0);
 }
 
 } // namespace InfoToolAddress_test

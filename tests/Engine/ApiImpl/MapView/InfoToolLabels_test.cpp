@@ -301,7 +301,11 @@ TEST_F(InfoToolLabels, ServiceLabelsGoToTheirOwners)
     EXPECT_EQ(qortest::Utf8(Selected(0)->GetName()), "Marked");
     EXPECT_EQ(qortest::Utf8(Selected(0)->GetDescription()), "highlighted");
     EXPECT_EQ(Selected(0)->GetLandmarkId(), 42);
-    EXPECT_EQ(Selected(0)->GetPosition(), pz::Vec2<int>());
+    // Its coordinates as they were, even where they are no engine units (here: no position).
+    const qor::ICoordinates& at = Selected(0)->GetCoordinates();
+    EXPECT_EQ(at.GetLatitude(), highlight.GetLandmark().GetCoordinates().GetLatitude());
+    EXPECT_EQ(at.GetLongitude(), highlight.GetLandmark().GetCoordinates().GetLongitude());
+    EXPECT_EQ(at.GetLatitude(), 2147483647.0);
 }
 
 // Foreign-database labels (sources 12 and 13) are logged and described by their source and param.

@@ -119,8 +119,7 @@ protected:
     // The street's point in plane offsets from the cursor.
     pz::Vec2<int> StreetPoint() const
     {
-        qorImpl::CCoordinates c;
-        m_Tool->GetStreetSelection().GetItem(0)->GetCoordinates(c);
+        const qorImpl::CCoordinates c(m_Tool->GetStreetSelection().GetItem(0)->GetCoordinates());
         return m_Plane.TransformWGS84ToPixel(c.ToVec2i()) - m_Tap;
     }
 

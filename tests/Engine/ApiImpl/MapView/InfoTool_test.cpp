@@ -54,8 +54,8 @@ class Landmark : public qortest::FakeLandmark {
 public:
     Landmark(const char* name, double lat, double lon)
     {
-        m_Name.Assign(qorImpl::CString(name, -1));
-        m_Coordinates = qorImpl::CCoordinates(lat, lon, 0.0);
+        SetName(qorImpl::CString(name, -1));
+        SetCoordinates(qorImpl::CCoordinates(lat, lon, 0.0));
     }
     int getPointerManagement() const override { return 1; }
 };

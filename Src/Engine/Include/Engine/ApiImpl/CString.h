@@ -81,6 +81,7 @@ public:
     CString() = default;
     CString(const CString& other) : TStringImpl(other) {}
     explicit CString(const qor::IString& other) { TStringImpl::Assign(other); }
+    explicit CString(const pz::StringW& text) { TStringImpl::Assign(text.GetPtr(), static_cast<int>(text.GetLength())); }
     CString(const char16_t* text, int length) { TStringImpl::Assign(text, length); }
     CString(const char* utf8, int length) { TStringImpl::Assign(utf8, length); }
     CString(const char32_t* text, int length) { TStringImpl::Assign(text, length); }

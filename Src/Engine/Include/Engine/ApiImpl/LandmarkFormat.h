@@ -50,7 +50,7 @@ public:
     {
         (void)flag;
         const pz::Vec2<int> position = waypoint.GetCoordinate();
-        landmark.SetName(waypoint.GetName());
+        landmark.SetName(qorImpl::CString(waypoint.GetName()));
         landmark.SetPosition(position);
         landmark.SetCoordinates(CCoordinates(position, 0.0));
     }

@@ -1,74 +1,182 @@
 #pragma once
-// The engine's landmark: a named place with its description, icon, address, contact information,
-// coordinates, "key = value" extra information and the ids of its provider, store and itself.
-// Until the landmarks land here it holds only what the map database fills; its owner completes
-// this file.
+// The engine's landmark: one named place with its coordinates, two icons, address, contact
+// information, entrance locations, geographic area and extra-info strings, and the engine-side
+// fields a store or a search result gives it (store and landmark ids, a cached engine position,
+// the location type, the next address detail levels, the result tag, a waypoint's track bytes).
+#include <API/Landmark.h>
 #include <Engine/ApiImpl/AddressInfoImpl.h>
+#include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ContactInfoImpl.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/TimeImpl.h>
 #include <Icon/IconContainer.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Containers/mbuffer.h>
+#include <Platform/IO/StreamSerializable.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
-#include <Platform/Strings/DString.h>
+#include <Platform/Types.h>
 
 namespace qorImpl {
 
-class CLandmark : public pzAlloc {
+class CLandmark : public qor::ILandmark, public pzAlloc {
 public:
-    CLandmark() = default;
-    CLandmark(const CLandmark&) = delete;
-    CLandmark& operator=(const CLandmark&) = delete;
+    using TExtraInfo = CObjListImpl<qor::IString, CString, qor::String>;
 
-    void SetName(const pz::StringW& name) { m_Name = name; }
-    const pz::StringW& GetName() const { return m_Name; }
-    void SetDescription(const pz::StringW& description) { m_Description = description; }
-    const pz::StringW& GetDescription() const { return m_Description; }
-    // Holds a copy of icon.
-    void SetIcon(const qor::IIcon& icon) { m_Icon.Assign(icon); }
-    const icon::CIconContainer& GetIcon() const { return m_Icon; }
-    void SetAddress(const qor::IAddressInfo& address) { m_Address.Assign(address); }
-    const CAddressInfo& GetAddress() const { return m_Address; }
-    void SetContactInfo(const qor::IContactInfo& contact) { m_Contact.Assign(contact); }
-    const CContactInfo& GetContactInfo() const { return m_Contact; }
-    void SetCoordinates(const CCoordinates& coordinates) { m_Coordinates = coordinates; }
-    const CCoordinates& GetCoordinates() const { return m_Coordinates; }
-    // Appended to by the landmark's makers.
-    pz::vector<pz::StringW>& GetExtraInfo() { return m_ExtraInfo; }
-    const pz::vector<pz::StringW>& GetExtraInfo() const { return m_ExtraInfo; }
+    // The entrances of a landmark, in the order they were added.
+    class CEntranceLocations : public qor::IEntranceLocations, public pzAlloc {
+    public:
+        struct TEntranceLocation {
+            qor::EEntranceLocationType m_Type;
+            CCoordinates m_Coordinates;
+        };
 
-    // The position in internal integer map coordinates.
-    void SetPosition(const pz::Vec2<int>& position) { m_Position = position; }
-    const pz::Vec2<int>& GetPosition() const { return m_Position; }
+        int GetCount() const override { return static_cast<int>(m_Entries.size()); }
+        qor::EEntranceLocationType GetType(int index) const override;
+        const qor::ICoordinates* GetCoordinates(int index) const override;
+        bool Assign(const qor::IEntranceLocations& other) override;
+        bool AddEntranceLocation(qor::EEntranceLocationType type, const qor::ICoordinates& coordinates) override;
+        void Clear() override { m_Entries.clear(); }
+
+        const pz::vector<TEntranceLocation>& GetEntries() const { return m_Entries; }
+
+    private:
+        pz::vector<TEntranceLocation> m_Entries;
+    };
+
+    // Bits of the next address detail levels, by qor::EAddressDetailLevel: 0x01 level 1, 0x02 level
+    // 2, 0x04 level 5, 0x08 level 8, 0x10 level 12, 0x20 level 13, 0x40 level 7.
+    using TDetailLevels = uint8;
+    // The location type of a landmark that no search result made.
+    static constexpr int kNoLocationType = 8;
+    // The result tag of a landmark that no search filled.
+    static constexpr uint8 kNoResultTag = 0xFF;
+
+    CLandmark();
+    // Initial members, then Assign(other).
+    CLandmark(const CLandmark& other);
+    CLandmark& operator=(const CLandmark& other);
+    ~CLandmark() override;
+
+    // Self-assignment changes nothing.
+    int Assign(const qor::ILandmark& other) override;
+    void Reset() override;
+    int GetLandmarkId() const override { return m_nLandmarkId; }
+    int GetLandmarkStoreId() const override { return m_nLandmarkStoreId; }
+    int GetLandmarkStoreType() const override { return m_nLandmarkStoreId > 0 ? m_nLandmarkStoreId >> 27 : -1; }
+    const CCoordinates& GetCoordinates() const override { return m_Coordinates; }
+    // The caller may move the landmark through the reference: the position cache is cleared.
+    CCoordinates& GetCoordinates() override;
+    void SetCoordinates(const qor::ICoordinates& coordinates) override;
+    const qor::IEntranceLocations* GetEntrances() const override { return m_pEntrances; }
+    // Null only when no entrance object can be had.
+    qor::IEntranceLocations* GetEntrancesAccess() override;
+    const qor::IGeographicArea* GetGeographicArea() const override { return m_pArea.get(); }
+    void SetGeographicArea(const qor::IGeographicArea& area) override { SetGeographicArea(area.Type(), &area); }
+    const icon::CIconContainer& GetIcon() const override { return m_Icon; }
+    void SetIcon(const qor::IIcon& icon) override { m_Icon.Assign(icon); }
+    const icon::CIconContainer& GetExtraIcon() const override { return m_ExtraIcon; }
+    void SetExtraIcon(const qor::IIcon& icon) override { m_ExtraIcon.Assign(icon); }
+    const CAddressInfo& GetAddress() const override { return m_Address; }
+    CAddressInfo& GetAddress() override { return m_Address; }
+    void SetAddress(const qor::IAddressInfo& address) override { m_Address.Assign(address); }
+    const CString& GetName() const override { return m_Name; }
+    void SetName(const qor::IString& name) override { CopyText(m_Name, name); }
+    const CString& GetDescription() const override { return m_Description; }
+    void SetDescription(const qor::IString& description) override { CopyText(m_Description, description); }
+    const CString& GetAuthor() const override { return m_Author; }
+    void SetAuthor(const qor::IString& author) override { m_Author.Assign(author); }
+    int GetProviderId() const override { return m_nProviderId; }
+    void SetProviderId(int id) override { m_nProviderId = id; }
+    const CTime& GetTimeStamp() const override { return m_TimeStamp; }
+    void SetTimeStamp(const qor::ITime& time) override { m_TimeStamp.Assign(time); }
+    const CContactInfo& GetContactInfo() const override { return m_ContactInfo; }
+    CContactInfo& GetContactInfo() override { return m_ContactInfo; }
+    void SetContactInfo(const qor::IContactInfo& contact) override { m_ContactInfo.Assign(contact); }
+    const TExtraInfo& GetExtraInfo() const override { return m_ExtraInfo; }
+    TExtraInfo& GetExtraInfo() override { return m_ExtraInfo; }
+    void SetExtraInfo(const qor::IList<qor::IString>& items) override { m_ExtraInfo.Assign(items); }
+    int GetCategories(qor::IList<qor::ILandmarkCategory>& list) const override;
+
+    // The coordinates in engine units (x the longitude), converted on first need.
+    const pz::Vec2<int>& GetPosition() const;
+    // Sets cache and coordinates together (1/3,200,000 degree per unit); the altitude is kept.
+    void SetPosition(const pz::Vec2<int>& position);
+    // No position, and no cached one.
+    void ResetCoordinates();
+    // Out of its store: store id -1, and no position (the caller sets new coordinates next).
+    void ResetLandmarkStoreId();
+    static int GetLandmarkStoreType(unsigned int id) { return static_cast<int>(id >> 27); }
+
+    // A kind outside 1 to 4 changes nothing. Another kind than the held area's replaces it by a new
+    // empty area of that kind; a non-null area (of that kind) is then copied into it.
+    void SetGeographicArea(qor::EGeographicAreaType kind, const qor::IGeographicArea* area);
+    // The held area's stream form; null for a kind outside 1 to 4.
+    pz::IStreamSerializable* GetGeographicAreaSerial() const;
+
+    // A new empty entrance object with reference count 1; null without memory.
+    static CEntranceLocations* CreateEntranceLocations();
+
+    // The value of name in the last extra-info string beginning with prefix, -1 when absent.
+    int GetCustomHexVar(const char16_t* prefix, const char16_t* name) const;
+    // Moves name to the end of that string (made when missing) with value in lowercase hex;
+    // 0xFFFFFFFF removes it. True.
+    bool SetCustomHexVar(const char16_t* prefix, const char16_t* name, unsigned int value);
+    // The rest of the first extra-info string beginning with key; empty without one.
+    CString SearchExtraInfo(const char16_t* key) const;
+
+    // The object with the capacities of its texts, extra info, address and contact info.
+    int MemorySize() const;
+
     // The search result's tag; 0xFF in a landmark that no search filled.
     void SetResultTag(uint8 tag) { m_nResultTag = tag; }
     uint8 GetResultTag() const { return m_nResultTag; }
 
-    void SetProviderId(int id) { m_nProviderId = id; }
-    int GetProviderId() const { return m_nProviderId; }
-    void SetLandmarkStoreId(int id) { m_nStoreId = id; }
-    int GetLandmarkStoreId() const { return m_nStoreId; }
-    // The kind of its store: the store id's bits 27 and up (1 landmark stores, 3 the map's points
-    // of interest).
-    int GetLandmarkStoreType() const { return int(unsigned(m_nStoreId) >> 27); }
-    // No store yet: the store it is added to gives it its id.
-    void ResetLandmarkStoreId() { m_nStoreId = 0; }
-    void SetLandmarkId(int id) { m_nLandmarkId = id; }
-    int GetLandmarkId() const { return m_nLandmarkId; }
+    const pz::mbuffer<unsigned char>& GetTrackData() const { return m_TrackData; }
+    pz::mbuffer<unsigned char>& GetTrackData() { return m_TrackData; }
 
 private:
-    pz::StringW m_Name;
-    pz::StringW m_Description;
-    icon::CIconContainer m_Icon;
-    CAddressInfo m_Address;
-    CContactInfo m_Contact;
+    // Copies the characters text reports: its length, or up to the terminator for -1.
+    static void CopyText(CString& target, const qor::IString& text);
+    // The extra-info string of the custom hex variables: the last one beginning with prefix.
+    int FindVariables(const char16_t* prefix) const;
+
+    CString m_Name;
+    CString m_Description;
+
+public:
+    // Engine-side fields without setters: the stores, the storage and the search write them.
+    int m_nLandmarkStoreId = -1;
+
+private:
+    int m_nProviderId = -1;
+
+public:
+    int m_nLandmarkId = -1;
+
+private:
     CCoordinates m_Coordinates;
-    pz::vector<pz::StringW> m_ExtraInfo;
-    int m_nProviderId = 0;
-    int m_nStoreId = 0;
-    int m_nLandmarkId = 0;
-    pz::Vec2<int> m_Position;
-    uint8 m_nResultTag = 0xFF;
+    CEntranceLocations* m_pEntrances = nullptr;
+    pz::shared_ptr<qor::IGeographicArea> m_pArea;
+    icon::CIconContainer m_Icon;
+    icon::CIconContainer m_ExtraIcon;
+    CAddressInfo m_Address;
+    CString m_Author;
+    CTime m_TimeStamp;
+    CContactInfo m_ContactInfo;
+    TExtraInfo m_ExtraInfo;
+    pz::mbuffer<unsigned char> m_TrackData;
+    mutable pz::Vec2<int> m_Position;
+
+public:
+    int m_nLocationType = kNoLocationType;
+    // Zero at construction: a landmark no search filled reads no stale levels.
+    TDetailLevels m_NextAddressDetailLevels = 0;
+
+private:
+    uint8 m_nResultTag = kNoResultTag;
 };
 
 } // namespace qorImpl

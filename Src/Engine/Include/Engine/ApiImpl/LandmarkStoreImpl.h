@@ -49,6 +49,12 @@ public:
     {
         return (void)categoryId, (void)list, 0;
     }
+    // Appends the store's categories that hold the landmark of id to list: 0, or a negative code
+    // with list as it was (no categories until the stores land: 0).
+    virtual int GetCategories(qor::IList<qor::ILandmarkCategory>& list, int landmarkId) const
+    {
+        return (void)list, (void)landmarkId, 0;
+    }
     // 0, or a negative code when the store holds no landmark of that id.
     virtual int RemoveLandmark(int landmarkId) { return (void)landmarkId, -11; }
     // Adds a copy of landmark to the category at index (-1 appends), giving it its store and

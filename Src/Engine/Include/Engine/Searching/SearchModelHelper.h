@@ -16,7 +16,7 @@ public:
         (void)detailMask;
         if (!landmark || !item.m_pLocation)
             return;
-        landmark->SetName(item.m_pLocation->m_Name);
+        landmark->SetName(qorImpl::CString(item.m_pLocation->m_Name));
         landmark->SetCoordinates(qorImpl::CCoordinates(item.m_pLocation->m_Pos, 0.0));
     }
 };

@@ -103,12 +103,29 @@ bool ExtractExtraInfo(const pz::vector<pz::StringW>& extras, const char16_t* key
     return false;
 }
 
+bool ExtractExtraInfo(const qor::IList<qor::IString>& extras, const char16_t* key, pz::StringW& out)
+{
+    const uint32 keyLength = key ? KeyLength(key) : 0;
+    if (keyLength == 0)
+        return false;
+    for (int i = 0, n = extras.GetCount(); i < n; ++i) {
+        const qor::IString* entry = extras.GetItem(i);
+        if (!entry || uint32(entry->GetLength()) <= keyLength || entry->FindString(key, 0) != 0)
+            continue;
+        out = pz::StringW(entry->GetData() + keyLength);
+        return true;
+    }
+    return false;
+}
+
 bool ExtractExtraInfoFromLandmark(const CLandmark& landmark, const char16_t* key, pz::StringW& out)
 {
     return ExtractExtraInfo(landmark.GetExtraInfo(), key, out);
 }
 
-bool DisplayContour_ParseExtraInfo(const pz::vector<pz::StringW>& extras, TContourRequest& out)
+namespace {
+
+template <class TExtras> bool ParseContourRequest(const TExtras& extras, TContourRequest& out)
 {
     pz::StringW count, version, kind, box, ids;
     if (!ExtractExtraInfo(extras, kContourCount, count) || !ExtractExtraInfo(extras, kMapVersion, version) ||
@@ -137,6 +154,27 @@ bool DisplayContour_ParseExtraInfo(const pz::vector<pz::StringW>& extras, TConto
     return out.ids.size() == n;
 }
 
+template <class TExtras> bool DisplayBoxOf(const TExtras& extras, pz::Envelope<int>& out)
+{
+    pz::StringW text;
+    if (!ExtractExtraInfo(extras, kDisplayBoxRelevant, text) && !ExtractExtraInfo(extras, kDisplayBox, text))
+        return false;
+    out = ParseDisplayBox(text);
+    return true;
+}
+
+} // namespace
+
+bool DisplayContour_ParseExtraInfo(const pz::vector<pz::StringW>& extras, TContourRequest& out)
+{
+    return ParseContourRequest(extras, out);
+}
+
+bool DisplayContour_ParseExtraInfo(const qor::IList<qor::IString>& extras, TContourRequest& out)
+{
+    return ParseContourRequest(extras, out);
+}
+
 pz::Envelope<int> ParseDisplayBox(const pz::StringW& text)
 {
     int v[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX};
@@ -159,14 +197,9 @@ pz::Envelope<int> ParseDisplayBox(const pz::StringW& text)
     return box;
 }
 
-bool GetDisplayBox(const pz::vector<pz::StringW>& extras, pz::Envelope<int>& out)
-{
-    pz::StringW text;
-    if (!ExtractExtraInfo(extras, kDisplayBoxRelevant, text) && !ExtractExtraInfo(extras, kDisplayBox, text))
-        return false;
-    out = ParseDisplayBox(text);
-    return true;
-}
+bool GetDisplayBox(const pz::vector<pz::StringW>& extras, pz::Envelope<int>& out) { return DisplayBoxOf(extras, out); }
+
+bool GetDisplayBox(const qor::IList<qor::IString>& extras, pz::Envelope<int>& out) { return DisplayBoxOf(extras, out); }
 
 bool GetOpenMapVersion(uint32& version)
 {

@@ -39,7 +39,7 @@ pz::Vec2<int> ToMap(const qor::ICoordinates& coordinates)
 pz::Vec2<int> PositionOf(const qor::ILandmark& landmark)
 {
     CCoordinates coordinates;
-    landmark.GetCoordinates(coordinates);
+    coordinates.Assign(landmark.GetCoordinates());
     return ToMap(coordinates);
 }
 

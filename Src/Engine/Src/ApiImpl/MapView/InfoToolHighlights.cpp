@@ -14,49 +14,12 @@ namespace {
 // The store of the map's points of interest, which overlay items stand in as.
 constexpr int kPoiStoreId = 0x18000000;
 
-// What an API landmark list receives of a highlighted landmark: name, coordinates and extra info.
-class CLandmarkOut : public qor::ILandmark {
-public:
-    explicit CLandmarkOut(const CLandmark& landmark) : m_coordinates(landmark.GetCoordinates())
-    {
-        m_name.Assign(landmark.GetName().GetPtr(), -1);
-        for (const pz::StringW& entry : landmark.GetExtraInfo())
-            m_extraInfo.AppendItem(CString(entry.GetPtr(), -1));
-    }
-    int Assign(const qor::ILandmark& other) override
-    {
-        m_name.Assign(other.GetName());
-        other.GetCoordinates(m_coordinates);
-        return m_extraInfo.Assign(other.GetExtraInfo());
-    }
-    const qor::IString& GetName() const override { return m_name; }
-    void SetName(const qor::IString& name) override { m_name.Assign(name); }
-    void GetCoordinates(qor::ICoordinates& out) const override { out.Assign(m_coordinates); }
-    void SetCoordinates(const qor::ICoordinates& coordinates) override { m_coordinates.Assign(coordinates); }
-    const qor::IGeographicArea* GetGeographicArea() const override { return nullptr; }
-    const qor::IList<qor::IString>& GetExtraInfo() const override { return m_extraInfo; }
-
-private:
-    CString m_name;
-    CCoordinates m_coordinates;
-    CObjListImpl<qor::IString, CString, qor::String> m_extraInfo;
-};
-
-// An API landmark as the engine's: name, coordinates (and the position they give) and extra info.
+// An API landmark as the engine's: a copy of it (the position follows from its coordinates).
 pz::shared_ptr<CLandmark> FromApi(const qor::ILandmark& landmark)
 {
     pz::shared_ptr<CLandmark> out = pz::make_shared<CLandmark>();
-    if (!out)
-        return out;
-    out->SetName(pz::StringW(landmark.GetName().GetData()));
-    CCoordinates coordinates;
-    landmark.GetCoordinates(coordinates);
-    out->SetCoordinates(coordinates);
-    out->SetPosition(coordinates.ToVec2i());
-    const qor::IList<qor::IString>& extras = landmark.GetExtraInfo();
-    for (int i = 0, n = extras.GetCount(); i < n; ++i)
-        if (const qor::IString* entry = extras.GetItem(i))
-            out->GetExtraInfo().push_back(pz::StringW(entry->GetData()));
+    if (out)
+        out->Assign(landmark);
     return out;
 }
 
@@ -116,9 +79,9 @@ bool CInfoToolHighlights::ActivateHighlight(const qor::IList<qor::IOverlayItem>&
         const qor::String name = item->GetName();
         if (const qor::IString* text = name.getConst())
             if (text->GetLength() > 0)
-                landmark->SetName(pz::StringW(text->GetData()));
-        landmark->SetLandmarkStoreId(kPoiStoreId);
-        landmark->SetLandmarkId(icon->GetUid());
+                landmark->SetName(qorImpl::CString(pz::StringW(text->GetData())));
+        landmark->m_nLandmarkStoreId = kPoiStoreId;
+        landmark->m_nLandmarkId = icon->GetUid();
         const CCoordinates at(*coordinates.getConst());
         landmark->SetCoordinates(at);
         landmark->SetPosition(at.ToVec2i());
@@ -133,7 +96,7 @@ int CInfoToolHighlights::GetHighlight(qor::IList<qor::ILandmark>& out, unsigned 
     if (found == m_highlights.end() || !found->second)
         return -11;
     for (const pz::shared_ptr<CHighlightDataProvider::CItem>& item : found->second->GetItems())
-        if (const int result = out.AppendItem(CLandmarkOut(item->GetLandmark())))
+        if (const int result = out.AppendItem(item->GetLandmark()))
             return result;
     return 0;
 }

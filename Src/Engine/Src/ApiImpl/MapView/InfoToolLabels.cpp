@@ -89,7 +89,7 @@ bool RequestOnline(const TMapLabel& label, unsigned long tag, const pz::shared_p
 void FillPlain(const TMapLabel& label, CLandmark& landmark)
 {
     landmark.SetPosition(label.position);
-    landmark.SetName(label.text);
+    landmark.SetName(qorImpl::CString(label.text));
     if (label.kind == EMapLabel::eDetailedNode)
         landmark.SetIcon(CWorldMapDB::GetPoiAndCityIcon(*label.node));
     else
@@ -103,13 +103,13 @@ void CopyLandmark(const CLandmark& from, CLandmark& to)
     to.SetIcon(from.GetIcon());
     to.SetAddress(from.GetAddress());
     to.SetContactInfo(from.GetContactInfo());
+    // The position follows from the coordinates: setting it would round them to engine units.
     to.SetCoordinates(from.GetCoordinates());
     to.GetExtraInfo() = from.GetExtraInfo();
-    to.SetPosition(from.GetPosition());
     to.SetResultTag(from.GetResultTag());
     to.SetProviderId(from.GetProviderId());
-    to.SetLandmarkStoreId(from.GetLandmarkStoreId());
-    to.SetLandmarkId(from.GetLandmarkId());
+    to.m_nLandmarkStoreId = from.GetLandmarkStoreId();
+    to.m_nLandmarkId = from.GetLandmarkId();
 }
 
 CLandmark* EngineLandmark(qor::ILandmark* landmark) { return dynamic_cast<CLandmark*>(landmark); }
@@ -238,11 +238,11 @@ void CInfoTool::OnLabelSelected(ILabelItem* label, unsigned int sourceId, unsign
         if (landmark == nullptr)
             return;
         landmark->SetPosition(symbol->GetPos());
-        landmark->SetName(pz::StringW(symbol->GetText() ? symbol->GetText() : u""));
+        landmark->SetName(qorImpl::CString(pz::StringW(symbol->GetText() ? symbol->GetText() : u"")));
         landmark->SetIcon(icon::IconImpl(kPlainLabelIcon));
         char description[64];
         std::snprintf(description, sizeof(description), "prv %u, source id: %u", sourceId, paramId);
-        landmark->SetDescription(pz::StringW(pz::StringA(description)));
+        landmark->SetDescription(qorImpl::CString(pz::StringW(pz::StringA(description))));
     }
 }
 // --- end of the label callback ---

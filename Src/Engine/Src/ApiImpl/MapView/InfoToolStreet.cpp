@@ -202,8 +202,8 @@ bool CInfoTool::SelectNearestMapLink(const TStreetPick& pick)
     landmark->SetCoordinates(coordinates);
     engine->SetIcon(icon::CIconContainer(SDK::CreateIconFromIconUid(kStreetIconUid, false)));
     engine->SetAddress(address);
-    engine->SetLandmarkStoreId(CLandmarkStoreMgr::GetAddressLandmarkStoreId());
-    engine->SetLandmarkId(0);
+    engine->m_nLandmarkStoreId = CLandmarkStoreMgr::GetAddressLandmarkStoreId();
+    engine->m_nLandmarkId = 0;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The contour extra information of a highlighted landmark: which map objects outline it (ids of
 // their records in the map, read locally or downloaded) and its display box. Readers of text that
 // search results and applications hand in: nothing here trusts a count from the text.
+#include <API/String.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
@@ -28,6 +29,7 @@ constexpr uint8 kRoadLinks = 255;
 // The remainder of the first entry that begins with key and holds more than it; false (out left
 // alone) for an empty key or when there is none.
 bool ExtractExtraInfo(const pz::vector<pz::StringW>& extras, const char16_t* key, pz::StringW& out);
+bool ExtractExtraInfo(const qor::IList<qor::IString>& extras, const char16_t* key, pz::StringW& out);
 bool ExtractExtraInfoFromLandmark(const CLandmark& landmark, const char16_t* key, pz::StringW& out);
 
 // What a landmark's contour entries say.
@@ -41,6 +43,7 @@ struct TContourRequest {
 // The six keys' values but the boxes, when all five contour keys have one and the id text
 // decodes to at least the count of ids (the first that many are kept); false otherwise.
 bool DisplayContour_ParseExtraInfo(const pz::vector<pz::StringW>& extras, TContourRequest& out);
+bool DisplayContour_ParseExtraInfo(const qor::IList<qor::IString>& extras, TContourRequest& out);
 
 // Up to four numbers x1, y1, x2, y2 in degrees, separated by spaces or commas, in engine units
 // (rounded half away from zero), the pairs put in order; a number missing stays 2147483647.
@@ -48,6 +51,7 @@ pz::Envelope<int> ParseDisplayBox(const pz::StringW& text);
 // The box of "xq_display_box_relevant = " when it has a value, else that of "xq_display_box = ";
 // false when neither has one.
 bool GetDisplayBox(const pz::vector<pz::StringW>& extras, pz::Envelope<int>& out);
+bool GetDisplayBox(const qor::IList<qor::IString>& extras, pz::Envelope<int>& out);
 
 // Pieces of a contour: points (engine units) and the end, exclusive, of each piece in them.
 struct TContourPieces {
