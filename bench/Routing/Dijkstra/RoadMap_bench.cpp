@@ -35,10 +35,23 @@
 //   100-250      35.4   92.7     221      233     0.38      78,507  0.10 / 2.9
 //   250-500     144    350       451     1,152    0.41     250,010  0.08 / 1.9
 //   all          14.5   21.9      50.2     42.0    0.66      77,068  0.19 / 12.0
-// p95: routing 209, astar 575, dijkstra 515, routino 2,123; no pair failed (routino found no
-// route for 8); astar_search's stop met the optimum on every pair. On the flat map the limits
-// withdraw the local streets once a side has read enough of them (the worst excesses, 10-100 km),
-// and the cap (1.5 million links from 50 km) is never reached on a network of 10^6 links.
+// On the flat map the limits withdraw the local streets once a side has read enough of them (the
+// worst excesses, 10-100 km), and the cap (1.5 million links from 50 km) is never reached.
+//
+// With the writer's road hierarchy (the same network, shortcuts over the chains of motorways,
+// trunks and primaries, named by their end components), one run of 1000 pairs on a machine
+// loaded by other builds on its other cores (medians, ms):
+//   band km    routing  astar  dijkstra  routino  ratio  links read  excess mean / worst %
+//   1-10          2.89   6.05      2.96     4.08   0.48       2,961  0 / 0
+//   10-50         8.66  12.65     15.19    12.72   0.68      15,959  0.27 / 10.8
+//   50-100       14.70  41.42     92.17    55.04   0.35      23,208  0.54 / 12.0
+//   100-250      19.87 177.38    458.61   419.27   0.11      25,188  0.05 / 2.9
+//   250-500      23.92 732.27    809.41  2574.33   0.03      30,790  0.08 / 2.2
+//   all          14.87  39.97     93.17    54.88   0.37      19,624  0.19 / 12.0
+// p95 routing 28.4 ms; no pair failed (routino found no route for 8). A second run (the search's
+// reused tables and lazily linked file caches added; the same routes, links read and excess) gave
+// routing 18.05 against astar 26.64 ms (0.68), its routing rows timed while a full build ran on
+// the other cores: the times swing with the machine's load more than the ratio target allows.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
