@@ -151,6 +151,37 @@ TEST_F(ContactInfo, AssignAndCopy)
     EXPECT_EQ(Of(copied), Of(c));
 }
 
+// Assign copies into the fields held: from fewer and back to more, with texts longer and shorter
+// than the ones they replace, each field is its source's and no old kind or text stays.
+TEST_F(ContactInfo, AssignOverHeldFieldsKeepsNothingOfThem)
+{
+    const CContactInfo full = Make({{0, u"Phone", u"+43 1 234567"}, {1, u"Mail", u"a@b.c"}, {2, u"Web", u"w"}});
+    const CContactInfo one = Make({{3, u"A much longer name", u"1"}});
+    const CContactInfo none;
+    CContactInfo c = Make({{5, u"old", u"old value"}, {6, u"o", u"v"}});
+    for (const CContactInfo* source : {&one, &full, &one, &none, &full}) {
+        EXPECT_EQ(c.Assign(*source), 0);
+        EXPECT_EQ(Of(c), Of(*source));
+    }
+}
+
+// A field whose texts cannot be copied is left out and the later ones move up, as when each
+// field is added to an emptied list; nothing of the held field stays.
+TEST_F(ContactInfo, AssignOverHeldFieldsWithoutRoomLeavesTheFieldOut)
+{
+    const std::u16string text(200, u'v');
+    CContactInfo source;
+    source.AddField(qor::EContactInfoFieldType(0), u"1", u"a");
+    source.AddField(qor::EContactInfoFieldType(1), text.c_str(), u"b");
+    source.AddField(qor::EContactInfoFieldType(2), u"3", u"c");
+    CContactInfo c = Make({{5, u"x", u"x"}, {6, u"y", u"y"}, {7, u"z", u"z"}});
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(256));
+        EXPECT_EQ(c.Assign(source), 0);
+    }
+    EXPECT_EQ(Of(c), (Fields{"0 a=1", "2 c=3"}));
+}
+
 TEST_F(ContactInfo, EqualsFindsEachOfTheOthersFieldsAnywhere)
 {
     const TField phoneA{0, u"Phone", u"A"}, phoneLowA{0, u"Phone", u"a"}, emailB{1, u"Email", u"B"};

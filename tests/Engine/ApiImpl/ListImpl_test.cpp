@@ -259,6 +259,70 @@ TEST_F(ListHandleTest, WithoutAnSdkAnItemThatCannotBeCopiedIsRefusedNotStoredEmp
     EXPECT_EQ(names.GetItem(0)->ConvertToString(0, -1), "kept");
 }
 
+// Assign copies into the items the list already holds: over longer and shorter texts, more and
+// fewer items, each item is its source's and nothing of the old content stays behind.
+TEST_F(ListHandleTest, AssignOverHeldItemsKeepsNothingOfThem)
+{
+    qortest::ScopedFakeSdk sdk;
+    auto strings = [](std::vector<std::u16string> texts) {
+        auto list = std::make_unique<qortest::CStringList>();
+        for (const std::u16string& t : texts)
+            EXPECT_EQ(list->AppendItem(qorImpl::CString(t.c_str(), -1)), 0);
+        return list;
+    };
+    auto texts = [](const qortest::CStringList& list) {
+        std::vector<std::u16string> out;
+        for (int i = 0; i < list.GetCount(); ++i)
+            out.push_back(list.GetItem(i)->GetData());
+        return out;
+    };
+    const std::vector<std::u16string> longer{u"a long first text", u"second", u"third text", u"4"};
+    const std::vector<std::u16string> shorter{u"x", u"a much longer second text than before"};
+    auto target = strings(longer);
+    const std::vector<const std::vector<std::u16string>*> steps{&shorter, &longer, &shorter, &shorter};
+    for (const auto* step : steps) {
+        auto source = strings(*step);
+        EXPECT_EQ(target->Assign(*source), 0);
+        EXPECT_EQ(texts(*target), *step);
+        for (int i = 0; i < target->GetCount(); ++i)
+            EXPECT_NE(target->GetItem(i), source->GetItem(i)) << "items are the list's own";
+    }
+    EXPECT_EQ(target->Assign(*strings({})), 0);
+    EXPECT_EQ(target->GetCount(), 0);
+
+    qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates> points, few;
+    for (int i = 0; i < 3; ++i)
+        points.AppendItem(qorImpl::CCoordinates(10.0 + i, 20.0 + i, 30.0 + i));
+    few.AppendItem(qorImpl::CCoordinates(1.0, 2.0, 3.0));
+    EXPECT_EQ(points.Assign(few), 0);
+    ASSERT_EQ(points.GetCount(), 1);
+    EXPECT_EQ(points.GetItem(0)->GetLatitude(), 1.0);
+    EXPECT_EQ(points.GetItem(0)->GetLongitude(), 2.0);
+    EXPECT_EQ(points.GetItem(0)->GetAltitude(), 3.0);
+}
+
+// A held string that cannot take its source's text keeps none of its own: the list ends as a
+// copy into an emptied list would, the items before it copied and the default in its place.
+TEST_F(ListHandleTest, AssignOverHeldItemsWithoutRoomLeavesNoOldText)
+{
+    qortest::ScopedFakeSdk sdk;
+    const std::u16string text(200, u'a');
+    qortest::CStringList target, source;
+    for (const char* t : {"x", "y", "z"})
+        target.AppendItem(qorImpl::CString(t, -1));
+    source.AppendItem(qorImpl::CString("b", -1));
+    source.AppendItem(qorImpl::CString(text.c_str(), -1));
+    source.AppendItem(qorImpl::CString("c", -1));
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(256));
+        EXPECT_EQ(target.Assign(source), -14);
+    }
+    ASSERT_EQ(target.GetCount(), 2);
+    EXPECT_EQ(target.GetItem(0)->ConvertToString(0, -1), "b");
+    EXPECT_TRUE(target.ToStd()[1].isDefault());
+    qor::TypedApiError<int>::apiError = 0;
+}
+
 } // namespace
 
 } // namespace ListImpl_test

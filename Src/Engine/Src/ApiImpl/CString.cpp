@@ -74,9 +74,23 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char16_t* text, in
         TStore::Empty();
         return 0;
     }
-    // A fixed text keeps its first units; a heap string that cannot grow keeps its text.
-    if (!TStore::SetString(text, CStringCount(text, length)) && !kFixed)
-        return -14;
+    const uint32 n = CStringCount(text, length);
+    if constexpr (!kFixed) {
+        // The units are counted once: a text that fits the buffer is copied into it, nothing
+        // allocated and nothing counted again. One that cannot have its room keeps its text.
+        if (n == 0) {
+            TStore::Empty();
+            return 0;
+        }
+        if (!TStore::SetMaxSize(n))
+            return -14;
+        char16_t* p = TStore::GetPtr();
+        std::memmove(p, text, n * sizeof(char16_t));
+        p[n] = 0;
+        return 0;
+    }
+    // A fixed text keeps its first units.
+    TStore::SetString(text, n);
     return 0;
 }
 

@@ -37,10 +37,22 @@ int CContactInfo::Assign(const qor::IContactInfo& other)
 {
     if (&other == this)
         return 0;
-    Clear();
+    // The records held take other's fields in turn, keeping their text blocks; a field that
+    // cannot be copied is left out, as if the list had been cleared and each field added.
+    size_t kept = 0;
     const int count = other.GetFieldsCount();
-    for (int i = 0; i < count; ++i)
-        AddField(other.GetFieldType(i), other.GetFieldValue(i), other.GetFieldName(i));
+    for (int i = 0; i < count; ++i) {
+        const qor::EContactInfoFieldType type = other.GetFieldType(i);
+        const char16_t* value = other.GetFieldValue(i).GetData();
+        const char16_t* name = other.GetFieldName(i).GetData();
+        if (kept < m_fields.size()) {
+            if (contact_info::Make(m_fields[kept], type, value, name))
+                ++kept;
+        } else if (AddField(type, value, name) == 0) {
+            ++kept;
+        }
+    }
+    m_fields.erase(m_fields.data() + kept, m_fields.data() + m_fields.size());
     return 0;
 }
 

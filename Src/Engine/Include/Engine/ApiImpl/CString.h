@@ -78,6 +78,9 @@ protected:
 
 class CString : public TStringImpl<pz::StringW> {
 public:
+    // Assign keeps nothing but the buffer: lists copy into the strings they hold.
+    static constexpr bool kAssignsWhole = true;
+
     CString() = default;
     CString(const CString& other) : TStringImpl(other) {}
     explicit CString(const qor::IString& other) { TStringImpl::Assign(other); }

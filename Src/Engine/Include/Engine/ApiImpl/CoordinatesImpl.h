@@ -60,6 +60,8 @@ public:
         m_Altitude = altitude;
     }
 
+    // Assign writes every member: lists copy into the coordinates they hold.
+    static constexpr bool kAssignsWhole = true;
     int Assign(const qor::ICoordinates& other) override;
     int Assign(double latitude, double longitude, double altitude, int) override
     {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,12 @@ private:
     std::vector<T> m_items;
 };
 
+// Whether Impl's Assign leaves nothing of what the object held before (it declares
+// kAssignsWhole), so that a list may copy into the items it already holds.
+template <class Impl, class = void> struct ListItemAssignsWhole : std::false_type {};
+template <class Impl>
+struct ListItemAssignsWhole<Impl, std::enable_if_t<Impl::kAssignsWhole>> : std::true_type {};
+
 template <class I, class Impl> class IListImplListenerOf {
 public:
     virtual ~IListImplListenerOf() = default;
@@ -188,6 +195,9 @@ public:
     int Assign(const qor::IList<I>& other) override
     {
         Changed();
+        if constexpr (ListItemAssignsWhole<Impl>::value)
+            if (!this->m_pWatcher)
+                return AssignInPlace(other);
         return this->AssignFrom(*this, other);
     }
     int GetCount() const override { return static_cast<int>(m_items.size()); }
@@ -277,6 +287,35 @@ public:
 
 private:
     void Changed() { ++m_changes; }
+    // Assign without a listener to tell: other's items are copied into the objects the list
+    // holds, then appended or dropped for the rest; the end state is AssignFrom's. An object is
+    // taken only when it is exactly Impl (a handle made elsewhere may hold another class); one
+    // that cannot take its text goes with all after it, and the item is appended as AssignFrom
+    // would.
+    int AssignInPlace(const qor::IList<I>& other)
+    {
+        if (&other == this)
+            return 0;
+        size_t kept = 0;
+        for (int i = 0, n = other.GetCount(); i < n; ++i) {
+            const I* item = other.GetItem(i);
+            if (!item)
+                continue;
+            if (kept < m_items.size()) {
+                I* own = Held(m_items[kept]) ? HeldAccess(m_items[kept]) : nullptr;
+                if (own && typeid(*own) == typeid(Impl) && qor::ApiAssign<I>(*own, *item) >= 0) {
+                    ++kept;
+                    continue;
+                }
+                m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(kept), m_items.end());
+            }
+            if (const int result = AppendItem(*item))
+                return result;
+            ++kept;
+        }
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(kept), m_items.end());
+        return 0;
+    }
     // A handle may hold I through a base interface (route traffic events sit in traffic event
     // handles that hold route events only).
     static const I* Held(const H& handle) { return static_cast<const I*>(handle.getConst()); }
