@@ -48,10 +48,10 @@
 //   100-250      19.87 177.38    458.61   419.27   0.11      25,188  0.05 / 2.9
 //   250-500      23.92 732.27    809.41  2574.33   0.03      30,790  0.08 / 2.2
 //   all          14.87  39.97     93.17    54.88   0.37      19,624  0.19 / 12.0
-// p95 routing 28.4 ms; no pair failed (routino found no route for 8). A second run (the search's
-// reused tables and lazily linked file caches added; the same routes, links read and excess) gave
-// routing 18.05 against astar 26.64 ms (0.68), its routing rows timed while a full build ran on
-// the other cores: the times swing with the machine's load more than the ratio target allows.
+// p95 routing 28.4 ms; no pair failed (routino found no route for 8). A second run (the same
+// routes, links read and excess) gave routing 18.05 against astar 26.64 ms (0.68), its routing
+// rows timed while a full build ran on the other cores: the times swing with the machine's load
+// more than the ratio target allows.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
