@@ -30,6 +30,8 @@ namespace {
 constexpr uint32_t kDetailedLevel = 12;
 // The side of a detailed tile in map units.
 constexpr double kDetailedTileSide = 46880.0;
+// The tile grid's west and south edges in map units.
+constexpr double kGridWest = -576000000.0, kGridSouth = -288000000.0;
 // A country reference of all ones: the link has no country area.
 constexpr uint32_t kNoCountry = 0xFFFFFFFEu;
 
@@ -548,7 +550,7 @@ private:
     {
         const std::pair<int32_t, int32_t>& p = end ? l.points.back() : l.points.front();
         const double side = kDetailedTileSide;
-        return {-576000000.0 + double(l.column) * side + p.first, -288000000.0 + double(l.row + 1) * side - p.second};
+        return {kGridWest + double(l.column) * side + p.first, kGridSouth + double(l.row + 1) * side - p.second};
     }
 
     // The road hierarchy's shortcut network over the detailed links (see RoutingMapWriter.h).
@@ -714,7 +716,7 @@ private:
             u.hasReverse = speedBack[0] != speedAlong[0];
             // End points within the unified tile.
             const double side = kDetailedTileSide * double(1u << m_Shift);
-            const double left = -576000000.0 + double(u.column) * side, south = -288000000.0 + double(u.row) * side;
+            const double left = kGridWest + double(u.column) * side, south = kGridSouth + double(u.row) * side;
             const double unit = (side + 1000.0) / 65535.0;
             const auto quantised = [unit](double v) { return uint16_t(std::min(65535.0, std::max(0.0, std::floor(v / unit + 0.5)))); };
             const std::pair<size_t, int> &first = chain.links.front(), &last = chain.links.back();
