@@ -24,14 +24,14 @@
 //   1e6 links 10 km: ours 41 / 63, 78,000 links, 13.9 MB; Boost 17.8 / 26.9 (52,200);        2.33 (2.29-2.35)
 //   1e6 links 100 km, flat: ours fails all 10 with error 2 after 1.5 million links (the limits'
 //     cap), 1,060 / 1,080 ms, 21.4 MB; Boost 631 / 788 (1.56 million examined)
-//   1e6 links 100 km with the hierarchy (one run): ours 54.6 / 67.0 ms, no failure, 35,500 links,
-//     25.3 MB; Boost 1,197 / 1,449 (1.69 million examined); 0.05. The cost lies 33.5 % above
-//     Boost's on average (worst 41.7 %): the drawn speeds (20-110 km/h a link) make the arterials
-//     no faster than the streets, so the routes the narrowed sides keep to are slow ones. A later
-//     run of the same row: ours 19.2 ms (35,500 links), Boost 781, excess 33.5 % (worst 41.7 %).
+//   1e6 links 100 km with the hierarchy (one run at the head, shortcuts named by their end
+//     components): ours 20.6 / 66.3 ms, no failure, 35,500 links, 25.3 MB; Boost 1,420 / 1,605
+//     (1.69 million examined); 0.02. The cost lies 33.5 % above Boost's on average (worst
+//     41.7 %): the drawn speeds (20-110 km/h a link) make the arterials no faster than the
+//     streets, so the routes the narrowed sides keep to are slow ones.
 //   1e6 links 100 km with the hierarchy at class speeds (primaries 80, secondaries 60, streets
-//     30-50 km/h; one run): ours 17.0 / 18.4 ms, no failure, 35,600 links, 25.3 MB; Boost 644 /
-//     904 (1.67 million examined); 0.03; excess 3.64 % mean, worst 6.94 %.
+//     30-50 km/h; one run at the head): ours 27.7 / 65.1 ms, no failure, 35,600 links, 25.3 MB;
+//     Boost 758 / 862 (1.67 million examined); 0.04; excess 3.64 % mean, worst 6.94 %.
 //   equal costs: every query of 1 and 10 km (0 mismatches)
 //   town (one run) 1 km: ours 0.50 / 0.75, 1.326 km; routino 2.4 / 4.1, 1.320 km (worst 11 m apart)
 //   town (one run) 10 km: ours 33 / 47, 12.404 km; routino 8.1 / 9.8, 12.354 km (worst 71 m); 4.24

@@ -12,12 +12,13 @@
 // - PathLinkArray/readlinkroute/<form>/<decoder>: the records of the same 1000 links read one by
 //   one, the floor of any conversion.
 //
-// One run on a shared machine (ns per link; ratio to the read loop of 124-126 ns; 248 path
-// entries with the shortcuts):
-//   shortcuts, cache:  207 ns, hit ratio 99 (every expansion but the first pass's from memory); 1.65
-//   shortcuts, direct: 367 ns (every component read twice: expanded, then converted);          2.97
-//   plain, cache:      208 ns;                                                                 1.67
-//   plain, direct:     212 ns;                                                                 1.69
+// One run on a shared machine at the head (the writer's shortcuts named by their end components;
+// ns per link; ratio to the read loop of the same form, 131-132 ns with the shortcuts, 69-72 ns
+// plain; 248 path entries with the shortcuts):
+//   shortcuts, cache:  217 ns, hit ratio 99 (every expansion but the first pass's from memory); 1.64
+//   shortcuts, direct: 230 ns (every component read again after its expansion);                 1.76
+//   plain, cache:      123 ns;                                                                 1.78
+//   plain, direct:     151 ns;                                                                 2.10
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -13,10 +13,12 @@
 //   examined.
 // Times are per query in milliseconds; the closing table gives the ratio of the means.
 //
-// One run on a shared machine (10 pairs, p50 / p95 ms):
-//   ours 103 / 176, 46,300 links read, no failure, cost -0.06 % from the cheapest on average
+// One run on a shared machine at the head (10 pairs, p50 / p95 ms; the writer's shortcuts named
+// by their end components):
+//   ours 32.5 / 109, 46,300 links read, no failure, cost -0.06 % from the cheapest on average
 //   (worst +0.34 %: a shortcut's whole km/h misses its components' time either way);
-//   Boost 1,384 / 1,655, 1.53 million vertices examined; ratio of the means 0.09 (109 / 1,229 ms).
+//   Boost 1,282 / 1,616, 1.53 million vertices examined; ratio of the means 0.03 (41 / 1,214 ms).
+// (Before the middle components stopped naming their shortcut: ours 103 / 176, ratio 0.09.)
 // (The grid's own exact chains over an unbroken motorway lattice gave 63 / 83 ms, 30,200 links,
 // 0 %, ratio 0.05; with gaps and one-ways those chains broke and every pair ended with error 1.)
 #include "support/BenchMain.h"
