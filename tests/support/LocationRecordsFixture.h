@@ -70,7 +70,7 @@ protected:
     static Candidate At(uint32 offset)
     {
         Candidate c;
-        c.m_lsdOffset = offset;
+        c.m_recordId = offset;
         return c;
     }
     // A place node of the node tile at (x, y) from the tile's left and bottom edges.
