@@ -352,7 +352,7 @@ TEST_F(QueuesTest, MaskContainedAndAddressQueryMask)
         e.m_containedHits = c.contained;
         ASSERT_TRUE(Flush({e}));
         ASSERT_EQ(Queued().size(), 1u);
-        EXPECT_EQ(Queued()[0].c.m_maskContained, c.result);
+        EXPECT_EQ(Queued().front().c.m_maskContained, c.result);
     }
 
     // In an address search the "."-tokens leave the query mask: here token 1.
@@ -364,7 +364,9 @@ TEST_F(QueuesTest, MaskContainedAndAddressQueryMask)
         Mode(mode);
         m_pResults->ClearSearchInfo();
         ASSERT_TRUE(Flush({e}, 1, 1));
-        const Candidate& c = Queued().at(0).c;
+        const std::vector<TQueued> q = Queued();
+        ASSERT_EQ(q.size(), 1u);
+        const Candidate& c = q[0].c;
         EXPECT_EQ(c.m_maskHasGaps, mode == 2);
         EXPECT_EQ(c.m_requiredTokenHits, mode == 2 ? 0u : 0x2u);
         EXPECT_EQ(c.m_hasRequiredTokens, mode != 2);
@@ -478,6 +480,7 @@ TEST_F(QueuesTest, FlushDistances)
     // A failed hash lookup ends the flush.
     m_pResults->ClearSearchInfo();
     EXPECT_FALSE(Flush({Hit(5, 1), Hit(8, 1)}));
+    EXPECT_EQ(Table().m_count, 0u);
 
     // With tile ids: the distance to the tile in metres, 0 inside it.
     m_pMaps->m_capabilities = {8};
@@ -519,6 +522,8 @@ TEST_F(QueuesTest, AbortBetweenEntriesKeepsTheQueues)
     EXPECT_FALSE(Flush({Hit(5, 1), Hit(6, 1)}));
     EXPECT_EQ(m_pEngine->m_error, 11);
     EXPECT_EQ(Queued().size(), 1u);
+    EXPECT_EQ(Table().m_count, 0u) << "a failed flush leaves the table empty too";
+    EXPECT_EQ(Table().m_slots[6], 0u);
     EXPECT_FALSE(m_pResults->TrimPQs());
     EXPECT_EQ(Queued().size(), 1u);
 }
