@@ -78,6 +78,8 @@ TEST_F(QueuesTest, DistanceInUnitsScaledByLatitude)
         {{3200000, 256000000}, {0, 256000000}, true, 1088000}, // 80 degrees: at least 0.34
         {{3200000, -256000000}, {0, -256000000}, true, 1088000},
         {{1, 1}, {0, 0}, false, 1}, // 1.414 rounds down
+        // Single precision: the product in double and its hypot give 393,057,814.
+        {{465658986, 103761048}, {737, 103761048}, true, 393057824},
         {{-1000000000, -288000000}, {1000000000, 288000000}, false, 2081291906u}, // no 32-bit overflow
     };
     for (const Case& c : cases)
