@@ -66,6 +66,32 @@ TEST_F(MapModelThreads, OfflineCancelWaitsForTheRunAndReportsAborted)
     EXPECT_EQ(error, 11u) << "aborted, whatever error was passed";
 }
 
+// All engines share one worker: a run queued behind another's is removed by the cancel and never
+// runs, and the search must end all the same, or the search run would wait for it for ever.
+TEST_F(MapModelThreads, OfflineCancelOfAQueuedRunEndsTheSearch)
+{
+    std::atomic<bool> running{false}, release{false};
+    ScriptedEngine::Script().run = [&](ScriptedEngine&) {
+        running = true;
+        while (!release)
+            std::this_thread::yield();
+    };
+    COfflineMapLocationsSearchModel busy(m_Request);
+    busy.AsyncSearchText(nullptr);
+    ASSERT_TRUE(qortest::Eventually([&] { return running.load(); }));
+    ScriptedEngine::Script().run = nullptr;
+    COfflineMapLocationsSearchModel queued(m_Request);
+    queued.AsyncSearchText(nullptr);
+    queued.CancelSearch(0);
+    EXPECT_TRUE(queued.IsSearchEnded());
+    EXPECT_TRUE(queued.IsSearchThreadClosed());
+    TAlgErrors error = 0;
+    queued.GetError(error);
+    EXPECT_EQ(error, 11u);
+    release = true;
+    ASSERT_TRUE(qortest::Eventually([&] { return busy.IsSearchEnded(); }));
+}
+
 TEST_F(MapModelThreads, OnlineEndFromTheTransferThreadWhileTheOwnerPolls)
 {
     CSDKHttpEngine::SetSearchSender([](const TSearchInput*, qorImpl::TOffboardDataTransferStatistics*) { return 0; });

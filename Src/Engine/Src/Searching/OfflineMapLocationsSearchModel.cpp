@@ -96,8 +96,13 @@ void COfflineMapLocationsSearchModel::AsyncSearchText(ISearchListener*) { Start(
 
 void COfflineMapLocationsSearchModel::CancelSearch(TAlgErrors)
 {
-    if (m_pLocationEngine)
-        m_pLocationEngine->Abort(true);
+    if (!m_pLocationEngine)
+        return;
+    m_pLocationEngine->Abort(true);
+    // A run still queued behind another engine's is removed without running, so nothing else
+    // would end it; once Abort has returned no worker writes to this model any more.
+    if (!m_pLocationEngine->IsSearchLocationsRun())
+        m_progress.End();
 }
 
 bool COfflineMapLocationsSearchModel::IsSearchEnded() const { return m_progress.IsSearchEnded(); }

@@ -48,7 +48,7 @@ public:
     void AsyncSearchInArea(ISearchListener* listener) override;
     void AsyncSearchText(ISearchListener* listener) override;
     // Aborts the run (engine error 11, whatever error says) and waits until its work item is
-    // removed from the queue or has finished.
+    // removed from the queue or has finished; the search has then ended.
     void CancelSearch(TAlgErrors error) override;
     bool IsSearchEnded() const override;
     bool IsSearchThreadClosed() const override;
