@@ -4772,6 +4772,31 @@ void SearchQuerySeeds()
     write("obsolete", 6, 0, 0, u"x");
 }
 
+// Result names as the search composes them from a map's admin data (name, then "[" with admin
+// levels 4 to 1, the country and its ISO code, ";"-separated, then "]"), CJK ones among them, and
+// stored names with state and country codes: a flags byte, the range's begin and end, the name.
+void LandmarkTextSeeds()
+{
+    auto write = [](const char* name, uint8_t flags, int8_t begin, int8_t end, const std::u16string& text) {
+        std::string bytes;
+        bytes += char(flags);
+        bytes += char(begin);
+        bytes += char(end);
+        for (char16_t c : text) {
+            bytes += char(uint8_t(c));
+            bytes += char(uint8_t(c >> 8));
+        }
+        Seed("LandmarkText", name, bytes);
+    };
+    write("admin", 0, 6, 32, u"Wien [Innere Stadt;;Wien;;Austria;AUT]");
+    write("country-only", 1, 0, 0, u"Graz [;;;;Austria;AUT]");
+    write("cjk", 0, 3, 17, u"東京駅 [港区; 東京都; 日本; JPN]");
+    write("alternative", 0, 1, 9, u"<Vienna> Wien [;;Wien;;Austria;AUT] tail");
+    write("state-code", 1, 0, 14, u"Springfield IL");
+    write("country-code", 0, 0, 10, u"Main [DEU]");
+    write("brackets-any", 0, 2, 12, u"x ]東; 西[ y [a; b]");
+}
+
 // Keyword tokens: the queries the tokeniser and the derivations are known by, with the classes
 // that reach them.
 void TokensSeeds()
@@ -5379,6 +5404,7 @@ int main(int argc, char** argv)
     ProtoStringsSeeds();
     LegacyTextsSeeds();
     SearchQuerySeeds();
+    LandmarkTextSeeds();
     LocIndexSeeds();
     LocationRecordSeeds();
     ContourSeeds();
