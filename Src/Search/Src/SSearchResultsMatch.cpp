@@ -13,16 +13,29 @@
 
 #include "SResultFields.h"
 
+#include <utility>
+
 namespace resultmatch {
 
 // Query and auxiliary words are compared on at most this many characters.
 constexpr uint32 kMaxWordLength = 24;
 constexpr uint32 kMaskBits = 32;
-const char16_t kComponentSeparators[] = u" <>.:;{}[]()+-/\\&,\r\n";
 constexpr uint8 kNoLink = CSKeywordTokens::kNoAux;
 // Kinds of an auxiliary token that make its query word an auxiliary word: POI category and
 // subcategory.
 constexpr uint16 kAuxWordKinds = 0x20 | 0x40;
+
+// The twenty separators of component words.
+bool IsComponentSeparator(char16_t c)
+{
+    switch (c) {
+    case u' ': case u'<': case u'>': case u'.': case u':': case u';': case u'{': case u'}': case u'[': case u']':
+    case u'(': case u')': case u'+': case u'-': case u'/': case u'\\': case u'&': case u',': case u'\r': case u'\n':
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool Equal(const pz::StringW& a, const pz::StringW& b) { return pz::wcscmp(a.GetPtr(), b.GetPtr()) == 0; }
 
@@ -189,23 +202,36 @@ bool CSSearchResults::MatchTokensOnComponentString(pz::StringW component, unsign
     prefixOnly = false;
     if (component.IsEmpty())
         return false;
+    // The pieces between separators, as the tokenizer over the separator set cuts them, read in
+    // place rather than from a copy of the text.
     pz::vector<pz::StringW> parts;
-    {
-        pz::Token<pz::StringW> cut(component.GetPtr(), kComponentSeparators, true);
-        while (const char16_t* piece = cut()) {
-            pz::StringW part(piece);
-            part.Normalize(false);
-            if (!part.IsEmpty())
-                parts.push_back(part);
-        }
+    parts.reserve(8);
+    for (const char16_t* p = component.GetPtr(); *p;) {
+        while (*p && IsComponentSeparator(*p))
+            ++p;
+        const char16_t* start = p;
+        while (*p && !IsComponentSeparator(*p))
+            ++p;
+        if (p == start)
+            continue;
+        pz::StringW part;
+        part.SetString(start, uint32(p - start));
+        part.Normalize(false);
+        if (!part.IsEmpty())
+            parts.push_back(std::move(part));
     }
     const uint32 n = uint32(parts.size());
     if (n == 0)
         return false;
-    pz::vector<uint8> flagged;
-    flagged.assign(n, uint8(0));
-    if (flagged.size() != n)
-        return false;
+    // One flag a component word; most components have a few words.
+    uint8 inlineFlags[16] = {};
+    pz::vector<uint8> moreFlags;
+    if (n > sizeof inlineFlags) {
+        moreFlags.assign(n, uint8(0));
+        if (moreFlags.size() != n)
+            return false;
+    }
+    uint8* flagged = n > sizeof inlineFlags ? moreFlags.data() : inlineFlags;
     const WordTables tables(m_engine);
     const uint32 queryWords = uint32(words.size());
 
