@@ -7,6 +7,7 @@
 #include "support/CaptureLog.h"
 #include "support/LocationRecordsFixture.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 using qortest::ELocRecordForm;
@@ -58,6 +59,12 @@ TEST_F(Contours, SurfaceAndBoxes)
     // Measured against the incoming box: the lake again leaves the pond's ring.
     ASSERT_TRUE(CSSearchMaps::CalculateContourSurface(lake, kTile, Tools(), contour, largest, s1, s2));
     ExpectBox(largest, B(o.x + 500, o.y + 520, o.x + 900, o.y + 500));
+    // The empty box (as a result record starts from) is smaller than any ring, whose area is
+    // taken without overflowing on its sentinel sides.
+    Box emptyLargest(INT_MAX, INT_MIN, INT_MIN, INT_MAX, false), emptyContour = emptyLargest;
+    ASSERT_TRUE(CSSearchMaps::CalculateContourSurface(lake, kTile, Tools(), emptyContour, emptyLargest, s1, s2));
+    ExpectBox(emptyLargest, B(o.x, o.y + 50, o.x + 100, o.y));
+    ExpectBox(emptyContour, B(o.x - 20, o.y + 50, o.x + 100, o.y - 30));
 
     int64 g1 = 0, g2 = 0;
     ASSERT_TRUE(CSSearchMaps::GetContourSurface(lake, kTile, Tools(), g1, g2));

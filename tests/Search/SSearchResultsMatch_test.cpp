@@ -273,6 +273,7 @@ TEST_F(ObjectMatch, AdminSegments)
         {"segment 4 before segment 3", {u"lyon"}, u"X [;;Lyon;Lyon;France;FRA]", 1, 1, 0x08, 1},
         {"each segment consumes its words", {u"paris", u"france"},
          u"Louvre [;Paris;;Ile de France;France;FRA]", 3, 3, 0x10 | 0x02, 2},
+        {"segment 3", {u"bayern"}, u"X [;;Bayern;;Deutschland;DEU]", 1, 1, 0x04, 1},
         {"country code", {u"fra"}, u"X [;;;;France;FRA]", 1, 1, 0x02, 1},
         {"segment 1 last", {u"vienne"}, u"X [Vienne;;;;France;FRA]", 1, 1, 0x01, 1},
         {"a one-character segment never matches", {u"a"}, u"X [;a;;;;]", 1, 0, 0, 0},
