@@ -223,10 +223,10 @@ void Ours(benchmark::State& state)
     for (auto _ : state) {
         for (const TRow& r : g_Rows) {
             Candidate cand;
-            cand.m_lsdOffset = r.record;
+            cand.m_recordId = r.record;
             // Half the candidates matched the word in the index (their names take one variant),
             // half not (both variants are built and tested).
-            cand.m_tokenMask = r.record & 1;
+            cand.m_auxTokenMask = r.record & 1;
             TLocationData data;
             if (!maps.ReadLocation(cand, data, false, kReadNames)) {
                 state.SkipWithError("ReadLocation failed");

@@ -1,4 +1,5 @@
 #include "support/CaptureLog.h"
+#include "support/FlushedEntries.h"
 #include "support/LocationIndexTestSupport.h"
 #include "support/PlatformFixture.h"
 
@@ -10,6 +11,7 @@
 #include <Search/SSearchComponents.h>
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
+#include <QTreeTools/QTreeDef.h>
 #include <Search/SSearchResults.h>
 
 #include <deque>
@@ -41,7 +43,6 @@ protected:
     void TearDown() override
     {
         CSSearchResults::Hooks() = nullptr;
-        CSSearchResults::TileHooks() = nullptr;
         m_pResults.reset();
         m_pTokens.reset();
         m_Rows.clear();
@@ -127,14 +128,12 @@ protected:
         list.push_back(t);
         return list.back();
     }
-    CSSearchHashTable& Table() { return m_pResults->GetHashTable(); }
+    CSSearchHashTable& Table() { return *m_pResults->GetHashTable(); }
+    qortest::TFlushedEntries m_Flushed;
     // Registered hash indexes (1-based) in table order.
     std::vector<uint32> Ids()
     {
-        std::vector<uint32> out;
-        for (uint32 i = 0; i < Table().m_itemCount; ++i)
-            out.push_back(Table().m_pItems[i].m_slot + 1);
-        return out;
+        return m_Flushed.RecordIndices(Table(), 1);
     }
     static bool NotEmpty(const pz::Interval<unsigned int>& i) { return i.low != 0xFFFFFFFFu && i.low <= i.high; }
     static bool HasBit(const uint64* set, uint32 bit) { return (set[bit >> 6] >> (bit & 63) & 1u) != 0; }
@@ -193,8 +192,8 @@ TEST_F(SplitSearch, BlocksDecodePlainAndCompressedWithTheirTileKeys)
             EXPECT_EQ(offset, m_Sections[1].size());
             EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7, 2, 12}));
             std::vector<uint32> tiles;
-            for (uint32 i = 0; i < Table().m_itemCount; ++i)
-                tiles.push_back(Table().m_pItems[i].m_secondWord);
+            for (uint32 i = 0; i < Table().m_count; ++i)
+                tiles.push_back(Table().m_entries[i].m_tileId);
             EXPECT_EQ(tiles, (std::vector<uint32>{4, 4, 9, 6}));
         }
         TearDown();
@@ -238,9 +237,9 @@ TEST_F(SplitSearch, ChineseJapaneseEntriesCarryTheirPosition)
             EXPECT_EQ(Ids(), (std::vector<uint32>{3, 7, 9}));
             // The position of the character in each name: bit g - 1 and g + 31; one past the 64-bit
             // word's 32 positions counts as none.
-            EXPECT_EQ(Table().m_pPositions[2], (uint64(1) << 1) | (uint64(1) << 33));
-            EXPECT_EQ(Table().m_pPositions[6], (uint64(1) << 4) | (uint64(1) << 36));
-            EXPECT_EQ(Table().m_pPositions[8], 0u);
+            EXPECT_EQ(Table().m_slotMasks[2], (uint64(1) << 1) | (uint64(1) << 33));
+            EXPECT_EQ(Table().m_slotMasks[6], (uint64(1) << 4) | (uint64(1) << 36));
+            EXPECT_EQ(Table().m_slotMasks[8], 0u);
         }
         TearDown();
         PlatformTest::SetUp();
@@ -301,15 +300,15 @@ TEST_F(SplitSearch, SectionsSetTheMasksAndFlagsOfTheirKind)
             CSIndexSearcher_Split searcher(m_pEngine.get());
             uint64 offset = r.m_Start;
             ASSERT_TRUE(searcher.Search(&token, false, c.section, offset, false, true, false, -1, true, false));
-            ASSERT_EQ(Table().m_itemCount, 1u);
-            const Item& item = Table().m_pItems[0];
-            EXPECT_EQ(item.m_fullMask, c.full);
-            EXPECT_EQ(item.m_otherMask, c.other);
-            EXPECT_EQ(item.m_type3Mask, c.type3);
-            EXPECT_EQ(item.m_type4Mask, c.type4);
-            EXPECT_EQ(item.m_type8Mask, c.type8);
+            ASSERT_EQ(Table().m_count, 1u);
+            const Item& item = Table().m_entries[0];
+            EXPECT_EQ(item.m_primaryHits, c.full);
+            EXPECT_EQ(item.m_allHits, c.other);
+            EXPECT_EQ(item.m_hnHits, c.type3);
+            EXPECT_EQ(item.m_extraHits, c.type4);
+            EXPECT_EQ(item.m_containedHits, c.type8);
             EXPECT_EQ(item.m_flags, c.flags);
-            EXPECT_EQ(item.m_secondWord, 7u);
+            EXPECT_EQ(item.m_tileId, 7u);
             EXPECT_EQ(houseNumbers, c.houseNumber ? 1 : 0);
         }
         TearDown();
@@ -381,7 +380,7 @@ TEST_F(SplitSearch, SingleTokenQueryReadsWithoutEstimate)
     m_pTokens->m_placeInfo[0].push_back(place);
     CSIndexSearcher_Split searcher(m_pEngine.get());
     bool more = true;
-    ASSERT_TRUE(searcher.Search(more));
+    ASSERT_TRUE(m_Flushed.Search(searcher, more));
     EXPECT_FALSE(more);
     EXPECT_EQ(searcher.m_estimated, 0);
     EXPECT_EQ(searcher.m_estimation.m_tokenBits, nullptr) << "no estimation table";
@@ -408,7 +407,7 @@ TEST_F(SplitSearch, RangeEndsAtItsLastBlockStartOrAtItsLastByte)
             // Gone before the heap shuts down in TearDown.
             CSIndexSearcher_Split searcher(m_pEngine.get());
             bool more = true;
-            ASSERT_TRUE(searcher.Search(more));
+            ASSERT_TRUE(m_Flushed.Search(searcher, more));
         }
         EXPECT_EQ(m_pEngine->m_error, 0);
         EXPECT_EQ(Ids(), (std::vector<uint32>{3, 9, 5, 12}));
@@ -417,17 +416,31 @@ TEST_F(SplitSearch, RangeEndsAtItsLastBlockStartOrAtItsLastByte)
     }
 }
 
+// Level-10 tiles at the request's position (0, 0) and ten degrees east of it: the second lies
+// far more than the far limit away.
+struct TNearFar {
+    uint32 nearTile, farTile;
+};
+TNearFar NearAndFarTiles()
+{
+    const qttools::CQTDef def;
+    return {def.GetTileId(pz::Vec2<int>(0, 0), 10), def.GetTileId(pz::Vec2<int>(32000000, 0), 10)};
+}
+
 TEST_F(SplitSearch, FarGroupsAreSkippedOnlyWithoutAnEstimate)
 {
-    // Tile 9 lies 11 away, the others inside.
-    const CDBTools::TTokenRange r = Run(13, {{{2, {{3}}}, {9, {{4}}}}});
+    const TNearFar t = NearAndFarTiles();
+    ASSERT_NE(t.nearTile, t.farTile);
+    const bool nearFirst = t.nearTile < t.farTile;
+    // Group keys ascend within a block.
+    const CDBTools::TTokenRange r = nearFirst ? Run(13, {{{t.nearTile, {{3}}}, {t.farTile, {{4}}}}})
+                                              : Run(13, {{{t.farTile, {{4}}}, {t.nearTile, {{3}}}}});
     Install();
     Token& token = AddToken(u"ab", 1, {r});
-    CSSearchResults::TileHooks() = [](uint32 tile) { return tile == 9 ? 11u : 0u; };
     const struct {
         uint8 estimated;
         std::vector<uint32> ids;
-    } cases[] = {{0, {3}}, {1, {3, 4}}};
+    } cases[] = {{0, {3}}, {1, nearFirst ? std::vector<uint32>{3, 4} : std::vector<uint32>{4, 3}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.estimated));
         ASSERT_TRUE(m_pResults->InitHashTable(64, 16, false));
@@ -442,16 +455,18 @@ TEST_F(SplitSearch, FarGroupsAreSkippedOnlyWithoutAnEstimate)
 TEST_F(SplitSearch, ShortQueryEstimatesAndSkipsFarGroupsOfHighSections)
 {
     // Section 13 is far-tested, 55 never.
-    const CDBTools::TTokenRange high = Run(13, {{{2, {{14}}}, {9, {{12}}}}});
-    const CDBTools::TTokenRange own = Run(55, {{{9, {{16}}}}});
+    const TNearFar t = NearAndFarTiles();
+    const bool nearFirst = t.nearTile < t.farTile;
+    const CDBTools::TTokenRange high = nearFirst ? Run(13, {{{t.nearTile, {{14}}}, {t.farTile, {{12}}}}})
+                                                 : Run(13, {{{t.farTile, {{12}}}, {t.nearTile, {{14}}}}});
+    const CDBTools::TTokenRange own = Run(55, {{{t.farTile, {{16}}}}});
     Install();
     m_pEngine->m_searchKind = 1;
     AddToken(u"ab", 1, {high, own});
     ASSERT_TRUE(m_pTokens->IsShortQuery());
-    CSSearchResults::TileHooks() = [](uint32 tile) { return tile == 9 ? 11u : 0u; };
     CSIndexSearcher_Split searcher(m_pEngine.get());
     bool more = false;
-    ASSERT_TRUE(searcher.Search(more));
+    ASSERT_TRUE(m_Flushed.Search(searcher, more));
     EXPECT_EQ(searcher.m_estimated, 1);
     const uint64* row = searcher.m_estimation.m_tokenBits[0];
     EXPECT_TRUE(HasBit(row, 13));
@@ -648,11 +663,11 @@ TEST_F(SplitSearch, RegistrationPassesOverBlocksWithoutValidIds)
                 // Gone before the heap shuts down in TearDown.
                 CSIndexSearcher_Split searcher(m_pEngine.get());
                 bool more = true;
-                ASSERT_TRUE(searcher.Search(more));
+                ASSERT_TRUE(m_Flushed.Search(searcher, more));
             }
             EXPECT_EQ(Ids(), c.shortWord);
-            for (uint32 i = 0; i < Table().m_itemCount; ++i)
-                EXPECT_EQ(Table().m_pItems[i].m_otherMask, 3u) << "both words registered";
+            for (uint32 i = 0; i < Table().m_count; ++i)
+                EXPECT_EQ(Table().m_entries[i].m_allHits, 3u) << "both words registered";
             TearDown();
             PlatformTest::SetUp();
         }
@@ -688,13 +703,13 @@ TEST_F(SplitSearch, RegistrationFindsValidIdsAtTheEdgesOfTheSummaryWords)
                 // Gone before the heap shuts down in TearDown.
                 CSIndexSearcher_Split searcher(m_pEngine.get());
                 bool more = true;
-                ASSERT_TRUE(searcher.Search(more));
+                ASSERT_TRUE(m_Flushed.Search(searcher, more));
             }
             std::vector<uint32> ids = Ids();
             std::sort(ids.begin(), ids.end());
             EXPECT_EQ(ids, shortIds);
-            for (uint32 i = 0; i < Table().m_itemCount; ++i)
-                EXPECT_EQ(Table().m_pItems[i].m_otherMask, 3u) << "both words registered";
+            for (uint32 i = 0; i < Table().m_count; ++i)
+                EXPECT_EQ(Table().m_entries[i].m_allHits, 3u) << "both words registered";
             TearDown();
             PlatformTest::SetUp();
         }
@@ -737,11 +752,11 @@ TEST_F(SplitSearch, RegistrationTakesEveryValidIdOfARun)
                 // Gone before the heap shuts down in TearDown.
                 CSIndexSearcher_Split searcher(m_pEngine.get());
                 bool more = true;
-                ASSERT_TRUE(searcher.Search(more));
+                ASSERT_TRUE(m_Flushed.Search(searcher, more));
             }
             EXPECT_EQ(Ids(), c.shortWord);
-            for (uint32 i = 0; i < Table().m_itemCount; ++i)
-                EXPECT_EQ(Table().m_pItems[i].m_otherMask, 3u) << "both words registered";
+            for (uint32 i = 0; i < Table().m_count; ++i)
+                EXPECT_EQ(Table().m_entries[i].m_allHits, 3u) << "both words registered";
             TearDown();
             PlatformTest::SetUp();
         }
@@ -775,7 +790,7 @@ TEST_F(SplitSearch, RangesOutsideTheEstimateAreNeverRead)
     AddToken(u"ischl", 2, {second});
     CSIndexSearcher_Split searcher(m_pEngine.get());
     bool more = false;
-    ASSERT_TRUE(searcher.Search(more));
+    ASSERT_TRUE(m_Flushed.Search(searcher, more));
     const pz::vector<CDBTools::TTokenRange>& ranges = m_pTokens->m_tokens[0].m_ranges[0].m_ranges;
     EXPECT_TRUE(searcher.UseIndexEntry(ranges[0]));
     EXPECT_FALSE(searcher.UseIndexEntry(ranges[1]));
@@ -831,7 +846,7 @@ TEST_F(SplitSearch, ThreeWordQueryLeavesTheLocationsOfAllThree)
             // Gone before the heap shuts down in TearDown.
             CSIndexSearcher_Split searcher(m_pEngine.get());
             bool more = false;
-            ASSERT_TRUE(searcher.Search(more));
+            ASSERT_TRUE(m_Flushed.Search(searcher, more));
             std::set<uint32> want;
             for (const uint32 id : named[0])
                 if (named[1].count(id) && named[2].count(id))

@@ -1,4 +1,5 @@
 #include "support/CaptureLog.h"
+#include "support/FlushedEntries.h"
 #include "support/LocationIndexTestSupport.h"
 #include "support/PlatformFixture.h"
 
@@ -108,14 +109,12 @@ protected:
         m_pTokens->m_tokens.push_back(t);
         return m_pTokens->m_tokens.back();
     }
-    CSSearchHashTable& Table() { return m_pResults->GetHashTable(); }
+    CSSearchHashTable& Table() { return *m_pResults->GetHashTable(); }
+    qortest::TFlushedEntries m_Flushed;
     // Items by slot, in table order.
     std::vector<uint32> Slots()
     {
-        std::vector<uint32> out;
-        for (uint32 i = 0; i < Table().m_itemCount; ++i)
-            out.push_back(Table().m_pItems[i].m_slot);
-        return out;
+        return m_Flushed.RecordIndices(Table(), 0);
     }
     static std::vector<uint8_t> NewList(const std::vector<uint32>& ids)
     {
@@ -244,19 +243,19 @@ TEST_F(IndexSearch, RegistrationByIndexTypeAndTokenFlags)
         std::vector<uint8_t> bytes = list;
         ASSERT_TRUE(searcher.Search(&token, bytes.data(), false, c.type, 0, bytes.size(), false, c.tagNew, c.mark,
                                     c.forced));
-        ASSERT_EQ(Table().m_itemCount, c.registered ? 1u : 0u);
+        ASSERT_EQ(Table().m_count, c.registered ? 1u : 0u);
         EXPECT_EQ(housenumbers.size(), c.housenumbers);
         if (!c.registered)
             continue;
-        const Item& it = Table().m_pItems[0];
-        EXPECT_EQ(it.m_slot, 4u);
-        EXPECT_EQ(Table().m_pSlots[4], 1u);
-        EXPECT_EQ(it.m_fullMask, c.full);
-        EXPECT_EQ(it.m_markedMask, c.marked);
-        EXPECT_EQ(it.m_otherMask, c.other);
-        EXPECT_EQ(it.m_type3Mask, c.type3);
-        EXPECT_EQ(it.m_type4Mask, c.type4);
-        EXPECT_EQ(it.m_type8Mask, c.type8);
+        const Item& it = Table().m_entries[0];
+        EXPECT_EQ(it.m_recordIndex, 4u);
+        EXPECT_EQ(Table().m_slots[4], 1u);
+        EXPECT_EQ(it.m_primaryHits, c.full);
+        EXPECT_EQ(it.m_requiredHits, c.marked);
+        EXPECT_EQ(it.m_allHits, c.other);
+        EXPECT_EQ(it.m_hnHits, c.type3);
+        EXPECT_EQ(it.m_extraHits, c.type4);
+        EXPECT_EQ(it.m_containedHits, c.type8);
         EXPECT_EQ(int(it.m_flags), int(c.flags));
     }
 }
@@ -272,19 +271,19 @@ TEST_F(IndexSearch, TwoTokensShareOneItemAndFlagsNeedANewBit)
     ASSERT_TRUE(searcher.Search(&a, list.data(), false, 2, 0, list.size(), false, false, false, -1));
     // a again with tagNew: its bit is known, no flag.
     ASSERT_TRUE(searcher.Search(&a, list.data(), false, 2, 0, list.size(), false, true, false, -1));
-    EXPECT_EQ(int(Table().m_pItems[0].m_flags), 0x04);
+    EXPECT_EQ(int(Table().m_entries[0].m_flags), 0x04);
     std::vector<uint8_t> one = NewList({3});
     ASSERT_TRUE(searcher.Search(&b, one.data(), false, 2, 0, one.size(), false, true, false, -1));
     EXPECT_EQ(Slots(), (std::vector<uint32>{2, 6}));
-    EXPECT_EQ(Table().m_pItems[0].m_otherMask, 3u);
-    EXPECT_EQ(int(Table().m_pItems[0].m_flags), 0x06);
+    EXPECT_EQ(Table().m_entries[0].m_allHits, 3u);
+    EXPECT_EQ(int(Table().m_entries[0].m_flags), 0x06);
     // A full item array ends registration with false.
     std::vector<uint8_t> third = NewList({9});
     EXPECT_FALSE(searcher.Search(&b, third.data(), false, 2, 0, third.size(), false, false, false, -1));
     // Unfiltered lists are not bounded by the estimate: an id past the table's slots is skipped.
     std::vector<uint8_t> far = NewList({17});
     EXPECT_TRUE(searcher.Search(&b, far.data(), false, 2, 0, far.size(), false, false, false, -1));
-    EXPECT_EQ(Table().m_itemCount, 2u);
+    EXPECT_EQ(Table().m_count, 2u);
 }
 
 TEST_F(IndexSearch, CJPositionsKeepOnlyRunsInOrder)
@@ -303,11 +302,11 @@ TEST_F(IndexSearch, CJPositionsKeepOnlyRunsInOrder)
     ASSERT_TRUE(searcher.Search(&a, listA.data(), false, 2, 0, listA.size(), false, false, false, -1));
     ASSERT_TRUE(searcher.Search(&b, listB.data(), false, 2, 0, listB.size(), false, false, false, -1));
     ASSERT_EQ(Slots(), (std::vector<uint32>{1, 3, 5, 7}));
-    EXPECT_EQ(Table().m_pItems[0].m_otherMask, 3u);
-    EXPECT_EQ(Table().m_pItems[1].m_otherMask, 1u);
-    EXPECT_EQ(Table().m_pItems[2].m_otherMask, 1u);
-    EXPECT_EQ(Table().m_pPositions[1], (1ull << 0) | (1ull << 32) | (1ull << 1) | (1ull << 33));
-    EXPECT_EQ(Table().m_pPositions[7], 0u);
+    EXPECT_EQ(Table().m_entries[0].m_allHits, 3u);
+    EXPECT_EQ(Table().m_entries[1].m_allHits, 1u);
+    EXPECT_EQ(Table().m_entries[2].m_allHits, 1u);
+    EXPECT_EQ(Table().m_slotMasks[1], (1ull << 0) | (1ull << 32) | (1ull << 1) | (1ull << 33));
+    EXPECT_EQ(Table().m_slotMasks[7], 0u);
 }
 
 TEST_F(IndexSearch, FilterKeepsTheBestMatchedCandidates)
@@ -337,23 +336,23 @@ TEST_F(IndexSearch, FilterKeepsTheBestMatchedCandidates)
         number.m_bNumeric = c.numeric;
         ASSERT_TRUE(m_pResults->InitHashTable(16, 8, false));
         for (const TItem& t : c.items) {
-            Item& it = Table().m_pItems[Table().m_itemCount++];
+            Item& it = Table().m_entries[Table().m_count++];
             std::memset(&it, 0, sizeof(it));
-            it.m_slot = t.slot;
-            it.m_fullMask = t.full;
-            it.m_otherMask = t.other;
-            it.m_type3Mask = t.type3;
-            it.m_type4Mask = t.type4;
-            Table().m_pSlots[t.slot] = Table().m_itemCount;
+            it.m_recordIndex = t.slot;
+            it.m_primaryHits = t.full;
+            it.m_allHits = t.other;
+            it.m_hnHits = t.type3;
+            it.m_extraHits = t.type4;
+            Table().m_slots[t.slot] = Table().m_count;
         }
-        std::vector<uint32> slotsBefore(Table().m_pSlots, Table().m_pSlots + 16);
+        std::vector<uint32> slotsBefore(Table().m_slots, Table().m_slots + 16);
         CSIndexSearcher searcher(m_pEngine.get());
         ASSERT_TRUE(searcher.Search_FilterMissingHits());
         EXPECT_EQ(searcher.m_maxMatched, c.maxMatched);
         EXPECT_EQ(searcher.m_candidateCount, c.kept.size());
         EXPECT_EQ(Slots(), c.kept);
         // The slot array is left as it was.
-        EXPECT_EQ(std::vector<uint32>(Table().m_pSlots, Table().m_pSlots + 16), slotsBefore);
+        EXPECT_EQ(std::vector<uint32>(Table().m_slots, Table().m_slots + 16), slotsBefore);
     }
 }
 
@@ -378,25 +377,25 @@ TEST_F(IndexSearch, FilterRewritesMasksAndTellsInterleavedMisses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_pResults->InitHashTable(16, 2, false));
-        Item& it = Table().m_pItems[0];
+        Item& it = Table().m_entries[0];
         std::memset(&it, 0, sizeof(it));
-        Table().m_itemCount = 1;
-        it.m_fullMask = c.full;
-        it.m_otherMask = c.other;
-        it.m_type3Mask = c.type3;
-        it.m_type4Mask = c.type4;
-        it.m_fullCount = 0xC0; // the upper two bits are kept
+        Table().m_count = 1;
+        it.m_primaryHits = c.full;
+        it.m_allHits = c.other;
+        it.m_hnHits = c.type3;
+        it.m_extraHits = c.type4;
+        it.m_primaryHitCount = 0xC0; // the upper two bits are kept
         CSIndexSearcher searcher(m_pEngine.get());
         ASSERT_TRUE(searcher.Search_FilterMissingHits());
         EXPECT_EQ((it.m_flags & 0x10) != 0, c.interleaved);
-        EXPECT_EQ(int(Table().m_kindsSeen), c.interleaved ? 2 : 1);
-        EXPECT_EQ(it.m_savedOtherMask, c.other);
-        EXPECT_EQ(it.m_otherMask, c.newOther);
-        EXPECT_EQ(it.m_type3Mask, c.newType3);
-        EXPECT_EQ(int(it.m_fullCount), 0xC0 | c.counts[0]);
-        EXPECT_EQ(int(it.m_matchedTokens), c.counts[1]);
-        EXPECT_EQ(int(it.m_type3Count), c.counts[2]);
-        EXPECT_EQ(int(it.m_type4Count), c.counts[3]);
+        EXPECT_EQ(int(Table().m_filterMode), c.interleaved ? 2 : 1);
+        EXPECT_EQ(it.m_secondaryHits, c.other);
+        EXPECT_EQ(it.m_allHits, c.newOther);
+        EXPECT_EQ(it.m_hnHits, c.newType3);
+        EXPECT_EQ(int(it.m_primaryHitCount), 0xC0 | c.counts[0]);
+        EXPECT_EQ(int(it.m_allHitCount), c.counts[1]);
+        EXPECT_EQ(int(it.m_hnHitCount), c.counts[2]);
+        EXPECT_EQ(int(it.m_extraHitCount), c.counts[3]);
     }
 }
 
@@ -404,13 +403,13 @@ TEST_F(IndexSearch, ExtractPlaceInfoUpToTheLimit)
 {
     Install(ELocMapKind::eKeyLengths, 0);
     ASSERT_TRUE(m_pResults->InitHashTable(16, 4, false));
-    Table().m_itemCount = 2;
-    std::memset(Table().m_pItems, 0, 2 * sizeof(Item));
-    Table().m_pItems[0].m_slot = 1;
-    Table().m_pItems[0].m_fullMask = 1;
-    Table().m_pItems[0].m_type4Mask = 4;
-    Table().m_pItems[0].m_flags = 0x02;
-    Table().m_pItems[1].m_slot = 5;
+    Table().m_count = 2;
+    std::memset(Table().m_entries, 0, 2 * sizeof(Item));
+    Table().m_entries[0].m_recordIndex = 1;
+    Table().m_entries[0].m_primaryHits = 1;
+    Table().m_entries[0].m_extraHits = 4;
+    Table().m_entries[0].m_flags = 0x02;
+    Table().m_entries[1].m_recordIndex = 5;
     CSIndexSearcher searcher(m_pEngine.get());
     pz::vector<CSKeywordTokens::PlaceToken> places;
     ASSERT_TRUE(searcher.ExtractPlaceInfo(0, places));
@@ -505,7 +504,7 @@ TEST_F(Estimate, ThreeTokensFallBackToPairsThatMeet)
     AddToken(u"c", 2, {r2});
     CSIndexSearcher searcher(m_pEngine.get());
     bool more = true;
-    ASSERT_TRUE(searcher.Search(more));
+    ASSERT_TRUE(m_Flushed.Search(searcher, more));
     EXPECT_FALSE(more);
     const CSEstimationHashTable& e = searcher.m_estimation;
     EXPECT_EQ(std::vector<uint64>(searcher.m_invalidCombinations.begin(), searcher.m_invalidCombinations.end()),
@@ -559,7 +558,7 @@ TEST_F(Estimate, ARequiredPlaceKeyIsInEveryCombination)
     AddToken(u"b", 1, {word});
     CSIndexSearcher searcher(m_pEngine.get());
     bool more = false;
-    ASSERT_TRUE(searcher.Search(more));
+    ASSERT_TRUE(m_Flushed.Search(searcher, more));
     // {b} alone is never tried: the key's location is the only one.
     EXPECT_EQ(Bits(searcher.m_estimation), (std::vector<uint32>{0}));
     EXPECT_EQ(Slots(), (std::vector<uint32>{0}));
@@ -667,16 +666,16 @@ TEST_F(Estimate, RegistrationOfDecodedListsKeepsEveryValidEntry)
     };
     CSIndexSearcher searcher(m_pEngine.get());
     bool more = false;
-    ASSERT_TRUE(searcher.Search(more));
+    ASSERT_TRUE(m_Flushed.Search(searcher, more));
     EXPECT_EQ(Bits(searcher.m_estimation), (std::vector<uint32>{6, 39}));
     EXPECT_EQ(searcher.m_decoded.size(), 3u);
     EXPECT_EQ(Slots(), (std::vector<uint32>{6, 39}));
     EXPECT_EQ(hnTokens, 3);
     for (uint32 i = 0; i < 2; ++i) {
-        const Item& it = Table().m_pItems[i];
-        EXPECT_EQ(it.m_savedOtherMask, 3u) << i;
-        EXPECT_EQ(it.m_type3Mask, 4u) << i;
-        EXPECT_EQ(it.m_matchedCount, 3u) << i;
+        const Item& it = Table().m_entries[i];
+        EXPECT_EQ(it.m_secondaryHits, 3u) << i;
+        EXPECT_EQ(it.m_hnHits, 4u) << i;
+        EXPECT_EQ(it.m_coveredTokens, 3u) << i;
     }
 }
 
@@ -698,12 +697,12 @@ TEST_F(Estimate, PlaceListsJoinTheEstimateAndRegistration)
     m_pTokens->m_placeInfo[0].push_back(p);
     CSIndexSearcher searcher(m_pEngine.get());
     bool more = false;
-    ASSERT_TRUE(searcher.Search(more));
+    ASSERT_TRUE(m_Flushed.Search(searcher, more));
     // The word and the place meet at 9 only.
     EXPECT_EQ(Slots(), (std::vector<uint32>{8}));
-    const Item& it = Table().m_pItems[0];
-    EXPECT_EQ(it.m_placeMask, 2u);
-    EXPECT_EQ(it.m_otherMask, 3u);
+    const Item& it = Table().m_entries[0];
+    EXPECT_EQ(it.m_placeHits, 2u);
+    EXPECT_EQ(it.m_allHits, 3u);
     EXPECT_EQ(int(it.m_flags & 0x02), 0x02);
 }
 
@@ -718,7 +717,7 @@ TEST_F(Estimate, OwnHashOfAMapWithoutHashSize)
     AddToken(u"graz", 0, {list});
     CSIndexSearcher searcher(m_pEngine.get());
     bool more = false;
-    ASSERT_TRUE(searcher.Search(more));
+    ASSERT_TRUE(m_Flushed.Search(searcher, more));
     const CSEstimationHashTable& e = searcher.m_estimation;
     EXPECT_EQ(e.m_ownHash, 1);
     EXPECT_EQ(e.m_hashSize, own);
@@ -731,10 +730,10 @@ TEST_F(Estimate, OwnHashOfAMapWithoutHashSize)
     EXPECT_EQ(e.m_usedSlots, 3u);
     // Registration maps each number to its slot: full for 2, other for the rest.
     EXPECT_EQ(Slots(), (std::vector<uint32>{2, 5, 3}));
-    EXPECT_EQ(Table().m_pItems[0].m_fullMask, 1u);
-    EXPECT_EQ(int(Table().m_pItems[0].m_flags & 0x04), 0x04);
-    EXPECT_EQ(Table().m_pItems[1].m_fullMask, 0u);
-    EXPECT_EQ(Table().m_pItems[1].m_otherMask, 1u);
+    EXPECT_EQ(Table().m_entries[0].m_primaryHits, 1u);
+    EXPECT_EQ(int(Table().m_entries[0].m_flags & 0x04), 0x04);
+    EXPECT_EQ(Table().m_entries[1].m_primaryHits, 0u);
+    EXPECT_EQ(Table().m_entries[1].m_allHits, 1u);
 }
 
 // The estimate's decoder reads runs of one-byte deltas eight at a time: whatever a group holds
@@ -1013,7 +1012,7 @@ TEST_F(PlaceRanges, RegisteredUnfilteredExtractedAndTheirEntriesRead)
 
     CSKeyRangeSearcher searcher(m_pEngine.get());
     ASSERT_TRUE(searcher.InitPlaceRanges(2, 1, false, false));
-    EXPECT_EQ(m_pResults->GetHashTable().m_slotCount, 10u);
+    EXPECT_EQ(m_pResults->GetHashTable()->m_slotCount, 10u);
     const pz::vector<CSKeywordTokens::PlaceToken>& places = m_pTokens->m_placeInfo[2];
     ASSERT_EQ(places.size(), 2u);
     EXPECT_TRUE(m_pTokens->m_placeInfo[0].empty() && m_pTokens->m_placeInfo[1].empty());

@@ -327,7 +327,7 @@ TEST_F(LocationRecords, StreetExtraInfoLinksAndArea)
         const uint32 at = map.AddRecord(mapwriter::EncodeStreetLocation(street));
         CSSearchMaps& maps = Open();
         Candidate cand = At(at);
-        cand.m_rankKey1 = 9;
+        cand.m_hitCount = 9;
         {
             // Gone before the heap shuts down in TearDown.
             TLocationData data;
@@ -519,7 +519,7 @@ TEST_F(StreetMatches, ReadLocationBecomesTheFirstMatch)
     m_pEngine->m_placeKind = 2;
     m_pEngine->m_placeId = 55;
     Candidate cand = At(at);
-    cand.m_rankKey1 = 5;
+    cand.m_hitCount = 5;
     {
         // Gone before the heap shuts down in TearDown.
         TLocationData data;
@@ -576,7 +576,7 @@ TEST_F(StreetMatches, ReadLocationsExpandsTheBestMatches)
         CSSearchMaps& maps = Open();
         Query(c.tokens, c.known);
         Candidate cand = At(at);
-        cand.m_rankKey1 = 4;
+        cand.m_hitCount = 4;
         {
             // Gone before the heap shuts down in TearDown.
             pz::vector<TLocationData> out;
@@ -614,7 +614,7 @@ TEST_F(StreetMatches, StreetWithoutMatchesAndWithAResultCode)
     at = Street(u"1-3 Weg", {});
     CSSearchMaps& again = Open({u"weg"});
     Candidate cand = At(at);
-    cand.m_rankKey3 = 1;
+    cand.m_extraHitCount = 1;
     TLocationData data;
     EXPECT_TRUE(again.ReadLocation(cand, data, false, kNamesAndMatch));
     EXPECT_TRUE(data.m_Name.IsEmpty()) << "a result code drops the name";
@@ -662,8 +662,8 @@ TEST_F(LocationNames, LanguageVariantByCoveredWords)
         const uint32 at = Node(c.german, c.english);
         CSSearchMaps& maps = Open(c.words);
         Candidate cand = At(at);
-        cand.m_tokenMask = c.tokenMask;
-        cand.m_tokenMaskAll = 1; // the own name is tested for the tokens the index saw in the entry
+        cand.m_auxTokenMask = c.tokenMask;
+        cand.m_tokenMask = 1; // the own name is tested for the tokens the index saw in the entry
         {
             // Gone before the heap shuts down in TearDown.
             TLocationData data;
@@ -687,7 +687,7 @@ TEST_F(LocationNames, MergedTokenEqualToTheWordCovers)
     merged.m_mask = 3;
     m_pTokens->m_mergedTokens.push_back(merged);
     Candidate cand = At(at);
-    cand.m_tokenMaskAll = 3;
+    cand.m_tokenMask = 3;
     TLocationData data;
     ASSERT_TRUE(maps.ReadLocation(cand, data, false, 0));
     EXPECT_EQ(Text(data.m_Name), u"Neustadt");
@@ -738,7 +738,7 @@ TEST_F(LocationNames, ChangedTokensAreTestedWithTheirNewTexts)
             m_pTokens->m_mergedTokens.push_back(merged);
         }
         Candidate cand = At(step.at);
-        cand.m_tokenMaskAll = step.words.size() > 1 ? 3 : 1;
+        cand.m_tokenMask = step.words.size() > 1 ? 3 : 1;
         TLocationData data;
         ASSERT_TRUE(maps.ReadLocation(cand, data, false, 0));
         EXPECT_EQ(data.m_language, step.language);
@@ -753,8 +753,8 @@ TEST_F(LocationNames, FuzzyCoverAndTheDroppedFuzzyNode)
     m_pInfo->m_fuzzyErrorRatio = 0.5;
     m_pInfo->m_maxFuzzyErrors = 4;
     Candidate cand = At(at);
-    cand.m_tokenMaskAll = 1;
-    cand.m_fuzzyMatch = 1;
+    cand.m_tokenMask = 1;
+    cand.m_partialHit = 1;
     TLocationData data;
     ASSERT_TRUE(maps.ReadLocation(cand, data, false, 0));
     EXPECT_EQ(Text(data.m_Name), u"Vienna") << "one substitution under the threshold of 3";
@@ -763,7 +763,7 @@ TEST_F(LocationNames, FuzzyCoverAndTheDroppedFuzzyNode)
     pz::vector<TLocationData> out;
     ASSERT_TRUE(maps.ReadLocations(cand, out, 0));
     EXPECT_TRUE(out.empty());
-    cand.m_fuzzyMatch = 0;
+    cand.m_partialHit = 0;
     ASSERT_TRUE(maps.ReadLocations(cand, out, 0));
     ASSERT_EQ(out.size(), 1u) << "kept without the fuzzy flag";
     EXPECT_EQ(out[0].m_namesIncomplete, 1u);
@@ -822,7 +822,7 @@ TEST_F(LocationNames, AreaTextAndFurtherParts)
         const uint32 at = map.AddRecord(mapwriter::EncodeNodeLocation(NodeRecord(3, map.AddNode(node))));
         CSSearchMaps& maps = Open(c.words);
         Candidate cand = At(at);
-        cand.m_tokenMaskAll = c.tokenMaskAll;
+        cand.m_tokenMask = c.tokenMaskAll;
         {
             // Gone before the heap shuts down in TearDown.
             TLocationData data;

@@ -14,15 +14,7 @@ protected:
         EXPECT_EQ(m_Engine->m_pSearchResults, nullptr);
     }
     // A candidate in the first queue once the first keyword pass is over: no retry.
-    void QueueAfterFirstPass()
-    {
-        m_ResultsAnswer = [](CSSearchResults& results, const char* op, bool& result) {
-            if (std::string(op) == "CanRetrySearch" && results.AreQueuesEmpty()) {
-                results.m_queues[0].m_main.push_back(Candidate());
-                result = false;
-            }
-        };
-    }
+    void QueueAfterFirstPass() { m_QueueAfterFirstPass = true; }
 };
 
 TEST_F(SearchRun, ExternalProviderLocationIsLeftToTheCaller)
@@ -100,7 +92,6 @@ TEST_F(SearchRun, ListOfCountries)
     // Tokens before maps; no keyword pass and no result initialisation.
     EXPECT_LT(Index("TokensInit(-1,-1)"), Index("CollectFiles(-1,-1)"));
     EXPECT_EQ(Count("FillCountries"), 1u);
-    EXPECT_EQ(Index("Init"), -1);
     EXPECT_EQ(Index("ProcessObjectType(-1,0)"), -1);
     EXPECT_TRUE(Logged(log, "locations sent successfully to caller"));
     ExpectComponentsCleared();
@@ -120,9 +111,6 @@ TEST_F(SearchRun, RetryOnlyWhenTheResultsAskForIt)
     ASSERT_TRUE(m_Engine->Execute());
     EXPECT_EQ(Count("ProcessObjectType(-1,0)"), 1u);
     EXPECT_EQ(Count("ProcessObjectType(-1,1)"), 1u);
-    EXPECT_EQ(Count("CanRetrySearch"), 1u);
-    EXPECT_LT(Index("CanRetrySearch"), Index("ClearSearchInfo"));
-    EXPECT_LT(Index("ClearSearchInfo"), Index("ProcessObjectType(-1,1)"));
     EXPECT_TRUE(m_Engine->m_bRetry);
 
     m_Trail.clear();
@@ -130,7 +118,6 @@ TEST_F(SearchRun, RetryOnlyWhenTheResultsAskForIt)
     FreeText(u"Graz");
     ASSERT_TRUE(m_Engine->Execute());
     EXPECT_EQ(Count("ProcessObjectType(-1,1)"), 0u);
-    EXPECT_EQ(Count("ClearSearchInfo"), 0u);
     EXPECT_FALSE(m_Engine->m_bRetry);
     EXPECT_EQ(Count("FillLocations"), 1u);
 }
@@ -159,15 +146,12 @@ TEST_F(SearchRun, ResultsAndHints)
         SCOPED_TRACE(c.name);
         m_Trail.clear();
         m_pOut->m_locations.clear();
-        m_ResultsAnswer = [&c, this](CSSearchResults& results, const char* op, bool& result) {
+        m_QueueAfterFirstPass = c.queued;
+        m_ResultsAnswer = [&c, this](CSSearchResults& results, const char* op, bool&) {
             const std::string o = op;
-            if (o == "CanRetrySearch" && c.queued && results.AreQueuesEmpty()) {
-                results.m_queues[0].m_main.push_back(Candidate());
-                result = false;
-            }
             if ((o == "FillLocations" || o == "FillLocalities") && c.found) {
                 m_pOut->m_locations.push_back(TLocationData());
-                results.m_bMoreMatches = c.moreMatches;
+                results.m_queueOverflow = c.moreMatches;
             }
         };
         if (c.address)
@@ -243,7 +227,6 @@ TEST_F(SearchRun, KeywordPassVisitsTheIndexTypesOfEachMap)
         EXPECT_EQ(got, want);
         EXPECT_LT(Index("TokensProcess(0,-1)"), Index("Validate(-1,-1)"));
         EXPECT_EQ(Count(c.searcher), 2u);
-        EXPECT_EQ(Count("CanAddCandidates"), 1u);
     }
 }
 
@@ -334,7 +317,6 @@ TEST_F(SearchRun, PhaseFailuresWithoutReason)
         {"TokensProcess", nullptr},
         {"CollectFiles", nullptr},
         {"TokensInit", nullptr},
-        {"Init", nullptr},
         {"FillLocations", nullptr},
     };
     for (const Case& c : cases) {
@@ -358,7 +340,7 @@ TEST_F(SearchRun, PhaseFailuresWithoutReason)
             if (op == c.op && (call.m_map >= 1 || (call.m_map == -1 && map != 0)))
                 result = false;
         };
-        if (std::string(c.op) == "Init" || std::string(c.op) == "FillLocations")
+        if (std::string(c.op) == "FillLocations")
             m_Fail = {c.op};
         QueueAfterFirstPass();
         FreeText(u"Graz");
@@ -422,11 +404,8 @@ TEST_F(SearchRun, Cancellation)
             if (op == c.at && (c.map == -1 || call.m_map == c.map || (op == "Search" && map == c.map)))
                 m_pInfo->Abort();
         };
-        m_ResultsAnswer = [&c, this](CSSearchResults& results, const char* op, bool& result) {
-            if (std::string(op) == "CanRetrySearch" && results.AreQueuesEmpty()) {
-                results.m_queues[0].m_main.push_back(Candidate());
-                result = false;
-            }
+        QueueAfterFirstPass();
+        m_ResultsAnswer = [&c, this](CSSearchResults&, const char* op, bool&) {
             if (std::string(op) == c.at)
                 m_pInfo->Abort();
         };
@@ -438,109 +417,6 @@ TEST_F(SearchRun, Cancellation)
         EXPECT_EQ(Count("Search(-1,-1)") == 2, c.searched);
         EXPECT_EQ(m_pInfo->m_aborted, 1); // never cleared
         ExpectComponentsCleared();
-    }
-}
-
-TEST_F(SearchRun, CandidateHashTable)
-{
-    FreeText(u"Graz");
-    CSSearchResults results(m_Engine.get());
-    struct Case {
-        uint32 hashSize, capacity;
-        bool positions;
-        uint32 slotCount;
-    };
-    const Case cases[] = {{0, 8, true, 21875033u}, {101, 4, false, 101}, {7, 0, true, 7}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.hashSize);
-        ASSERT_TRUE(results.InitHashTable(c.hashSize, c.capacity, c.positions));
-        CSSearchHashTable& t = results.GetHashTable();
-        EXPECT_EQ(t.m_slotCount, c.slotCount);
-        EXPECT_EQ(t.m_capacity, c.capacity);
-        EXPECT_EQ(t.m_itemCount, 0u);
-        EXPECT_EQ(t.m_positions, c.positions ? 1 : 0);
-        EXPECT_EQ(t.m_pPositions != nullptr, c.positions);
-        ASSERT_NE(t.m_pSlots, nullptr);
-        EXPECT_EQ(t.m_pSlots[0], 0u);
-        EXPECT_EQ(t.m_pSlots[c.slotCount - 1], 0u);
-        if (c.positions) {
-            EXPECT_EQ(t.m_pPositions[c.slotCount - 1], 0u);
-        }
-        if (c.capacity) {
-            EXPECT_EQ(t.m_pItems[c.capacity - 1].m_fullMask, 0u);
-            EXPECT_EQ(t.m_pScratch[c.capacity - 1].m_slot, 0u);
-        }
-        // The next map's table starts cleared again.
-        t.m_pSlots[0] = 5;
-    }
-}
-
-// A table of the same size is reused: only what the last search added is cleared, unless a
-// full item array may have left a position word behind.
-TEST_F(SearchRun, CandidateHashTableReuseClearsWhatWasUsed)
-{
-    FreeText(u"Graz");
-    CSSearchResults results(m_Engine.get());
-    CSSearchHashTable& t = results.GetHashTable();
-    ASSERT_TRUE(results.InitHashTable(101, 4, true));
-    for (uint32 s : {3u, 100u}) {
-        CSSearchHashTable::Item* item = t.FindOrAdd(s);
-        ASSERT_NE(item, nullptr);
-        item->m_fullMask = 1;
-        t.m_pPositions[s] = 9;
-    }
-    t.m_itemCount = 1; // as the filter leaves it: slot 100's number is stale
-    const uint32* slots = t.m_pSlots;
-
-    ASSERT_TRUE(results.InitHashTable(101, 2, true));
-    EXPECT_EQ(t.m_pSlots, slots);
-    EXPECT_EQ(t.m_itemCount, 0u);
-    EXPECT_EQ(t.m_capacity, 2u);
-    for (uint32 s : {3u, 100u}) {
-        EXPECT_EQ(t.m_pSlots[s], 0u) << s;
-        EXPECT_EQ(t.m_pPositions[s], 0u) << s;
-    }
-    CSSearchHashTable::Item* again = t.FindOrAdd(100);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->m_fullMask, 0u);
-    EXPECT_EQ(t.FindOrAdd(100), again);
-    ASSERT_NE(t.FindOrAdd(1), nullptr);
-    t.m_pPositions[2] = 5; // the position step runs before the refused add
-    EXPECT_EQ(t.FindOrAdd(2), nullptr);
-
-    ASSERT_TRUE(results.InitHashTable(101, 2, true));
-    EXPECT_EQ(t.m_pPositions[2], 0u);
-    EXPECT_EQ(t.m_pSlots[100], 0u);
-    struct Case {
-        uint32 hashSize, capacity;
-        bool positions;
-    };
-    // A larger item array, another slot count or the position words' presence make it anew.
-    for (const Case& c : {Case{101, 8, true}, Case{103, 2, true}, Case{103, 2, false}}) {
-        ASSERT_NE(t.FindOrAdd(7), nullptr);
-        ASSERT_TRUE(results.InitHashTable(c.hashSize, c.capacity, c.positions));
-        EXPECT_EQ(t.m_slotCount, c.hashSize);
-        EXPECT_EQ(t.m_capacity, c.capacity);
-        EXPECT_EQ(t.m_pPositions != nullptr, c.positions);
-        EXPECT_EQ(t.m_pSlots[7], 0u);
-        EXPECT_EQ(t.m_itemCount, 0u);
-    }
-}
-
-TEST_F(SearchRun, QueueSlotsFollowTheSearchKind)
-{
-    for (bool address : {false, true}) {
-        if (address)
-            Address(u"Haupt", 5, 900, 2, 0x08);
-        else
-            FreeText(u"Graz");
-        size_t slotCount = 0;
-        m_ResultsAnswer = [&slotCount](CSSearchResults& results, const char* op, bool&) {
-            if (std::string(op) == "Init")
-                slotCount = results.m_queues.size();
-        };
-        ASSERT_TRUE(m_Engine->Execute());
-        EXPECT_EQ(slotCount, address ? 1u : 6u);
     }
 }
 

@@ -384,33 +384,33 @@ TEST(LocIndexType, KindsToBitPositions)
 TEST(Candidate, ResetKeepsTheBitsItDoesNotOwn)
 {
     Candidate c;
-    c.m_mapSlot = 3;
-    c.m_lsdOffset = 0x123456789ull;
-    c.m_indexKind = 6;
-    c.m_tokenMask = c.m_tokenMaskAll = c.m_hitMask3 = c.m_hitMask4 = c.m_extraMask = 0xFFFFFFFFu;
-    c.m_requiredMatched = c.m_fuzzyMatch = c.m_flagB = c.m_ignoreAreaRef = c.m_splitTokens = 1;
-    c.m_rankKey1 = c.m_rankKey2 = c.m_addressKey = c.m_rankKey3 = 0x7F;
-    c.m_rankKey1Kept = 1;
-    c.m_addressKeyKept = 1;
-    c.m_rankBits = 3;
-    c.m_rankBitsKept = 0x2A;
+    c.m_mapIndex = 3;
+    c.m_recordId = 0x123456789ull;
+    c.m_kind = 6;
+    c.m_auxTokenMask = c.m_tokenMask = c.m_objectTokenMask = c.m_requiredTokenHits = c.m_missingTokenMask = 0xFFFFFFFFu;
+    c.m_hasRequiredTokens = c.m_partialHit = c.m_inexactHit = c.m_maskContained = c.m_maskHasGaps = 1;
+    c.m_hitCount = c.m_exactHitCount = c.m_hnHitCount = c.m_extraHitCount = 0x7F;
+    c.m_hitCountKept = 1;
+    c.m_hnHitCountKept = 1;
+    c.m_classRank = 3;
+    c.m_classRankKept = 0x2A;
     c.m_distance = 9;
-    c.m_penalty = 15000;
+    c.m_distanceBonus = 15000;
     c.Reset();
     const Candidate zero;
-    EXPECT_EQ(c.m_mapSlot, 0u);
-    EXPECT_EQ(c.m_lsdOffset, 0u);
-    EXPECT_EQ(c.m_indexKind, 0u);
-    EXPECT_EQ(c.m_tokenMask | c.m_tokenMaskAll | c.m_hitMask3 | c.m_hitMask4 | c.m_extraMask, 0u);
-    EXPECT_EQ(c.m_requiredMatched | c.m_fuzzyMatch | c.m_flagB | c.m_ignoreAreaRef | c.m_splitTokens, 0);
-    EXPECT_EQ(c.m_rankKey1 | c.m_rankKey2 | c.m_addressKey | c.m_rankKey3 | c.m_rankBits, 0);
-    EXPECT_EQ(c.m_distance | c.m_penalty, 0u);
-    EXPECT_EQ(c.m_rankKey1Kept, 1);
-    EXPECT_EQ(c.m_rankKey2Kept, 0);
-    EXPECT_EQ(c.m_addressKeyKept, 1);
-    EXPECT_EQ(c.m_rankKey3Kept, 0);
-    EXPECT_EQ(c.m_rankBitsKept, 0x2A);
-    EXPECT_EQ(zero.m_rankBitsKept, 0);
+    EXPECT_EQ(c.m_mapIndex, 0u);
+    EXPECT_EQ(c.m_recordId, 0u);
+    EXPECT_EQ(c.m_kind, 0u);
+    EXPECT_EQ(c.m_auxTokenMask | c.m_tokenMask | c.m_objectTokenMask | c.m_requiredTokenHits | c.m_missingTokenMask, 0u);
+    EXPECT_EQ(c.m_hasRequiredTokens | c.m_partialHit | c.m_inexactHit | c.m_maskContained | c.m_maskHasGaps, 0);
+    EXPECT_EQ(c.m_hitCount | c.m_exactHitCount | c.m_hnHitCount | c.m_extraHitCount | c.m_classRank, 0);
+    EXPECT_EQ(c.m_distance | c.m_distanceBonus, 0u);
+    EXPECT_EQ(c.m_hitCountKept, 1);
+    EXPECT_EQ(c.m_exactHitCountKept, 0);
+    EXPECT_EQ(c.m_hnHitCountKept, 1);
+    EXPECT_EQ(c.m_extraHitCountKept, 0);
+    EXPECT_EQ(c.m_classRankKept, 0x2A);
+    EXPECT_EQ(zero.m_classRankKept, 0);
 }
 
 // Heads of versions 2 and 3 by the head builder, read back by meaning.

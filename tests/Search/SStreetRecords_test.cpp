@@ -513,7 +513,7 @@ TEST_F(StreetRecords, StreetCategoryRaisesTheLinkCount)
         const uint32 record = Add(d);
         Open({u"14", u"hauptstrasse"});
         Candidate cand;
-        cand.m_rankKey3 = 1; // the least score a listed number needs
+        cand.m_extraHitCount = 1; // the least score a listed number needs
         {
             TRead r = Read(record, kNames, cand);
             ASSERT_TRUE(r.ok) << m_pEngine->m_error;
@@ -650,7 +650,7 @@ TEST_F(StreetRecords, CountryOfTheAddressRulesFromTheName)
             return mask != 0;
         };
         Candidate cand;
-        cand.m_addressKey = 1;
+        cand.m_hnHitCount = 1;
         {
             TRead r = Read(record, kNames | kMatch, cand);
             ASSERT_TRUE(r.ok) << m_pEngine->m_error;
@@ -719,7 +719,7 @@ TEST_F(StreetRecords, FormTwoMatchesThenInterpolates)
         return neutral;
     };
     Candidate cand;
-    cand.m_extraMask = 1;
+    cand.m_missingTokenMask = 1;
 
     HouseNumberQuery(*m_pTokens, u"14", 14, {u"14"});
     TRead r = Read(record, kMatch, cand);
@@ -738,7 +738,7 @@ TEST_F(StreetRecords, FormTwoMatchesThenInterpolates)
     const pz::Vec2<int> a = m_pMatch->m_addressData.m_pPoints[0].m_pt, b = m_pMatch->m_addressData.m_pPoints[1].m_pt;
     EXPECT_NEAR(m_pMatch->m_matches[0].m_position.x, (a.x + b.x) / 2, 1);
 
-    cand.m_extraMask = 0;
+    cand.m_missingTokenMask = 0;
     r = Read(record, kMatch, cand);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(m_pMatch->m_matchLevel, 0) << "no estimate without the extra mask";

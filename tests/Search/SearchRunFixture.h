@@ -46,6 +46,10 @@ protected:
                 result = true;
             if (m_Fail.count(call.m_op))
                 result = false;
+            // The first pass's object types are asked before its maps are searched.
+            if (m_QueueAfterFirstPass && std::string(call.m_op) == "ProcessObjectType" && call.m_type == 0 &&
+                engine.m_pSearchResults && engine.m_pSearchResults->AreQueuesEmpty())
+                engine.m_pSearchResults->m_pq[0].push_back(Candidate());
             if (m_Answer)
                 m_Answer(engine, call, result);
         };
@@ -137,6 +141,8 @@ protected:
     std::vector<std::string> m_Trail;
     std::set<std::string> m_Fail;
     CSearchComponentHooks::THook m_Answer;
+    // A candidate in the first queue during the first keyword pass, so that no retry follows.
+    bool m_QueueAfterFirstPass = false;
     std::function<void(CSSearchResults&, const char*, bool&)> m_ResultsAnswer;
 };
 

@@ -128,7 +128,7 @@ bool CSSearchEngine::RunPhases()
         return false;
     if (m_pResults->m_locations.empty())
         m_hint = kHintNothingFound;
-    else if (m_pSearchResults->HasMoreMatches() && m_searchKind == 2)
+    else if (m_pSearchResults->m_queueOverflow && m_searchKind == 2)
         m_hint = kHintMoreMatches;
     return true;
 }

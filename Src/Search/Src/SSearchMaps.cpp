@@ -66,14 +66,14 @@ uint32 CSSearchMaps::MapSortKey(const pz::Envelope<int>& stored, const pz::Vec2<
 
 void Candidate::Reset()
 {
-    const uint8 key1 = m_rankKey1Kept, key2 = m_rankKey2Kept, address = m_addressKeyKept, key3 = m_rankKey3Kept;
-    const uint8 bits = m_rankBitsKept;
+    const uint8 key1 = m_hitCountKept, key2 = m_exactHitCountKept, address = m_hnHitCountKept, key3 = m_extraHitCountKept;
+    const uint8 bits = m_classRankKept;
     *this = Candidate();
-    m_rankKey1Kept = key1;
-    m_rankKey2Kept = key2;
-    m_addressKeyKept = address;
-    m_rankKey3Kept = key3;
-    m_rankBitsKept = bits;
+    m_hitCountKept = key1;
+    m_exactHitCountKept = key2;
+    m_hnHitCountKept = address;
+    m_extraHitCountKept = key3;
+    m_classRankKept = bits;
 }
 
 CSSearchMaps::CSSearchMaps(CSSearchEngine* controller) : m_pController(controller) {}

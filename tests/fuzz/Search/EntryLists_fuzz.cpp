@@ -44,9 +44,9 @@ qortest::LocationIndexMap* Map()
 
 void CheckTable(CSSearchHashTable& table)
 {
-    Check(table.m_itemCount <= table.m_capacity);
-    for (uint32 i = 0; i < table.m_itemCount; ++i)
-        Check(table.m_pItems[i].m_slot < table.m_slotCount);
+    Check(table.m_count <= table.m_capacity);
+    for (uint32 i = 0; i < table.m_count; ++i)
+        Check(table.m_entries[i].m_recordIndex < table.m_slotCount);
 }
 
 // The list alone in an allocation of its own size, so that a read past it is seen.
@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(!more);
         Check(searched || engine.m_error == 0 || engine.m_error == 12);
         if (searched) {
-            CheckTable(results.GetHashTable());
-            Check(searcher.m_candidateCount == results.GetHashTable().m_itemCount);
+            CheckTable((*results.GetHashTable()));
+            Check(searcher.m_candidateCount == (*results.GetHashTable()).m_count);
         }
     }
 
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<uint8_t[]> bytes = Alone(newList, newSize);
         searcher.Search(&tokens.m_tokens[0], bytes.get(), false, type, 0, newSize, plain, true, true, -1);
         searcher.Search(&tokens.m_tokens[1], bytes.get(), false, type, 0, newSize, plain, true, false, 3);
-        CheckTable(results.GetHashTable());
+        CheckTable((*results.GetHashTable()));
         Check(searcher.Search_FilterMissingHits());
         pz::vector<CSKeywordTokens::PlaceToken> places;
         Check(searcher.ExtractPlaceInfo(8, places));
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         searcher.m_estimation.m_validWords.m_tracked = false;
         Check(results.InitHashTable(kHashSize, kHashSize, positions));
         Check(searcher.Search_Old(&tokens.m_tokens[1], bytes.get(), 0, oldSize, plain));
-        CheckTable(results.GetHashTable());
+        CheckTable((*results.GetHashTable()));
     }
     return 0;
 }

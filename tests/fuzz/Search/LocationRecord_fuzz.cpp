@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32 offsets[2] = {0, data[1] < size - 1 ? data[1] : 0u};
     for (uint32 offset : offsets) {
         Candidate cand;
-        cand.m_lsdOffset = offset;
-        cand.m_fuzzyMatch = data[0] & 0x08;
+        cand.m_recordId = offset;
+        cand.m_partialHit = data[0] & 0x08;
         auto ended = [&](bool ok) {
             Check(ok ? engine.m_error == 0 : engine.m_error == 0 || engine.m_error == 1 || engine.m_error == 12);
             engine.m_error = 0;

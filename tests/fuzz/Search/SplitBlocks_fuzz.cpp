@@ -45,9 +45,9 @@ qortest::LocationIndexMap* Map()
 
 void CheckTable(CSSearchHashTable& table)
 {
-    Check(table.m_itemCount <= table.m_capacity);
-    for (uint32 i = 0; i < table.m_itemCount; ++i)
-        Check(table.m_pItems[i].m_slot < table.m_slotCount);
+    Check(table.m_count <= table.m_capacity);
+    for (uint32 i = 0; i < table.m_count; ++i)
+        Check(table.m_entries[i].m_recordIndex < table.m_slotCount);
 }
 
 } // namespace
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(!more && searcher.m_estimated == 0);
         Check(searched || engine.m_error == 0 || engine.m_error == 12);
         if (searched)
-            CheckTable(results.GetHashTable());
+            CheckTable((*results.GetHashTable()));
         tokens.m_tokens.push_back(second);
     }
     // Two tokens: the lazily filled estimate, then registration filtered by it.
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(searcher.m_estimated == 1);
         Check(searched || engine.m_error == 0 || engine.m_error == 12);
         if (searched) {
-            CheckTable(results.GetHashTable());
+            CheckTable((*results.GetHashTable()));
             const CSEstimationHashTable& e = searcher.m_estimation;
             for (uint32 t = 0; t < e.m_tokenCount; ++t)
                 for (uint32 k = 0; k < CSEstimationHashTable::kSlots; ++k) {

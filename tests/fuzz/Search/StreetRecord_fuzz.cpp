@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tokens.m_auxTokens.push_back(line);
     info.m_input.m_estimateHouseNumbers = (data[0] >> 6) & 1;
     Candidate cand;
-    cand.m_addressKey = (data[0] >> 3) & 3;
-    cand.m_extraMask = (data[0] >> 5) & 1 ? 3 : 0;
+    cand.m_hnHitCount = (data[0] >> 3) & 3;
+    cand.m_missingTokenMask = (data[0] >> 5) & 1 ? 3 : 0;
     for (uint8 options : {uint8(0x04), uint8(0x06), uint8(0x20), uint8(0x24)}) {
         match.Reset();
         results.m_houses.clear();

@@ -4741,6 +4741,74 @@ void SplitBlocksSeeds()
 
 // The legacy instruction texts' ids in one language: sound formats, and formats with a wrong,
 // a second or a width-taking conversion.
+#include "Search/ComposedNameFuzzInput.h"
+#include "support/StringReaderTestSupport.h"
+#include <MapWriter/AdminRecordWriter.h>
+
+// Composed names: admin blocks read from a map's admin records as the record reader asks for
+// them, behind own names, with the hand-built forms of the matching tests (alternative names,
+// CR tails, brackets, missing brackets, diacritics and letter pairs).
+void ComposedNameSeeds()
+{
+    std::vector<std::u16string> blocks;
+    {
+        qortest::StringTileReader map;
+        if (!map.IsValid())
+            return Fail("ComposedName map");
+        map.Utils().m_Countries[21] = "FRA";
+        map.Utils().m_CountryNames[21] = u"France";
+        mapwriter::TAdminRecordDesc admin;
+        admin.countryId = 21;
+        admin.present[3] = admin.present[1] = true;
+        admin.offsets[3] = map.Add(qortest::TestRecord({{qortest::eEng, 0}}, {u"Paris"}));
+        admin.offsets[1] = map.Add(qortest::TestRecord({{qortest::eEng, 0}}, {u"\u00CEle-de-France"}));
+        const uint32 ref = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
+        const DBReader::TReaderCustomization shared = {DBReader::eDBAccessShared, nullptr, nullptr};
+        for (uint32 r : {ref, mapwriter::AdminCountryRef(21)}) {
+            pz::StringW text;
+            uint16 country = 0, flags = 0x00FF;
+            int32 language = 0;
+            if (!map.Reader().LoadAdminArea(qortest::StringTileReader::Tile(), r, text, country, flags, &language,
+                                            nullptr, shared))
+                return Fail("ComposedName admin text");
+            blocks.push_back(text.GetPtr());
+        }
+    }
+    qorfuzz::TComposedNameInput in;
+    in.words = {u"louvre", u"paris"};
+    in.name = u"Mus\u00E9e du Louvre " + blocks[0];
+    Seed("ComposedName", "admin-read", qorfuzz::EncodeComposedNameInput(in));
+    in.type = 11;
+    in.words = {u"hilton", u"paris", u"hotel"};
+    in.categoryLinked = 4;
+    in.tokenMask = 1;
+    in.name = u"<Hilton Paris>Hotel " + blocks[0] + u"\rHotel\r(Op\u00E9ra) <Centre>\r12 Rue\r";
+    Seed("ComposedName", "poi-tail", qorfuzz::EncodeComposedNameInput(in));
+    in.subCategory = 4;
+    Seed("ComposedName", "poi-subcategory", qorfuzz::EncodeComposedNameInput(in));
+    in = qorfuzz::TComposedNameInput();
+    in.type = 18, in.rank = 10, in.category = 11;
+    in.words = {u"uk"};
+    in.tokenMask = 0;
+    in.name = u"Vereinigtes K\u00F6nigreich [;;;;Vereinigtes K\u00F6nigreich;GBR]";
+    Seed("ComposedName", "country-patch", qorfuzz::EncodeComposedNameInput(in));
+    in.words = {u"fra"};
+    in.name = u"France " + blocks[1];
+    Seed("ComposedName", "country-read", qorfuzz::EncodeComposedNameInput(in));
+    in = qorfuzz::TComposedNameInput();
+    in.type = 255;
+    in.words = {u"rue", u"de", u"la", u"paix", u"x"};
+    in.excluded = 1;
+    in.name = u"Rue de la Paix [;Paris;;;France;FRA] (Op\u00E9ra)";
+    Seed("ComposedName", "conjunctions", qorfuzz::EncodeComposedNameInput(in));
+    in.words = {u"muller", u"strasse"};
+    in.excluded = 0;
+    in.name = u"M\u00FCllerstra\u00DFe [Ulm;Baden-W\u00FCrttemberg;Mueller;;Deutschland";
+    Seed("ComposedName", "missing-bracket", qorfuzz::EncodeComposedNameInput(in));
+    in.name = u"] Mueller Strasse [;a;;;;";
+    Seed("ComposedName", "brackets-reversed", qorfuzz::EncodeComposedNameInput(in));
+}
+
 void SearchQuerySeeds()
 {
     // Head: type, filter, result count, fuzzy, address flags (2), parent (4), place, scenario;
@@ -5405,6 +5473,7 @@ int main(int argc, char** argv)
     LegacyTextsSeeds();
     SearchQuerySeeds();
     LandmarkTextSeeds();
+    ComposedNameSeeds();
     LocIndexSeeds();
     LocationRecordSeeds();
     ContourSeeds();

@@ -52,39 +52,40 @@ inline uint64 RecordsStart(const DBReader::TLocationHead& h) { return h.m_Block8
 inline uint64 RecordsSize(const DBReader::TLocationHead& h) { return h.m_Block8Size; }
 } // namespace locindex
 
-// One index hit, copied by value through the candidate queues.
+// One index hit, copied by value through the candidate queues. The masks hold one bit per query
+// token (the low 32).
 struct Candidate {
-    uint16 m_mapSlot = 0;   // entry of the map list the hit belongs to
-    uint64 m_lsdOffset = 0; // location record offset (data type 6)
-    uint8 m_indexKind = 0;  // place kind 1..10
-    uint32 m_tokenMask = 0;
-    uint32 m_tokenMaskAll = 0;
-    uint32 m_hitMask3 = 0;
-    uint32 m_hitMask4 = 0;
-    uint32 m_extraMask = 0;
-    uint8 m_requiredMatched = 0;
-    // Four 7-bit ranking keys and a 2-bit field; the bits above them belong to whoever shares
+    uint16 m_mapIndex = 0;          // entry of the map list that holds the record
+    uint64 m_recordId = 0;          // location record offset (data type 6)
+    uint8 m_kind = 0;               // object kind 1..10 from the index range; 255 unclassified
+    uint32 m_auxTokenMask = 0;      // tokens hit only as house numbers
+    uint32 m_tokenMask = 0;         // first-class hits and extra-index hits
+    uint32 m_objectTokenMask = 0;   // second-class hits
+    uint32 m_requiredTokenHits = 0; // required tokens the record hit
+    uint32 m_missingTokenMask = 0;  // kind 6: house-number hits and flagged tokens not covered
+    bool m_hasRequiredTokens = false;
+    // Four 7-bit counts and the 2-bit class rank; the bits above them belong to whoever shares
     // the byte and survive Reset.
-    uint8 m_rankKey1 : 7;
-    uint8 m_rankKey1Kept : 1;
-    uint8 m_rankKey2 : 7;
-    uint8 m_rankKey2Kept : 1;
-    uint8 m_addressKey : 7;
-    uint8 m_addressKeyKept : 1;
-    uint8 m_rankKey3 : 7;
-    uint8 m_rankKey3Kept : 1;
-    uint8 m_rankBits : 2;
-    uint8 m_rankBitsKept : 6;
-    uint8 m_fuzzyMatch = 0;
-    uint8 m_flagB = 0;
-    uint8 m_ignoreAreaRef = 0;
-    uint8 m_splitTokens = 0;
-    uint32 m_distance = 0;
-    uint32 m_penalty = 0;
+    uint8 m_hitCount : 7;
+    uint8 m_hitCountKept : 1;
+    uint8 m_exactHitCount : 7;
+    uint8 m_exactHitCountKept : 1;
+    uint8 m_hnHitCount : 7;
+    uint8 m_hnHitCountKept : 1;
+    uint8 m_extraHitCount : 7;
+    uint8 m_extraHitCountKept : 1;
+    uint8 m_classRank : 2; // 2 kind 1, 1 kind 2, else 0
+    uint8 m_classRankKept : 6;
+    bool m_partialHit = false; // selects the partial queues
+    bool m_inexactHit = false;
+    bool m_maskContained = false;
+    bool m_maskHasGaps = false;
+    uint32 m_distance = 0;      // from the reference position
+    uint32 m_distanceBonus = 0; // slack of the tolerant order
 
     Candidate()
-        : m_rankKey1(0), m_rankKey1Kept(0), m_rankKey2(0), m_rankKey2Kept(0), m_addressKey(0), m_addressKeyKept(0),
-          m_rankKey3(0), m_rankKey3Kept(0), m_rankBits(0), m_rankBitsKept(0)
+        : m_hitCount(0), m_hitCountKept(0), m_exactHitCount(0), m_exactHitCountKept(0), m_hnHitCount(0),
+          m_hnHitCountKept(0), m_extraHitCount(0), m_extraHitCountKept(0), m_classRank(0), m_classRankKept(0)
     {
     }
     void Reset();
@@ -119,12 +120,12 @@ public:
     // The entry whose found counts and found-word list the keyword tokens write.
     TMapFile& MapFile(uint32 index) { return m_mapFiles[index]; }
     // Makes entry index the current map; false only for an index past the list.
-    bool Load(int index);
+    virtual bool Load(int index);
     // The current entry's head number, and its head (null before the first Load).
     int GetSelected() const;
     int GetSelectedSlot() const { return m_selected; }
     const DBReader::TLocationHead* GetLocTile() const;
-    pz::Envelope<int> GetMapEnvelope() const;
+    virtual pz::Envelope<int> GetMapEnvelope() const;
     bool IsBitCompressed_MainLocData() const;
     bool IsBitCompressed_FuzzyLocData() const;
     // Slots of the candidate and estimation tables: the hash entries of the current map (4 or 8
@@ -139,9 +140,11 @@ public:
     // fails or leaves the section, false alone for a section the head does not have.
     bool ReadMainIndex(uint32 section, uint64 offset, uint64 size, uint8* buffer);
     // The location record offset of a 0-based hash index; false when it cannot be read.
-    bool ReadLsdHashInfo(const uint32& hashIndex, uint64& offset, bool wide);
+    virtual bool ReadLsdHashInfo(const uint32& hashIndex, uint64& offset, bool wide);
     // Whether the current map's hash table has 8-byte entries (64-bit search offsets).
     bool WideHashEntries() const;
+    // Whether the current map declares an extended capability (4 hashed index, 8 tile ids).
+    virtual bool HasMapCapability(uint32 capability) const;
     // Whether the maps of tools keep the split index (the six-bit groups per location-index type).
     static bool HasSplitIndex(const CDBTools* tools);
     // Bit position of a kind's 6-bit group in the keyword tokens' object-type mask.
@@ -162,7 +165,7 @@ public:
     // Read option: the record also gets its place tag, place id and region key.
     static constexpr uint8 kOptionPlace = 0x10;
 
-    // One result for a candidate whose m_lsdOffset is set. True on success; a street whose reading
+    // One result for a candidate whose m_recordId is set. True on success; a street whose reading
     // ends with a street result code returns that code. m_error: 1 record, 12 node data.
     bool ReadLocation(const Candidate& cand, TLocationData& data, bool skipNodes, uint8 options);
     // Appends the candidate's results: one per matched house number of a street.
@@ -187,7 +190,7 @@ public:
                             const pz::Envelope<int>& tileEnvelope, uint32 stringTile, bool& polyline);
     bool ReadLocationStreet_ExtraInfo(uint64 offset, TLocationData& data, uint8 header, const Candidate& cand);
     // The position of the record at offset; buffer holds at least kDistanceRecord bytes.
-    bool ReadLocationCoordinate(uint64 offset, TLocationData& data, uint8* buffer);
+    virtual bool ReadLocationCoordinate(uint64 offset, TLocationData& data, uint8* buffer);
     bool ReadLocationNode_DistanceSearch(const uint8*& cursor, const uint8* end, TLocationData& data);
     bool ReadLocationStreet_DistanceSearch(const uint8*& cursor, const uint8* end, TLocationData& data, uint8 header);
 
@@ -367,7 +370,6 @@ private:
     // Node data of tile at offset into buffer: the count read, 0 when none could be read.
     uint32 ReadNodeData(uint32 tile, uint32 offset, uint8* buffer, uint32 size);
     uint32 NodeDataBytes() const;
-    bool HasMapCapability(uint32 capability) const;
     uint32 RegionKey() const;
     uint32 LocationTile() const;
     pz::Envelope<int> TileEnvelope(uint32 tile) const;
@@ -405,10 +407,13 @@ private:
     // The link (offset, tile) decoded into LinkData(); false (logged, m_error 12) when it cannot be.
     bool DecodeStreetLink(uint32 tile, uint32 offset, uint16 mask, TAddressMatchInfo* matchInfo, bool chunked);
 
+protected:
     CSSearchEngine* m_pController;
     pz::vector<TMapFile> m_mapFiles;
     int32 m_selected = -1;
     uint32 m_kindBounds[kKindBounds] = {};
+
+private:
     uint32 m_lsdHashCount = 0;
     pz::vector<AdminName> m_adminNames;
     DBReader::TLinkAllDataEx* m_pLinkData = nullptr;

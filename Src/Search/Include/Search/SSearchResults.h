@@ -1,11 +1,16 @@
 #pragma once
-// The candidate queues and ranking of one offline search run, with the candidate hash table of
-// the current map. The hash table is prepared here in full; the ranking and result reading are
-// neutral until their own code lands: queues stay empty unless a test fills them, and the
-// answers of the other operations come from CSSearchResults::Hooks().
+// The result side of one offline search run: the per-map hit table that the index searchers fill,
+// the bounded candidate queues that each map's hits are flushed into, their ranking, the probe
+// that skips maps which cannot contribute, and the distance helpers. The operations of the later
+// result stages stay neutral until their own code lands; their answers come from
+// CSSearchResults::Hooks().
+#include <Engine/Searching/SearchDecoder.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Containers/mbuffer.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/map.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 #include <Search/SSearchMaps.h>
@@ -15,66 +20,59 @@
 class CSSearchEngine;
 class CSearchResults;
 class CSEstimationHashTable;
-struct TLocationData;
 
-class CSSearchHashTable : public pzAlloc {
+// The hit table of one map. Its arrays live in CSSearchResults::m_hashBuffer, which owns them:
+//   m_slots      uint32 x m_slotCount   entry number + 1 per slot, 0 empty
+//   m_entries    Item x m_capacity      in insertion order
+//   m_entriesAux Item x m_capacity      the index searchers' second array
+//   m_slotMasks  uint64 x m_slotCount   only with m_withSlotMasks, else null
+class CSSearchHashTable {
 public:
+    // One hit entry; bit i of a mask stands for query token i.
     struct Item {
-        uint32 m_slot;
-        uint32 m_secondWord; // the tile key on split maps, else 0
-        uint32 m_fullMask;
-        uint32 m_markedMask;
-        uint32 m_otherMask;
-        uint32 m_savedOtherMask;
-        uint32 m_placeMask;
-        uint32 m_type8Mask;
-        uint32 m_type3Mask;
-        uint32 m_type4Mask;
-        uint32 m_matchedCount;
-        // Bit 0 a full match added a token, 1 an other match did, 2 matched through a ranking
-        // index type, 3 type 4, 4 missing tokens between matched ones.
+        uint32 m_recordIndex;
+        uint32 m_tileId; // quadtree tile of the record's location
+        uint32 m_primaryHits;   // first hit class
+        uint32 m_requiredHits;  // required tokens among them
+        uint32 m_allHits;       // second class; after filtering every class
+        uint32 m_secondaryHits; // second class, saved by the filtering
+        uint32 m_placeHits;
+        uint32 m_containedHits; // through the sub-index kept apart
+        uint32 m_hnHits;        // house numbers; after filtering only those hit nowhere else
+        uint32 m_extraHits;     // extra index; after filtering only those hit nowhere else
+        uint32 m_coveredTokens;
+        // Bit 0 partial, 1 inexact, 2 hit of a main index, 3 hit through the extra index, 4 not
+        // flushed in filter mode 3.
         uint8 m_flags;
-        uint8 m_fullCount;
-        uint8 m_matchedTokens;
-        uint8 m_type3Count;
-        uint8 m_type4Count;
+        // The low 6 bits hold the set bits of the mask of the same name.
+        uint8 m_primaryHitCount;
+        uint8 m_allHitCount;
+        uint8 m_hnHitCount;
+        uint8 m_extraHitCount;
     };
-
-    CSSearchHashTable() = default;
-    ~CSSearchHashTable() { Release(); }
-    CSSearchHashTable(const CSSearchHashTable&) = delete;
-    CSSearchHashTable& operator=(const CSSearchHashTable&) = delete;
 
     // The lowest and the highest set bit of mask into a filtering form; neutral here (both 0).
     void PrepareForFiltering(const uint32& mask, uint32& prepared) const;
-    void Release();
-    // The item of slot s, appended zeroed when new; null when the item array is full.
+    // The entry of record index s (its slot), appended zeroed when new; null when the entry
+    // array is full.
     Item* FindOrAdd(uint32 s);
-    // Clears what the last search wrote, so that a table of the same size is not cleared in full:
-    // the slots (and position words) of the items it added. False when the table must be made anew.
-    bool ResetUsed(uint32 slots, uint32 capacity, bool positions);
+    // Empties the table: every slot zeroed, no entry.
+    void Clear();
 
-    uint8 m_positions = 0;           // position words are kept
+    bool m_withSlotMasks = false;
     uint32 m_slotCount = 0;
-    uint32* m_pSlots = nullptr;      // 1-based item number per slot, valid when the item names the slot
-    uint64* m_pPositions = nullptr;  // one per slot when m_positions
-    Item* m_pItems = nullptr;
-    uint32 m_itemCount = 0;
+    uint32 m_count = 0;
     uint32 m_capacity = 0;
-    Item* m_pScratch = nullptr;
-    uint32* m_pTouched = nullptr;    // the slot of each item added since the last reset
-    uint32 m_touchedCount = 0;
-    uint32 m_allocated = 0;          // items the arrays hold room for
-    bool m_overrun = false;          // a position word may have been written for no item
-    uint8 m_kindsSeen = 0; // bit 0 a candidate without interleaved missing tokens, bit 1 one with
+    // 1: an entry without flag bit 4 exists, 2: one with it; at 3 those with it are not flushed.
+    uint8 m_filterMode = 0;
+    uint32* m_slots = nullptr;
+    Item* m_entries = nullptr;
+    Item* m_entriesAux = nullptr;
+    uint64* m_slotMasks = nullptr;
 };
 
 class CSSearchResults : public pzAlloc {
 public:
-    // The smallest prime not below int(25,000,000 x 0.7) / 0.8: the slot count of a map whose
-    // location head gives none, shared with the estimation table.
-    static constexpr uint32 kDefaultHashSize = 21875033u;
-
     // Answers of the neutral operations while their code is not here: each op asks the hook with
     // its name and the neutral answer, and returns what the hook gives.
     using THook = std::function<bool(CSSearchResults& results, const char* op, bool neutral)>;
@@ -87,36 +85,85 @@ public:
     // name tile, the crossing) with what they receive.
     using TCrossHook = std::function<bool(const char* op, uint32 a, uint32 b, TLocationData* crossing)>;
     static TCrossHook& CrossHooks();
-    // The distance EstimateTilesToSquare answers for a tile key while the ranking is not here.
-    using TTileHook = std::function<uint32(uint32 tileKey)>;
-    static TTileHook& TileHooks();
 
-    // hashSize slots (0: kDefaultHashSize), capacity items and as many scratch items, a position
-    // word per slot when positions; all cleared. False, logged, when the memory cannot be had.
-    bool InitHashTable(uint32 hashSize, uint32 capacity, bool positions);
-    CSSearchHashTable& GetHashTable() { return m_hashTable; }
-    bool RegisterHNToken(uint64 mask, pz::StringW& text);
-    bool FlushCandidates(bool newFormat, uint32 count, uint32 maxMatched, uint8 reduced, CSEstimationHashTable& estimation);
-    uint32 EstimateTilesToSquare(uint32 tileKey);
+    // The slot count InitHashTable(0, ...) computes: the smallest prime not below
+    // floor(25,000,000 x 0.7) / 0.8, shared with the estimation table.
+    static constexpr uint32 kDefaultHashSize = 21875033u;
+    // Queue indices in use (m_pqCount at most this), per array.
+    static constexpr uint32 kQueues = 6;
+    // The unbounded queue: extra-index hits outside address searches.
+    static constexpr uint32 kLastQueue = 5;
+    // Slack of kind 6 (streets) in the tolerant order, outside address searches.
+    static constexpr uint32 kStreetDistanceBonus = 15000;
+    // A queue is a deque of candidates: below its bound in arrival order, from the bound on
+    // sorted best-first, its last element the worst.
+    using PQueue = pz::deque<Candidate>;
+    // "a ranks before b"; the insertion takes a strict and a tolerant one.
+    using TOrder = bool (*)(const Candidate& a, const Candidate& b);
 
     explicit CSSearchResults(CSSearchEngine* engine);
     ~CSSearchResults();
     CSSearchResults(const CSSearchResults&) = delete;
     CSSearchResults& operator=(const CSSearchResults&) = delete;
 
-    // One queue slot for an address search, six otherwise.
+    // ---- Candidate queues ----
+    // The queue count and bounds of the run's search mode; always true.
     bool Init();
-    // Its own retry request, or every queue empty after the first pass.
-    bool CanRetrySearch();
+    // The hit table for one map: slotCount slots (0: the default prime), capacity entries in
+    // each entry array, slot masks when withSlotMasks; slots zeroed. False, logged, when the
+    // size does not fit in 32 bits or cannot be had.
+    bool InitHashTable(uint32 slotCount, uint32 capacity, bool withSlotMasks);
+    CSSearchHashTable* GetHashTable() { return &m_hashTable; }
+    // Empties all twelve queues and zeroes the flush statistics.
+    void CleanupPreviousFlush();
+    // CleanupPreviousFlush and the best level; before a retry.
     void ClearSearchInfo();
+    // False when no hit of the current map could enter any queue.
     bool CanAddCandidates();
+    // Turns the current map's hit table into candidates and pushes them; the second argument is
+    // ignored. Leaves the table empty. False on a failed hash lookup or an abort (error 11).
+    bool FlushCandidates(bool hashedIndex, uint32 ignored, uint32 level, uint8 flags,
+                         CSEstimationHashTable& estimation);
+    // Into the kind's queue (queue 5 with forceLast) with the ranking order.
+    bool Push(Candidate& c, bool forceLast, bool probeOnly);
+    // Into queue 0 with the kind order (address searches).
+    bool Push(Candidate& c, bool probeOnly);
+    // The bounded insertion of both Push forms; with probeOnly whether c would enter, q unchanged.
+    bool PushCandidateToPriorityQueue(Candidate& c, PQueue& q, uint32 bound, bool unbounded, bool probeOnly,
+                                      TOrder strict, TOrder tolerant);
+    // Record ids and distances made ready for reading, queues 2 and 3 cut to the request's
+    // maximum. False on a failed read or an abort (error 11).
+    bool TrimPQs();
+    // Flush flags were given, or every queue is empty.
+    bool CanRetrySearch();
+    bool AreQueuesEmpty() const;
+
+    // The orders: ranking (strict and tolerant), kind, and the trim order of TrimPQs.
+    static bool RanksBefore(const Candidate& a, const Candidate& b);
+    static bool RanksBeforeTolerant(const Candidate& a, const Candidate& b);
+    static bool KindBefore(const Candidate& a, const Candidate& b);
+    static bool TrimsBefore(const Candidate& a, const Candidate& b);
+    // The queue of a kind (1..10, 255).
+    static uint32 QueueOfKind(uint8 kind);
+
+    // ---- Distances ----
+    // x scaled by the cosine of latitude y (units), at least 0.34, in single precision.
+    static float ScaledLongitude(int x, int y);
+    // p to ref in units; with scaleX p's x is scaled by its latitude's cosine (at least 0.34),
+    // ref's x is taken as scaled already. Single-precision steps, rounded.
+    static uint32 GetDistance(pz::Vec2<int> p, const pz::Vec2<int>& ref, bool scaleX);
+    // WGS84 metres from the reference position to the nearest point of the tile; 0 inside.
+    uint32 GetDistanceToSquare(uint32 tileId);
+    // The same with the current map's envelope.
+    uint32 GetDistanceToMapRectangle();
+    // The larger of the horizontal and vertical gaps (units) to the tile; 0 inside.
+    uint32 EstimateTilesToSquare(uint32 tileId);
+
+    // ---- Later result stages ----
+    bool RegisterHNToken(uint64 mask, pz::StringW& text);
     bool FillLocations(CSearchResults* results, const bool& retry);
     bool FillLocalities(CSearchResults* results, const bool& retry);
     bool FillCountries(CSearchResults* results, bool countryFromQuery);
-    bool AreQueuesEmpty() const;
-    // A full queue dropped a candidate, or the list was cut at the maximum.
-    bool HasMoreMatches() const { return m_bMoreMatches; }
-
     bool CheckPostFilterMatch(pz::StringWBase& name, bool flag);
     bool MatchStreetNameFilter(const char16_t* streetName);
     bool InsertCrossLink(unsigned int offset, unsigned int tile);
@@ -137,19 +184,74 @@ public:
     bool AddHn(char16_t* text, uint8 side, uint32 number, const pz::Vec2<int>& position, uint8 value1, uint8 value2,
                uint32 value3);
 
-    // A main and a secondary queue per slot.
-    struct QueueSlot {
-        pz::deque<Candidate> m_main;
-        pz::deque<Candidate> m_secondary;
+    // ---- Token matching on result records and the contour information of results ----
+    // One grid cell that a record's grown extent covers. m_ref is the index of the record's
+    // reference in m_resultRefs, not a pointer to it: the decoration and the joins grow that
+    // vector, which would leave a pointer to one of its elements dangling.
+    struct TileCover {
+        int32 m_column = 0; // never negative
+        int32 m_row = 0;    // never negative
+        uint32 m_ref = 0;
     };
-    pz::deque<QueueSlot> m_queues;
+    // The query's keyword tokens, excluded ones left out, as normalised words (at most 24
+    // characters) with the OR of their masks; the tokens linked to a category token also as
+    // auxiliary words. Word i stands for bit i of every mask below.
+    void GenerateTokenList(pz::vector<pz::StringW>& words, unsigned& fullMask, pz::vector<pz::StringW>& auxWords,
+                           unsigned& auxMask);
+    // Whether every word of component is explained by the query words that mask selects (with
+    // the map's abbreviation pairs and conjunctions); hits the bits used, prefixOnly when one of
+    // them is only a proper prefix of its component word.
+    bool MatchTokensOnComponentString(pz::StringW component, unsigned mask, unsigned& hits, bool& prefixOnly,
+                                      bool tolerateOneGap, bool tolerateTwoGaps, bool shortWordsAsPrefix,
+                                      pz::vector<pz::StringW>& words);
+    // The record's token hits, matched components and their flags from its composed name (admin
+    // segments, main and alternative name, stripped names, tail). Always true.
+    bool MatchTokensOnObject(TLocationData& record, Candidate& candidate, pz::vector<pz::StringW>& words,
+                             const unsigned& fullMask, pz::vector<pz::StringW>& auxWords, unsigned& auxMask);
+    // A country area of a one-token query whose code (or "uk" for "gbr") is that token counts as
+    // matched by name.
+    void PatchMatchInfo(TLocationData& record);
+    // The record's display and auxiliary boxes, length and area from its contour ids; false (error
+    // 11) only when the search was aborted.
+    bool ReadContourInfo(TLocationData& record, bool keepAuxForRank8);
+    // ReadContourInfo over the list, up to the first abort; the time it took is logged.
+    void CalculateContourSurfaces(pz::deque<TLocationData>& list);
+    // The grid cells that the extent of the record at m_resultRefs[ref], grown by 160000 units for
+    // rank 8 and 8000 otherwise, covers: counted into count with countOnly, else appended to both
+    // vectors. False on a read failure or abort, with the entries already appended kept.
+    bool GetContourTileCoverage(uint32 ref, pz::vector<TileCover>& cells, pz::vector<TileCover>& refTiles,
+                                uint32& count, bool countOnly);
+    // The same for a record given directly, its entries carrying ref.
+    bool GetContourTileCoverage(TLocationData& record, uint32 ref, pz::vector<TileCover>& cells,
+                                pz::vector<TileCover>& refTiles, uint32& count, bool countOnly);
+
+    // ---- Data ----
+    PQueue m_pq[kQueues];        // candidates that are not partial
+    PQueue m_pqPartial[kQueues]; // partial candidates
+    uint32 m_pqCapacity[kQueues] = {};
     pz::deque<House> m_houses;
-    bool m_bRetryRequested = false;
-    bool m_bMoreMatches = false;
+    CSSearchHashTable m_hashTable;
+    uint8 m_pqCount = 0; // 6, or 1 in an address search
+    uint8 m_bestLevel = 0;
+    uint8 m_hitMaskShapes = 0; // 1 a contiguous candidate was flushed, 2 one with gaps
+    uint8 m_flushFlags = 0;
+    uint32 m_flushedCount = 0;
+    uint32 m_nearbyCount = 0;
+    uint32 m_flushedPlainCount = 0;
+    uint32 m_flushedPartialCount = 0;
+    uint64 m_hnTokenMask = 0;
+    uint16 m_localityCount = 0;
+    bool m_estimateAddresses = false;
+    pz::vector<pz::deque<TLocationData>::iterator> m_resultRefs;
+    pz::map<uint64, uint8> m_crossLinks;
+    pz::StringW m_streetNameFilter;
+    bool m_candidatesRejected = false;
+    bool m_queueOverflow = false;
+    pz::mbuffer<uint8> m_hashBuffer; // all arrays of m_hashTable
+    CSSearchEngine* m_engine;
 
 private:
     bool Answer(const char* op, bool neutral);
-
-    CSSearchEngine* m_engine;
-    CSSearchHashTable m_hashTable;
+    // The run's abort flag, which sets the engine's error to 11.
+    bool Aborted();
 };

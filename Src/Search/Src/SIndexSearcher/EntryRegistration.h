@@ -15,34 +15,34 @@ inline int CSIndexSearcher::RegisterEntry(CSSearchHashTable& table, CSKeywordTok
     const uint32 s = uint32(id - 1);
     if (r.m_houseNumber)
         m_pEngine->m_pSearchResults->RegisterHNToken(token.m_mask, token.m_text);
-    if (table.m_positions && !PositionStep(table, s, token.m_cjPos, position))
+    if (table.m_withSlotMasks && !PositionStep(table, s, token.m_cjPos, position))
         return 0;
-    const uint32 before = table.m_itemCount;
+    const uint32 before = table.m_count;
     CSSearchHashTable::Item* item = FindOrAdd(table, s);
     if (!item)
         return -1;
-    if (table.m_itemCount != before)
-        item->m_secondWord = secondWord;
+    if (table.m_count != before)
+        item->m_tileId = secondWord;
     const uint32 m = r.m_mask;
     if (r.m_houseNumber) {
-        item->m_type3Mask |= m;
+        item->m_hnHits |= m;
     } else if (r.m_type4) {
-        item->m_type4Mask |= m;
+        item->m_extraHits |= m;
         item->m_flags |= 0x08;
     } else {
-        if (r.m_tagNew && (m & ~(item->m_fullMask | item->m_otherMask)))
+        if (r.m_tagNew && (m & ~(item->m_primaryHits | item->m_allHits)))
             item->m_flags |= r.m_full ? 0x01 : 0x02;
         if (r.m_full) {
-            item->m_fullMask |= m;
+            item->m_primaryHits |= m;
             if (r.m_mark)
-                item->m_markedMask |= m;
+                item->m_requiredHits |= m;
         } else {
-            item->m_otherMask |= m;
+            item->m_allHits |= m;
         }
     }
     if (r.m_rankFlag)
         item->m_flags |= 0x04;
     if (r.m_type8)
-        item->m_type8Mask |= m;
+        item->m_containedHits |= m;
     return 1;
 }

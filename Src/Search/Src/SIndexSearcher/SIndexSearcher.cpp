@@ -195,7 +195,7 @@ bool CSIndexSearcher::PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjP
     // Bit g + 31 of a 64-bit word exists for g up to 32 only: a later position counts as none.
     if (g > sindex::kMaxCJPosition)
         g = 0;
-    uint64& w = table.m_pPositions[s];
+    uint64& w = table.m_slotMasks[s];
     auto mark = [&] {
         if (g)
             w |= Bit(g - 1) | Bit(g + 31);
@@ -205,10 +205,10 @@ bool CSIndexSearcher::PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjP
         return true;
     }
     if (cjPos == 1) {
-        const uint32 n = table.m_pSlots[s];
-        const Item* item = n && n <= table.m_itemCount && table.m_pItems[n - 1].m_slot == s ? &table.m_pItems[n - 1]
+        const uint32 n = table.m_slots[s];
+        const Item* item = n && n <= table.m_count && table.m_entries[n - 1].m_recordIndex == s ? &table.m_entries[n - 1]
                                                                                               : nullptr;
-        if (!item || (item->m_fullMask == 0 && item->m_otherMask == 0))
+        if (!item || (item->m_primaryHits == 0 && item->m_allHits == 0))
             w = 0; // a new run starts here
         mark();
         return true;
@@ -226,7 +226,7 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
                              bool plain, bool tagNew, bool mark, int forcedType)
 {
     (void)start;
-    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    CSSearchHashTable& table = *m_pEngine->m_pSearchResults->GetHashTable();
     if (size == 0)
         return true;
     if (Cancelled())
@@ -328,7 +328,7 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
 bool CSIndexSearcher::Search_Old(void* token, uint8* buffer, uint64 start, uint64 size, bool plain)
 {
     (void)start;
-    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    CSSearchHashTable& table = *m_pEngine->m_pSearchResults->GetHashTable();
     // Old-format numbers are registered through the own hash only.
     if (!m_estimation.m_ownHash || !m_estimation.m_slotIds || size == 0)
         return true;
@@ -363,15 +363,15 @@ bool CSIndexSearcher::Search_Old(void* token, uint8* buffer, uint64 start, uint6
         bool skip = full ? bool(tok.m_bCountry) : bool(tok.m_bAddressPart);
         if (p > m_estimation.m_hashSize || !m_estimation.IsValid(p - 1) || p > table.m_slotCount)
             skip = true;
-        if (!skip && (!table.m_positions || PositionStep(table, p - 1, tok.m_cjPos, g))) {
+        if (!skip && (!table.m_withSlotMasks || PositionStep(table, p - 1, tok.m_cjPos, g))) {
             Item* item = FindOrAdd(table, p - 1);
             if (!item)
                 return false;
             if (full) {
-                item->m_fullMask |= m;
+                item->m_primaryHits |= m;
                 item->m_flags |= 0x04;
             } else {
-                item->m_otherMask |= m;
+                item->m_allHits |= m;
             }
         }
         if (!list.AtEnd() && Cancelled())
@@ -382,7 +382,7 @@ bool CSIndexSearcher::Search_Old(void* token, uint8* buffer, uint64 start, uint6
 
 bool CSIndexSearcher::SearchPlaces(uint64 mask, uint64 start, uint64 size, bool tagNew, uint8* buffer)
 {
-    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    CSSearchHashTable& table = *m_pEngine->m_pSearchResults->GetHashTable();
     if (size == 0)
         return true;
     if (!m_pEngine->m_pMaps->ReadMainIndex(5, start, size, buffer)) {
@@ -405,10 +405,10 @@ bool CSIndexSearcher::SearchPlaces(uint64 mask, uint64 start, uint64 size, bool 
             Item* item = FindOrAdd(table, uint32(id - 1));
             if (!item)
                 return false;
-            if (tagNew && (m & ~(item->m_otherMask | item->m_fullMask)))
+            if (tagNew && (m & ~(item->m_allHits | item->m_primaryHits)))
                 item->m_flags |= 0x02;
-            item->m_placeMask |= m;
-            item->m_otherMask |= m;
+            item->m_placeHits |= m;
+            item->m_allHits |= m;
         }
         if (!list.AtEnd() && Cancelled())
             return false;
@@ -418,66 +418,66 @@ bool CSIndexSearcher::SearchPlaces(uint64 mask, uint64 start, uint64 size, bool 
 
 bool CSIndexSearcher::Search_FilterMissingHits()
 {
-    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    CSSearchHashTable& table = *m_pEngine->m_pSearchResults->GetHashTable();
     uint64 numeric = 0;
     for (const Token& t : m_pEngine->m_pTokens->m_tokens)
         if (t.m_bNumeric)
             numeric |= t.m_mask;
     m_maxMatched = 0;
-    table.m_kindsSeen = 0;
+    table.m_filterMode = 0;
     auto count6 = [](uint8 kept, uint32 mask) {
         return uint8((kept & 0xC0) | (CHelperFunctions::CountBits(mask) & 0x3F));
     };
-    for (uint32 i = 0; i < table.m_itemCount; ++i) {
-        Item& item = table.m_pItems[i];
-        const uint32 full = item.m_fullMask, other = item.m_otherMask;
-        const uint32 type3 = item.m_type3Mask, type4 = item.m_type4Mask;
+    for (uint32 i = 0; i < table.m_count; ++i) {
+        Item& item = table.m_entries[i];
+        const uint32 full = item.m_primaryHits, other = item.m_allHits;
+        const uint32 type3 = item.m_hnHits, type4 = item.m_extraHits;
         const uint32 known = full | type3 | type4;
         uint32 lo1, hi1, lo2, hi2;
         BitEnds(known, lo1, hi1);
         BitEnds(other & ~known, lo2, hi2);
         const bool interleaved =
             (lo1 < lo2 && lo2 < hi1) || (lo1 < hi2 && (hi2 < hi1 || lo2 < lo1)) || (lo2 < hi1 && hi1 < hi2);
-        item.m_savedOtherMask = other;
+        item.m_secondaryHits = other;
         item.m_flags = uint8(interleaved ? item.m_flags | 0x10 : item.m_flags & ~0x10);
-        item.m_type3Mask = type3 & ~(full | other);
-        item.m_type4Mask = type4 & ~(full | other);
-        item.m_otherMask = full | other | type3 | type4;
-        item.m_fullCount = count6(item.m_fullCount, item.m_fullMask);
-        item.m_matchedTokens = count6(item.m_matchedTokens, item.m_otherMask);
-        item.m_type3Count = count6(item.m_type3Count, item.m_type3Mask);
-        item.m_type4Count = count6(item.m_type4Count, item.m_type4Mask);
-        item.m_matchedCount = CHelperFunctions::CountBits(numeric | item.m_otherMask);
-        if (item.m_matchedCount > m_maxMatched)
-            m_maxMatched = item.m_matchedCount;
-        table.m_kindsSeen |= interleaved ? 2 : 1;
+        item.m_hnHits = type3 & ~(full | other);
+        item.m_extraHits = type4 & ~(full | other);
+        item.m_allHits = full | other | type3 | type4;
+        item.m_primaryHitCount = count6(item.m_primaryHitCount, item.m_primaryHits);
+        item.m_allHitCount = count6(item.m_allHitCount, item.m_allHits);
+        item.m_hnHitCount = count6(item.m_hnHitCount, item.m_hnHits);
+        item.m_extraHitCount = count6(item.m_extraHitCount, item.m_extraHits);
+        item.m_coveredTokens = CHelperFunctions::CountBits(numeric | item.m_allHits);
+        if (item.m_coveredTokens > m_maxMatched)
+            m_maxMatched = item.m_coveredTokens;
+        table.m_filterMode |= interleaved ? 2 : 1;
     }
     if (m_maxMatched <= 1) {
-        m_candidateCount = table.m_itemCount;
+        m_candidateCount = table.m_count;
         return true;
     }
     uint32 kept = 0;
-    for (uint32 i = 0; i < table.m_itemCount; ++i)
-        if (table.m_pItems[i].m_matchedCount == m_maxMatched)
-            table.m_pScratch[kept++] = table.m_pItems[i];
+    for (uint32 i = 0; i < table.m_count; ++i)
+        if (table.m_entries[i].m_coveredTokens == m_maxMatched)
+            table.m_entriesAux[kept++] = table.m_entries[i];
     if (kept)
-        std::memcpy(table.m_pItems, table.m_pScratch, kept * sizeof(Item));
-    table.m_itemCount = kept;
+        std::memcpy(table.m_entries, table.m_entriesAux, kept * sizeof(Item));
+    table.m_count = kept;
     m_candidateCount = kept;
     return true;
 }
 
 bool CSIndexSearcher::ExtractPlaceInfo(uint32 limit, pz::vector<CSKeywordTokens::PlaceToken>& places)
 {
-    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
-    places.reserve(places.size() + table.m_itemCount);
-    for (uint32 i = 0; i < table.m_itemCount; ++i) {
-        const Item& item = table.m_pItems[i];
-        if (uint64(item.m_slot) + 1 > limit)
+    CSSearchHashTable& table = *m_pEngine->m_pSearchResults->GetHashTable();
+    places.reserve(places.size() + table.m_count);
+    for (uint32 i = 0; i < table.m_count; ++i) {
+        const Item& item = table.m_entries[i];
+        if (uint64(item.m_recordIndex) + 1 > limit)
             continue;
         CSKeywordTokens::PlaceToken place;
-        place.m_mask = item.m_fullMask | item.m_otherMask | item.m_type3Mask | item.m_type4Mask;
-        place.m_placeId = item.m_slot + 1;
+        place.m_mask = item.m_primaryHits | item.m_allHits | item.m_hnHits | item.m_extraHits;
+        place.m_placeId = item.m_recordIndex + 1;
         place.m_hitFlag = (item.m_flags & 0x03) ? 1 : 0;
         places.push_back(place); // a refused growth sets the vector's flag and drops the entry
     }

@@ -109,13 +109,13 @@ bool CSIndexSearcher_SingleItem::Search(CSKeywordTokens::Tokens& tokens, const p
                 continue;
             Candidate c;
             c.Reset();
-            c.m_mapSlot = uint16(mapIndex);
-            c.m_indexKind = kind;
-            c.m_tokenMaskAll = c.m_hitMask4 = uint32(m_foundMask);
-            c.m_requiredMatched = 1;
-            c.m_rankKey1 = c.m_rankKey2 = uint8(matched & 0x7F);
-            c.m_rankBits = 0;
-            if (!maps.ReadLsdHashInfo(uint32(m_kindStart + b), c.m_lsdOffset, wide))
+            c.m_mapIndex = uint16(mapIndex);
+            c.m_kind = kind;
+            c.m_tokenMask = c.m_requiredTokenHits = uint32(m_foundMask);
+            c.m_hasRequiredTokens = 1;
+            c.m_hitCount = c.m_exactHitCount = uint8(matched & 0x7F);
+            c.m_classRank = 0;
+            if (!maps.ReadLsdHashInfo(uint32(m_kindStart + b), c.m_recordId, wide))
                 continue; // that location only
             if (detailed) {
                 TLocationData record;

@@ -182,7 +182,7 @@ bool CSIndexSearcher_Split::InKind10(uint64 id) const
 bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, uint64& offset, bool plain, bool tagNew,
                                    bool mark, int forcedType, bool withKind10, bool far)
 {
-    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    CSSearchHashTable& table = *m_pEngine->m_pSearchResults->GetHashTable();
     Token& tok = *static_cast<Token*>(token);
     const uint32 type = forcedType != -1 ? uint32(forcedType) : section;
     const uint32 sub = type < kHouseNumberSection ? type % 6 : 255u;
@@ -237,7 +237,7 @@ bool CSIndexSearcher_Split::Search(void* token, bool filtered, uint32 section, u
 
 bool CSIndexSearcher_Split::SearchPlaces(uint64 mask, uint64 offset, bool tagNew)
 {
-    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    CSSearchHashTable& table = *m_pEngine->m_pSearchResults->GetHashTable();
     sindex::TBlockCursor cursor;
     uint64 size = 0;
     if (!StartBlock(cursor, kPlaceSection, offset, ~uint64(0), size))
@@ -253,16 +253,16 @@ bool CSIndexSearcher_Split::SearchPlaces(uint64 mask, uint64 offset, bool tagNew
         [&](uint64 id, uint8) {
             if (id > m_estimation.m_hashSize || !m_estimation.IsValid(uint32(id - 1)) || id > table.m_slotCount)
                 return 0;
-            const uint32 before = table.m_itemCount;
+            const uint32 before = table.m_count;
             Item* item = FindOrAdd(table, uint32(id - 1));
             if (!item)
                 return -1;
-            if (table.m_itemCount != before)
-                item->m_secondWord = tile;
-            if (tagNew && (m & ~(item->m_otherMask | item->m_fullMask)))
+            if (table.m_count != before)
+                item->m_tileId = tile;
+            if (tagNew && (m & ~(item->m_allHits | item->m_primaryHits)))
                 item->m_flags |= 0x02;
-            item->m_placeMask |= m;
-            item->m_otherMask |= m;
+            item->m_placeHits |= m;
+            item->m_allHits |= m;
             return 1;
         });
 }

@@ -189,7 +189,7 @@ bool CSSearchMaps::BuildComponents(TLocationData& data, uint32* offsets, uint32*
     if (!ReadOwnName(offsets, tiles, h, v, language))
         return false;
     if (streetProcessing && data.m_kind == kStreetKind) {
-        const uint8 minScore = cand.m_rankKey3;
+        const uint8 minScore = cand.m_extraHitCount;
         bool flag = false;
         data.m_streetCategory = ProcessStreetName(m_workName, data.m_tokenScore, minScore, flag) ? 1 : 0;
         data.m_streetResult = flag ? 1 : 0;
@@ -267,11 +267,11 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
             if (pos == -1 && !cjk) {
                 if (tools->GetReader()->AreAbbrevPairs(w, text))
                     pos = 0;
-                else if (!cand.m_fuzzyMatch)
+                else if (!cand.m_partialHit)
                     continue;
             }
             bool fuzzyHit = false;
-            if (cand.m_fuzzyMatch && info) {
+            if (cand.m_partialHit && info) {
                 double limit = std::floor(double(w.GetLength()) * info->m_fuzzyErrorRatio + 0.5);
                 if (limit > info->m_maxFuzzyErrors)
                     limit = info->m_maxFuzzyErrors;
@@ -310,9 +310,9 @@ bool CSSearchMaps::Covers(const pz::StringW& component, uint32& matched, uint32 
 bool CSSearchMaps::PassCovers(uint32 pass, const Candidate& cand, uint32 uncovered, bool& cancelled)
 {
     uint32 matched = 0;
-    if (!Covers(m_nameParts[0][pass], matched, cand.m_tokenMaskAll, cand, cancelled))
+    if (!Covers(m_nameParts[0][pass], matched, cand.m_tokenMask, cand, cancelled))
         return false;
-    const uint32 wanted = uncovered & ~cand.m_tokenMaskAll;
+    const uint32 wanted = uncovered & ~cand.m_tokenMask;
     for (uint32 k = 1; k < 4 && (uncovered & ~matched) != 0; ++k)
         if (!Covers(m_nameParts[k][pass], matched, wanted, cand, cancelled))
             return false;
@@ -351,7 +351,7 @@ bool CSSearchMaps::FillLocationNames_LangMatch(TLocationData& data, uint32* offs
     uint32 uncovered = 0;
     for (uint32 i = 0; i < tokens->m_tokens.size(); ++i) {
         const CSKeywordTokens::Token& t = tokens->m_tokens[i];
-        if ((t.m_mask & cand.m_tokenMask) == 0 && !(t.m_kind & CSKeywordTokens::kKindPlaceKey) && !t.m_bNumeric)
+        if ((t.m_mask & cand.m_auxTokenMask) == 0 && !(t.m_kind & CSKeywordTokens::kKindPlaceKey) && !t.m_bNumeric)
             uncovered |= 1u << (i % 32);
     }
     data.m_namesIncomplete = 0;

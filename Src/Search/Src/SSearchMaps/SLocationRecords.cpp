@@ -142,11 +142,11 @@ bool CSSearchMaps::PrepareAddressMatch()
 
 bool CSSearchMaps::ReadHeader(const Candidate& cand, uint8& header)
 {
-    const int32 read = ReadLsd(cand.m_lsdOffset, &header, 1);
+    const int32 read = ReadLsd(cand.m_recordId, &header, 1);
     if (read != -1 && read != 0)
         return true;
     SEARCH_LOG(pz::Log::eError, "<%s><%s> ReadLocationData: ReadMapData failed to read LSD record(%" PRIu64 ")",
-               "Search", PZ_FUNC_NAME, uint64(cand.m_lsdOffset));
+               "Search", PZ_FUNC_NAME, uint64(cand.m_recordId));
     m_pController->m_error = kErrorRecord;
     return false;
 }
@@ -157,9 +157,9 @@ bool CSSearchMaps::ReadStreet(const Candidate& cand, TLocationData& data, uint8 
     data.m_kind = kStreetKind;
     if (!PrepareAddressMatch())
         return false;
-    data.m_tokenScore = cand.m_rankKey1;
+    data.m_tokenScore = cand.m_hitCount;
     hasHouseNumbers = linksRead = false;
-    return ReadLocationStreet(cand.m_lsdOffset + 1, data, m_pAddressMatch, header, options, cand, hasHouseNumbers,
+    return ReadLocationStreet(cand.m_recordId + 1, data, m_pAddressMatch, header, options, cand, hasHouseNumbers,
                               linksRead);
 }
 
@@ -191,7 +191,7 @@ bool CSSearchMaps::ReadLocation(const Candidate& cand, TLocationData& data, bool
         return false;
     if (header & 1) {
         data.m_kind = uint8(header >> 1);
-        return ReadLocationNode(cand.m_lsdOffset + 1, data, cand, skipNodes, options);
+        return ReadLocationNode(cand.m_recordId + 1, data, cand, skipNodes, options);
     }
     bool hasHouseNumbers = false, linksRead = false;
     if (!ReadStreet(cand, data, header, options, hasHouseNumbers, linksRead))
@@ -229,8 +229,8 @@ bool CSSearchMaps::ReadLocations(const Candidate& cand, pz::vector<TLocationData
     if (header & 1) {
         local.m_kind = uint8(header >> 1);
         local.m_tokenScore = 0;
-        const bool result = ReadLocationNode(cand.m_lsdOffset + 1, local, cand, false, options);
-        if (result && !local.m_Name.IsEmpty() && (!local.m_namesIncomplete || !cand.m_fuzzyMatch))
+        const bool result = ReadLocationNode(cand.m_recordId + 1, local, cand, false, options);
+        if (result && !local.m_Name.IsEmpty() && (!local.m_namesIncomplete || !cand.m_partialHit))
             out.push_back(local);
         return result;
     }
@@ -384,7 +384,7 @@ bool CSSearchMaps::ReadLocationNode(uint64 offset, TLocationData& data, const Ca
     uint32 got = 0;
     if (!ReadNodeCompact(data, body, options) || (got = ReadNodeData(body, nodeData)) == 0)
         return false;
-    uint32* areaRef = cand.m_ignoreAreaRef || data.m_areaRef == 0 ? nullptr : &data.m_areaRef;
+    uint32* areaRef = cand.m_maskContained || data.m_areaRef == 0 ? nullptr : &data.m_areaRef;
     const uint8* cursor = nodeData.data();
     bool polyline = false;
     if (!ReadNode(cursor, nodeData.data() + got, data, cand, body.m_envelope,
@@ -514,22 +514,22 @@ bool CSSearchMaps::ReadLocation_ExtraInfo(const Candidate& cand, TLocationData& 
     data.m_tokenScore = 0;
     data.m_hnSource = 0;
     uint8 header = 0;
-    const int32 read = ReadLsd(cand.m_lsdOffset, &header, 1);
+    const int32 read = ReadLsd(cand.m_recordId, &header, 1);
     if (read == -1 || read == 0) {
         SEARCH_LOG(pz::Log::eError,
                    "<%s><%s> ReadLocation_ExtraInfo: ReadMapData failed to read LSD record(%" PRIu64 ")", "Search",
-                   PZ_FUNC_NAME, uint64(cand.m_lsdOffset));
+                   PZ_FUNC_NAME, uint64(cand.m_recordId));
         m_pController->m_error = kErrorRecord;
         return false;
     }
     if (header & 1) {
         data.m_tokenScore = 0;
         data.m_kind = uint8(header >> 1);
-        return ReadLocationNode_ExtraInfo(cand.m_lsdOffset + 1, data, cand);
+        return ReadLocationNode_ExtraInfo(cand.m_recordId + 1, data, cand);
     }
     data.m_kind = kStreetKind;
-    data.m_tokenScore = cand.m_rankKey1;
-    return ReadLocationStreet_ExtraInfo(cand.m_lsdOffset + 1, data, header, cand);
+    data.m_tokenScore = cand.m_hitCount;
+    return ReadLocationStreet_ExtraInfo(cand.m_recordId + 1, data, header, cand);
 }
 
 bool CSSearchMaps::ReadLocationNode_ExtraInfo(uint64 offset, TLocationData& data, const Candidate& cand)

@@ -263,7 +263,7 @@ bool CSSearchMaps::ReadLocationStreet_1(uint8*& cursor, const uint8* end, TLocat
     ExtractIsoFromAdmin(data.m_Name, iso);
     if (matchInfo) {
         if (link->m_uiHasAddrPoints) {
-            if (!CheckLinkAddress(matchInfo, options, iso, cand.m_addressKey, data))
+            if (!CheckLinkAddress(matchInfo, options, iso, cand.m_hnHitCount, data))
                 return false;
             if (matchInfo->m_matchLevel == 6 && matchInfo->m_matchCount > 9)
                 return true;
@@ -293,7 +293,7 @@ bool CSSearchMaps::ReadLocationStreet_1(uint8*& cursor, const uint8* end, TLocat
         if ((options & kOptionCrossings) && !CheckLinkCrossings(*link, offset, tile, data.m_Name))
             return false;
         if (matchInfo && link->m_uiHasAddrPoints) {
-            if (!CheckLinkAddress(matchInfo, options, iso, cand.m_addressKey, data))
+            if (!CheckLinkAddress(matchInfo, options, iso, cand.m_hnHitCount, data))
                 return false;
             if (matchInfo->m_matchLevel == 6 && matchInfo->m_matchCount > 9)
                 return true;
@@ -378,7 +378,7 @@ bool CSSearchMaps::ReadLocationStreet_2(uint64 offset, TLocationData& data, TAdd
             return false;
         data.m_contourIds.push_back(LinkId(linkOffset, tile));
         // The record's own area names the street unless the candidate ignores it.
-        const bool ownArea = data.m_areaRef != 0 && !cand.m_ignoreAreaRef;
+        const bool ownArea = data.m_areaRef != 0 && !cand.m_maskContained;
         if ((options & kOptionNames) &&
             !FillStreetLinkNames(*link, tile, extraName, ownArea ? data.m_areaRef : 0, data.m_areaTile, options, data,
                                  cand))
@@ -414,15 +414,15 @@ bool CSSearchMaps::ReadLocationStreet_2(uint64 offset, TLocationData& data, TAdd
         pz::StringW name = data.m_Name;
         int iso = 0;
         ExtractIsoFromAdmin(name, iso);
-        if (!m_pController->m_pSearchResults->RegisterInterpolationHNTokens(cand.m_extraMask))
+        if (!m_pController->m_pSearchResults->RegisterInterpolationHNTokens(cand.m_missingTokenMask))
             return false;
-        if (!CheckLinkAddress(matchInfo, options, iso, cand.m_addressKey, data))
+        if (!CheckLinkAddress(matchInfo, options, iso, cand.m_hnHitCount, data))
             return false;
         if (matchInfo->m_matchLevel == 6)
             return true;
     }
-    if ((matchInfo->m_matchLevel == 0 || matchInfo->m_matchLevel == 5) && cand.m_extraMask != 0)
-        return InterpolateAddressPoint(matchInfo, data, cand.m_extraMask);
+    if ((matchInfo->m_matchLevel == 0 || matchInfo->m_matchLevel == 5) && cand.m_missingTokenMask != 0)
+        return InterpolateAddressPoint(matchInfo, data, cand.m_missingTokenMask);
     return true;
 }
 
@@ -557,7 +557,7 @@ bool CSSearchMaps::ReadStreetAddress(StreetChunks& chunks, TLocationData& data, 
             range.m_uiAreaRef = 2 * z + 1;
             range.m_uiAreaTile = reader.GetResourceTileId(u, kRangeAreas);
             if (j == 0 && (options & kOptionNames)) {
-                if (data.m_areaRef != 0 && !cand.m_ignoreAreaRef) {
+                if (data.m_areaRef != 0 && !cand.m_maskContained) {
                     range.m_uiAreaRef = data.m_areaRef;
                     range.m_uiAreaTile = reader.GetResourceTileId(areaTile, kRangeAreas);
                 }
@@ -583,7 +583,7 @@ bool CSSearchMaps::FillLocationNames_FromAddressPoint(uint8* nodeRecord, const u
         return false;
     uint32 offsets[3] = {uint32(node.m_nAdminRef), streetNameOffset, extraName};
     uint32 tiles[3] = {stringTile, LocationTile(), kNone};
-    if (data.m_areaRef != 0 && !cand.m_ignoreAreaRef) {
+    if (data.m_areaRef != 0 && !cand.m_maskContained) {
         offsets[0] = data.m_areaRef;
         tiles[0] = data.m_areaTile;
     }
