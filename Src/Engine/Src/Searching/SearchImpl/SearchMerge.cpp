@@ -34,46 +34,56 @@ bool CSearch::MergeResults()
         return false;
     // Sized once to every result and cut once at the end.
     m_Results.resize(sum);
-    pz::deque<int> cursors;
-    cursors.resize(finished.size());
-    if (m_Results.size() != sum || cursors.size() != finished.size()) {
+    // One cursor per dataset, aligned with the finished list, with the dataset's result set and
+    // count at hand: the loop asks each head afresh every round.
+    struct THead {
+        ISearchResultSet* set;
+        uint32 cursor;
+        uint32 count;
+    };
+    pz::vector<THead> heads;
+    heads.reserve(finished.size());
+    for (ISearchLocationDataset* dataset : finished) {
+        ISearchResultSet* set = dataset->SearchResultSet(this);
+        heads.push_back(THead{set, 0, set->GetCount()});
+    }
+    if (m_Results.size() != sum || heads.size() != finished.size()) {
         // Without the memory for the list no result can be placed.
         m_Results.clear();
         finished.clear();
         return false;
     }
+    pz::deque<TResultItem>::iterator out = m_Results.begin();
     std::size_t write = 0;
     qorImpl::CLandmark first;
     qorImpl::CLandmark second;
-    while (!finished.empty()) {
+    while (!heads.empty()) {
         std::size_t best = 0;
-        ISearchResultSet* bestSet = finished[0]->SearchResultSet(this);
         uint32 bestDistance = 0;
-        bestSet->FillItem(uint32(cursors[0]), first, kFillSortKeys, bestDistance);
+        heads[0].set->FillItem(heads[0].cursor, first, kFillSortKeys, bestDistance);
         uint8 bestClass = first.GetResultTag();
-        for (std::size_t j = 1; j < finished.size(); ++j) {
-            ISearchResultSet* set = finished[j]->SearchResultSet(this);
+        for (std::size_t j = 1; j < heads.size(); ++j) {
             uint32 distance = 0;
-            set->FillItem(uint32(cursors[j]), second, kFillSortKeys, distance);
+            heads[j].set->FillItem(heads[j].cursor, second, kFillSortKeys, distance);
             const uint8 resultClass = second.GetResultTag();
             // Strictly better only: on equal keys the dataset that finished earlier stays.
             if (resultClass < bestClass || (resultClass == bestClass && distance < bestDistance)) {
                 best = j;
-                bestSet = set;
                 bestClass = resultClass;
                 bestDistance = distance;
             }
         }
-        const uint32 index = uint32(cursors[best]);
+        THead& head = heads[best];
         uint32 distance = 0;
-        bestSet->FillItem(index, second, kFillPosition, distance);
+        head.set->FillItem(head.cursor, second, kFillPosition, distance);
         if (m_pOwner->TestPosition(second.GetPosition())) {
-            TResultItem& item = m_Results[write++];
-            item.m_pDataset = finished[best];
-            item.m_index = index;
+            out->m_pDataset = finished[best];
+            out->m_index = head.cursor;
+            ++out;
+            ++write;
         }
-        if (uint32(++cursors[best]) >= bestSet->GetCount()) {
-            cursors.erase(cursors.begin() + std::ptrdiff_t(best));
+        if (++head.cursor >= head.count) {
+            heads.erase(heads.begin() + best);
             finished.erase(finished.begin() + std::ptrdiff_t(best));
         }
     }
