@@ -3,6 +3,7 @@
 #include "support/FakeSdkTimerFixture.h"
 #include "support/FakeSearchObj.h"
 #include "support/MultiTimerProbe.h"
+#include "support/VtableSlot.h"
 #include <Engine/Searching/AtomicSearchObj.h>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,37 @@ TEST_F(SearchObjects, ShutDownLeavesAComposedObjectsRunningStepToItsOwner)
     m_journal.clear();
     Step();
     EXPECT_TRUE(m_journal.empty());
+}
+
+TEST(SearchObjectSlots, FollowTheTimersInTheirOrder)
+{
+    using O = IAtomicSearchObj;
+    using qortest::SlotOf;
+    const std::size_t first = SlotOf(&pz::EmulTimer::GetSafeRef) + 1;
+    const std::size_t slots[] = {
+        SlotOf(&O::InitSearch),
+        SlotOf(&O::SetLocationHint),
+        SlotOf(&O::ProvideAddressListForResults),
+        SlotOf(&O::SetClientPreferences),
+        SlotOf(&O::SetRoutingObj),
+        SlotOf(static_cast<bool (O::*)(const qor::IString&)>(&O::Search)),
+        SlotOf(static_cast<bool (O::*)(const qorImpl::CAddressInfo&)>(&O::Search)),
+        SlotOf(static_cast<bool (O::*)(const qor::IString&, const qorImpl::CLandmark*, qor::EAddressDetailLevel&)>(
+            &O::Search)),
+        SlotOf(&O::SearchAlongRoute),
+        SlotOf(&O::ReverseGeocode),
+        SlotOf(&O::SearchInArea),
+        SlotOf(static_cast<void (O::*)()>(&O::CancelSearch)),
+        SlotOf(&O::GetLastError),
+        SlotOf(&O::LaunchSearchCommand),
+        SlotOf(&O::Update),
+        SlotOf(&O::HasFinished),
+        SlotOf(&O::Finished),
+        SlotOf(&O::TestPosition),
+        SlotOf(&O::GetSearchInput),
+    };
+    for (std::size_t i = 0; i < sizeof slots / sizeof slots[0]; ++i)
+        EXPECT_EQ(slots[i], first + i) << i;
 }
 
 } // namespace AtomicSearchObjRegister_test
