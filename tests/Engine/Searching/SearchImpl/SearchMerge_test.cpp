@@ -145,5 +145,40 @@ TEST_F(SearchMerge, ALaterMergeStartsFromAnEmptyList)
     EXPECT_EQ(Merged(), "A1");
 }
 
+TEST_F(SearchMerge, AMergeWithoutMemoryPlacesAllOrNothing)
+{
+    // Enough results for the list to need blocks of its own: A, B and C take turns.
+    std::vector<std::vector<R>> results(3);
+    std::string all;
+    for (uint32 i = 0; i < 200; ++i)
+        for (uint32 d = 0; d < 3; ++d) {
+            results[d].push_back({0, 3 * i + d});
+            all += (all.empty() ? "" : " ") + std::string(1, char('A' + d)) + std::to_string(i);
+        }
+    Finish(results);
+    ASSERT_TRUE(m_run->MergeSearchResults());
+    ASSERT_EQ(Merged(), all);
+    int refusedMerges = 0;
+    qortest::RefusalSweep sweep;
+    while (sweep.Next()) {
+        m_run->InitSearch(); // the list's blocks go, so that the merge asks for them again
+        for (const auto& d : m_datasets)
+            m_run->NotifySearchFinish(d.get());
+        bool merged = false;
+        {
+            auto refusing = sweep.Refusing();
+            merged = m_run->MergeSearchResults();
+        }
+        if (merged) {
+            EXPECT_EQ(Merged(), all) << sweep.Step();
+        } else {
+            EXPECT_EQ(m_run->GetItemsCount(), 0u) << sweep.Step();
+            ++refusedMerges;
+        }
+        EXPECT_TRUE(m_run->GetFinishedSearchables().empty()) << sweep.Step();
+    }
+    EXPECT_GT(refusedMerges, 0);
+}
+
 } // namespace SearchMerge_test
 } // namespace
