@@ -8,6 +8,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
 #include <Engine/Searching/SearchDecoder.h>
+#include <Platform/Strings/StrOps.h>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchEngine.h>
 
