@@ -54,6 +54,17 @@
 // routes, links read and excess) gave routing 18.05 against astar 26.64 ms (0.68), its routing
 // rows timed while a full build ran on the other cores: the times swing with the machine's load
 // more than the ratio target allows.
+//
+// Where the search's time goes (perf over 150 pairs, each searched three times, this optimised
+// build on one core; shares of ComputeRoute): the link records 36 % (read through the tiles and
+// the storage's chunk cache 23 %, the search's own record cache 13 %), opening the settled-edge
+// table 15 % (sized from the link cap: 20 MB at 3-50 km, 34 MB at 50-150 km, more beyond; made,
+// its pages faulted in and emptied afresh by every search, 9 % of it in the kernel), probing it
+// and updating its entries 14 %, settling itself 11 %, the link evaluator 7 %, the queues 6.5 %,
+// the A* estimate 5 % (its trigonometry 3.6 %), the shortcut relations 4 %. A query reads 20,000 links on average where
+// astar_search examines 187,000 vertices: about 0.8 us a link read against its 1.3 us a vertex.
+// With 150 pairs the medians were 16.6 against 46.6 ms (0.36) on a quiet machine, 18.5 against
+// 39.3 (0.47) beside a profiler on another core.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
