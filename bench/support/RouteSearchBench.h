@@ -15,6 +15,7 @@
 #include <RoadNet/Network.h>
 #include <RoadNet/OsmXml.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/RouteWaypoint.h>
@@ -38,6 +39,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qorbench {
@@ -195,6 +197,60 @@ inline std::unique_ptr<qortest::RoadNetOracle> PricedOracle(const roadnet::TNetw
     if (!s.Prepare(map, net, tools, prefs, pair) || !s.search.GetLinkEval())
         return nullptr;
     return std::unique_ptr<qortest::RoadNetOracle>(new qortest::RoadNetOracle(net, graph, *s.search.GetLinkEval()));
+}
+
+// Costs over the optimum in percent, their mean and the largest, over the pairs where both are
+// known (a failed query and an optimum of 0 are left out).
+struct TExcess {
+    double sum = 0, worst = 0;
+    uint32_t count = 0;
+
+    void Add(uint64_t cost, uint64_t best)
+    {
+        if (cost == qortest::RoadNetOracle::kUnreachable || best == qortest::RoadNetOracle::kUnreachable || best == 0)
+            return;
+        const double over = 100.0 * (double(cost) - double(best)) / double(best);
+        sum += over;
+        worst = count ? std::max(worst, over) : over;
+        ++count;
+    }
+    double Mean() const { return count ? sum / count : 0; }
+};
+
+// The network's links by their map ids.
+inline std::unordered_map<uint64_t, uint32_t> LinksById(const roadnet::TNetwork& net, const qortest::RoutingMapTree& map)
+{
+    std::unordered_map<uint64_t, uint32_t> byId;
+    byId.reserve(net.links.size());
+    for (uint32_t i = 0; i < net.links.size(); ++i)
+        byId[map.Id(net.links[i].name)] = i;
+    return byId;
+}
+
+// What the route a search found costs to drive: its links, shortcuts expanded into their
+// components as the route is built, priced on the reference's graph with the waypoints' parts.
+// The search's own cost lies below it where a shortcut is priced below its components.
+// kUnreachable when no route can be built or it holds a link that is not the network's; path
+// (when given) gets its directed links (the edge graph's vertices).
+inline uint64_t DrivenCost(CRoutingDijkstra& search, const std::unordered_map<uint64_t, uint32_t>& byId,
+                           const qortest::RoadNetOracle& oracle, const TLinkPair& pair,
+                           std::vector<uint32_t>* path = nullptr)
+{
+    CBaseRoute route;
+    pz::deque<SEdgeDirID> links;
+    if (search.GetRoute(true, route) != 0 ||
+        !search.GetPathArrayGen().GenPathLinkArray_ExpandUFLinks(search.GetPathArrayGen().GetLastLinks(), links))
+        return qortest::RoadNetOracle::kUnreachable;
+    std::vector<uint32_t> vertices;
+    for (const SEdgeDirID& id : links) {
+        const auto found = byId.find(id.GetLinkId());
+        if (found == byId.end())
+            return qortest::RoadNetOracle::kUnreachable;
+        vertices.push_back(roadnet::TEdgeGraph::Vertex(found->second, id.IsFirstToSecond()));
+    }
+    if (path)
+        *path = vertices;
+    return oracle.PathCost(vertices, {pair.ps, pair.pd});
 }
 
 class CEarlyStopDijkstra {

@@ -7,6 +7,7 @@
 #include "support/CaptureLog.h"
 #include "support/LocationRecordsFixture.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 using qortest::ELocRecordForm;
@@ -29,29 +30,6 @@ void ExpectBox(const Box& got, const Box& want)
 
 class Contours : public qortest::LocationRecordsTest {
 protected:
-    // A node with rings given as point offsets from the node; the first ring end 0 as maps write it.
-    uint32 AddArea(const std::vector<std::vector<std::pair<int, int>>>& rings, uint32 s1 = 700, uint32 s2 = 9)
-    {
-        mapwriter::TNodeRecordDesc n = Place(3, 40, 60, {m_pMap->AddName(u"See")});
-        n.hasContour = true;
-        n.contour.surface1 = s1;
-        n.contour.surface2 = s2;
-        n.contour.partCounts = {0};
-        std::pair<int, int> at{0, 0};
-        for (const auto& ring : rings) {
-            n.contour.partCounts.push_back(uint32_t(ring.size()));
-            for (const auto& p : ring) {
-                n.contour.deltas.push_back({p.first - at.first, p.second - at.second});
-                at = p;
-            }
-        }
-        return m_pMap->AddNode(n);
-    }
-    pz::Vec2<int> Origin() const
-    {
-        const Box tile = m_pMap->NodeEnvelope();
-        return pz::Vec2<int>(tile.left + 40, tile.bottom - 60);
-    }
     CDBTools* Tools() { return &m_pMap->Tools(); }
     static const uint32 kTile;
 };
@@ -66,7 +44,7 @@ TEST_F(Contours, SurfaceAndBoxes)
     const uint32 pond = AddArea({{{500, 500}, {900, 500}, {900, 520}}});
     const uint32 plain = m_pMap->AddNode(Place(3, 10, 10, {m_pMap->AddName(u"Ort")}));
     Open();
-    const pz::Vec2<int> o = Origin();
+    const pz::Vec2<int> o = AreaOrigin();
     Box contour(o.x, o.y, o.x, o.y, false), largest;
     int64 s1 = 0, s2 = 0;
     ASSERT_TRUE(CSSearchMaps::CalculateContourSurface(lake, kTile, Tools(), contour, largest, s1, s2));
@@ -81,6 +59,12 @@ TEST_F(Contours, SurfaceAndBoxes)
     // Measured against the incoming box: the lake again leaves the pond's ring.
     ASSERT_TRUE(CSSearchMaps::CalculateContourSurface(lake, kTile, Tools(), contour, largest, s1, s2));
     ExpectBox(largest, B(o.x + 500, o.y + 520, o.x + 900, o.y + 500));
+    // The empty box (as a result record starts from) is smaller than any ring, whose area is
+    // taken without overflowing on its sentinel sides.
+    Box emptyLargest(INT_MAX, INT_MIN, INT_MIN, INT_MAX, false), emptyContour = emptyLargest;
+    ASSERT_TRUE(CSSearchMaps::CalculateContourSurface(lake, kTile, Tools(), emptyContour, emptyLargest, s1, s2));
+    ExpectBox(emptyLargest, B(o.x, o.y + 50, o.x + 100, o.y));
+    ExpectBox(emptyContour, B(o.x - 20, o.y + 50, o.x + 100, o.y - 30));
 
     int64 g1 = 0, g2 = 0;
     ASSERT_TRUE(CSSearchMaps::GetContourSurface(lake, kTile, Tools(), g1, g2));
@@ -141,7 +125,7 @@ TEST_F(Contours, PointBesideStreet)
 {
     Map(ELocRecordForm::eCompact);
     CSSearchMaps& maps = Open();
-    const pz::Vec2<int> o = Origin();
+    const pz::Vec2<int> o = AreaOrigin();
     pz::vector<pz::Vec2<int>> east;
     east.push_back(o);
     east.push_back(pz::Vec2<int>(o.x + 10000, o.y));
@@ -177,7 +161,7 @@ TEST_F(Contours, OutlineOfNode)
     // A closed square and an open line (no area).
     const uint32 node = AddArea({{{0, 0}, {4000, 0}, {4000, 4000}, {0, 4000}, {0, 0}}, {{10000, 0}, {14000, 0}}});
     Open();
-    const pz::Vec2<int> o = Origin();
+    const pz::Vec2<int> o = AreaOrigin();
     pz::vector<Box> boxes;
     int64 length = 0, area = 0;
     ASSERT_TRUE(CSSearchMaps::CalculateContourSurface(node, kTile, Tools(), boxes, length, area, 5, 0));
@@ -262,7 +246,7 @@ TEST_F(Contours, FillContourInfo)
     link.points = {{10, 10}, {20, 12}, {30, 15}};
     const std::vector<uint32> links = m_pMap->SetLinks({link});
     Open();
-    const pz::Vec2<int> o = Origin();
+    const pz::Vec2<int> o = AreaOrigin();
     pz::vector<uint32> ends;
     pz::vector<pz::Vec2<int>> points;
     ASSERT_TRUE(CSSearchMaps::FillContourInfo(Tools(), 1, area, kTile, ends, points));

@@ -88,6 +88,31 @@ protected:
         n.hasImportance = n.hasContour = search;
         return n;
     }
+    // An area node at (40, 60) with rings given as point offsets from the node; the first ring
+    // end 0 as maps write it.
+    uint32 AddArea(const std::vector<std::vector<std::pair<int, int>>>& rings, uint32 s1 = 700, uint32 s2 = 9)
+    {
+        mapwriter::TNodeRecordDesc n = Place(3, 40, 60, {m_pMap->AddName(u"See")});
+        n.hasContour = true;
+        n.contour.surface1 = s1;
+        n.contour.surface2 = s2;
+        n.contour.partCounts = {0};
+        std::pair<int, int> at{0, 0};
+        for (const auto& ring : rings) {
+            n.contour.partCounts.push_back(uint32_t(ring.size()));
+            for (const auto& p : ring) {
+                n.contour.deltas.push_back({p.first - at.first, p.second - at.second});
+                at = p;
+            }
+        }
+        return m_pMap->AddNode(n);
+    }
+    // The position of AddArea's node.
+    pz::Vec2<int> AreaOrigin() const
+    {
+        const pz::Envelope<int> tile = m_pMap->NodeEnvelope();
+        return pz::Vec2<int>(tile.left + 40, tile.bottom - 60);
+    }
     mapwriter::TNodeLocationDesc NodeRecord(uint8_t kind, uint32 nodeOffset) const
     {
         mapwriter::TNodeLocationDesc r;

@@ -3,8 +3,10 @@
 // costs, ferries, motorways, one-ways, lengths on the sphere), pairs of links 1, 10 and 100 km
 // apart (100 km only on the larger grid, the smaller spans about 47 x 23 km):
 // - ComputeRoute/routing/<grid>/<distance>: our search, per query; counters p50 and p95 (ms),
-//   links read (mean), peak bytes of the platform heap during the search (largest), and the
-//   queries whose best meet cost differs from Boost's (must be 0);
+//   links read (mean), peak bytes of the platform heap during the search (largest), the
+//   queries whose best meet cost differs from Boost's (must be 0), and the cost excess over
+//   Boost's of the search's own cost and of its route driven (the route's links, shortcuts
+//   expanded, priced on Boost's graph);
 // - ComputeRoute/boost/<grid>/<distance>: Boost.Graph's dijkstra_shortest_paths over the same
 //   network's edge-based graph in memory (weights asked of the same link evaluator beforehand,
 //   stopped once no target can improve), from the start link's two directions to the
@@ -24,14 +26,23 @@
 //   1e6 links 10 km: ours 41 / 63, 78,000 links, 13.9 MB; Boost 17.8 / 26.9 (52,200);        2.33 (2.29-2.35)
 //   1e6 links 100 km, flat: ours fails all 10 with error 2 after 1.5 million links (the limits'
 //     cap), 1,060 / 1,080 ms, 21.4 MB; Boost 631 / 788 (1.56 million examined)
-//   1e6 links 100 km with the hierarchy (one run at the head, shortcuts named by their end
-//     components): ours 20.6 / 66.3 ms, no failure, 35,500 links, 25.3 MB; Boost 1,420 / 1,605
-//     (1.69 million examined); 0.02. The cost lies 33.5 % above Boost's on average (worst
-//     41.7 %): the drawn speeds (20-110 km/h a link) make the arterials no faster than the
-//     streets, so the routes the narrowed sides keep to are slow ones.
+//   1e6 links 100 km with the hierarchy (one pinned run; the whole arterials free of ferries,
+//     which no shortcut crosses): ours 25.4 / 69.6 ms, no failure, 35,500 links, 25.1 MB; Boost
+//     1,203 / 1,312 (1.69 million examined); 0.03. The cost lies 33.6 % above Boost's on average
+//     (worst 42.2 %; driven 34.0 %, worst 43.0 %): the drawn speeds (20-110 km/h a link) make the
+//     arterials no faster than the streets, so the routes the narrowed sides keep to are slow ones.
 //   1e6 links 100 km with the hierarchy at class speeds (primaries 80, secondaries 60, streets
-//     30-50 km/h; one run at the head): ours 27.7 / 65.1 ms, no failure, 35,600 links, 25.3 MB;
-//     Boost 758 / 862 (1.67 million examined); 0.04; excess 3.64 % mean, worst 6.94 %.
+//     30-50 km/h; the same run): ours 24.3 / 38.9 ms, no failure, 35,700 links, 25.1 MB; Boost
+//     1,077 / 1,283 (1.67 million examined); 0.02; excess 4.77 % mean, worst 7.45 % (driven
+//     4.84 %, worst 7.63 %). The excess is the turn costs': drawn 0-30 s at every connection,
+//     straight on included, they cost a primary link more to leave (15 s on average) than to
+//     drive (9 s), and the optimum weaves through the streets for the cheaper turns (16-48 % of
+//     its links local, 1-4 % of ours, whose narrowed sides read the shortcuts only). Without the
+//     turn costs (the grid drawn with none) the same pairs cost Boost's, every route the optimum.
+//   Before the shortcuts left the ferries out, a shortcut over one carried its time without the
+//     search's boarding penalty (900 s with the built-in parameters): at class speeds the
+//     search's cost lay 3.64 % above Boost's while its routes, over 8-21 ferries each, cost
+//     77.7 % more to drive (worst 99.4 %).
 //   equal costs: every query of 1 and 10 km (0 mismatches)
 //   town (one run) 1 km: ours 0.50 / 0.75, 1.326 km; routino 2.4 / 4.1, 1.320 km (worst 11 m apart)
 //   town (one run) 10 km: ours 33 / 47, 12.404 km; routino 8.1 / 9.8, 12.354 km (worst 71 m); 4.24
@@ -73,7 +84,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <random>
 #include <string>
@@ -99,7 +110,7 @@ const std::filesystem::path& Folder()
 struct TNet : qorbench::TGridMap {
     std::string name;
     std::unique_ptr<qortest::RoadNetOracle> oracle;
-    std::map<uint64_t, uint32_t> byId;
+    std::unordered_map<uint64_t, uint32_t> byId;
     std::string routinoDir;
     bool valid = false;
 
@@ -108,8 +119,7 @@ struct TNet : qorbench::TGridMap {
     {
         if (!tools)
             return;
-        for (uint32_t i = 0; i < Net().links.size(); ++i)
-            byId[map.Id(Net().links[i].name)] = i;
+        byId = qorbench::LinksById(Net(), map);
         oracle = qorbench::PricedOracle(Net(), graph, map, tools.get(), prefs);
         if (!oracle) {
             std::fprintf(stderr, "%s: no search\n", n.c_str());
@@ -180,9 +190,11 @@ void Release()
     Cached().reset();
 }
 
-// Our search on one pair: its best meet cost (kUnreachable when it failed) and the path's links.
+// Our search on one pair: its best meet cost (kUnreachable when it failed), what its route costs
+// to drive (qorbench::DrivenCost) and the route's directed links.
 struct TOurs {
     uint64_t cost = qortest::RoadNetOracle::kUnreachable;
+    uint64_t driven = qortest::RoadNetOracle::kUnreachable;
     double ms = 0;
     uint32_t linksRead = 0;
     long peak = 0;
@@ -222,15 +234,7 @@ TOurs Ours(TNet& net, const TPair& p, bool withPath)
     if (!ok)
         return out;
     out.cost = search.GetMeetTracker().m_bestMeetCost;
-    if (withPath) {
-        CBaseRoute route;
-        if (search.GetRoute(true, route) == 0)
-            for (const SEdgeDirID& id : search.GetPathArrayGen().GetLastLinks()) {
-                const auto found = net.byId.find(id.GetLinkId());
-                if (found != net.byId.end())
-                    out.path.push_back(roadnet::TEdgeGraph::Vertex(found->second, id.IsFirstToSecond()));
-            }
-    }
+    out.driven = qorbench::DrivenCost(search, net.byId, *net.oracle, p, withPath ? &out.path : nullptr);
     return out;
 }
 
@@ -271,8 +275,8 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
         std::vector<double> ms;
         double links = 0;
         long peak = 0, held = 0;
-        uint32_t mismatches = 0, failed = 0, compared = 0;
-        double excess = 0, worst = 0;
+        uint32_t mismatches = 0, failed = 0;
+        qorbench::TExcess excess, driven;
         int32 error = 0;
         for (const TPair& p : run.pairs) {
             const TOurs ours = Ours(*run.net, p, false);
@@ -285,13 +289,8 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
             const uint64_t expected = BoostQuery(run, p, examined);
             failed += ours.cost == qortest::RoadNetOracle::kUnreachable;
             mismatches += ours.cost != expected;
-            if (ours.cost != qortest::RoadNetOracle::kUnreachable && expected != qortest::RoadNetOracle::kUnreachable &&
-                expected != 0) {
-                const double over = 100.0 * (double(ours.cost) - double(expected)) / double(expected);
-                excess += over;
-                worst = std::max(worst, over);
-                ++compared;
-            }
+            excess.Add(ours.cost, expected);
+            driven.Add(ours.driven, expected);
         }
         TimeCounters(state, ms);
         state.counters["links_read"] = run.pairs.empty() ? 0 : links / double(run.pairs.size());
@@ -300,9 +299,13 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
         state.counters["cost_mismatch"] = mismatches;
         state.counters["failed"] = failed;
         // How far our costs lie above Boost's (percent, mean and largest): 0 on a flat map, the
-        // price of the level jumps with the hierarchy.
-        state.counters["excess_pct"] = compared ? excess / compared : 0;
-        state.counters["worst_excess_pct"] = worst;
+        // price of the level jumps with the hierarchy. The driven excess prices our route's own
+        // links instead of trusting the search's cost: the two differ where a shortcut's price is
+        // not its components'.
+        state.counters["excess_pct"] = excess.Mean();
+        state.counters["worst_excess_pct"] = excess.worst;
+        state.counters["driven_excess_pct"] = driven.Mean();
+        state.counters["worst_driven_pct"] = driven.worst;
         // The largest route error code met (0: none).
         state.counters["error"] = error;
     }

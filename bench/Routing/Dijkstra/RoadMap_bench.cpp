@@ -8,7 +8,9 @@
 // for a quicker look), every query timed alone:
 // - RoadMap/routing/<n>pairs: the engine's search (CRoutingDijkstra::ComputeRoute, its A* estimate
 //   and limits as a calculation runs them); counters p50, p95 and mean (ms), links read (mean),
-//   the pairs that failed, and the cost excess over the optimum (mean and worst percent);
+//   the pairs that failed, and the cost excess over the optimum (mean and worst percent), of the
+//   search's own cost and of its route driven (its links, shortcuts expanded, priced on the
+//   peers' graph: above the other where a shortcut costs less than its components);
 // - RoadMap/astar/<n>pairs: Boost.Graph's astar_search over the same network's flat edge-based
 //   graph (weights asked of the search's own link evaluator beforehand), estimating the
 //   great-circle distance at the network's top speed, stopped once the vertex it takes next
@@ -52,6 +54,17 @@
 // routes, links read and excess) gave routing 18.05 against astar 26.64 ms (0.68), its routing
 // rows timed while a full build ran on the other cores: the times swing with the machine's load
 // more than the ratio target allows.
+//
+// Where the search's time goes (perf over 150 pairs, each searched three times, this optimised
+// build on one core; shares of ComputeRoute): the link records 36 % (read through the tiles and
+// the storage's chunk cache 23 %, the search's own record cache 13 %), opening the settled-edge
+// table 15 % (sized from the link cap: 20 MB at 3-50 km, 34 MB at 50-150 km, more beyond; made,
+// its pages faulted in and emptied afresh by every search, 9 % of it in the kernel), probing it
+// and updating its entries 14 %, settling itself 11 %, the link evaluator 7 %, the queues 6.5 %,
+// the A* estimate 5 % (its trigonometry 3.6 %), the shortcut relations 4 %. A query reads 20,000 links on average where
+// astar_search examines 187,000 vertices: about 0.8 us a link read against its 1.3 us a vertex.
+// With 150 pairs the medians were 16.6 against 46.6 ms (0.36) on a quiet machine, 18.5 against
+// 39.3 (0.47) beside a profiler on another core.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
@@ -77,6 +90,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <random>
 #include <string>
@@ -114,11 +128,12 @@ std::filesystem::path CacheFolder(const std::string& key)
 }
 
 // One query's outcome: time, cost (kUnreachable when none), links read or vertices examined,
-// and the route error (ours).
+// and the route error and what the route costs to drive (ours).
 struct TAnswer {
     bool done = false;
     double ms = 0;
     uint64_t cost = RoadNetOracle::kUnreachable;
+    uint64_t driven = RoadNetOracle::kUnreachable;
     double work = 0;
     int32 error = 0;
 };
@@ -140,6 +155,7 @@ struct TRoadMap {
     qorbench::TSearchPrefs prefs;
     std::unique_ptr<RoadNetOracle> oracle;
     std::unique_ptr<qorbench::CEarlyStopDijkstra> dijkstra;
+    std::unordered_map<uint64_t, uint32_t> byId;
     std::vector<TPair> pairs;
     uint32_t topSpeed = 0;
     double writeSeconds = 0;
@@ -176,6 +192,7 @@ struct TRoadMap {
             return;
         }
         dijkstra.reset(new qorbench::CEarlyStopDijkstra(*oracle, graph));
+        byId = qorbench::LinksById(net, map);
         DrawPairs(PairCount());
         valid = true;
     }
@@ -257,9 +274,10 @@ struct TRoadMap {
         a.done = true;
         a.work = run.search.GetLimits().GetLinksRead();
         a.error = run.collection.GetError();
-        if (ok)
+        if (ok) {
             a.cost = run.search.GetMeetTracker().m_bestMeetCost;
-        else if (a.error == 0)
+            a.driven = qorbench::DrivenCost(run.search, byId, *oracle, p.links);
+        } else if (a.error == 0)
             a.error = -1;
         return a;
     }
@@ -409,19 +427,16 @@ void Run(benchmark::State& state, const std::string& who)
         }
         Report(state, out, who == "routing" ? "links_read" : who == "routino" ? nullptr : "examined");
         if (who == "routing") {
-            double excess = 0, worst = 0;
-            uint32_t compared = 0;
+            qorbench::TExcess excess, driven;
             for (size_t i = 0; i < out.size(); ++i) {
-                const uint64_t best = road->Optimum(i);
-                if (out[i].cost == RoadNetOracle::kUnreachable || best == RoadNetOracle::kUnreachable || best == 0)
-                    continue;
-                const double over = 100.0 * (double(out[i].cost) - double(best)) / double(best);
-                excess += over;
-                worst = std::max(worst, over);
-                ++compared;
+                excess.Add(out[i].cost, road->Optimum(i));
+                driven.Add(out[i].driven, road->Optimum(i));
             }
-            state.counters["excess_pct"] = compared ? excess / compared : 0;
-            state.counters["worst_excess_pct"] = worst;
+            state.counters["excess_pct"] = excess.Mean();
+            state.counters["worst_excess_pct"] = excess.worst;
+            // Our routes' own links priced: above the excess where a shortcut costs less than its
+            // components.
+            state.counters["driven_excess_pct"] = driven.Mean();
         }
         if (who == "astar") {
             uint32_t off = 0;
@@ -434,7 +449,7 @@ void Run(benchmark::State& state, const std::string& who)
 }
 
 // The closing table: per band, the medians, our failures by route error, links read and the
-// cost excess over the optimum.
+// cost excess over the optimum, of the search's costs and of its routes driven.
 void PrintBands()
 {
     TRoadMap* road = Cached().get();
@@ -446,12 +461,14 @@ void PrintBands()
     };
     std::printf("\nroad map: %zu links, %zu pairs, written in %.1f s; per band (median ms per query):\n",
                 road->net.links.size(), road->pairs.size(), road->writeSeconds);
-    std::printf("%-12s %6s %10s %10s %10s %10s %8s %12s %8s %12s %10s %10s\n", "band km", "pairs", "routing", "astar",
-                "dijkstra", "routino", "ratio", "links read", "failed", "errors", "excess %", "worst %");
+    std::printf("%-12s %6s %10s %10s %10s %10s %8s %12s %8s %12s %10s %10s %10s\n", "band km", "pairs", "routing",
+                "astar", "dijkstra", "routino", "ratio", "links read", "failed", "errors", "excess %", "worst %",
+                "driven %");
     for (size_t b = 0; b <= kBandCount; ++b) {
         std::map<std::string, std::vector<double>> ms;
-        double links = 0, excess = 0, worst = 0;
-        uint32_t count = 0, failed = 0, compared = 0;
+        double links = 0;
+        qorbench::TExcess excess, driven;
+        uint32_t count = 0, failed = 0;
         std::map<int32, uint32_t> errors;
         for (size_t i = 0; i < road->pairs.size(); ++i) {
             if (b < kBandCount && road->pairs[i].band != b)
@@ -472,12 +489,8 @@ void PrintBands()
             if (!has("dijkstra"))
                 continue;
             const uint64_t best = road->answers["dijkstra"][i].cost;
-            if (best == RoadNetOracle::kUnreachable || best == 0)
-                continue;
-            const double over = 100.0 * (double(a.cost) - double(best)) / double(best);
-            excess += over;
-            worst = std::max(worst, over);
-            ++compared;
+            excess.Add(a.cost, best);
+            driven.Add(a.driven, best);
         }
         char band[32];
         if (b < kBandCount)
@@ -496,10 +509,10 @@ void PrintBands()
         char ratio[32] = "-";
         if (!ms["routing"].empty() && !ms["astar"].empty() && Median(ms["astar"]) > 0)
             std::snprintf(ratio, sizeof ratio, "%.2f", Median(ms["routing"]) / Median(ms["astar"]));
-        std::printf("%-12s %6u %10s %10s %10s %10s %8s %12.0f %8u %12s %10.3f %10.3f\n", band, count,
+        std::printf("%-12s %6u %10s %10s %10s %10s %8s %12.0f %8u %12s %10.3f %10.3f %10.3f\n", band, count,
                     cell("routing").c_str(), cell("astar").c_str(), cell("dijkstra").c_str(), cell("routino").c_str(),
-                    ratio, count ? links / count : 0.0, failed, codes.empty() ? "-" : codes.c_str(),
-                    compared ? excess / compared : 0.0, worst);
+                    ratio, count ? links / count : 0.0, failed, codes.empty() ? "-" : codes.c_str(), excess.Mean(),
+                    excess.worst, driven.Mean());
     }
     std::printf("(ratio: routing over astar medians; errors: route error x pairs, -1 none given)\n");
     std::fflush(stdout);

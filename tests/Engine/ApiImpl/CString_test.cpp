@@ -307,6 +307,65 @@ TEST_F(EngineStringTest, HeapStringAppendsGrowIncludingItsOwnText)
     EXPECT_EQ(Units(s), u"\u00e9x\u00e9\U0001F600z");
 }
 
+// A heap string reporting fewer units than its text holds: a class of its own, so its length
+// must be asked.
+class ClippedString : public CString {
+public:
+    using CString::CString;
+    int GetLength() const override { return 2; }
+};
+
+// Copies from another engine string take its text up to its terminator and nothing of the rest
+// of its buffer, into heap strings of every state and into a fixed text.
+TEST_F(EngineStringTest, AssignFromAnEngineStringTakesItsTextOnly)
+{
+    CString shrunk(u"a text that left a long buffer", -1);
+    shrunk.Assign(u"ab", -1);
+    const CString empty, emptied = [] {
+        CString s(u"was here", -1);
+        s.Assign(u"", -1);
+        return s;
+    }();
+    const ClippedString clipped(u"abcdef", -1);
+    const struct {
+        const char* name;
+        const qor::IString& source;
+        std::u16string expected;
+    } sources[] = {
+        {"buffer longer than the text", shrunk, u"ab"},
+        {"never assigned", empty, u""},
+        {"emptied", emptied, u""},
+        {"reports a shorter length", clipped, u"ab"},
+    };
+    const std::u16string before[] = {u"", u"x", u"a much longer text than any source"};
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.name);
+        for (const std::u16string& old : before) {
+            CString target(old.c_str(), -1);
+            EXPECT_EQ(target.Assign(c.source), 0);
+            EXPECT_EQ(Units(target), c.expected);
+            EXPECT_EQ(target.GetData()[target.GetLength()], u'\0');
+        }
+        Text4 fixed(u"xyz", -1);
+        EXPECT_EQ(fixed.Assign(c.source), 0);
+        EXPECT_EQ(Units(fixed), c.expected.substr(0, 3));
+    }
+    // A text as long as the target's buffer leaves no room for the terminator: it must grow.
+    CString full(u"x", -1);
+    const uint32 room = full.GetCapacity();
+    const CString exact(std::u16string(room, u'q').c_str(), -1);
+    EXPECT_EQ(full.Assign(exact), 0);
+    EXPECT_EQ(Units(full), std::u16string(room, u'q'));
+    EXPECT_GT(full.GetCapacity(), room);
+    // Into itself, through the interface as well.
+    qor::IString& self = shrunk;
+    EXPECT_EQ(shrunk.Assign(self), 0);
+    EXPECT_EQ(Units(shrunk), u"ab");
+    Text4 longer;
+    EXPECT_EQ(longer.Assign(CString(u"abcdef", -1)), 0);
+    EXPECT_EQ(Units(longer), u"abc");
+}
+
 TEST_F(EngineStringTest, FormatGrowsTheHeapString)
 {
     CString s;

@@ -28,6 +28,7 @@
 #include <API/RoadInfo.h>
 #include <API/PositionService.h>
 #include <API/RouteBookmarks.h>
+#include <API/SearchPreferences.h>
 #include <API/SearchService.h>
 #include <API/SettingsService.h>
 #include <API/SignpostDetails.h>
@@ -296,7 +297,7 @@ protected:
             R<qor::IPath>("IPath from a track", Produced, -15, Same, std::cref(*data), 0,
                           Listener<qor::IProgressListener>()),
             R<IList<qor::PathMatch>>("IList<PathMatch>", List, 0, Obj),
-            R<qor::ISearchPreferences>("ISearchPreferences", New, -45, Null),
+            R<qor::ISearchPreferences>("ISearchPreferences", New, 0, Obj),
             R<qor::ISettingsService>("ISettingsService", New, 0, Obj, static_cast<const qor::IString*>(nullptr)),
             R<qor::ISoundPlayingService>("ISoundPlayingService", New, -45, Null),
             R<qor::ISoundPlayer>("ISoundPlayer", None, -4, Null, 0),

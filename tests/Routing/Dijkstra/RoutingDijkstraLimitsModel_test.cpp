@@ -134,6 +134,20 @@ protected:
         }
         cost = cost - m_oracle->LinkCost(path.back()) + m_oracle->DestinationCost(path.back(), 0.5);
     }
+    // A levelled grid of side x side nodes whose major roads (levels 0..2) are whole while the
+    // local ones keep their gaps and one-ways, written with the road hierarchy.
+    static roadnet::TNetwork WholeMajorRoadsHierarchy(uint32_t side)
+    {
+        roadnet::TGridOptions o;
+        o.rows = o.columns = side;
+        o.seed = 11;
+        o.levelEvery = 16;
+        o.unified = false;
+        o.wholeMajorRoads = true;
+        roadnet::TNetwork net = roadnet::Grid(o).Network();
+        net.hierarchy = true;
+        return net;
+    }
     bool Jumped() const
     {
         CRoutingDijkstraLimits& limits = m_search->GetLimits();
@@ -256,16 +270,8 @@ TEST_F(LimitsModelTest, LongRoutesOverTheHierarchysShortcutsNarrowOntoTheShortcu
 // a narrowed side no longer reads: the network, not the search, then costs some 10 %.)
 TEST_F(LimitsModelTest, LongRoutesOnAHierarchyWithLocalGapsAndOneWaysStayWithinAPercentOfTheCheapest)
 {
-    roadnet::TGridOptions o;
-    o.rows = o.columns = 300;
-    o.seed = 11;
-    o.levelEvery = 16;
-    o.unified = false;
-    o.wholeMajorRoads = true;
-    const roadnet::Grid grid(o);
-    roadnet::TNetwork net = grid.Network();
-    net.hierarchy = true;
-    ASSERT_NO_FATAL_FAILURE(Open(net));
+    const uint32_t side = 300;
+    ASSERT_NO_FATAL_FAILURE(Open(WholeMajorRoadsHierarchy(side)));
     ASSERT_EQ(1u, m_Map.Reader()->MapBaseValues()->UF_ID_SELECTOR);
     ASSERT_GT(m_Map.Tree().hierarchy.shortcuts, 1000u);
     const uint32_t n = uint32_t(m_net.links.size());
@@ -309,7 +315,7 @@ TEST_F(LimitsModelTest, LongRoutesOnAHierarchyWithLocalGapsAndOneWaysStayWithinA
     const mapwriter::THierarchyReport& h = m_Map.Tree().hierarchy;
     std::printf("hierarchy grid %ux%u: %u shortcuts (longest %u), their time %+.4f%% of their components' (worst "
                 "%+.4f%%); %u sides narrowed onto the shortcuts\n",
-                o.rows, o.columns, h.shortcuts, h.longestChain, 100.0 * double(h.excessTime) / double(h.componentTime),
+                side, side, h.shortcuts, h.longestChain, 100.0 * double(h.excessTime) / double(h.componentTime),
                 100.0 * h.worstExcessRatio, narrowed);
     const char* const kNames[] = {"10-30 km", "30-60 km", "60+ km"};
     for (size_t b = 0; b < 3; ++b) {
@@ -319,6 +325,39 @@ TEST_F(LimitsModelTest, LongRoutesOnAHierarchyWithLocalGapsAndOneWaysStayWithinA
         if (bands[b].pairs) {
             EXPECT_LE(bands[b].sum / bands[b].pairs, 1.01) << kNames[b];
         }
+    }
+    EXPECT_GT(narrowed, 0u);
+}
+
+// A smaller such grid with a ferry on every 25th link of its major roads: a ferry's boarding
+// penalty is the search's preference, which no shortcut's time can hold, so the shortcuts leave
+// the ferries out and the narrowed sides go round them. Each route then costs to drive what the
+// search says it costs (within the shortcut speeds' rounding), never less than the cheapest.
+TEST_F(LimitsModelTest, FerriesOnTheMajorRoadsLeaveEachRouteCostingWhatTheSearchSays)
+{
+    roadnet::TNetwork net = WholeMajorRoadsHierarchy(200);
+    for (uint32_t i = 0; i < net.links.size(); i += 25)
+        if (net.links[i].level <= 2)
+            net.links[i].drawType = roadnet::kDrawFerry;
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    const double miss = std::fabs(m_Map.Tree().hierarchy.worstExcessRatio);
+    ASSERT_LT(miss, 0.05);
+    const uint32_t n = uint32_t(m_net.links.size());
+    unsigned narrowed = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+        // From the south-west corner's blocks to the north-east's, some 55 km.
+        const uint32_t s = (k * 7919u) % (n / 20), d = n - 1 - (k * 104729u) % (n / 20);
+        SCOPED_TRACE(m_net.links[s].name + " to " + m_net.links[d].name);
+        const uint64_t cheapest = Cheapest(s, d);
+        ASSERT_NE(cheapest, RoadNetOracle::kUnreachable);
+        ASSERT_TRUE(Search(s, d, 0)) << "error " << Error();
+        uint64_t driven = 0;
+        ASSERT_NO_FATAL_FAILURE(ExpectARoute(s, d, driven));
+        const double reported = double(m_search->GetMeetTracker().m_bestMeetCost);
+        EXPECT_NEAR(reported, double(driven), 1 + miss * double(driven));
+        EXPECT_GE(driven, cheapest);
+        for (bool forward : {true, false})
+            narrowed += m_search->GetLimits().GetSide(forward).m_maxLevel < 0;
     }
     EXPECT_GT(narrowed, 0u);
 }

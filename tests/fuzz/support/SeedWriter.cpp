@@ -4794,6 +4794,74 @@ void SplitBlocksSeeds()
 
 // The legacy instruction texts' ids in one language: sound formats, and formats with a wrong,
 // a second or a width-taking conversion.
+#include "Search/ComposedNameFuzzInput.h"
+#include "support/StringReaderTestSupport.h"
+#include <MapWriter/AdminRecordWriter.h>
+
+// Composed names: admin blocks read from a map's admin records as the record reader asks for
+// them, behind own names, with the hand-built forms of the matching tests (alternative names,
+// CR tails, brackets, missing brackets, diacritics and letter pairs).
+void ComposedNameSeeds()
+{
+    std::vector<std::u16string> blocks;
+    {
+        qortest::StringTileReader map;
+        if (!map.IsValid())
+            return Fail("ComposedName map");
+        map.Utils().m_Countries[21] = "FRA";
+        map.Utils().m_CountryNames[21] = u"France";
+        mapwriter::TAdminRecordDesc admin;
+        admin.countryId = 21;
+        admin.present[3] = admin.present[1] = true;
+        admin.offsets[3] = map.Add(qortest::TestRecord({{qortest::eEng, 0}}, {u"Paris"}));
+        admin.offsets[1] = map.Add(qortest::TestRecord({{qortest::eEng, 0}}, {u"\u00CEle-de-France"}));
+        const uint32 ref = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
+        const DBReader::TReaderCustomization shared = {DBReader::eDBAccessShared, nullptr, nullptr};
+        for (uint32 r : {ref, mapwriter::AdminCountryRef(21)}) {
+            pz::StringW text;
+            uint16 country = 0, flags = 0x00FF;
+            int32 language = 0;
+            if (!map.Reader().LoadAdminArea(qortest::StringTileReader::Tile(), r, text, country, flags, &language,
+                                            nullptr, shared))
+                return Fail("ComposedName admin text");
+            blocks.push_back(text.GetPtr());
+        }
+    }
+    qorfuzz::TComposedNameInput in;
+    in.words = {u"louvre", u"paris"};
+    in.name = u"Mus\u00E9e du Louvre " + blocks[0];
+    Seed("ComposedName", "admin-read", qorfuzz::EncodeComposedNameInput(in));
+    in.type = 11;
+    in.words = {u"hilton", u"paris", u"hotel"};
+    in.categoryLinked = 4;
+    in.tokenMask = 1;
+    in.name = u"<Hilton Paris>Hotel " + blocks[0] + u"\rHotel\r(Op\u00E9ra) <Centre>\r12 Rue\r";
+    Seed("ComposedName", "poi-tail", qorfuzz::EncodeComposedNameInput(in));
+    in.subCategory = 4;
+    Seed("ComposedName", "poi-subcategory", qorfuzz::EncodeComposedNameInput(in));
+    in = qorfuzz::TComposedNameInput();
+    in.type = 18, in.rank = 10, in.category = 11;
+    in.words = {u"uk"};
+    in.tokenMask = 0;
+    in.name = u"Vereinigtes K\u00F6nigreich [;;;;Vereinigtes K\u00F6nigreich;GBR]";
+    Seed("ComposedName", "country-patch", qorfuzz::EncodeComposedNameInput(in));
+    in.words = {u"fra"};
+    in.name = u"France " + blocks[1];
+    Seed("ComposedName", "country-read", qorfuzz::EncodeComposedNameInput(in));
+    in = qorfuzz::TComposedNameInput();
+    in.type = 255;
+    in.words = {u"rue", u"de", u"la", u"paix", u"x"};
+    in.excluded = 1;
+    in.name = u"Rue de la Paix [;Paris;;;France;FRA] (Op\u00E9ra)";
+    Seed("ComposedName", "conjunctions", qorfuzz::EncodeComposedNameInput(in));
+    in.words = {u"muller", u"strasse"};
+    in.excluded = 0;
+    in.name = u"M\u00FCllerstra\u00DFe [Ulm;Baden-W\u00FCrttemberg;Mueller;;Deutschland";
+    Seed("ComposedName", "missing-bracket", qorfuzz::EncodeComposedNameInput(in));
+    in.name = u"] Mueller Strasse [;a;;;;";
+    Seed("ComposedName", "brackets-reversed", qorfuzz::EncodeComposedNameInput(in));
+}
+
 void SearchQuerySeeds()
 {
     // Head: type, filter, result count, fuzzy, address flags (2), parent (4), place, scenario;
@@ -4823,6 +4891,31 @@ void SearchQuerySeeds()
     write("cut-marker", 7, 0xFFFFFFFFu, 0, u"<ISO>DE");
     write("address", 7, 1 | 2 << 9, 2, u"Hauptstra\u00DFe 5");
     write("obsolete", 6, 0, 0, u"x");
+}
+
+// Result names as the search composes them from a map's admin data (name, then "[" with admin
+// levels 4 to 1, the country and its ISO code, ";"-separated, then "]"), CJK ones among them, and
+// stored names with state and country codes: a flags byte, the range's begin and end, the name.
+void LandmarkTextSeeds()
+{
+    auto write = [](const char* name, uint8_t flags, int8_t begin, int8_t end, const std::u16string& text) {
+        std::string bytes;
+        bytes += char(flags);
+        bytes += char(begin);
+        bytes += char(end);
+        for (char16_t c : text) {
+            bytes += char(uint8_t(c));
+            bytes += char(uint8_t(c >> 8));
+        }
+        Seed("LandmarkText", name, bytes);
+    };
+    write("admin", 0, 6, 32, u"Wien [Innere Stadt;;Wien;;Austria;AUT]");
+    write("country-only", 1, 0, 0, u"Graz [;;;;Austria;AUT]");
+    write("cjk", 0, 3, 17, u"東京駅 [港区; 東京都; 日本; JPN]");
+    write("alternative", 0, 1, 9, u"<Vienna> Wien [;;Wien;;Austria;AUT] tail");
+    write("state-code", 1, 0, 14, u"Springfield IL");
+    write("country-code", 0, 0, 10, u"Main [DEU]");
+    write("brackets-any", 0, 2, 12, u"x ]東; 西[ y [a; b]");
 }
 
 // Keyword tokens: the queries the tokeniser and the derivations are known by, with the classes
@@ -5432,6 +5525,8 @@ int main(int argc, char** argv)
     ProtoStringsSeeds();
     LegacyTextsSeeds();
     SearchQuerySeeds();
+    LandmarkTextSeeds();
+    ComposedNameSeeds();
     LocIndexSeeds();
     LocationRecordSeeds();
     ContourSeeds();

@@ -217,6 +217,44 @@ TEST_F(RoutingHierarchy, AShortcutsSpeedsGiveItsComponentsTimeWithTheTurnsBetwee
     EXPECT_LT(std::fabs(report.worstExcessRatio), 0.01);
 }
 
+// A ferry on a primary road ends the road's chains at both its ends and joins no shortcut: the
+// search adds its boarding penalty to the detailed link only, and a shortcut over it would carry
+// the ferry's time without that penalty.
+class RoutingHierarchyFerries : public qortest::ApiThreadTest {};
+
+TEST_F(RoutingHierarchyFerries, AFerryEndsTheChainsAndJoinsNoShortcut)
+{
+    const std::string tile = R"(
+        {"name": "f1", "class": "primary", "length": 300, "speed": 80, "start": [], "end": ["f2"]},
+        {"name": "f2", "class": "primary", "length": 900, "speed": 80, "drawType": 25, "start": ["f1"], "end": ["f3"]},
+        {"name": "f3", "class": "primary", "length": 400, "speed": 80, "start": ["f2"], "end": ["f4"]},
+        {"name": "f4", "class": "primary", "length": 500, "speed": 80, "start": ["f3"], "end": []})";
+    qortest::RoutingMapTree map;
+    ASSERT_TRUE(map.OpenJson(Map(tile, "", ""))) << map.Error();
+    {
+        const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+        const auto& ids = map.Tree().linkIds;
+        EXPECT_EQ(map.Tree().hierarchy.shortcuts, 2u);
+        EXPECT_EQ(ids.count("~f2"), 0u);
+        const struct {
+            const char* link;
+            const char* shortcut; // its shortcut, or none
+        } kCases[] = {{"f1", "~f1"}, {"f2", nullptr}, {"f3", "~f3"}, {"f4", "~f3"}};
+        for (const auto& c : kCases) {
+            std::unique_ptr<DBReader::TLinkRoutingData> r = qortest::FilledRouting();
+            ASSERT_TRUE(tools->ReadLinkRouteData(r.get(), int64(map.Id(c.link)))) << c.link;
+            EXPECT_EQ(r->nbRoadClass, 2u) << c.link;
+            EXPECT_EQ(r->unUFLinkRef, c.shortcut ? uint32(map.Id(c.shortcut)) : 0xFFFFFFFFu) << c.link;
+        }
+        // ~f1 meets nothing at its end: the ferry is no shortcut.
+        std::unique_ptr<DBReader::TLinkRoutingData> r = qortest::FilledRouting();
+        ASSERT_TRUE(tools->ReadLinkRouteData(r.get(), int64(map.Id("~f1"))));
+        EXPECT_EQ(r->unLength, 300u);
+        EXPECT_EQ(r->nbConnEndCount, 0u);
+    }
+    map.Close();
+}
+
 // A description the hierarchy cannot honour is refused with the link that breaks it, and no file
 // is left in the tree.
 TEST(RoutingHierarchyRefusals, RefusedNamingTheLinkAndNothingWritten)

@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(UnifiedLinkLevels, RoadNetLevelsTest, ::testing::Values
 
 // A grid written with the road hierarchy, its major roads whole, plain (primary every 20th line,
 // secondary halfway, local streets between) and levelled: every link's record has the level of
-// its class; the major lines keep all their links both ways while the local streets keep their
-// gaps and one-ways; each link of levels 0..2 is a component of exactly one of the writer's
+// its class; the major lines keep all their links both ways and no ferry while the local streets
+// keep their gaps, one-ways and ferries; each link of levels 0..2 is a component of exactly one of the writer's
 // shortcuts, which lists its components end to end, its first and last naming it back and the
 // middle ones nothing, its length theirs; no other link names a shortcut.
 TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajorRoads)
@@ -216,7 +216,6 @@ TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajor
         m_Map.Close();
         m_Names.clear();
         roadnet::TGridOptions o = Rich(34, 44, 9);
-        o.ferriesPerMille = 0;
         o.levelEvery = g.levelEvery;
         o.wholeMajorRoads = true;
         o.hierarchy = true;
@@ -236,7 +235,7 @@ TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajor
         // Which links name each shortcut, from the components' records.
         std::map<std::string, std::vector<std::string>> named;
         std::set<std::string> major;
-        uint32_t localOneWays = 0, majorLinks = 0;
+        uint32_t localOneWays = 0, localFerries = 0, majorLinks = 0;
         grid.ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t i) {
             const roadnet::TLink& l = net.links[i];
             SCOPED_TRACE(l.name);
@@ -245,9 +244,11 @@ TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajor
             EXPECT_EQ(rec->nbRoadClass, level);
             if (level <= g.wholeUpTo) {
                 EXPECT_EQ(rec->nbDirection, 0u);
+                EXPECT_EQ(rec->unAttributes & kFerryAttribute, 0u);
                 ++majorLinks;
             } else {
                 localOneWays += rec->nbDirection != 0;
+                localFerries += (rec->unAttributes & kFerryAttribute) != 0;
             }
             if (level <= 2)
                 major.insert(l.name);
@@ -269,6 +270,7 @@ TEST_F(RoadNetMapTest, AGridWrittenWithTheHierarchyHasShortcutsOverItsWholeMajor
             expectedMajor += lineLevel(c) <= g.wholeUpTo ? o.rows - 1 : 0;
         EXPECT_EQ(majorLinks, expectedMajor);
         EXPECT_GT(localOneWays, 20u);
+        EXPECT_GT(localFerries, 20u);
         EXPECT_LT(net.links.size(), size_t(o.rows * (o.columns - 1) + o.columns * (o.rows - 1)));
 
         ASSERT_GT(named.size(), 10u);

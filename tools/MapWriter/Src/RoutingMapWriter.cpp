@@ -504,6 +504,9 @@ private:
 
     // The links of levels 0..2 that form the shortcut network.
     static constexpr uint32_t kShortcutLevels = 2;
+    // The draw type the reader makes a ferry of. Boarding one costs the search's ferry penalty, a
+    // preference no shortcut time can hold, so ferries stay out of the shortcut network.
+    static constexpr uint32_t kFerryDrawType = 25;
 
     // The time of a link in the fastest-route evaluator's units (1/16 s), rounded as it rounds.
     static double LinkTime(uint32_t length, uint32_t speed)
@@ -577,7 +580,8 @@ private:
                 }
         const auto major = [this](size_t i) {
             const TLinkDesc& l = m_Links[i];
-            return !l.unified && l.level <= kShortcutLevels && (MayTravel(l, true) || MayTravel(l, false));
+            return !l.unified && l.level <= kShortcutLevels && l.drawType != kFerryDrawType &&
+                   (MayTravel(l, true) || MayTravel(l, false));
         };
         // The shortcut network's link ends at each node.
         std::unordered_map<size_t, std::vector<size_t>> at;

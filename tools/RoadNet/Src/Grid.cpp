@@ -32,6 +32,8 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
     m_East.assign(net.nodes.size(), kNone);
     m_North.assign(net.nodes.size(), kNone);
     std::vector<bool> east;
+    // The links of whole major roads, which no ferry interrupts either.
+    std::vector<bool> whole;
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < columns; ++c)
             for (bool toEast : {true, false}) {
@@ -40,8 +42,8 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
                 const uint32_t roll = draw(14 * 3 * 11);
                 // A whole major road keeps its links and both ways; the draws stay those of the
                 // grid without it.
-                const bool whole = options.wholeMajorRoads && MajorLine(toEast ? r : c);
-                if (options.dropOneIn && roll % options.dropOneIn == 0 && !whole)
+                const bool kept = options.wholeMajorRoads && MajorLine(toEast ? r : c);
+                if (options.dropOneIn && roll % options.dropOneIn == 0 && !kept)
                     continue;
                 TLink link;
                 link.from = Node(r, c);
@@ -50,7 +52,7 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
                 link.level = (roll / 14) % 3 == 0 ? 1 : 0;
                 if (!options.levelEvery)
                     link.roadClass = LineClass(toEast ? r : c);
-                link.oneWay = options.oneWayOneIn && (roll / 42) % options.oneWayOneIn == 0 && !whole ? 1 + roll % 2 : 0;
+                link.oneWay = options.oneWayOneIn && (roll / 42) % options.oneWayOneIn == 0 && !kept ? 1 + roll % 2 : 0;
                 if (draw(3) == 0) {
                     const TPoint& a = net.nodes[link.from];
                     const TPoint& b = net.nodes[link.to];
@@ -69,6 +71,7 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
                 (toEast ? m_East : m_North)[link.from] = uint32_t(net.links.size());
                 net.links.push_back(link);
                 east.push_back(toEast);
+                whole.push_back(kept);
             }
 
     // Connection entries in the order west, east, south, north.
@@ -85,11 +88,15 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
     // The extras, from a stream of their own.
     std::mt19937 extra(options.seed * 2654435761u + 0x5EEDu);
     const auto drawExtra = [&extra](uint32_t n) { return n ? uint32_t(extra() % n) : 0u; };
-    for (TLink& link : net.links) {
+    for (size_t i = 0; i < net.links.size(); ++i) {
+        TLink& link = net.links[i];
         const uint32_t kind = drawExtra(1000);
-        if (kind < options.ferriesPerMille)
-            link.drawType = kDrawFerry;
-        else if (kind < options.ferriesPerMille + options.motorwaysPerMille)
+        // A ferry on a whole main road would cut it every few kilometres for a car, which pays
+        // minutes to board one.
+        if (kind < options.ferriesPerMille) {
+            if (!whole[i])
+                link.drawType = kDrawFerry;
+        } else if (kind < options.ferriesPerMille + options.motorwaysPerMille)
             link.drawType = kind % 2 ? kDrawMotorwayLink : kDrawMotorway;
         if (options.maxSpeed) {
             const uint32_t span = options.maxSpeed - std::min(options.minSpeed, options.maxSpeed) + 1;

@@ -5,6 +5,24 @@
 
 namespace qor {
 
+// The levels of an address, as the guided address search descends them.
+enum EAddressDetailLevel : int {
+    EAddressDetailLevel_NoDetail = 0,
+    EAddressDetailLevel_Country = 1,
+    EAddressDetailLevel_State = 2,
+    EAddressDetailLevel_County = 3,
+    EAddressDetailLevel_District = 4,
+    EAddressDetailLevel_City = 5,
+    EAddressDetailLevel_Settlement = 6,
+    EAddressDetailLevel_PostalCode = 7,
+    EAddressDetailLevel_Street = 8,
+    EAddressDetailLevel_StreetSection = 9,
+    EAddressDetailLevel_StreetLane = 10,
+    EAddressDetailLevel_StreetAlley = 11,
+    EAddressDetailLevel_HouseNumber = 12,
+    EAddressDetailLevel_Crossing = 13,
+};
+
 class ISearchService : public ISdkOwner {
 public:
     virtual ~ISearchService() = default;

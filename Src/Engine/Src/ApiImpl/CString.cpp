@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <typeinfo>
 
 namespace qorImpl {
 
@@ -14,6 +15,9 @@ namespace {
 // Units of text before its terminator, at most length of them (-1: all).
 template <class C> uint32 CStringCount(const C* text, int length)
 {
+    if constexpr (std::is_same<C, char16_t>::value)
+        if (length < 0)
+            return static_cast<uint32>(pz::wcslen(text));
     uint32 n = 0;
     const uint32 limit = length < 0 ? UINT32_MAX : static_cast<uint32>(length);
     while (n < limit && text[n])
@@ -54,6 +58,12 @@ template <class TStore> int TStringImpl<TStore>::Assign(const qor::IString& othe
 {
     if (&other == this)
         return 0;
+    // A heap string of ours reports the units before its terminator, counted once here: no
+    // virtual calls and no second count. Any other string's length only bounds its units.
+    if (typeid(other) == typeid(CString)) {
+        const pz::StringW& store = static_cast<const CString&>(other);
+        return AssignCounted(store.GetPtr(), store.GetLength());
+    }
     return Assign(other.GetData(), other.GetLength());
 }
 
@@ -74,15 +84,19 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char16_t* text, in
         TStore::Empty();
         return 0;
     }
-    const uint32 n = CStringCount(text, length);
+    return AssignCounted(text, CStringCount(text, length));
+}
+
+template <class TStore> int TStringImpl<TStore>::AssignCounted(const char16_t* text, uint32 n)
+{
     if constexpr (!kFixed) {
-        // The units are counted once: a text that fits the buffer is copied into it, nothing
-        // allocated and nothing counted again. One that cannot have its room keeps its text.
+        // A text that fits the buffer is copied into it, nothing allocated and nothing counted
+        // again. One that cannot have its room keeps its text.
         if (n == 0) {
             TStore::Empty();
             return 0;
         }
-        if (!TStore::SetMaxSize(n))
+        if (n >= TStore::GetCapacity() && !TStore::SetMaxSize(n))
             return -14;
         char16_t* p = TStore::GetPtr();
         std::memmove(p, text, n * sizeof(char16_t));

@@ -388,11 +388,6 @@ int CLandmark::MemorySize() const
     return static_cast<int>(size);
 }
 
-void CLandmark::CopyText(CString& target, const qor::IString& text)
-{
-    if (&text == &target)
-        return;
-    target.Assign(text.GetData(), text.GetLength());
-}
+void CLandmark::CopyText(CString& target, const qor::IString& text) { target.Assign(text); }
 
 } // namespace qorImpl

@@ -93,9 +93,8 @@ void CSdk::Shutdown()
     r->m_pResourceUpdater.reset();
     r->m_pDebug.reset();
     r->m_pSearchService.reset();
+    // With the searches the offline search worker goes, once no location engine holds it.
     IAtomicSearchObj::ReleaseStaticData();
-    // The offline search worker goes once no location engine holds it.
-    CLocationEngine::CExecutionController::Release();
     r->m_pNavigationService.reset();
     // The alarm services still listed, which navigation reached, in the order they were made.
     while (!r->m_AlarmServices.empty()) {

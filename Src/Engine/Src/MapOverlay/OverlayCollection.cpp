@@ -6,6 +6,7 @@
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Platform/STL/stl_vector.h>
 
 namespace overlay_collection {
 
@@ -53,6 +54,21 @@ COverlayCollection::~COverlayCollection()
         entry.first.reset();
         GiveBack(uid);
     }
+}
+
+void COverlayCollection::CopyEntries(const COverlayCollection& other)
+{
+    if (&other == this)
+        return;
+    pz::vector<int> leaving;
+    for (const TEntry& entry : m_overlays)
+        if (entry.first && other.GetIndexOf(entry.first->GetOverlayUid()) == -1)
+            leaving.push_back(entry.first->GetOverlayUid());
+    m_overlays = other.m_overlays;
+    if (!SDK::IsValid())
+        return;
+    for (const int uid : leaving)
+        GiveBack(uid);
 }
 
 int COverlayCollection::GetIndexOf(int overlayUid) const

@@ -80,7 +80,11 @@ public:
     void CancelSearch(TAlgErrors) override;
     bool IsSearchEnded() const override;
     bool IsSearchThreadClosed() const override { return IsSearchEnded(); }
-    const ISearchResultSet* SearchResultSet(const ISearchListener*) const override { return this; }
+    // The session is its own result set, whoever asks.
+    ISearchResultSet* SearchResultSet(const ISearchListener*) const override
+    {
+        return const_cast<CSearchSession*>(this);
+    }
     void DoCleanup(const ISearchListener*) override;
 
     // ISearchResultSet

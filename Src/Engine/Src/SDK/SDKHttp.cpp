@@ -204,6 +204,10 @@ void CSDKHttpEngine::CancelRouteRequest(pz::shared_ptr<CRouteSys> route)
 
 void CSDKHttpEngine::CancelSearchRequest(unsigned long tag)
 {
+    if (const TSearchCanceller cancel = Hook(Senders().searchCancel)) {
+        cancel(tag);
+        return;
+    }
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
         pool->Cancel(kSearchRequestType, false, tag, false, true);
 }
@@ -213,6 +217,8 @@ void CSDKHttpEngine::CancelContourRequest(unsigned long tag) { CancelSearchReque
 
 int CSDKHttpEngine::SearchRequest(const TSearchInput* input, qorImpl::TOffboardDataTransferStatistics* statistics)
 {
+    if (const TSearchSender send = Hook(Senders().search))
+        return send(input, statistics);
     return http::SearchRequest::Search(input, statistics);
 }
 

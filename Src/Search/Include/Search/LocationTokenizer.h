@@ -1,13 +1,22 @@
 #pragma once
 // The splitter of a search result's packed text into address fields, contact fields and a
-// description, and the two sinks it writes through. Only the sinks are here so far; the splitting
-// fills this class when the tokenizer lands.
+// description, and the two sinks it writes through. The sinks and the cutting of a code out of a
+// stored name are here so far; the splitting fills this class when the tokenizer lands.
 #include <API/AddressInfo.h>
 #include <API/ContactInfo.h>
 #include <Platform/Strings/DString.h>
 
 class LocationTokenizer {
 public:
+    // Kinds of stored name that ExtractName cuts a code out of.
+    static constexpr uint8 kNameWithStateCode = 'd';   // "name XX": the last two characters
+    static constexpr uint8 kNameWithCountryCode = 'e'; // "name [XXX...": the three after "["
+
+    // Cuts the code of kind out of name into code, then trims name on both sides. A "[" counts
+    // only after the first character; another kind, or a name without its marker, is only
+    // trimmed, and code is left as it was.
+    void ExtractName(pz::StringW& name, pz::StringW& code, uint8 kind) const;
+
     // The tokenizer's address; it never owns one, hence no virtual destructor. The order of the
     // virtual operations is part of the interface: keep it.
     class IAddress {

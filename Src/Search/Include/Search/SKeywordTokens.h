@@ -43,7 +43,7 @@ public:
     struct Token {
         Token()
             : m_bPartial(0), m_bAddressPart(0), m_bCountry(0), m_bWord(0), m_bNumeric(0), m_bReserved(0),
-              m_bAddressLine(0)
+              m_bAddressLine(0), m_bExcluded(0)
         {
         }
         // The flags bits 0 to 4 (partial to numeric) of other.
@@ -72,6 +72,8 @@ public:
         uint8 m_bNumeric : 1;
         uint8 m_bReserved : 1;
         uint8 m_bAddressLine : 1;
+        // Left out of the word list that result records are matched against.
+        uint8 m_bExcluded : 1;
         TokenRange* m_ranges = nullptr;
     };
 

@@ -184,6 +184,47 @@ public:
     bool AddHn(char16_t* text, uint8 side, uint32 number, const pz::Vec2<int>& position, uint8 value1, uint8 value2,
                uint32 value3);
 
+    // ---- Token matching on result records and the contour information of results ----
+    // One grid cell that a record's grown extent covers. m_ref is the index of the record's
+    // reference in m_resultRefs, not a pointer to it: the decoration and the joins grow that
+    // vector, which would leave a pointer to one of its elements dangling.
+    struct TileCover {
+        int32 m_column = 0; // never negative
+        int32 m_row = 0;    // never negative
+        uint32 m_ref = 0;
+    };
+    // The query's keyword tokens, excluded ones left out, as normalised words (at most 24
+    // characters) with the OR of their masks; the tokens linked to a category token also as
+    // auxiliary words. Word i stands for bit i of every mask below.
+    void GenerateTokenList(pz::vector<pz::StringW>& words, unsigned& fullMask, pz::vector<pz::StringW>& auxWords,
+                           unsigned& auxMask);
+    // Whether every word of component is explained by the query words that mask selects (with
+    // the map's abbreviation pairs and conjunctions); hits the bits used, prefixOnly when one of
+    // them is only a proper prefix of its component word.
+    bool MatchTokensOnComponentString(pz::StringW component, unsigned mask, unsigned& hits, bool& prefixOnly,
+                                      bool tolerateOneGap, bool tolerateTwoGaps, bool shortWordsAsPrefix,
+                                      pz::vector<pz::StringW>& words);
+    // The record's token hits, matched components and their flags from its composed name (admin
+    // segments, main and alternative name, stripped names, tail). Always true.
+    bool MatchTokensOnObject(TLocationData& record, Candidate& candidate, pz::vector<pz::StringW>& words,
+                             const unsigned& fullMask, pz::vector<pz::StringW>& auxWords, unsigned& auxMask);
+    // A country area of a one-token query whose code (or "uk" for "gbr") is that token counts as
+    // matched by name.
+    void PatchMatchInfo(TLocationData& record);
+    // The record's display and auxiliary boxes, length and area from its contour ids; false (error
+    // 11) only when the search was aborted.
+    bool ReadContourInfo(TLocationData& record, bool keepAuxForRank8);
+    // ReadContourInfo over the list, up to the first abort; the time it took is logged.
+    void CalculateContourSurfaces(pz::deque<TLocationData>& list);
+    // The grid cells that the extent of the record at m_resultRefs[ref], grown by 160000 units for
+    // rank 8 and 8000 otherwise, covers: counted into count with countOnly, else appended to both
+    // vectors. False on a read failure or abort, with the entries already appended kept.
+    bool GetContourTileCoverage(uint32 ref, pz::vector<TileCover>& cells, pz::vector<TileCover>& refTiles,
+                                uint32& count, bool countOnly);
+    // The same for a record given directly, its entries carrying ref.
+    bool GetContourTileCoverage(TLocationData& record, uint32 ref, pz::vector<TileCover>& cells,
+                                pz::vector<TileCover>& refTiles, uint32& count, bool countOnly);
+
     // ---- Data ----
     PQueue m_pq[kQueues];        // candidates that are not partial
     PQueue m_pqPartial[kQueues]; // partial candidates

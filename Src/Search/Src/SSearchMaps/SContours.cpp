@@ -133,10 +133,15 @@ void RingSpan(const uint32* starts, uint32 k, uint32 pointCount, uint32& begin, 
     end = std::max(begin, std::min(starts[k + 1], pointCount));
 }
 
-int64 BoxArea(int64 left, int64 top, int64 right, int64 bottom)
+// The empty box (left above right: INT_MAX, INT_MIN, INT_MIN, INT_MAX before any point) has no
+// area, so that any ring's box replaces it; any other's sides are below 2^32 each, whose product
+// fits 64 unsigned bits.
+uint64 BoxArea(int64 left, int64 top, int64 right, int64 bottom)
 {
-    const int64 w = right - left, h = bottom - top;
-    return (w < 0 ? -w : w) * (h < 0 ? -h : h);
+    if (left > right)
+        return 0;
+    const uint64 w = uint64(right - left), h = uint64(bottom > top ? bottom - top : top - bottom);
+    return w * h;
 }
 
 int ClampInt(int64 v)
@@ -180,7 +185,7 @@ bool CSSearchMaps::CalculateContourSurface(uint32 offset, uint32 tile, CDBTools*
     TNodeContour c;
     if (!ReadContour(tools, offset, tile, n, c, PZ_FUNC_NAME))
         return false;
-    int64 best = BoxArea(largestRingBox.left, largestRingBox.top, largestRingBox.right, largestRingBox.bottom);
+    uint64 best = BoxArea(largestRingBox.left, largestRingBox.top, largestRingBox.right, largestRingBox.bottom);
     for (uint32 k = 0; k + 1 < uint32(c.starts.size()); ++k) {
         uint32 begin = 0, end = 0;
         RingSpan(c.starts.data(), k, uint32(c.points.size()), begin, end);
@@ -196,7 +201,7 @@ bool CSSearchMaps::CalculateContourSurface(uint32 offset, uint32 tile, CDBTools*
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }
-        const int64 area = BoxArea(minX, minY, maxX, maxY);
+        const uint64 area = BoxArea(minX, minY, maxX, maxY);
         if (area > best) {
             largestRingBox = pz::Envelope<int>(minX, maxY, maxX, minY, false);
             best = area;

@@ -66,8 +66,10 @@
 // shortcut level itself. A detailed link's "class" ("motorway", "trunk", "ramp", "primary",
 // "secondary"; any other text or none: a local road) gives its level, replacing "level":
 // motorway 0, trunk and ramp 1, primary 2, secondary 3, local 4. The links of levels 0..2 make
-// the shortcut network: one shortcut (selector 0, level 255) per maximal chain of them, a chain
-// running on through a node where exactly two such links meet, naming each other there, in one
+// the shortcut network, ferries (draw type 25) apart: the search's penalty for boarding one is a
+// preference of the route, which no shortcut's time can hold, so a ferry ends the chains at both
+// its ends and stays a detailed link alone. The network has one shortcut (selector 0, level 255)
+// per maximal chain of its links, a chain running on through a node where exactly two such links meet, naming each other there, in one
 // unified tile and with a way through both; every other node of the network ends its chains, and
 // so does a tile edge of the unified level, a link whose ways differ from the chain's (a one-way
 // link on a two-way road, so that the road's other way keeps its shortcuts), a missing

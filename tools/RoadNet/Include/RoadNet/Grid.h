@@ -46,9 +46,9 @@ struct TGridOptions {
     // Levels 0..4 by row and column (0: the plain grid's levels 0 and 1). Without drawn speeds
     // the levels take 110, 90, 70, 50 and 30 km/h.
     uint32_t levelEvery = 0;
-    // The major roads are never left out nor one way, as a road map's main roads; the local roads
-    // keep both: a levelled grid's roads of levels 0..2 (the network the road hierarchy's
-    // shortcuts are built over), a plain grid's primary and secondary lines.
+    // The major roads are never left out, one way nor ferries, as a road map's main roads; the
+    // local roads keep all three: a levelled grid's roads of levels 0..2 (the network the road
+    // hierarchy's shortcuts are built over), a plain grid's primary and secondary lines.
     bool wholeMajorRoads = false;
     // Written with the road hierarchy (TNetwork::hierarchy): the writer gives the links their
     // levels by road class and builds the shortcuts over the chains of levels 0..2, in place of

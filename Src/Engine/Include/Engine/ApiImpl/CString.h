@@ -69,6 +69,8 @@ protected:
     // Room in a heap string for extra units behind its length units (at least twice the room
     // it has when it must grow): its buffer, or null when it cannot grow.
     char16_t* GrowFor(uint32 length, uint32 extra);
+    // Takes the n units at text (a heap string: 0, or -14 without the room, the text unchanged).
+    int AssignCounted(const char16_t* text, uint32 n);
     // A fixed text takes the first units of a converted text.
     void AssignConverted(const pz::StringW& converted);
     // Assigns n UTF-8 bytes or UTF-32 code points, converted in room code units: 0, or -14

@@ -45,6 +45,9 @@ public:
     int RemoveOverlayByIndex(int index, int categoryUid);
     // Empties the collection without notification.
     void Clear() { m_overlays.clear(); }
+    // The entries of other, in its order, without notification: the managers are shared. Those
+    // of ours that other does not hold go back to the service, as on destruction.
+    void CopyEntries(const COverlayCollection& other);
     // f(COverlayManagerPtr) for every entry in order.
     template <class F> void IterateOverlays(F f) const
     {

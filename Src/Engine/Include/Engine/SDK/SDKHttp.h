@@ -155,6 +155,11 @@ public:
         SetHook(Senders().countryAndState, send);
     }
     static void SetContourSender(const TContourSender& send) { SetHook(Senders().contour, send); }
+    // Stand in for SearchRequest and CancelSearchRequest while set, in the same way.
+    using TSearchSender = std::function<int(const TSearchInput* input, qorImpl::TOffboardDataTransferStatistics* statistics)>;
+    using TSearchCanceller = std::function<void(unsigned long tag)>;
+    static void SetSearchSender(const TSearchSender& send) { SetHook(Senders().search, send); }
+    static void SetSearchCanceller(const TSearchCanceller& cancel) { SetHook(Senders().searchCancel, cancel); }
     static void RemoveSenders() { SetHook(Senders(), TSenders()); }
 
 private:
@@ -198,6 +203,8 @@ private:
         TNodeDetailsSender nodeDetails;
         TCountryAndStateSender countryAndState;
         TContourSender contour;
+        TSearchSender search;
+        TSearchCanceller searchCancel;
     };
     static TSenders& Senders()
     {

@@ -1,13 +1,20 @@
 #pragma once
-// Stand-in for the search objects until they land here: they keep no static data yet, so there
-// is nothing to free at shut-down. Their owner replaces the bodies in this file.
+// The search request record and the base of the self-owning search objects.
 //
-// TSearchInput is what one search asks of the online search service; the search objects fill
-// it, the SDK HTTP engine reads it while it builds the request.
+// TSearchInput is the one description of a request that every search path shares. IAtomicSearchObj
+// runs one request on the API thread: an engine timer that polls its own work every 5 ms, reports
+// to its listener and deletes itself when the work is done. A process-wide register of the
+// running objects lets the service cancel a request by its listener and the SDK release every
+// search at shut-down.
+#include <API/Listener.h>
+#include <API/ProgressListener.h>
+#include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Platform/DateTime/EmulTimer.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Strings/LanguageCode.h>
@@ -17,29 +24,22 @@
 namespace pz {
 class StructEncoder;
 }
+namespace qor {
+class IGeographicArea;
+class ILandmark;
+class ILandmarkStoreManager;
+class IRoute;
+class ISearchPreferences;
+class IString;
+template <class T> class IList;
+enum EAddressDetailLevel : int;
+} // namespace qor
+namespace qorImpl {
+class CAddressInfo;
+class CLandmark;
+} // namespace qorImpl
 class IExternalLocation;
-
-class IAtomicSearchObj {
-public:
-    virtual ~IAtomicSearchObj() = default;
-    // Frees the static data the search objects share.
-    static void ReleaseStaticData() {}
-};
-
-// One search; its online replies come on the HTTP transfer thread.
-class CAtomicSearchObj : public IAtomicSearchObj {
-public:
-    // The next chunk of the online reply; no data marks the end of the reply. False when the
-    // chunk cannot be taken.
-    virtual bool NewSearchOnlineData(const unsigned char* data, unsigned int size)
-    {
-        (void)data, (void)size;
-        return false;
-    }
-    // The online request failed with result.
-    virtual void OnlineSearchError(int result) { (void)result; }
-};
-
+class CAtomicSearchObj;
 class CRoutingEngine;
 
 // The one description of a search request that every search path shares: the search objects fill
@@ -240,4 +240,127 @@ struct TSearchInput {
     pz::deque<TLandmarkDetailsInput> m_landmarkDetails;
 
     uint16 m_nHintCategory = 0; // the POI category named like the whole query, 0 when none
+};
+
+// The base of every search object: one object runs one request and owns itself. It ends only
+// at the tick that finds it finished, through the service when a search call is refused, or at
+// shut-down (ReleaseStaticData). Every object is in the register from construction to
+// destruction; one without a listener is held under the empty listener, which no cancel matches.
+class IAtomicSearchObj : public pz::EmulTimer {
+public:
+    using TListener = qor::Listener<qor::IProgressListener>;
+
+    IAtomicSearchObj();
+    // Removes this object's entries from the register, then the timer stops.
+    ~IAtomicSearchObj() override;
+    IAtomicSearchObj(const IAtomicSearchObj&) = delete;
+    IAtomicSearchObj& operator=(const IAtomicSearchObj&) = delete;
+
+    // Update, then, once HasFinished holds, Finished and the object deletes itself: nothing may
+    // touch it after that tick.
+    void TimerEvent() override;
+
+    // Starts the 5 ms repeating timer; false when it cannot run. The base body is the start.
+    virtual bool InitSearch() = 0;
+    // The area that limits or centres the search; false when it is refused.
+    virtual bool SetLocationHint(const qor::IGeographicArea* area) = 0;
+    // The caller's list that receives the results.
+    virtual void ProvideAddressListForResults(qor::IList<qor::ILandmark>& results) = 0;
+    virtual void SetClientPreferences(const qor::ISearchPreferences* preferences,
+                                      const qor::ILandmarkStoreManager* stores) = 0;
+    virtual void SetRoutingObj(CRoutingEngine* route) = 0;
+    // The search calls: true when the request was accepted and started.
+    virtual bool Search(const qor::IString& text) = 0;
+    virtual bool Search(const qorImpl::CAddressInfo& address) = 0;
+    // A guided address step below parent.
+    virtual bool Search(const qor::IString& text, const qorImpl::CLandmark* parent, qor::EAddressDetailLevel& level) = 0;
+    virtual bool SearchAlongRoute(const qor::IRoute& route, const qor::IString& text) = 0;
+    virtual bool ReverseGeocode(const pz::Vec2<int>& position, const qor::IString& text, bool flag) = 0;
+    virtual bool SearchInArea(const pz::Vec2<int>& reference, const qor::IGeographicArea& area,
+                              const qor::IString& text) = 0;
+    // Stops the running search; the object then finishes at a later tick.
+    virtual void CancelSearch() = 0;
+    // The API result of the last request.
+    virtual int GetLastError() = 0;
+    virtual bool LaunchSearchCommand() = 0;
+    // One step of work, at each tick.
+    virtual void Update() = 0;
+    // True when the object may report and go.
+    virtual bool HasFinished() const = 0;
+    // The last step: results out, listener told.
+    virtual void Finished() = 0;
+    // Whether a position lies in the location hint.
+    virtual bool TestPosition(const pz::Vec2<int>& position) const = 0;
+    virtual const TSearchInput* GetSearchInput() const = 0;
+
+    // The listener that receives the reports; the object's entry moves to the end of the
+    // register under it. The notification state starts again at idle.
+    void SetListener(TListener listener);
+    // The search object that owns and deletes this one (a composed object's step); null for the
+    // objects the service made, which own themselves.
+    void SetOwnerSearch(IAtomicSearchObj* owner) { m_pOwnerSearch = owner; }
+    IAtomicSearchObj* GetOwnerSearch() const { return m_pOwnerSearch; }
+
+    // Cancels every object registered under the listener (the same listener object, or the
+    // same raw pointer when it is not held by reference); true when one was. An empty listener
+    // matches nothing. The cancelled objects stay registered, under the empty listener, until
+    // they go.
+    static bool CancelSearch(TListener listener);
+    // At SDK shut-down: cancels and deletes every object that owns itself (each owner deletes
+    // its steps), frees the register and drops the offline search workers nobody holds.
+    static void ReleaseStaticData();
+
+    // The register as it stands: the objects in order with their listeners (tests read it).
+    using TEntry = pz::pair<TListener, IAtomicSearchObj*>;
+    static const pz::vector<TEntry>& GetRegister() { return m_CancelableSearchCollection; }
+
+protected:
+    qorImpl::SafeProgressListener m_progress;
+
+private:
+    // Appends (listener, this); false when the register cannot grow.
+    bool Register(const TListener& listener);
+    // Every entry of this object.
+    void Unregister();
+
+    IAtomicSearchObj* m_pOwnerSearch = nullptr;
+    static pz::vector<TEntry> m_CancelableSearchCollection;
+};
+
+// Stand-in for the atomic search objects until they land here: one search whose online replies
+// come on the HTTP transfer thread. It runs nothing; its owner replaces the bodies in this file.
+class CAtomicSearchObj : public IAtomicSearchObj {
+public:
+    // The next chunk of the online reply; no data marks the end of the reply. False when the
+    // chunk cannot be taken.
+    virtual bool NewSearchOnlineData(const unsigned char* data, unsigned int size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
+    // The online request failed with result.
+    virtual void OnlineSearchError(int result) { (void)result; }
+
+    bool InitSearch() override { return IAtomicSearchObj::InitSearch(); }
+    bool SetLocationHint(const qor::IGeographicArea*) override { return false; }
+    void ProvideAddressListForResults(qor::IList<qor::ILandmark>&) override {}
+    void SetClientPreferences(const qor::ISearchPreferences*, const qor::ILandmarkStoreManager*) override {}
+    void SetRoutingObj(CRoutingEngine*) override {}
+    bool Search(const qor::IString&) override { return false; }
+    bool Search(const qorImpl::CAddressInfo&) override { return false; }
+    bool Search(const qor::IString&, const qorImpl::CLandmark*, qor::EAddressDetailLevel&) override { return false; }
+    bool SearchAlongRoute(const qor::IRoute&, const qor::IString&) override { return false; }
+    bool ReverseGeocode(const pz::Vec2<int>&, const qor::IString&, bool) override { return false; }
+    bool SearchInArea(const pz::Vec2<int>&, const qor::IGeographicArea&, const qor::IString&) override { return false; }
+    void CancelSearch() override {}
+    int GetLastError() override { return 0; }
+    bool LaunchSearchCommand() override { return false; }
+    void Update() override {}
+    bool HasFinished() const override { return true; }
+    void Finished() override {}
+    bool TestPosition(const pz::Vec2<int>&) const override { return true; }
+    const TSearchInput* GetSearchInput() const override { return &m_input; }
+
+private:
+    TSearchInput m_input;
 };

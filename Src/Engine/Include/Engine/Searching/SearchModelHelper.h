@@ -1,22 +1,61 @@
 #pragma once
-// Stand-in for the search model's helper until the search services land here: it fills a landmark
-// from one point-of-interest result with what the result holds so far, its name and position.
-// Its owner replaces the bodies in this file.
-#include <Engine/ApiImpl/CoordinatesImpl.h>
+// The converter of search results into landmarks that each map dataset owns, with the pieces of
+// the conversion that stand on their own: the reversal of the administrative parts of CJK texts,
+// the three-letter country code of a bracketed name and the store and kind of a result's type.
+// One converter fills one landmark at a time (it keeps a scratch landmark): never share it
+// between threads.
+//
+// FillLandmarkFromPOI is a stand-in until the full conversion lands here: it writes the name, the
+// position (0x01) and the result class with the guided-search variables (0x20). Its owner
+// replaces its body; the class write stays.
+#include <DBTools/FixedSizeIso.h>
+#include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
+#include <Platform/Strings/DString.h>
 #include <Search/LocationEngine.h>
+
+namespace qor {
+class ILandmark;
+}
 
 class CSearchModelHelper {
 public:
-    bool Initialize() { return true; }
-    // detailMask: the details to fill (0xFF all).
-    // item designates the record (its m_pLocation).
-    void FillLandmarkFromPOI(const CSearchResults::ItemPOI& item, qorImpl::CLandmark* landmark, uint32 detailMask)
-    {
-        (void)detailMask;
-        if (!landmark || !item.m_pLocation)
-            return;
-        landmark->SetName(qorImpl::CString(item.m_pLocation->m_Name));
-        landmark->SetCoordinates(qorImpl::CCoordinates(item.m_pLocation->m_Pos, 0.0));
-    }
+    // Parts of a landmark that FillLandmarkFromPOI writes, by bit of its fields mask.
+    static constexpr uint32 kFillPosition = 0x01;
+    static constexpr uint32 kFillResultClass = 0x20; // with the "XQ_ESD" variables
+    static constexpr uint32 kFillAll = 0xFF;
+
+    CSearchModelHelper() = default;
+    CSearchModelHelper(const CSearchModelHelper&) = delete;
+    CSearchModelHelper& operator=(const CSearchModelHelper&) = delete;
+
+    void Initialize() { m_bInitialized = true; }
+    bool IsInitialized() const { return m_bInitialized; }
+
+    // Fills landmark from the record item designates; fields selects the parts (0xFF all).
+    // Nothing happens for a null landmark or an unpositioned item.
+    void FillLandmarkFromPOI(const CSearchResults::ItemPOI& item, qorImpl::CLandmark* landmark, uint32 fields);
+
+    // Reverses the "; "-separated parts inside each pair of brackets that holds CJK text (any
+    // two of "[" and "]" pair in order of appearance); the brackets and the length stay.
+    static void ReverseAdmin(pz::StringW& text);
+    // Reverses the order of the parts that "; " separates within characters begin to end - 1;
+    // only separators wholly inside the range count. The length and everything outside the range
+    // never change; a range outside the text changes nothing.
+    static void ReverseAdmin(pz::StringW& text, int begin, int end);
+    // The three letters before the first "]" of name; "ZZZ" when that "]" is at position 2 or
+    // less, or missing; empty (with an assertion report) when they are not three ASCII bytes.
+    static TFixedSizeIso<3> GetIso3(pz::StringW name);
+    // The landmark id, store id and result kind of the record's type and category; fields is
+    // not used.
+    static void SetLocationType(const CSearchResults::ItemPOI& item, qorImpl::CLandmark* landmark, uint32 fields);
+
+private:
+    qorImpl::CLandmark m_scratch; // the conversion's work landmark
+    bool m_bInitialized = false;
 };
+
+// Writes the line key + value into landmark's extra information: without append, it replaces the
+// first non-empty line that begins with key; otherwise, or when there is none, it is appended.
+// A null landmark is left alone.
+void setExtraField(qor::ILandmark* landmark, const qorImpl::CString& key, const qorImpl::CString& value, bool append);

@@ -1,0 +1,30 @@
+#pragma once
+// The result side's names of the TLocationData members it reads and writes (the table in
+// SearchDecoder.h), read through the result side's own types where only the signedness differs.
+#include <Engine/Searching/SearchDecoder.h>
+
+namespace sresult {
+
+inline uint8& Type(TLocationData& r) { return r.m_kind; }
+inline uint8& Rank(TLocationData& r) { return r.m_rankLevel; }
+inline uint16& Category(TLocationData& r) { return r.m_objectType; }
+inline uint16& SubCategory(TLocationData& r) { return r.m_subcategory; }
+inline uint8& HnMatch(TLocationData& r) { return r.m_flags[6]; }
+inline uint8& OtherLanguageName(TLocationData& r) { return r.m_flags[2]; }
+inline uint8& MatchedComponents(TLocationData& r) { return r.m_matchInfo[2]; }
+inline uint8& ComponentMatchFlags(TLocationData& r) { return r.m_matchInfo[3]; }
+inline uint8& ComponentPrefixMatch(TLocationData& r) { return r.m_matchInfo[4]; }
+inline uint8& AllTokensMatched(TLocationData& r) { return r.m_matchInfo[5]; }
+inline uint32& TokenHits(TLocationData& r) { return reinterpret_cast<uint32&>(r.m_engineValue1); }
+inline uint32& NameTokenHits(TLocationData& r) { return reinterpret_cast<uint32&>(r.m_engineValue2); }
+inline int64& ExtentLength(TLocationData& r) { return r.m_surface1; }
+inline int64& ExtentArea(TLocationData& r) { return r.m_surface2; }
+
+// Object types as the result side tests them.
+constexpr uint8 kTypeStreet = 255;
+constexpr uint8 kTypePoi = 11;
+constexpr uint8 kTypePoi2 = 12;
+constexpr uint8 kTypeAdminArea = 18;
+inline bool IsPoi(TLocationData& r) { return Type(r) == kTypePoi || Type(r) == kTypePoi2; }
+
+} // namespace sresult
