@@ -757,7 +757,8 @@ protected:
         m_Map.reset();
         PlatformTest::TearDown();
     }
-    void Install(const std::vector<TWord>& words, bool compressed, uint32 places)
+    // claimedPlaces, when not 0, is the head's place count in place of places (a damaged head).
+    void Install(const std::vector<TWord>& words, bool compressed, uint32 places, uint32 claimedPlaces = 0)
     {
         m_pResults.reset();
         m_pTokens.reset();
@@ -786,7 +787,7 @@ protected:
         d.baseTables[kType] = table.baseTable;
         d.hash.assign(places, 0);
         d.wideHash = true;
-        d.placeCount = places;
+        d.placeCount = claimedPlaces ? claimedPlaces : places;
         d.mainCompressed = compressed ? 1 : 0;
         qortest::LocationIndexMap::TRegion region;
         region.location = mapwriter::EncodeLocIndex(d);
@@ -890,6 +891,25 @@ TEST_F(SplitPlaceRanges, RegisterThePlacesFiledUnderTheTokens)
             ASSERT_FALSE(filed.empty());
             EXPECT_EQ(Collected(), filed);
         }
+}
+
+// A damaged head's place count is the hit table's slot count and capacity at once: a size past
+// 32 bits is refused before any list is read, where computed in 32 bits it wrapped into a small
+// table that the place lists then overran.
+TEST_F(SplitPlaceRanges, DamagedPlaceCountIsRefused)
+{
+    for (const uint32 claimed : {0x40000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(claimed);
+        Install(PlaceWords(), false, 12, claimed);
+        CSKeywordTokens& tokens = Tokens(u"graz");
+        qortest::ScopedCaptureLog log;
+        CSKeyRangeSearcher searcher(m_pEngine.get());
+        EXPECT_FALSE(searcher.InitPlaceRanges(0, kType, false, false));
+        EXPECT_EQ(log.Matching("Error allocating hash table of size: 4294967295").size(), 1u);
+        EXPECT_EQ(log.Matching("Error initializing hash table for map ID: 0").size(), 1u);
+        EXPECT_TRUE(tokens.m_placeInfo[0].empty());
+        EXPECT_EQ(m_pResults->m_hashBuffer.size(), 0u);
+    }
 }
 
 // A place list the map cannot give stops the lookups with 12 and keeps no place; a cancel seen

@@ -212,11 +212,15 @@ bool CSSearchResults::FlushCandidates(bool hashedIndex, uint32 ignored, uint32 l
 {
     (void)ignored;
     CSSearchHashTable& table = m_hashTable;
+    // Every way out leaves the table empty, a failed one too: the next map starts from nothing.
+    struct TClearOnExit {
+        CSSearchHashTable& table;
+        ~TClearOnExit() { table.Clear(); }
+    } clear{table};
     if (level > m_bestLevel) {
         CleanupPreviousFlush();
         m_bestLevel = uint8(level);
     } else if (level < m_bestLevel) {
-        table.Clear();
         return true;
     }
     m_flushFlags |= flags;
@@ -241,10 +245,8 @@ bool CSSearchResults::FlushCandidates(bool hashedIndex, uint32 ignored, uint32 l
     const pz::Vec2<int> ref = m_engine ? m_engine->m_position : pz::Vec2<int>(0, 0);
     const pz::Vec2<int> scaledRef(int(ScaledLongitude(ref.x, ref.y)), ref.y);
 
-    if (table.m_count == 0) {
-        table.Clear();
+    if (table.m_count == 0)
         return true;
-    }
     if (Aborted())
         return false;
 
@@ -328,7 +330,6 @@ bool CSSearchResults::FlushCandidates(bool hashedIndex, uint32 ignored, uint32 l
         ++considered;
         accepted += Push(c, (e.m_flags & 8) != 0, false) ? 1 : 0;
     }
-    table.Clear();
     if (accepted < considered)
         m_candidatesRejected = true;
     return true;

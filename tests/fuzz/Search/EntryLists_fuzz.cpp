@@ -133,11 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool more = true;
         const bool searched = searcher.Search(more);
         Check(!more);
-        Check(searched || engine.m_error == 0 || engine.m_error == 12);
-        if (searched) {
-            CheckTable((*results.GetHashTable()));
-            Check(searcher.m_candidateCount == (*results.GetHashTable()).m_count);
-        }
+        // 1: the flush could not read a record's position.
+        Check(searched || engine.m_error == 0 || engine.m_error == 1 || engine.m_error == 12);
+        // The flush empties the table; the entries it was given are still the first of the array.
+        const CSSearchHashTable& t = *results.GetHashTable();
+        Check(t.m_count == 0);
+        Check(searcher.m_candidateCount <= t.m_capacity);
+        for (uint32 i = 0; i < searcher.m_candidateCount; ++i)
+            Check(t.m_entries[i].m_recordIndex < t.m_slotCount);
     }
 
     // Unfiltered, into a table smaller than the list's ids.

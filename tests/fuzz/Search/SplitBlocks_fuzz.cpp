@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool more = true;
         const bool searched = searcher.Search(more);
         Check(!more && searcher.m_estimated == 0);
-        Check(searched || engine.m_error == 0 || engine.m_error == 12);
+        Check(searched || engine.m_error == 0 || engine.m_error == 1 || engine.m_error == 12); // 1: a record the flush could not read
         if (searched)
             CheckTable((*results.GetHashTable()));
         tokens.m_tokens.push_back(second);
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool more = true;
         const bool searched = searcher.Search(more);
         Check(searcher.m_estimated == 1);
-        Check(searched || engine.m_error == 0 || engine.m_error == 12);
+        Check(searched || engine.m_error == 0 || engine.m_error == 1 || engine.m_error == 12); // 1: a record the flush could not read
         if (searched) {
             CheckTable((*results.GetHashTable()));
             const CSEstimationHashTable& e = searcher.m_estimation;

@@ -4711,6 +4711,59 @@ void EntryListsSeeds()
           mapwriter::EncodeEntryListOld({}, false, false, 0), mapwriter::EncodePlaceList({5}));
 }
 
+// A map's hit table for the candidate flush: the mode byte (bit 0 address, 1 hashed index, 2
+// tile ids, 3 keep unmatched, 4 postal codes, 5 flagged token, 6 "."-token), the maximum, level,
+// required flags, filter mode and level limit, the kind boundaries B1 to B9, then the entries
+// (record index, tile, eight masks, covered-token bits for failing reads, flags, four counts).
+void CandidateFlushSeeds()
+{
+    struct Entry {
+        uint32_t index, tile;
+        uint32_t masks[8];
+        uint32_t fails;
+        uint8_t flags;
+    };
+    auto word = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += char(uint8_t(v >> (8 * i)));
+    };
+    auto write = [&](const char* name, uint8_t mode, uint8_t max, uint8_t level, uint8_t filter,
+                     const std::vector<uint32_t>& bounds, const std::vector<Entry>& entries) {
+        std::string out;
+        out += char(mode);
+        out += char(max);
+        out += char(level);
+        out += char(mode & 0x20 ? 1 : 0);
+        out += char(filter);
+        out += char(4);
+        for (uint32_t b : bounds)
+            word(out, b);
+        for (const Entry& e : entries) {
+            word(out, e.index);
+            word(out, e.tile);
+            for (uint32_t m : e.masks)
+                word(out, m);
+            word(out, e.fails);
+            out += char(e.flags);
+            for (int m : {0, 2, 6, 7})
+                out += char(uint8_t(__builtin_popcount(e.masks[m])));
+        }
+        Seed("CandidateFlush", name, out);
+    };
+    const std::vector<uint32_t> bounds = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    std::vector<Entry> town;
+    for (uint32_t i = 0; i < 100; i += 3)
+        town.push_back({i, 0x1000u + i / 9, {0x1, 0, 0x3, 0x2, i % 2 ? 0x3u : 0u, 0x1, i % 5 ? 0u : 0x4u, 0},
+                        i % 17 == 0 ? 2u : 0u, uint8_t(4 | (i % 4 == 0 ? 1 : 0) | (i % 11 == 0 ? 8 : 0))});
+    write("text-tiles", 2 | 4, 3, 2, 1, bounds, town);
+    write("text-records", 2, 3, 2, 3, bounds, town);
+    write("address", 1 | 2 | 0x40, 15, 2, 1, bounds, town);
+    write("postal-codes", 1 | 2 | 0x10, 15, 2, 1, bounds, town);
+    write("estimated-unmatched", 4 | 8 | 0x20, 1, 1, 2, {10, 20, 30, 40, 50, 60, 70, 80, 0}, town);
+    std::vector<Entry> ties(60, Entry{65, 7, {0x3, 0x1, 0x3, 0, 0, 0, 0, 0}, 0, 4});
+    write("street-ties", 2 | 4, 2, 2, 1, bounds, ties);
+}
+
 // Entry blocks of the split index: the flags byte (bit 0 compressed, 1 CJ positions, 2 partial,
 // bits 3 to 6 the single item's kind), the section, the range's end offset, then the blocks as
 // the split-block writer writes them.
@@ -5480,6 +5533,7 @@ int main(int argc, char** argv)
     StreetRecordSeeds();
     EntryListsSeeds();
     SplitBlocksSeeds();
+    CandidateFlushSeeds();
     TokensSeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();
