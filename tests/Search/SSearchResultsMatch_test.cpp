@@ -219,6 +219,13 @@ TEST_F(ResultMatch, ConjunctionsWithAbbreviations)
 // A record over a fixed query; each test sets the name, the type and the candidate's masks.
 class ObjectMatch : public ResultMatch {
 protected:
+    // The word lists live in the platform's heap: they go before the platform stops.
+    void TearDown() override
+    {
+        pz::vector<pz::StringW>().swap(m_Words);
+        pz::vector<pz::StringW>().swap(m_Aux);
+        ResultMatch::TearDown();
+    }
     void Query(const std::vector<std::u16string>& words, const std::vector<std::pair<std::string, std::string>>& pairs = {})
     {
         ComposedNameMatcher& m = Matcher(pairs);
