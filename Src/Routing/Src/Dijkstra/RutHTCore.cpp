@@ -3,9 +3,12 @@
 #include <Platform/IO/Log.h>
 #include <Platform/STL/stl_allocator.h>
 #include <Routing/Dijkstra/RutHugePages.h>
+#include <Routing/Dijkstra/RutLinkRecordCache.h>
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -38,6 +41,7 @@ void ResetSlotsCached(SSetlEdge* slots, uint32 count)
 // would stay cached anyway.
 constexpr uint64 kStreamedResetBytes = uint64(64) << 20;
 
+
 void ResetSlots(SSetlEdge* slots, uint32 count)
 {
 #if defined(__SSE2__)
@@ -63,16 +67,112 @@ void ResetSlots(SSetlEdge* slots, uint32 count)
     ResetSlotsCached(slots, count);
 }
 
+// Past this share of the slots, emptying the used ones one by one (a miss each) costs about what
+// rewriting the whole table in order does.
+constexpr uint32 kUsedShare = 16;
+
+// The emptied array of a finished search's table, for the next search's table of the same size:
+// a search's tables are sized from its link cap, and allocating and emptying tens of megabytes
+// cost a short route more than its search. Searches run on several threads at once.
+struct TKeptTable {
+    void* block = nullptr;
+    SSetlEdge* table = nullptr;
+    uint32* used = nullptr;
+    uint32 size = 0;
+};
+std::mutex gKeptLock;
+TKeptTable gKept;
+uint32 gKeepers = 0;
+
+void FreeTable(const TKeptTable& t)
+{
+    pz::_ptr_provider_heap heap;
+    heap.release_ptr(t.block);
+    heap.release_ptr(t.used);
+}
+
 } // namespace
 
 CRutHTCore::~CRutHTCore() { Release(); }
 
+void CRutHTCore::EmptyUsed()
+{
+    if (m_usedCount > m_usedRoom) {
+        ResetSlots(m_table, m_size);
+    } else {
+        SSetlEdge empty[1];
+        ResetSlotsCached(empty, 1);
+        for (uint32 i = 0; i < m_usedCount; ++i)
+            m_table[m_used[i]] = empty[0];
+    }
+    m_usedCount = 0;
+}
+
 void CRutHTCore::Release()
 {
-    pz::_ptr_provider_heap().release_ptr(m_block);
+    if (m_table) {
+        EmptyUsed();
+        TKeptTable mine{m_block, m_table, m_used, m_size};
+        {
+            std::lock_guard<std::mutex> lock(gKeptLock);
+            if (gKeepers > 0 && !gKept.block)
+                std::swap(gKept, mine);
+        }
+        FreeTable(mine);
+    } else {
+        FreeTable(TKeptTable{m_block, m_table, m_used, m_size});
+    }
     m_block = nullptr;
     m_table = nullptr;
+    m_used = nullptr;
+    m_usedRoom = 0;
+    m_usedCount = 0;
     m_size = 0;
+}
+
+CRutKeptTables::CRutKeptTables()
+{
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    ++gKeepers;
+}
+
+CRutKeptTables::~CRutKeptTables()
+{
+    TKeptTable kept;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(gKeptLock);
+        last = --gKeepers == 0;
+        if (last)
+            std::swap(kept, gKept);
+    }
+    FreeTable(kept);
+    if (last)
+        CRutLinkRecordCache::DropKept();
+}
+
+bool CRutKeptTables::Live()
+{
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    return gKeepers > 0;
+}
+
+bool CRutHTCore::TakeKept(uint32 slots)
+{
+    TKeptTable kept;
+    {
+        std::lock_guard<std::mutex> lock(gKeptLock);
+        if (gKept.size != slots || !gKept.block)
+            return false;
+        std::swap(kept, gKept);
+    }
+    m_block = kept.block;
+    m_table = kept.table;
+    m_used = kept.used;
+    m_usedRoom = kept.used ? slots / kUsedShare : 0;
+    m_usedCount = 0;
+    SetSize(slots);
+    return true;
 }
 
 void CRutHTCore::SetSize(uint32 slots)
@@ -102,10 +202,12 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
     const bool representable = wanted >= 0.0f && wanted < 4294967296.0f;
     const uint32 slots = representable ? SlotCountFor(uint32(wanted)) : 0;
     if (representable && m_table && m_size == slots) {
-        ResetSlots(m_table, m_size);
+        EmptyUsed();
         return true;
     }
     Release();
+    if (representable && TakeKept(slots))
+        return true;
     const uint64 bytes = representable ? uint64(slots) * sizeof(SSetlEdge) : ~uint64(0);
     // Probes land all over a large table: its pages are huge where the kernel can give them.
     void* table = nullptr;
@@ -119,6 +221,12 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
     }
     m_block = block;
     m_table = static_cast<SSetlEdge*>(table);
+    // Without the list of used slots the table is still sound: it is then emptied whole.
+    m_usedRoom = slots / kUsedShare;
+    m_used = m_usedRoom ? static_cast<uint32*>(pz::_ptr_provider_heap().get_ptr(m_usedRoom * sizeof(uint32))) : nullptr;
+    if (!m_used)
+        m_usedRoom = 0;
+    m_usedCount = 0;
     SetSize(slots);
     ResetSlots(m_table, m_size);
     return true;

@@ -1,9 +1,11 @@
 #include <Routing/Dijkstra/RutLinkRecordCache.h>
 
 #include <Platform/STL/stl_allocator.h>
+#include <Routing/Dijkstra/RutHashTable.h>
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -81,8 +83,41 @@ CRutLinkRecordCache::~CRutLinkRecordCache()
         pz::_ptr_provider_heap().release_ptr(block);
 }
 
+struct CRutLinkRecordCache::TKept {
+    // Searches run on several threads; a keeper's state is read under this lock (see DropKept).
+    std::mutex lock;
+    pz::vector<uint8*> blocks;
+    pz::vector<TSlot> slots;
+};
+
+CRutLinkRecordCache::TKept& CRutLinkRecordCache::Kept()
+{
+    static TKept kept;
+    return kept;
+}
+
+void CRutLinkRecordCache::DropKept()
+{
+    pz::vector<uint8*> blocks;
+    pz::vector<TSlot> slots;
+    {
+        TKept& kept = Kept();
+        std::lock_guard<std::mutex> lock(kept.lock);
+        blocks.swap(kept.blocks);
+        slots.swap(kept.slots);
+    }
+    for (uint8* block : blocks)
+        pz::_ptr_provider_heap().release_ptr(block);
+}
+
 void CRutLinkRecordCache::Clear()
 {
+    if (m_blocks.empty() && m_slots.empty()) {
+        TKept& kept = Kept();
+        std::lock_guard<std::mutex> lock(kept.lock);
+        m_blocks.swap(kept.blocks);
+        m_slots.swap(kept.slots);
+    }
     for (TSlot& s : m_slots)
         s.ref = 0;
     m_count = 0;
@@ -93,6 +128,21 @@ void CRutLinkRecordCache::Clear()
 
 void CRutLinkRecordCache::Release()
 {
+    {
+        // Checked under the kept lock: the last keeper takes it to drop what is kept only after
+        // it stopped counting, so nothing left here outlives the keepers.
+        TKept& kept = Kept();
+        std::lock_guard<std::mutex> lock(kept.lock);
+        if (kept.blocks.empty() && kept.slots.empty() && CRutKeptTables::Live()) {
+            kept.blocks.swap(m_blocks);
+            while (kept.blocks.size() > kMaxKeptBlocks) {
+                pz::_ptr_provider_heap().release_ptr(kept.blocks.back());
+                kept.blocks.pop_back();
+            }
+            if (m_slots.size() <= kMaxKeptSlots)
+                kept.slots.swap(m_slots);
+        }
+    }
     for (uint8* block : m_blocks)
         pz::_ptr_provider_heap().release_ptr(block);
     pz::vector<uint8*>().swap(m_blocks);
