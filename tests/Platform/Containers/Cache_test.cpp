@@ -3,6 +3,7 @@
 #include <Platform/Containers/data_cachev.h>
 #include <Platform/Containers/mru_lru_list.h>
 #include "support/PlatformFixture.h"
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -194,8 +195,13 @@ TEST_F(CacheTest, ByteEntryCacheTakesChunksInTheOrderOfAWholeRing)
         ASSERT_TRUE(lazy.resize(count, true, 64, 0.5f));
         ASSERT_TRUE(whole.resize(count, true, 64, 0.5f));
         const std::size_t m = whole.chunk_count();
+        // The lazy cache's chunks outside its ring hold whatever the heap left there; the whole
+        // ring's are all cleared, as a resize that links every chunk does.
+        std::memset(lazy.m_Chunks.data() + lazy.m_Stride, 0xBE, m > 2 ? (m - 2) * lazy.m_Stride : 0);
         whole.m_Head = BlockCache::_ring::link_fresh(reinterpret_cast<BlockCache::iterator>(whole.m_Chunks.data()), m,
                                                      whole.m_Stride);
+        for (std::size_t k = 0; k < m; ++k)
+            reinterpret_cast<BlockCache::iterator>(whole.m_Chunks.data() + k * whole.m_Stride)->m_Flags = 0;
         whole.m_Fresh = 0;
         const auto index = [](BlockCache& c, BlockCache::iterator it) {
             return it ? long((reinterpret_cast<unsigned char*>(it) - c.m_Chunks.data()) / c.m_Stride) : -1L;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -468,6 +469,39 @@ TEST_F(RutHashTableTest, AKeptTableComesBackEmptyToTheNextSearchOfItsSize)
     qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
     ASSERT_TRUE(Prepare(1000));
     EXPECT_GT(counting.Requests(), 0u);
+}
+
+// A keeper keeps only what searches on the thread it serves leave: not a search's on another
+// thread, until the keeper is put on that thread; there the next search takes what it kept.
+TEST_F(RutHashTableTest, AKeeperKeepsOnlyForTheThreadItServes)
+{
+    const CRutKeptTables mine;
+    CRutKeptTables worker{CRutKeptTables::TIdle()};
+    ASSERT_EQ(CRutKeptTables::OfThisThread(), &mine);
+    const auto searchOnAThread = [](CRutKeptTables* serving) {
+        const SSetlEdge* table = nullptr;
+        std::thread([&table, serving] {
+            const CRutKeptTables::TServe serve(serving);
+            CRutHashTable search;
+            search.m_initSize = 1000;
+            search.m_loadFactor = 0.7;
+            if (search.MoveToNextHT())
+                table = search.m_cores[0].m_table;
+        }).join();
+        return table;
+    };
+    ASSERT_NE(searchOnAThread(nullptr), nullptr);
+    EXPECT_EQ(mine.HeldBytes(), 0u);
+    EXPECT_EQ(worker.HeldBytes(), 0u);
+    const SSetlEdge* first = searchOnAThread(&worker);
+    EXPECT_EQ(mine.HeldBytes(), 0u);
+    EXPECT_EQ(worker.HeldBytes(), 719u * sizeof(SSetlEdge));
+    EXPECT_EQ(searchOnAThread(&worker), first);
+    EXPECT_EQ(CRutKeptTables::OfThisThread(), &mine);
+    // The main thread's own search is kept by its keeper, not by the idle one.
+    ASSERT_TRUE(Prepare(1000));
+    m_pTable.reset();
+    EXPECT_EQ(mine.HeldBytes(), 719u * sizeof(SSetlEdge));
 }
 
 } // namespace RutHashTable_test

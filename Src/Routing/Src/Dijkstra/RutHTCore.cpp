@@ -3,12 +3,9 @@
 #include <Platform/IO/Log.h>
 #include <Platform/STL/stl_allocator.h>
 #include <Routing/Dijkstra/RutHugePages.h>
-#include <Routing/Dijkstra/RutLinkRecordCache.h>
 
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -41,7 +38,6 @@ void ResetSlotsCached(SSetlEdge* slots, uint32 count)
 // would stay cached anyway.
 constexpr uint64 kStreamedResetBytes = uint64(64) << 20;
 
-
 void ResetSlots(SSetlEdge* slots, uint32 count)
 {
 #if defined(__SSE2__)
@@ -71,24 +67,14 @@ void ResetSlots(SSetlEdge* slots, uint32 count)
 // rewriting the whole table in order does.
 constexpr uint32 kUsedShare = 16;
 
-// The emptied array of a finished search's table, for the next search's table of the same size:
-// a search's tables are sized from its link cap, and allocating and emptying tens of megabytes
-// cost a short route more than its search. Searches run on several threads at once.
-struct TKeptTable {
-    void* block = nullptr;
-    SSetlEdge* table = nullptr;
-    uint32* used = nullptr;
-    uint32 size = 0;
-};
-std::mutex gKeptLock;
-TKeptTable gKept;
-uint32 gKeepers = 0;
+// The keeper serving this thread's searches.
+thread_local CRutKeptTables* t_keeper = nullptr;
 
-void FreeTable(const TKeptTable& t)
+void FreeTable(void* block, uint32* used)
 {
     pz::_ptr_provider_heap heap;
-    heap.release_ptr(t.block);
-    heap.release_ptr(t.used);
+    heap.release_ptr(block);
+    heap.release_ptr(used);
 }
 
 } // namespace
@@ -110,17 +96,15 @@ void CRutHTCore::EmptyUsed()
 
 void CRutHTCore::Release()
 {
-    if (m_table) {
+    CRutKeptTables* keeper = m_table ? CRutKeptTables::OfThisThread() : nullptr;
+    if (keeper && !keeper->m_block) {
         EmptyUsed();
-        TKeptTable mine{m_block, m_table, m_used, m_size};
-        {
-            std::lock_guard<std::mutex> lock(gKeptLock);
-            if (gKeepers > 0 && !gKept.block)
-                std::swap(gKept, mine);
-        }
-        FreeTable(mine);
+        keeper->m_block = m_block;
+        keeper->m_table = m_table;
+        keeper->m_used = m_used;
+        keeper->m_size = m_size;
     } else {
-        FreeTable(TKeptTable{m_block, m_table, m_used, m_size});
+        FreeTable(m_block, m_used);
     }
     m_block = nullptr;
     m_table = nullptr;
@@ -130,47 +114,37 @@ void CRutHTCore::Release()
     m_size = 0;
 }
 
-CRutKeptTables::CRutKeptTables()
-{
-    std::lock_guard<std::mutex> lock(gKeptLock);
-    ++gKeepers;
-}
+CRutKeptTables::CRutKeptTables() : m_previous(t_keeper), m_ownThread(true) { t_keeper = this; }
+
+CRutKeptTables::CRutKeptTables(TIdle) {}
 
 CRutKeptTables::~CRutKeptTables()
 {
-    TKeptTable kept;
-    bool last = false;
-    {
-        std::lock_guard<std::mutex> lock(gKeptLock);
-        last = --gKeepers == 0;
-        if (last)
-            std::swap(kept, gKept);
-    }
-    FreeTable(kept);
-    if (last)
-        CRutLinkRecordCache::DropKept();
+    if (m_ownThread && t_keeper == this)
+        t_keeper = m_previous;
+    FreeTable(m_block, m_used);
 }
 
-bool CRutKeptTables::Live()
-{
-    std::lock_guard<std::mutex> lock(gKeptLock);
-    return gKeepers > 0;
-}
+CRutKeptTables* CRutKeptTables::OfThisThread() { return t_keeper; }
+
+CRutKeptTables::TServe::TServe(CRutKeptTables* keeper) : m_previous(t_keeper) { t_keeper = keeper; }
+
+CRutKeptTables::TServe::~TServe() { t_keeper = m_previous; }
 
 bool CRutHTCore::TakeKept(uint32 slots)
 {
-    TKeptTable kept;
-    {
-        std::lock_guard<std::mutex> lock(gKeptLock);
-        if (gKept.size != slots || !gKept.block)
-            return false;
-        std::swap(kept, gKept);
-    }
-    m_block = kept.block;
-    m_table = kept.table;
-    m_used = kept.used;
-    m_usedRoom = kept.used ? slots / kUsedShare : 0;
+    CRutKeptTables* keeper = CRutKeptTables::OfThisThread();
+    if (!keeper || !keeper->m_block || keeper->m_size != slots)
+        return false;
+    m_block = keeper->m_block;
+    m_table = keeper->m_table;
+    m_used = keeper->m_used;
+    m_usedRoom = m_used ? slots / kUsedShare : 0;
     m_usedCount = 0;
+    keeper->m_block = nullptr;
+    keeper->m_table = nullptr;
+    keeper->m_used = nullptr;
+    keeper->m_size = 0;
     SetSize(slots);
     return true;
 }

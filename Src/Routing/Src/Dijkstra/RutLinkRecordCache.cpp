@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -83,40 +82,12 @@ CRutLinkRecordCache::~CRutLinkRecordCache()
         pz::_ptr_provider_heap().release_ptr(block);
 }
 
-struct CRutLinkRecordCache::TKept {
-    // Searches run on several threads; a keeper's state is read under this lock (see DropKept).
-    std::mutex lock;
-    pz::vector<uint8*> blocks;
-    pz::vector<TSlot> slots;
-};
-
-CRutLinkRecordCache::TKept& CRutLinkRecordCache::Kept()
-{
-    static TKept kept;
-    return kept;
-}
-
-void CRutLinkRecordCache::DropKept()
-{
-    pz::vector<uint8*> blocks;
-    pz::vector<TSlot> slots;
-    {
-        TKept& kept = Kept();
-        std::lock_guard<std::mutex> lock(kept.lock);
-        blocks.swap(kept.blocks);
-        slots.swap(kept.slots);
-    }
-    for (uint8* block : blocks)
-        pz::_ptr_provider_heap().release_ptr(block);
-}
-
 void CRutLinkRecordCache::Clear()
 {
-    if (m_blocks.empty() && m_slots.empty()) {
-        TKept& kept = Kept();
-        std::lock_guard<std::mutex> lock(kept.lock);
-        m_blocks.swap(kept.blocks);
-        m_slots.swap(kept.slots);
+    CRutKeptTables* keeper = CRutKeptTables::OfThisThread();
+    if (keeper && &keeper->m_records != this && m_blocks.empty() && m_slots.empty()) {
+        m_blocks.swap(keeper->m_records.m_blocks);
+        m_slots.swap(keeper->m_records.m_slots);
     }
     for (TSlot& s : m_slots)
         s.ref = 0;
@@ -128,20 +99,16 @@ void CRutLinkRecordCache::Clear()
 
 void CRutLinkRecordCache::Release()
 {
-    {
-        // Checked under the kept lock: the last keeper takes it to drop what is kept only after
-        // it stopped counting, so nothing left here outlives the keepers.
-        TKept& kept = Kept();
-        std::lock_guard<std::mutex> lock(kept.lock);
-        if (kept.blocks.empty() && kept.slots.empty() && CRutKeptTables::Live()) {
-            kept.blocks.swap(m_blocks);
-            while (kept.blocks.size() > kMaxKeptBlocks) {
-                pz::_ptr_provider_heap().release_ptr(kept.blocks.back());
-                kept.blocks.pop_back();
-            }
-            if (m_slots.size() <= kMaxKeptSlots)
-                kept.slots.swap(m_slots);
+    CRutKeptTables* keeper = CRutKeptTables::OfThisThread();
+    CRutLinkRecordCache* kept = keeper && &keeper->m_records != this ? &keeper->m_records : nullptr;
+    if (kept && kept->m_blocks.empty() && kept->m_slots.empty()) {
+        kept->m_blocks.swap(m_blocks);
+        while (kept->m_blocks.size() > kMaxKeptBlocks) {
+            pz::_ptr_provider_heap().release_ptr(kept->m_blocks.back());
+            kept->m_blocks.pop_back();
         }
+        if (m_slots.size() <= kMaxKeptSlots)
+            kept->m_slots.swap(m_slots);
     }
     for (uint8* block : m_blocks)
         pz::_ptr_provider_heap().release_ptr(block);

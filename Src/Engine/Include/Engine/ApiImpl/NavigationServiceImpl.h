@@ -20,7 +20,6 @@
 #include <Engine/ApiImpl/TripRouteInitializer.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
-#include <Routing/Dijkstra/RutHashTable.h>
 #include <Traffic/UserRoadblocks.h>
 
 #include <Platform/DateTime/Time.h>
@@ -343,8 +342,6 @@ protected:
                       const qor::Listener<qor::IProgressListener>& progressListener);
     bool IsSessionActive(const qor::Listener<qor::INavigationListener>& listener, bool simulation) const;
 
-    // First, so that it goes last: searches of the routes below may end while they are destroyed.
-    CRutKeptTables m_keptSearchTables;
     CNavigationSys* m_navigationSys = nullptr;
     CTripRouteInitializer m_tripRouteInitializer;
     TNavigationListener m_navigationListener;

@@ -2,6 +2,7 @@
 // The store of settled edges, keyed by directed link id: up to five open-addressed tables with
 // double hashing and prime sizes, opened one after another as the search grows. No table is ever
 // rehashed, so a settled edge keeps its address for the whole search.
+#include <Routing/Dijkstra/RutLinkRecordCache.h>
 #include <Routing/Dijkstra/RutSearchRecords.h>
 
 // One table of settled edges.
@@ -27,8 +28,8 @@ public:
     // Starts loading the slot where the probe for id begins: a large table's slots are far
     // apart in memory, and the search has the record of the link to read meanwhile.
     void Prefetch(const SEdgeDirID& id) const;
-    // Lets go of the slots: emptied, they are kept for the next search's table of the same size
-    // while a CRutKeptTables lives (one array at a time, process-wide), else freed.
+    // Lets go of the slots: emptied, they go to the keeper serving the calling thread, when it
+    // keeps no table yet, for the next search's table of the same size; else they are freed.
     void Release();
 
     // The first prime at or above n, and 3 for anything below: two slots would make the probe
@@ -65,24 +66,60 @@ private:
     uint32 HomeSlot(const SEdgeDirID& id) const;
     // Empties the slots filled since the last emptying.
     void EmptyUsed();
-    // Takes the array a finished search gave back when it has slots slots.
+    // Takes the table the calling thread's keeper holds when it has slots slots.
     bool TakeKept(uint32 slots);
 };
 
-// While one of these lives, the emptied table of a finished search is kept for the next search
-// that opens a table of the same size: sized from the link cap, it is tens of megabytes, whose
-// allocation and emptying cost a short route more than its search. The memory of its link-record
-// cache is kept the same way (CRutLinkRecordCache::Release). The routing service holds one for
-// its life; the last one to go frees what is kept (the heap is the platform's, and it counts
-// what outlives it).
+// Keeps what a finished search's store leaves for the next search on the same thread: the
+// emptied table of settled edges (sized from the link cap, it is tens of megabytes, whose
+// allocation and emptying cost a short route more than its search), for the next table of its
+// size, and the memory of the link-record cache (CRutLinkRecordCache::Release). A keeper serves
+// one thread at a time: the thread that made it, while it lives, or the one a TServe puts it on;
+// a search on a thread that no keeper serves keeps nothing. It frees what it keeps when it goes,
+// so whoever owns it decides how long the memory stays: the routing worker holds one for the
+// searches of its thread and lets it go after that thread has ended (the heap is the platform's,
+// and it counts what outlives it).
 class CRutKeptTables {
 public:
+    // Serves the calling thread until it goes, which it does on that thread.
     CRutKeptTables();
+    // Serves no thread until a TServe puts it on one.
+    struct TIdle {};
+    explicit CRutKeptTables(TIdle);
     ~CRutKeptTables();
-    // Whether one lives now.
-    static bool Live();
     CRutKeptTables(const CRutKeptTables&) = delete;
     CRutKeptTables& operator=(const CRutKeptTables&) = delete;
+
+    // The keeper serving the calling thread, or null.
+    static CRutKeptTables* OfThisThread();
+    // Bytes of table slots and cache memory it holds.
+    size_t HeldBytes() const { return size_t(m_size) * sizeof(SSetlEdge) + m_records.HeldBytes(); }
+    // Puts a keeper on the calling thread while it lives, and the thread's earlier one back
+    // after it; a null keeper leaves the thread without one meanwhile.
+    class TServe {
+    public:
+        explicit TServe(CRutKeptTables* keeper);
+        ~TServe();
+        TServe(const TServe&) = delete;
+        TServe& operator=(const TServe&) = delete;
+
+    private:
+        CRutKeptTables* m_previous;
+    };
+
+private:
+    friend class CRutHTCore;
+    friend class CRutLinkRecordCache;
+    // The kept table: the heap block, the slots in it, the list of used slots (may be null).
+    void* m_block = nullptr;
+    SSetlEdge* m_table = nullptr;
+    uint32* m_used = nullptr;
+    uint32 m_size = 0;
+    // Holds the blocks and slots a finished search's cache left, with no records.
+    CRutLinkRecordCache m_records;
+    // Set while it serves the thread that made it: the keeper it took over from.
+    CRutKeptTables* m_previous = nullptr;
+    bool m_ownThread = false;
 };
 
 // Size of table n relative to the base entry count.

@@ -40,15 +40,14 @@ public:
     ~CRutLinkRecordCache();
 
     // Forgets every record; the memory stays for the next search. A cache that holds no memory
-    // takes what a finished search's cache left while a CRutKeptTables lives.
+    // takes what a finished search's cache left with the keeper serving the calling thread
+    // (CRutKeptTables).
     void Clear();
-    // Gives every block and the slot table back; nothing is kept until the next Clear. While a
-    // CRutKeptTables lives, they are left (up to kMaxKeptBlocks blocks and a table of
-    // kMaxKeptSlots slots, one cache's at a time, process-wide) for the next search's cache:
+    // Gives every block and the slot table back; nothing is kept until the next Clear. With a
+    // keeper serving the calling thread that holds none yet, they are left to it (up to
+    // kMaxKeptBlocks blocks and a table of kMaxKeptSlots slots) for the next search's cache:
     // each calculation's search is a new object, and its blocks' first writes were page faults.
     void Release();
-    // Frees what a finished search left; the last CRutKeptTables to go calls it.
-    static void DropKept();
     static constexpr uint32 kMaxKeptBlocks = 32;
     static constexpr uint32 kMaxKeptSlots = 1u << 17;
     // Bytes of blocks and slots held.
@@ -81,8 +80,6 @@ private:
     };
     const uint8* Record(uint32 ref) const { return m_blocks[(ref >> 16) - 1] + ((ref & 0xFFFFu) << 2); }
     uint32 Probe(uint64 linkId, uint32 hash) const;
-    struct TKept;
-    static TKept& Kept();
     bool Rehash(uint32 slotCount);
     // Room for bytes more in the current block; null when none can be had.
     uint8* Room(size_t bytes);
