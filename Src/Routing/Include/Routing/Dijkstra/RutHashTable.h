@@ -81,7 +81,8 @@ private:
 // and it counts what outlives it).
 class CRutKeptTables {
 public:
-    // Serves the calling thread until it goes, which it does on that thread.
+    // Serves the calling thread until it goes, which it does on that thread, before any keeper
+    // made after it there (as a scope).
     CRutKeptTables();
     // Serves no thread until a TServe puts it on one.
     struct TIdle {};
