@@ -57,6 +57,34 @@ TEST(WGS84Utils, EarthDistanceOfEqualPointsIsZero)
     EXPECT_NEAR(111189.58, CWGS84Utils::EarthDistFromWGS(V(0, 0), V(0, kDegree)), 0.01);
 }
 
+// Measuring to a point whose own terms were taken once gives the very doubles that the law of
+// cosines gives from both points' coordinates, near and far, across the date line and the poles.
+TEST(WGS84Utils, EarthDistanceToAPreparedPointIsBitForBitTheSame)
+{
+    const auto lawOfCosines = [](const V& a, const V& b) {
+        const double r = 0.017453292519943295;
+        const double la = a.y / 3200000.0 * r, lb = b.y / 3200000.0 * r;
+        const double oa = a.x / 3200000.0 * r, ob = b.x / 3200000.0 * r;
+        const double c = std::sin(la) * std::sin(lb) + std::cos(la) * std::cos(lb) * std::cos(oa - ob);
+        return std::acos(c > 1.0 ? 1.0 : c < -1.0 ? -1.0 : c) * 6370693.485653059;
+    };
+    uint32_t seed = 11;
+    const auto next = [&seed](int span) {
+        seed = seed * 1664525u + 1013904223u;
+        return int(int64_t(seed % uint32_t(2 * span + 1)) - span);
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const V b(next(180 * kDegree), next(90 * kDegree));
+        const CWGS84Utils::TEarthPoint prepared = CWGS84Utils::EarthPointFromWGS(b);
+        // A far point and one a few hundred metres away.
+        for (const V& a : {V(next(180 * kDegree), next(90 * kDegree)), V(b.x + next(20000), b.y + next(20000))}) {
+            const double expected = lawOfCosines(a, b);
+            ASSERT_EQ(expected, CWGS84Utils::EarthDistFromWGS(a, prepared)) << a.x << "," << a.y << " " << b.x << "," << b.y;
+            ASSERT_EQ(expected, CWGS84Utils::EarthDistFromWGS(a, b));
+        }
+    }
+}
+
 TEST(WGS84Utils, ArcByQuadrant)
 {
     CWGS84Utils u;

@@ -8,12 +8,15 @@
 #include <DBTools/MapReaderCustomization.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
+#include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Network.h>
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace qortest {
@@ -90,6 +93,48 @@ private:
     TGraph m_graph;
     std::vector<uint64_t> m_distance;
     std::vector<size_t> m_targetTails;
+};
+
+// The same shortest ways over the network's edge-based graph (RoadNet's EdgeGraph.h: a vertex per
+// directed link, an edge per allowed connection), as a link-to-link search sees the network:
+// each connection costs the length of the link it enters, the turn rules are the map's, and the
+// way runs from the middle of link s, either way it may be travelled, to the middle of link d.
+class RoadNetEdgeShortestWays {
+public:
+    using TGraph = RoadNetShortestWays::TGraph;
+
+    explicit RoadNetEdgeShortestWays(const roadnet::TNetwork& net)
+        : m_edges(roadnet::BuildEdgeGraph(net)), m_source(m_edges.vertices.size()), m_graph(m_source + 1),
+          m_distance(m_source + 1)
+    {
+        // Half metres, so that the halves of the end links stay whole.
+        for (const roadnet::TEdge& e : m_edges.edges)
+            boost::add_edge(e.from, e.to, uint64_t(m_edges.vertices[e.to].length) * 2, m_graph);
+    }
+    // Metres from the middle of link s to the middle of link d; ~0 when d cannot be reached.
+    uint64_t Length(uint32_t s, uint32_t d)
+    {
+        boost::clear_out_edges(m_source, m_graph);
+        for (bool forward : {true, false}) {
+            const uint32_t v = roadnet::TEdgeGraph::Vertex(s, forward);
+            if (m_edges.vertices[v].allowed)
+                boost::add_edge(m_source, v, uint64_t(m_edges.vertices[v].length), m_graph);
+        }
+        boost::dijkstra_shortest_paths(m_graph, m_source, boost::distance_map(m_distance.data()));
+        uint64_t best = std::numeric_limits<uint64_t>::max();
+        for (bool forward : {true, false}) {
+            const uint32_t v = roadnet::TEdgeGraph::Vertex(d, forward);
+            if (m_edges.vertices[v].allowed && m_distance[v] != std::numeric_limits<uint64_t>::max())
+                best = std::min(best, m_distance[v] - m_edges.vertices[v].length);
+        }
+        return best == std::numeric_limits<uint64_t>::max() ? ~uint64_t(0) : best / 2;
+    }
+
+private:
+    const roadnet::TEdgeGraph m_edges;
+    const size_t m_source;
+    TGraph m_graph;
+    std::vector<uint64_t> m_distance;
 };
 
 // The middle of a network link's chord as coordinates.

@@ -191,13 +191,24 @@ unsigned int CWGS84Utils::GetGlobalDistMWGS84(const pz::Vec2<int>& a, const pz::
     return static_cast<unsigned int>(distance);
 }
 
+CWGS84Utils::TEarthPoint CWGS84Utils::EarthPointFromWGS(const pz::Vec2<int>& p)
+{
+    const double lat = p.y / 3200000.0 * kDegToRad;
+    return TEarthPoint{std::sin(lat), std::cos(lat), p.x / 3200000.0 * kDegToRad};
+}
+
+double CWGS84Utils::EarthDistFromWGS(const pz::Vec2<int>& a, const TEarthPoint& b)
+{
+    const double la = a.y / 3200000.0 * kDegToRad;
+    const double oa = a.x / 3200000.0 * kDegToRad;
+    // Rounding takes the cosine of equal or very near points above 1, where acos gives NaN.
+    const double c = std::sin(la) * b.sinLat + std::cos(la) * b.cosLat * std::cos(oa - b.lon);
+    return std::acos(c > 1.0 ? 1.0 : c < -1.0 ? -1.0 : c) * 6370693.485653059;
+}
+
 double CWGS84Utils::EarthDistFromWGS(const pz::Vec2<int>& a, const pz::Vec2<int>& b)
 {
-    const double la = a.y / 3200000.0 * kDegToRad, lb = b.y / 3200000.0 * kDegToRad;
-    const double oa = a.x / 3200000.0 * kDegToRad, ob = b.x / 3200000.0 * kDegToRad;
-    // Rounding takes the cosine of equal or very near points above 1, where acos gives NaN.
-    const double c = std::sin(la) * std::sin(lb) + std::cos(la) * std::cos(lb) * std::cos(oa - ob);
-    return std::acos(c > 1.0 ? 1.0 : c < -1.0 ? -1.0 : c) * 6370693.485653059;
+    return EarthDistFromWGS(a, EarthPointFromWGS(b));
 }
 
 double CWGS84Utils::GetAngleFromWGS84(pz::Vec2<int> a, pz::Vec2<int> b)

@@ -2,7 +2,8 @@
 // map: the routing service's CalculateRoute from one corner's link to the opposite corner's, the
 // calculation on the routing worker up to the end of its computing (ticked with short rests),
 // beside Boost.Graph's dijkstra_shortest_paths between the same two links' middles over the same
-// links and lengths.
+// links and lengths: once on the plain node graph, once on the network's edge-based graph (a
+// vertex per directed link, an edge per allowed turn), the form our search walks.
 // The first run of ours checks that the two lengths agree. The log is hooked silent.
 #include "support/BenchMain.h"
 #include "support/FakeLandmark.h"
@@ -110,22 +111,27 @@ void Ours(benchmark::State& state)
     qor::SDKPtr = previousSdk;
 }
 
-void Peer(benchmark::State& state)
+template <class TWays> void PeerOn(benchmark::State& state)
 {
     TTown& town = Town();
     if (!town.valid) {
         state.SkipWithError("the town could not be written");
         return;
     }
-    qortest::RoadNetShortestWays boost(town.grid.Network());
+    TWays boost(town.grid.Network());
+    uint64_t length = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(boost.Length(town.from, town.to));
+        benchmark::DoNotOptimize(length = boost.Length(town.from, town.to));
+    state.counters["route_m"] = double(length);
 }
 
 void RegisterAll()
 {
     pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qorbench::SilentLog);
-    benchmark::RegisterBenchmark("ShortestRoute/boost/100x100", Peer)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ShortestRoute/boost/100x100", PeerOn<qortest::RoadNetShortestWays>)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ShortestRoute/boost_edges/100x100", PeerOn<qortest::RoadNetEdgeShortestWays>)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ShortestRoute/ours/100x100", Ours)->Unit(benchmark::kMillisecond);
 }
 
@@ -135,5 +141,5 @@ void ReleaseAll() { qorbench::ReleaseTown<TTown>(); }
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "boost", "ours", RegisterAll, true, ReleaseAll);
+    return qorbench::RunWithPlatform(argc, argv, "boost,boost_edges", "ours", RegisterAll, true, ReleaseAll);
 }

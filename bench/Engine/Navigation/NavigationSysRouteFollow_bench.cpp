@@ -4,7 +4,8 @@
 // the routing worker, the service taking the new route over (joined onto the old one, its data
 // loaded) and the first position on it, guiding again. Beside it Boost.Graph's
 // dijkstra_shortest_paths from the side street's middle to the destination link's over the same
-// links and lengths. The route across is calculated and navigation started with the timing
+// links and lengths, on the plain node graph and on the network's edge-based graph (a vertex per
+// directed link, an edge per allowed turn), the form our search walks. The route across is calculated and navigation started with the timing
 // paused; the map matching is scripted (a later piece). The log is hooked silent.
 #include "support/BenchMain.h"
 #include "support/FakeLandmark.h"
@@ -186,14 +187,14 @@ void Ours(benchmark::State& state)
     state.counters["route_m"] = double(length);
 }
 
-void Peer(benchmark::State& state)
+// The side street and destination of ours: navigated once to find them.
+template <class TWays> void PeerOn(benchmark::State& state)
 {
     TTown& town = Town();
     if (!town.valid) {
         state.SkipWithError("the town could not be written");
         return;
     }
-    // The same side street and destination as ours: navigated once to find them.
     qortest::TSideStreet side;
     uint32_t destination = ~0u;
     {
@@ -207,7 +208,7 @@ void Peer(benchmark::State& state)
         state.SkipWithError("the route across was not navigated to a side street");
         return;
     }
-    qortest::RoadNetShortestWays boost(town.grid.Network());
+    TWays boost(town.grid.Network());
     uint64_t length = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(length = boost.Length(side.link, destination));
@@ -217,7 +218,10 @@ void Peer(benchmark::State& state)
 void RegisterAll()
 {
     pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qorbench::SilentLog);
-    benchmark::RegisterBenchmark("OffRouteCycle/boost/100x100", Peer)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OffRouteCycle/boost/100x100", PeerOn<qortest::RoadNetShortestWays>)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OffRouteCycle/boost_edges/100x100", PeerOn<qortest::RoadNetEdgeShortestWays>)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OffRouteCycle/ours/100x100", Ours)->Unit(benchmark::kMillisecond);
 }
 
@@ -227,5 +231,5 @@ void ReleaseAll() { qorbench::ReleaseTown<TTown>(); }
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "boost", "ours", RegisterAll, true, ReleaseAll);
+    return qorbench::RunWithPlatform(argc, argv, "boost,boost_edges", "ours", RegisterAll, true, ReleaseAll);
 }

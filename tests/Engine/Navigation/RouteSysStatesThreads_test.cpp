@@ -198,6 +198,24 @@ TEST_F(RouteSysStatesTown, TheCalculationHasMapToolsOfItsOwn)
     EXPECT_EQ(calculation->GetWGS84Utils().GetLongitudeFactor(), posted.GetLongitudeFactor());
 }
 
+// The routing worker keeps what its calculations' searches leave for the next one; the API
+// thread keeps nothing, and the kept memory goes with the worker (the leak check at exit).
+TEST_F(RouteSysStatesTown, TheWorkerKeepsWhatItsSearchesLeave)
+{
+    for (int calculation = 0; calculation < 2; ++calculation) {
+        qortest::StatesProgress progress;
+        pz::shared_ptr<TownRoute> route = pz::make_shared<TownRoute>(qor::Listener<qor::IProgressListener>(&progress));
+        ASSERT_TRUE(route->Init(m_map.Reader().get(), nullptr));
+        PlaceWaypoints(*route, m_map, *m_grid);
+        route->Calculate();
+        TickUntilCalculated(*route);
+        ASSERT_EQ(route->GetState(), CRoutingEngine::Ready) << calculation;
+        ASSERT_TRUE(route->GetExecutionController());
+        EXPECT_GT(route->GetExecutionController()->m_keptTables.HeldBytes(), 0u) << calculation;
+        EXPECT_EQ(CRutKeptTables::OfThisThread(), nullptr);
+    }
+}
+
 TEST_F(RouteSysStatesTown, WaypointsOnTheInstalledMapAreRoutedOnTheWorkerOneOutsideGoesOnline)
 {
     for (const bool outside : {false, true}) {

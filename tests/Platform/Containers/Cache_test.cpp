@@ -3,6 +3,7 @@
 #include <Platform/Containers/data_cachev.h>
 #include <Platform/Containers/mru_lru_list.h>
 #include "support/PlatformFixture.h"
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -181,6 +182,62 @@ TEST_F(CacheTest, ByteEntryCacheStridesAndKeepsFlaggedBlocks)
     EXPECT_EQ(kept->data()[8191], 0xAB);
     EXPECT_TRUE(cache.resize(0, true, 1, 0.8f));
     EXPECT_EQ(cache.get(7, false), cache.end());
+}
+
+// A grown cache puts its chunks into the ring only as they are first taken, yet hands them out in
+// the order a ring of every chunk would: under the same mixed run of new keys, hits, erasures and
+// refused victims, a cache linked lazily and one relinked whole take the same chunk for every key.
+TEST_F(CacheTest, ByteEntryCacheTakesChunksInTheOrderOfAWholeRing)
+{
+    for (const std::size_t count : {1u, 2u, 3u, 40u}) {
+        SCOPED_TRACE(count);
+        BlockCache lazy, whole;
+        ASSERT_TRUE(lazy.resize(count, true, 64, 0.5f));
+        ASSERT_TRUE(whole.resize(count, true, 64, 0.5f));
+        const std::size_t m = whole.chunk_count();
+        // The lazy cache's chunks outside its ring hold whatever the heap left there; the whole
+        // ring's are all cleared, as a resize that links every chunk does.
+        std::memset(lazy.m_Chunks.data() + lazy.m_Stride, 0xBE, m > 2 ? (m - 2) * lazy.m_Stride : 0);
+        whole.m_Head = BlockCache::_ring::link_fresh(reinterpret_cast<BlockCache::iterator>(whole.m_Chunks.data()), m,
+                                                     whole.m_Stride);
+        for (std::size_t k = 0; k < m; ++k)
+            reinterpret_cast<BlockCache::iterator>(whole.m_Chunks.data() + k * whole.m_Stride)->m_Flags = 0;
+        whole.m_Fresh = 0;
+        const auto index = [](BlockCache& c, BlockCache::iterator it) {
+            return it ? long((reinterpret_cast<unsigned char*>(it) - c.m_Chunks.data()) / c.m_Stride) : -1L;
+        };
+        uint32 seed = 7;
+        for (int step = 0; step < 600; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            const int32 key = int32((seed >> 16) % (3 * m + 2));
+            const uint32 op = (seed >> 8) % 8;
+            BlockCache::iterator a = nullptr, b = nullptr;
+            if (op == 0) {
+                BlockCache::iterator x = lazy.get(key, false), y = whole.get(key, false);
+                ASSERT_EQ(index(lazy, x), index(whole, y)) << step;
+                if (x) {
+                    lazy.erase(x);
+                    whole.erase(y);
+                }
+                continue;
+            }
+            const bool touch = op != 1;
+            const bool hitA = lazy.cache(key, a, touch), hitB = whole.cache(key, b, touch);
+            ASSERT_EQ(hitA, hitB) << step;
+            ASSERT_EQ(index(lazy, a), index(whole, b)) << step << " key " << key;
+            // Some chunks refuse to go, as pinned reads do.
+            if (a && !hitA && op == 2) {
+                a->m_Flags = 2;
+                b->m_Flags = 2;
+            }
+            if (a && !hitA && op == 3) {
+                a->m_Flags = 0;
+                b->m_Flags = 0;
+            }
+        }
+        lazy.clear();
+        EXPECT_EQ(lazy.m_Index.size(), 0u);
+    }
 }
 
 // A list whose hook refuses the nodes the test marks, counting the ones it asks about.

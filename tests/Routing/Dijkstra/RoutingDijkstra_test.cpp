@@ -588,5 +588,28 @@ TEST_F(SearchWithoutSpeedGroupsTest, SearchesAnswerAlikeWhateverTheirMemoryHeld)
     EXPECT_EQ(Along("d"), answers[0].links.back());
 }
 
+// A settled-edge table kept from one search for the next holds nothing of the first: searches
+// back to back, each on an object of its own as the calculations make them, answer the way a
+// search on a fresh store does, whichever search left the table before.
+TEST_F(SearchRouteTest, ASearchAfterAnotherAnswersAsOnAFreshStore)
+{
+    const auto search = [this](const char* from, double fromAt, const char* to, double toAt) {
+        PlaceStart(from, fromAt);
+        PlaceDest(to, toAt);
+        CRoutingDijkstra fresh;
+        return SearchTown(fresh, m_start, m_dest, m_prefs, *m_pTools, m_progressInfo, m_collection, m_route);
+    };
+    const TownSearchAnswer alone = search("a", 0.5, "d", 0.5);
+    ASSERT_TRUE(alone.computed);
+    ASSERT_EQ(0, alone.error);
+    const CRutKeptTables keep;
+    for (const auto& before : {std::make_pair("d", "a"), std::make_pair("b", "c"), std::make_pair("a", "d")}) {
+        search(before.first, 0.2, before.second, 0.8);
+        const TownSearchAnswer after = search("a", 0.5, "d", 0.5);
+        EXPECT_TRUE(after == alone) << "after " << before.first << " to " << before.second << ": computed "
+                                    << after.computed << ", error " << after.error << ", cost " << after.cost;
+    }
+}
+
 } // namespace
 } // namespace qortest

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -402,7 +403,11 @@ TEST_F(RutHashTableTest, ATableBeyondTheCachesIsEmptiedWholeToItsLastSlot)
         }
     };
     expectEmpty();
-    // What a search leaves behind, every byte written.
+    // What a search leaves behind: more entries than the table lists to empty one by one, then
+    // every byte written.
+    bool created = false;
+    for (uint32 i = 0; i < core.m_size / 8; ++i)
+        ASSERT_NE(core.FindCreate(Id(i), true, created), nullptr) << i;
     std::memset(static_cast<void*>(core.m_table), 0x5A, uint64(core.m_size) * sizeof(SSetlEdge));
     SSetlEdge* const table = core.m_table;
     ASSERT_TRUE(core.Init(kCapacity, 0.7f));
@@ -411,6 +416,92 @@ TEST_F(RutHashTableTest, ATableBeyondTheCachesIsEmptiedWholeToItsLastSlot)
     bool found = true;
     ASSERT_NE(core.FindCreate(Id(7), true, found), nullptr);
     EXPECT_FALSE(found);
+}
+
+// A finished search's table, kept while a keeper lives, comes back empty to the next search
+// that opens a table of its size, without a heap request: the entries it held emptied one by
+// one when they were few, the whole table when they were many. Once the last keeper is gone a
+// finished search's table is freed, and the next one is allocated again.
+TEST_F(RutHashTableTest, AKeptTableComesBackEmptyToTheNextSearchOfItsSize)
+{
+    const auto expectEmpty = [](const CRutHTCore& core) {
+        for (uint32 s = 0; s < core.m_size; ++s) {
+            const SSetlEdge& e = core.m_table[s];
+            ASSERT_TRUE(e.m_id.m_tileId == 0xFFFFFFFFu && e.m_id.m_linkDir == 0xFFFFFFFFu && e.m_prev == nullptr &&
+                        e.m_flags == 0)
+                << s;
+        }
+    };
+    // 719 slots: up to 44 entries are emptied one by one.
+    for (const uint32 entries : {1u, 20u, 44u, 45u, 400u}) {
+        SCOPED_TRACE(entries);
+        const CRutKeptTables keep;
+        ASSERT_TRUE(Prepare(1000));
+        bool found = false;
+        for (uint32 i = 0; i < entries; ++i) {
+            SSetlEdge* e = m_pTable->FindCreate(Id(i), found);
+            ASSERT_NE(e, nullptr);
+            e->m_flags = kSetlFwd | kSetlOptimalPath | 5;
+            e->m_prev = e;
+        }
+        SSetlEdge* const table = m_pTable->m_cores[0].m_table;
+        m_pTable = std::make_unique<CRutHashTable>();
+        {
+            qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+            ASSERT_TRUE(Prepare(1000));
+            EXPECT_EQ(counting.Requests(), 0u);
+        }
+        ASSERT_EQ(m_pTable->m_cores[0].m_table, table);
+        EXPECT_EQ(m_pTable->m_cores[0].m_free, 500);
+        expectEmpty(m_pTable->m_cores[0]);
+        ASSERT_NE(m_pTable->FindCreate(Id(0), found), nullptr);
+        EXPECT_FALSE(found);
+        // Another size is not served by the kept table.
+        std::unique_ptr<CRutHashTable> other = std::make_unique<CRutHashTable>();
+        other->m_initSize = 2000;
+        other->m_loadFactor = 0.7;
+        ASSERT_TRUE(other->MoveToNextHT());
+        EXPECT_EQ(other->m_cores[0].m_size, 1429u);
+        expectEmpty(other->m_cores[0]);
+    }
+    // No keeper: the table goes back to the heap and the next search asks for one.
+    m_pTable = std::make_unique<CRutHashTable>();
+    qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+    ASSERT_TRUE(Prepare(1000));
+    EXPECT_GT(counting.Requests(), 0u);
+}
+
+// A keeper keeps only what searches on the thread it serves leave: not a search's on another
+// thread, until the keeper is put on that thread; there the next search takes what it kept.
+TEST_F(RutHashTableTest, AKeeperKeepsOnlyForTheThreadItServes)
+{
+    const CRutKeptTables mine;
+    CRutKeptTables worker{CRutKeptTables::TIdle()};
+    ASSERT_EQ(CRutKeptTables::OfThisThread(), &mine);
+    const auto searchOnAThread = [](CRutKeptTables* serving) {
+        const SSetlEdge* table = nullptr;
+        std::thread([&table, serving] {
+            const CRutKeptTables::TServe serve(serving);
+            CRutHashTable search;
+            search.m_initSize = 1000;
+            search.m_loadFactor = 0.7;
+            if (search.MoveToNextHT())
+                table = search.m_cores[0].m_table;
+        }).join();
+        return table;
+    };
+    ASSERT_NE(searchOnAThread(nullptr), nullptr);
+    EXPECT_EQ(mine.HeldBytes(), 0u);
+    EXPECT_EQ(worker.HeldBytes(), 0u);
+    const SSetlEdge* first = searchOnAThread(&worker);
+    EXPECT_EQ(mine.HeldBytes(), 0u);
+    EXPECT_EQ(worker.HeldBytes(), 719u * sizeof(SSetlEdge));
+    EXPECT_EQ(searchOnAThread(&worker), first);
+    EXPECT_EQ(CRutKeptTables::OfThisThread(), &mine);
+    // The main thread's own search is kept by its keeper, not by the idle one.
+    ASSERT_TRUE(Prepare(1000));
+    m_pTable.reset();
+    EXPECT_EQ(mine.HeldBytes(), 719u * sizeof(SSetlEdge));
 }
 
 } // namespace RutHashTable_test

@@ -2,6 +2,7 @@
 // every used field, into a record with its own sample buffer, and its head read in place matches
 // it for as long as the cache is not cleared; a full cache keeps what it has.
 #include <Routing/Dijkstra/RutLinkRecordCache.h>
+#include <Routing/Dijkstra/RutHashTable.h>
 
 #include "support/PlatformFixture.h"
 
@@ -217,6 +218,49 @@ TEST_F(RutLinkRecordCacheTest, ManyRecordsStayFindableAndAFullCacheKeepsWhatItHa
     EXPECT_LT(m_cache->Size(), 20000u);
     ASSERT_TRUE(m_cache->Get(1, *out));
     ExpectSame(*out, *first);
+}
+
+// The memory of a finished search's cache, left while a keeper lives, serves the next search's
+// cache without a heap request and holds none of the first search's records; without a keeper,
+// and once the last keeper is gone, a finished cache's memory goes back to the heap.
+TEST_F(RutLinkRecordCacheTest, AFinishedSearchsMemoryServesTheNextSearchEmpty)
+{
+    std::vector<float> samples(1);
+    std::unique_ptr<TLinkRoutingData> out = Record(0, 0, 0, 0, samples.data(), 0);
+    // Enough records for several blocks and a grown slot table.
+    constexpr uint32 kRecords = 9000;
+    const auto search = [&](CRutLinkRecordCache& cache, uint32 seed) {
+        cache.Clear();
+        for (uint32 i = 0; i < kRecords; ++i) {
+            std::unique_ptr<TLinkRoutingData> r = Record(seed + i, 9, 0, 0, samples.data(), 0);
+            cache.Put(i, *r);
+        }
+    };
+    const auto requestsOfASearch = [&](uint32 seed) {
+        m_cache.reset(new CRutLinkRecordCache());
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        m_cache->Clear();
+        // Nothing of the search before.
+        EXPECT_FALSE(m_cache->Get(0, *out));
+        search(*m_cache, seed);
+        const uint64 requests = counting.Requests();
+        EXPECT_EQ(m_cache->Size(), kRecords);
+        for (uint32 i = 0; i < kRecords; i += 131) {
+            EXPECT_TRUE(m_cache->Get(i, *out));
+            EXPECT_EQ(out->unLength, 100 + seed + i);
+            EXPECT_EQ(out->arrConnections[8].unOffset, (seed + i) * 10 + 8);
+        }
+        m_cache->Release();
+        return requests;
+    };
+    {
+        const CRutKeptTables keep;
+        EXPECT_GT(requestsOfASearch(1), 0u);
+        EXPECT_EQ(requestsOfASearch(50000), 0u);
+        EXPECT_EQ(requestsOfASearch(7), 0u);
+    }
+    EXPECT_GT(requestsOfASearch(3), 0u);
+    EXPECT_GT(requestsOfASearch(4), 0u);
 }
 
 TEST_F(RutLinkRecordCacheTest, IdsOfOneSlotHashEachFindTheirOwnRecord)

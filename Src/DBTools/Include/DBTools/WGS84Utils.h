@@ -54,6 +54,15 @@ public:
     static unsigned int GetGlobalDistMWGS84(const pz::Vec2<int>& a, const pz::Vec2<int>& b);
     // Spherical law of cosines, metres.
     static double EarthDistFromWGS(const pz::Vec2<int>& a, const pz::Vec2<int>& b);
+    // The terms of that distance that one point alone gives: measuring from many points to one,
+    // its sine and cosine are taken once (the distance is the same to the last bit).
+    struct TEarthPoint {
+        double sinLat = 0.0;
+        double cosLat = 1.0;
+        double lon = 0.0;
+    };
+    static TEarthPoint EarthPointFromWGS(const pz::Vec2<int>& p);
+    static double EarthDistFromWGS(const pz::Vec2<int>& a, const TEarthPoint& b);
     // WGS84 bearing from a to b, degrees clockwise from north.
     static double GetAngleFromWGS84(pz::Vec2<int> a, pz::Vec2<int> b);
     // Area of a closed ring (last point repeating the first) in squares of 1/100,000 degree of

@@ -427,8 +427,14 @@ bool CRouteSys::StartCalculation()
         return ReportStartFailure();
     }
     ComputeArcCosMedian();
-    if (m_executionController && rs::GiveStateToolsOfItsOwn(*m_stateVector, m_dbTools))
-        m_calculationJob = m_executionController->pz::ThreadsPool::Execute(pz::procedure<void>([this]() { Execute(); }));
+    if (m_executionController && rs::GiveStateToolsOfItsOwn(*m_stateVector, m_dbTools)) {
+        // The worker outlives the job: its end waits for the running one.
+        CRutKeptTables* kept = &m_executionController->m_keptTables;
+        m_calculationJob = m_executionController->pz::ThreadsPool::Execute(pz::procedure<void>([this, kept]() {
+            const CRutKeptTables::TServe serve(kept);
+            Execute();
+        }));
+    }
     if (m_calculationJob) {
         m_state = Calculating;
         return StatusChanged();

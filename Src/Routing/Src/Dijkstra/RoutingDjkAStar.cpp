@@ -68,7 +68,11 @@ uint32 CRoutingDjkAStar::FlatDistanceM(const pz::Vec2<int>& a, const pz::Vec2<in
 
 uint32 CRoutingDjkAStar::GetAstarCost(bool forward, const DBReader::TLinkRoutingData& record, bool firstNode) const
 {
-    return AstarCostBy(&EarthDistanceM, forward, record, firstNode);
+    if (m_disabled || !m_pLinkEval)
+        return 0;
+    const pz::Vec2<int>& node = firstNode ? record.ptStart : record.ptEnd;
+    return m_pLinkEval->GetAstarCost(
+        RoundDistance(CWGS84Utils::EarthDistFromWGS(node, forward ? m_destEarth : m_startEarth)));
 }
 
 uint32 CRoutingDjkAStar::AstarCostBy(TDistance distance, bool forward, const DBReader::TLinkRoutingData& record,
@@ -88,6 +92,8 @@ bool CRoutingDjkAStar::SetInfo(CDBTools* tools, const CRouteWaypoint* start, con
     // Vec2iN: degrees x 3,200,000, rounded half away from zero.
     m_startPos = start ? start->GetCoordinateOnLink().Vec2iN() : pz::Vec2<int>(0, 0);
     m_destPos = dest ? dest->GetCoordinateOnLink().Vec2iN() : pz::Vec2<int>(0, 0);
+    m_startEarth = CWGS84Utils::EarthPointFromWGS(m_startPos);
+    m_destEarth = CWGS84Utils::EarthPointFromWGS(m_destPos);
     const double metres = CWGS84Utils::EarthDistFromWGS(m_startPos, m_destPos);
     m_distanceKm = RoundDistance(metres / 1000.0);
     return true;

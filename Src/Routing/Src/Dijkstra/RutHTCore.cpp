@@ -63,16 +63,90 @@ void ResetSlots(SSetlEdge* slots, uint32 count)
     ResetSlotsCached(slots, count);
 }
 
+// Past this share of the slots, emptying the used ones one by one (a miss each) costs about what
+// rewriting the whole table in order does.
+constexpr uint32 kUsedShare = 16;
+
+// The keeper serving this thread's searches.
+thread_local CRutKeptTables* t_keeper = nullptr;
+
+void FreeTable(void* block, uint32* used)
+{
+    pz::_ptr_provider_heap heap;
+    heap.release_ptr(block);
+    heap.release_ptr(used);
+}
+
 } // namespace
 
 CRutHTCore::~CRutHTCore() { Release(); }
 
+void CRutHTCore::EmptyUsed()
+{
+    if (m_usedCount > m_usedRoom) {
+        ResetSlots(m_table, m_size);
+    } else {
+        SSetlEdge empty[1];
+        ResetSlotsCached(empty, 1);
+        for (uint32 i = 0; i < m_usedCount; ++i)
+            m_table[m_used[i]] = empty[0];
+    }
+    m_usedCount = 0;
+}
+
 void CRutHTCore::Release()
 {
-    pz::_ptr_provider_heap().release_ptr(m_block);
+    CRutKeptTables* keeper = m_table ? CRutKeptTables::OfThisThread() : nullptr;
+    if (keeper && !keeper->m_block) {
+        EmptyUsed();
+        keeper->m_block = m_block;
+        keeper->m_table = m_table;
+        keeper->m_used = m_used;
+        keeper->m_size = m_size;
+    } else {
+        FreeTable(m_block, m_used);
+    }
     m_block = nullptr;
     m_table = nullptr;
+    m_used = nullptr;
+    m_usedRoom = 0;
+    m_usedCount = 0;
     m_size = 0;
+}
+
+CRutKeptTables::CRutKeptTables() : m_previous(t_keeper), m_ownThread(true) { t_keeper = this; }
+
+CRutKeptTables::CRutKeptTables(TIdle) {}
+
+CRutKeptTables::~CRutKeptTables()
+{
+    if (m_ownThread && t_keeper == this)
+        t_keeper = m_previous;
+    FreeTable(m_block, m_used);
+}
+
+CRutKeptTables* CRutKeptTables::OfThisThread() { return t_keeper; }
+
+CRutKeptTables::TServe::TServe(CRutKeptTables* keeper) : m_previous(t_keeper) { t_keeper = keeper; }
+
+CRutKeptTables::TServe::~TServe() { t_keeper = m_previous; }
+
+bool CRutHTCore::TakeKept(uint32 slots)
+{
+    CRutKeptTables* keeper = CRutKeptTables::OfThisThread();
+    if (!keeper || !keeper->m_block || keeper->m_size != slots)
+        return false;
+    m_block = keeper->m_block;
+    m_table = keeper->m_table;
+    m_used = keeper->m_used;
+    m_usedRoom = m_used ? slots / kUsedShare : 0;
+    m_usedCount = 0;
+    keeper->m_block = nullptr;
+    keeper->m_table = nullptr;
+    keeper->m_used = nullptr;
+    keeper->m_size = 0;
+    SetSize(slots);
+    return true;
 }
 
 void CRutHTCore::SetSize(uint32 slots)
@@ -102,10 +176,12 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
     const bool representable = wanted >= 0.0f && wanted < 4294967296.0f;
     const uint32 slots = representable ? SlotCountFor(uint32(wanted)) : 0;
     if (representable && m_table && m_size == slots) {
-        ResetSlots(m_table, m_size);
+        EmptyUsed();
         return true;
     }
     Release();
+    if (representable && TakeKept(slots))
+        return true;
     const uint64 bytes = representable ? uint64(slots) * sizeof(SSetlEdge) : ~uint64(0);
     // Probes land all over a large table: its pages are huge where the kernel can give them.
     void* table = nullptr;
@@ -119,6 +195,12 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
     }
     m_block = block;
     m_table = static_cast<SSetlEdge*>(table);
+    // Without the list of used slots the table is still sound: it is then emptied whole.
+    m_usedRoom = slots / kUsedShare;
+    m_used = m_usedRoom ? static_cast<uint32*>(pz::_ptr_provider_heap().get_ptr(m_usedRoom * sizeof(uint32))) : nullptr;
+    if (!m_used)
+        m_usedRoom = 0;
+    m_usedCount = 0;
     SetSize(slots);
     ResetSlots(m_table, m_size);
     return true;

@@ -6,6 +6,12 @@
 // rest: five tables hold at most 1.9 times the base count.
 const double gIntHtSizeRatio[5] = {0.5, 0.2, 0.3, 0.4, 0.5};
 
+CRutHashTable::~CRutHashTable()
+{
+    for (CRutHTCore& core : m_cores)
+        core.Release();
+}
+
 bool CRutHashTable::MoveToNextHT()
 {
     const uint32 n = m_tableCount;

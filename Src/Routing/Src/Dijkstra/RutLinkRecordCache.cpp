@@ -1,6 +1,7 @@
 #include <Routing/Dijkstra/RutLinkRecordCache.h>
 
 #include <Platform/STL/stl_allocator.h>
+#include <Routing/Dijkstra/RutHashTable.h>
 
 #include <cstddef>
 #include <cstring>
@@ -83,6 +84,11 @@ CRutLinkRecordCache::~CRutLinkRecordCache()
 
 void CRutLinkRecordCache::Clear()
 {
+    CRutKeptTables* keeper = CRutKeptTables::OfThisThread();
+    if (keeper && &keeper->m_records != this && m_blocks.empty() && m_slots.empty()) {
+        m_blocks.swap(keeper->m_records.m_blocks);
+        m_slots.swap(keeper->m_records.m_slots);
+    }
     for (TSlot& s : m_slots)
         s.ref = 0;
     m_count = 0;
@@ -93,6 +99,17 @@ void CRutLinkRecordCache::Clear()
 
 void CRutLinkRecordCache::Release()
 {
+    CRutKeptTables* keeper = CRutKeptTables::OfThisThread();
+    CRutLinkRecordCache* kept = keeper && &keeper->m_records != this ? &keeper->m_records : nullptr;
+    if (kept && kept->m_blocks.empty() && kept->m_slots.empty()) {
+        kept->m_blocks.swap(m_blocks);
+        while (kept->m_blocks.size() > kMaxKeptBlocks) {
+            pz::_ptr_provider_heap().release_ptr(kept->m_blocks.back());
+            kept->m_blocks.pop_back();
+        }
+        if (m_slots.size() <= kMaxKeptSlots)
+            kept->m_slots.swap(m_slots);
+    }
     for (uint8* block : m_blocks)
         pz::_ptr_provider_heap().release_ptr(block);
     pz::vector<uint8*>().swap(m_blocks);

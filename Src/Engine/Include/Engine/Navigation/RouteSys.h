@@ -32,6 +32,7 @@
 #include <Engine/Navigation/TrafficHelper.h>
 #include <Engine/Navigation/UserRoadblocks.h>
 #include <EventSource/RouteBuilder.h>
+#include <Routing/Dijkstra/RutHashTable.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/DateTime/Timer.h>
@@ -155,6 +156,10 @@ public:
         }
 
         static pz::shared_ptr<CExecutionController> m_Ptr;
+
+        // What each search on the worker leaves for the next one (every calculation makes new
+        // search objects); freed with the worker, after its thread has ended.
+        CRutKeptTables m_keptTables{CRutKeptTables::TIdle()};
 
     private:
         mutable pz::ThreadSync m_sync;

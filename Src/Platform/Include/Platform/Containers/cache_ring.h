@@ -34,6 +34,37 @@ template <class C, class K, class H> struct _cache_ring {
         }
         return first;
     }
+    // The ring link_fresh makes, with only chunk 0 (the head) and chunk m - 1 (recycled first) in
+    // it: chunks m - 2 .. 1 stay untouched until link_next_fresh puts each in, in the order
+    // link_fresh would have them used. A large cache then costs only the chunks it fills.
+    static C* link_first(C* first, std::size_t m, std::size_t stride)
+    {
+        C* last = reinterpret_cast<C*>(reinterpret_cast<unsigned char*>(first) + (m - 1) * stride);
+        first->m_Slot = -1;
+        last->m_Slot = -1;
+        first->m_Next = last;
+        first->m_Prev = last;
+        last->m_Next = first;
+        last->m_Prev = first;
+        return first;
+    }
+    // Called as the fresh chunk c, chunk fresh of the array, is bound: chunk fresh - 1 joins the
+    // ring right after it, where link_fresh's ring has it. fresh then names that chunk (0 when
+    // every chunk is in).
+    static void link_next_fresh(C* c, std::size_t& fresh, std::size_t stride)
+    {
+        if (fresh <= 1) {
+            fresh = 0;
+            return;
+        }
+        C* n = reinterpret_cast<C*>(reinterpret_cast<unsigned char*>(c) - stride);
+        n->m_Slot = -1;
+        n->m_Next = c->m_Next;
+        n->m_Prev = c;
+        c->m_Next->m_Prev = n;
+        c->m_Next = n;
+        --fresh;
+    }
     static void to_head(C*& head, C* c)
     {
         if (c == head)
@@ -66,6 +97,12 @@ template <class C, class K, class H> struct _cache_ring {
     // See data_cache::cache; dismiss(c) is the owner's can_dismiss.
     template <class D> static bool cache(index_type& index, C*& head, const K& key, C*& it, bool touch, D dismiss)
     {
+        return cache(index, head, key, it, touch, dismiss, [](C*) {});
+    }
+    // As above; bound(c) is told of the chunk a new key takes, before it moves.
+    template <class D, class B>
+    static bool cache(index_type& index, C*& head, const K& key, C*& it, bool touch, D dismiss, B bound)
+    {
         it = nullptr;
         slot_type* s = nullptr;
         if (!head)
@@ -96,6 +133,7 @@ template <class C, class K, class H> struct _cache_ring {
         }
         c->m_Slot = static_cast<int32>(index.slot_index(s));
         s->second = c;
+        bound(c);
         if (touch)
             to_head(head, c);
         it = c;

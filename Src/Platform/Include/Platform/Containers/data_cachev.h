@@ -38,6 +38,7 @@ public:
         ++m_Generation;
         m_Stride = stride_for(entryBytes);
         m_Head = nullptr;
+        m_Fresh = 0;
         if (size == 0) {
             m_Chunks.clear();
             m_Index.release();
@@ -49,13 +50,17 @@ public:
         std::size_t m = static_cast<std::size_t>(static_cast<float>(m_Index.slot_count()) * loadFactor);
         if (m == 0)
             m = 1;
+        // The chunks' bytes are dropped anyway: a new array is not a copy of the old one.
+        if (m * m_Stride != m_Chunks.size())
+            m_Chunks.clear();
         if (!m_Chunks.set(m * m_Stride)) {
             m_Index.release();
             return false;
         }
-        m_Head = _ring::link_fresh(reinterpret_cast<_chunk_data_head*>(m_Chunks.data()), m, m_Stride);
-        for (std::size_t k = 0; k < m; ++k)
-            reinterpret_cast<_chunk_data_head*>(m_Chunks.data() + k * m_Stride)->m_Flags = U();
+        m_Head = _ring::link_first(at(0), m, m_Stride);
+        m_Fresh = m - 1;
+        at(0)->m_Flags = U();
+        at(m - 1)->m_Flags = U();
         return true;
     }
     std::size_t chunk_count() const { return m_Stride ? m_Chunks.size() / m_Stride : 0; }
@@ -63,7 +68,14 @@ public:
     iterator get(const K& key, bool touch) { return _ring::get(m_Index, m_Head, key, touch); }
     bool cache(const K& key, iterator& it, bool touch)
     {
-        return _ring::cache(m_Index, m_Head, key, it, touch, [this](iterator c) { return can_dismiss(c); });
+        return _ring::cache(m_Index, m_Head, key, it, touch, [this](iterator c) { return can_dismiss(c); },
+                            [this](iterator c) {
+                                if (m_Fresh == 0 || c != at(m_Fresh))
+                                    return;
+                                _ring::link_next_fresh(c, m_Fresh, m_Stride);
+                                if (m_Fresh)
+                                    at(m_Fresh)->m_Flags = U();
+                            });
     }
     void erase(const K& key, T*& value)
     {
@@ -78,10 +90,13 @@ public:
     void erase(iterator it) { _ring::erase(m_Index, m_Head, it); }
     void clear()
     {
-        for (std::size_t k = 0, m = chunk_count(); k < m; ++k) {
-            auto* c = reinterpret_cast<_chunk_data_head*>(m_Chunks.data() + k * m_Stride);
-            if (c->m_Slot >= 0)
-                _ring::unbind(m_Index, c);
+        // Chunks 1 .. m_Fresh - 1 are not in the ring yet, so never bound.
+        const std::size_t m = chunk_count();
+        for (std::size_t k = 0; k < m; ++k) {
+            if (k == 1 && m_Fresh > 1)
+                k = m_Fresh;
+            if (at(k)->m_Slot >= 0)
+                _ring::unbind(m_Index, at(k));
         }
     }
     iterator end() const { return nullptr; }
@@ -92,6 +107,12 @@ public:
     mbuffer<unsigned char> m_Chunks;
     typename _ring::index_type m_Index;
     _chunk_data_head* m_Head = nullptr;
+    // The highest chunk not yet bound since the resize, the only one of 1 .. m_Fresh in the ring
+    // (see _cache_ring::link_first); 0 once every chunk is in.
+    std::size_t m_Fresh = 0;
+
+private:
+    _chunk_data_head* at(std::size_t k) { return reinterpret_cast<_chunk_data_head*>(m_Chunks.data() + k * m_Stride); }
 };
 
 } // namespace pz

@@ -5,6 +5,7 @@
 // variants differ in the distance measure (spherical, or the cheaper flat one of the simplified
 // form) and in the error percent (fixed at creation, or from the meet cost's average speed).
 #include <DBReader/LinkRoutingData.h>
+#include <DBTools/WGS84Utils.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
@@ -55,6 +56,11 @@ public:
     const CRoutingLinkEval* m_pLinkEval = nullptr;
 
 protected:
+    // The two positions' own terms of the spherical distance, taken once by SetInfo: every
+    // estimate measures to one of them.
+    CWGS84Utils::TEarthPoint m_startEarth;
+    CWGS84Utils::TEarthPoint m_destEarth;
+
     using TDistance = uint32 (*)(const pz::Vec2<int>& a, const pz::Vec2<int>& b);
     // Spherical distance in metres, rounded half away from zero.
     static uint32 EarthDistanceM(const pz::Vec2<int>& a, const pz::Vec2<int>& b);

@@ -2,6 +2,7 @@
 // The store of settled edges, keyed by directed link id: up to five open-addressed tables with
 // double hashing and prime sizes, opened one after another as the search grows. No table is ever
 // rehashed, so a settled edge keeps its address for the whole search.
+#include <Routing/Dijkstra/RutLinkRecordCache.h>
 #include <Routing/Dijkstra/RutSearchRecords.h>
 
 // One table of settled edges.
@@ -14,8 +15,9 @@ public:
 
     // Prepares the table for capacity entries at the load factor: the slot count is the first
     // prime at or above capacity / loadFactor, at least 3. An array of that size left from an
-    // earlier search is emptied in place, any other replaced. False (and logged) when the array
-    // cannot be had; the table then has no slots.
+    // earlier search, this table's or one a finished search gave back, is emptied in place, any
+    // other replaced. False (and logged) when the array cannot be had; the table then has no
+    // slots.
     bool Init(uint32 capacity, float loadFactor);
     // Probes for id. With create, an empty slot on the way receives it (found false); without,
     // null when absent and found untouched. Null also when a full table does not hold it.
@@ -26,7 +28,8 @@ public:
     // Starts loading the slot where the probe for id begins: a large table's slots are far
     // apart in memory, and the search has the record of the link to read meanwhile.
     void Prefetch(const SEdgeDirID& id) const;
-    // Frees the slots.
+    // Lets go of the slots: emptied, they go to the keeper serving the calling thread, when it
+    // keeps no table yet, for the next search's table of the same size; else they are freed.
     void Release();
 
     // The first prime at or above n, and 3 for anything below: two slots would make the probe
@@ -37,6 +40,15 @@ public:
     uint32 m_size = 0;
     int32 m_free = 0;   // entries that may still be created here
 
+    // Notes that the empty slot s now holds an entry, so that emptying the table rewrites the
+    // slots that were used rather than all of them. Every path that fills a slot calls it.
+    void Taken(const SSetlEdge* s)
+    {
+        if (m_usedCount < m_usedRoom)
+            m_used[m_usedCount] = uint32(s - m_table);
+        ++m_usedCount;
+    }
+
 private:
     // Remainders by m_size and m_size - 2 through multiplications by their reciprocals, set with
     // the size: a hardware division costs more than the probe's memory access when the table fits
@@ -45,8 +57,70 @@ private:
     uint64 m_stepReciprocal = 0;
     // The heap block m_table lies in: a large table starts at the next huge-page boundary in it.
     void* m_block = nullptr;
+    // The slots filled since the table was last emptied, while they fit m_used (a share of the
+    // slots: past it, rewriting every slot costs about as much). m_usedCount goes on counting.
+    uint32* m_used = nullptr;
+    uint32 m_usedRoom = 0;
+    uint32 m_usedCount = 0;
     void SetSize(uint32 slots);
     uint32 HomeSlot(const SEdgeDirID& id) const;
+    // Empties the slots filled since the last emptying.
+    void EmptyUsed();
+    // Takes the table the calling thread's keeper holds when it has slots slots.
+    bool TakeKept(uint32 slots);
+};
+
+// Keeps what a finished search's store leaves for the next search on the same thread: the
+// emptied table of settled edges (sized from the link cap, it is tens of megabytes, whose
+// allocation and emptying cost a short route more than its search), for the next table of its
+// size, and the memory of the link-record cache (CRutLinkRecordCache::Release). A keeper serves
+// one thread at a time: the thread that made it, while it lives, or the one a TServe puts it on;
+// a search on a thread that no keeper serves keeps nothing. It frees what it keeps when it goes,
+// so whoever owns it decides how long the memory stays: the routing worker holds one for the
+// searches of its thread and lets it go after that thread has ended (the heap is the platform's,
+// and it counts what outlives it).
+class CRutKeptTables {
+public:
+    // Serves the calling thread until it goes, which it does on that thread, before any keeper
+    // made after it there (as a scope).
+    CRutKeptTables();
+    // Serves no thread until a TServe puts it on one.
+    struct TIdle {};
+    explicit CRutKeptTables(TIdle);
+    ~CRutKeptTables();
+    CRutKeptTables(const CRutKeptTables&) = delete;
+    CRutKeptTables& operator=(const CRutKeptTables&) = delete;
+
+    // The keeper serving the calling thread, or null.
+    static CRutKeptTables* OfThisThread();
+    // Bytes of table slots and cache memory it holds.
+    size_t HeldBytes() const { return size_t(m_size) * sizeof(SSetlEdge) + m_records.HeldBytes(); }
+    // Puts a keeper on the calling thread while it lives, and the thread's earlier one back
+    // after it; a null keeper leaves the thread without one meanwhile.
+    class TServe {
+    public:
+        explicit TServe(CRutKeptTables* keeper);
+        ~TServe();
+        TServe(const TServe&) = delete;
+        TServe& operator=(const TServe&) = delete;
+
+    private:
+        CRutKeptTables* m_previous;
+    };
+
+private:
+    friend class CRutHTCore;
+    friend class CRutLinkRecordCache;
+    // The kept table: the heap block, the slots in it, the list of used slots (may be null).
+    void* m_block = nullptr;
+    SSetlEdge* m_table = nullptr;
+    uint32* m_used = nullptr;
+    uint32 m_size = 0;
+    // Holds the blocks and slots a finished search's cache left, with no records.
+    CRutLinkRecordCache m_records;
+    // Set while it serves the thread that made it: the keeper it took over from.
+    CRutKeptTables* m_previous = nullptr;
+    bool m_ownThread = false;
 };
 
 // Size of table n relative to the base entry count.
@@ -58,6 +132,9 @@ public:
 
     // No tables; growth allowed.
     CRutHashTable() = default;
+    // Lets go of the tables first to last: the first, which every search opens, is the one kept
+    // for the next search.
+    ~CRutHashTable();
     CRutHashTable(const CRutHashTable&) = delete;
     CRutHashTable& operator=(const CRutHashTable&) = delete;
 
@@ -160,6 +237,7 @@ inline SSetlEdge* CRutHTCore::FindCreate(const SEdgeDirID& id, bool create, bool
     if (!create)
         return nullptr;
     e->m_id = id;
+    Taken(e);
     found = false;
     return e;
 }
@@ -209,6 +287,7 @@ inline SSetlEdge* CRutHashTable::FindCreateIn(uint32 newest, const SEdgeDirID& i
     SSetlEdge* e = ProbeIn(newest, id, found);
     if (e && !found) {
         e->m_id = id;
+        m_cores[newest].Taken(e);
         --m_cores[newest].m_free;
     }
     return e;
@@ -222,6 +301,7 @@ inline SSetlEdge* CRutHashTable::Probe(const SEdgeDirID& id, bool& found)
 inline void CRutHashTable::Claim(SSetlEdge* slot, const SEdgeDirID& id)
 {
     slot->m_id = id;
+    m_cores[m_tableCount - 1].Taken(slot);
     --m_cores[m_tableCount - 1].m_free;
 }
 

@@ -39,10 +39,17 @@ public:
     CRutLinkRecordCache& operator=(const CRutLinkRecordCache&) = delete;
     ~CRutLinkRecordCache();
 
-    // Forgets every record; the memory stays for the next search.
+    // Forgets every record; the memory stays for the next search. A cache that holds no memory
+    // takes what a finished search's cache left with the keeper serving the calling thread
+    // (CRutKeptTables).
     void Clear();
-    // Gives every block and the slot table back; nothing is kept until the next Clear.
+    // Gives every block and the slot table back; nothing is kept until the next Clear. With a
+    // keeper serving the calling thread that holds none yet, they are left to it (up to
+    // kMaxKeptBlocks blocks and a table of kMaxKeptSlots slots) for the next search's cache:
+    // each calculation's search is a new object, and its blocks' first writes were page faults.
     void Release();
+    static constexpr uint32 kMaxKeptBlocks = 32;
+    static constexpr uint32 kMaxKeptSlots = 1u << 17;
     // Bytes of blocks and slots held.
     size_t HeldBytes() const { return m_blocks.size() * size_t(kBlockBytes) + m_slots.size() * sizeof(TSlot); }
     // Writes the record kept for linkId into out, as the map's read wrote it (out keeps its own
