@@ -29,6 +29,7 @@ public:
         return true;
     }
     TSearchInput& Input() { return m_SearchInput; }
+    void SetRequestKind(int kind) { m_RequestKind = kind; }
     void RunCleanup() { Cleanup(); }
 
     std::vector<ISearchLocationDataset*> m_maps;

@@ -14,7 +14,9 @@
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SearchPreferencesImpl.h>
+#include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <Engine/Searching/Search.h>
 
@@ -122,6 +124,18 @@ public:
     std::vector<std::pair<double, double>> m_points;
     mutable int m_asked = 0;
     mutable int m_freed = 0;
+};
+
+// A navigation whose current route link the test sets.
+class LinkNavigation : public CNavigationSys {
+public:
+    int GetCurrentNavigationLinkId() const override { return m_link; }
+    int m_link = 0x7FFFFFFF;
+};
+class LinkNavigationService : public qorImpl::CNavigationService {
+public:
+    CNavigationSys* GetNavigationSys() override { return &m_sys; }
+    LinkNavigation m_sys;
 };
 
 qorImpl::CString Text(const char* utf8) { return qorImpl::CString(utf8, -1); }
@@ -289,6 +303,37 @@ TEST_F(AtomicSearch, RecordTakesThePreferencesInItsOwnFields)
     EXPECT_EQ(in.m_type, 5u);
     EXPECT_EQ(in.m_refPosition, pz::Vec2<int>(3, 4));
     m_registry->Lend(m_registry->m_pSettings, static_cast<qorImpl::CSdkSettings*>(nullptr));
+}
+
+TEST_F(AtomicSearch, AlongARouteRecordStartsAtTheNavigatedLink)
+{
+    struct Case {
+        uint32 type;
+        int link;
+        int32 start;
+    };
+    LinkNavigationService navigation;
+    m_registry->Lend(m_registry->m_pNavigationService, &navigation);
+    TestSearch& s = Make();
+    for (const Case& c : {Case{2, 12, 12}, Case{2, 0x7FFFFFFF, -1}, Case{0, 12, -1}, Case{5, 12, -1}}) {
+        s.Input().m_routeStartLink = -1;
+        navigation.m_sys.m_link = c.link;
+        ASSERT_TRUE(s.ConstructSearchParam(c.type, 0, 0, Text("a"), {0, 0}, nullptr));
+        EXPECT_EQ(s.Input().m_routeStartLink, c.start) << c.type << "/" << c.link;
+    }
+    m_registry->Lend(m_registry->m_pNavigationService, static_cast<qorImpl::CNavigationService*>(nullptr));
+}
+
+TEST_F(AtomicSearch, UnknownRequestKindStartsNothing)
+{
+    TestSearch& s = Make();
+    Map();
+    s.SetRequestKind(7);
+    EXPECT_TRUE(s.LaunchSearchCommand());
+    EXPECT_FALSE(s.IsSearchStarted());
+    EXPECT_TRUE(m_journal.empty());
+    EXPECT_TRUE(RunToEnd());
+    EXPECT_EQ(m_listener.m_results, std::vector<int>{0});
 }
 
 TEST_F(AtomicSearch, SearchAddressesDependsOnTheKindUnderTheByKindMode)
