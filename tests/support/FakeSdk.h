@@ -15,6 +15,7 @@
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/GeographicAreaList.h>
 #include "support/FakeLandmark.h"
+#include <Engine/ApiImpl/SearchPreferencesImpl.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/ChronometerImpl.h>
 #include <API/Image.h>
@@ -135,6 +136,7 @@ public:
     }
     int Produce(qor::IList<qor::IGeographicArea>*& out) override { return Made(out, new qorImpl::TGeographicAreaList()); }
     int Produce(qor::ILandmark*& out) override { return Made(out, new FakeLandmark()); }
+    int Produce(qor::ISearchPreferences*& out) override { return Made(out, new qorImpl::CSearchPreferences()); }
 
     // Scenes, views, recorders, positions and traffic events.
     int Produce(qor::IScene*& out, bool) override { return Made(out, new FakeScene(&m_Scenes)); }

@@ -2,7 +2,8 @@
 // Datasets for the tests of the search run: each answers inside its start call (as a landmark
 // store does), ends when the test says so (as a worker-thread search does) or never. Its results
 // are (class, distance) pairs at positions of their own; every start, cancel, cleanup and fill is
-// written into a journal the test keeps. One made with SelfDeleting frees itself in DoCleanup,
+// written into a journal the test keeps. A dataset knows the run only as its listener; the run
+// whose lists a start's journal line shows is given apart (Show). One made with SelfDeleting frees itself in DoCleanup,
 // as an overlay search session does.
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/Searching/Search.h>
@@ -43,8 +44,8 @@ public:
     void CancelSearch(TAlgErrors error) override
     {
         Note("cancel " + std::to_string(error) + " " + m_name);
-        if (m_finishOnCancel && m_pRun)
-            m_pRun->NotifySearchFinish(this);
+        if (m_finishOnCancel && m_pListener)
+            m_pListener->NotifySearchFinish(this);
         else if (m_endOnCancel)
             m_ended = m_closed = true;
     }
@@ -75,6 +76,8 @@ public:
         m_ended = true;
         m_closed = closed;
     }
+    // The run whose active and finished lists the start lines of the journal show.
+    void Show(const CSearch* run) { m_pShown = run; }
     // A dataset made with new that frees itself in DoCleanup.
     static FakeSearchDataset* SelfDeleting(std::string name, std::vector<std::string>* journal)
     {
@@ -99,13 +102,16 @@ private:
     }
     void Started(const char* kind, ISearchListener* listener)
     {
-        m_pRun = static_cast<CSearch*>(listener);
-        Note(std::string(kind) + " " + m_name + " active=" + Names(m_pRun->GetActiveSearchables()) +
-             " finished=" + Names(m_pRun->GetFinishedSearchables()));
+        m_pListener = listener;
+        std::string line = std::string(kind) + " " + m_name;
+        if (m_pShown)
+            line += " active=" + Names(m_pShown->GetActiveSearchables()) +
+                    " finished=" + Names(m_pShown->GetFinishedSearchables());
+        Note(line);
         m_ended = m_closed = false;
         if (m_end == eInsideStart) {
             m_ended = m_closed = true;
-            m_pRun->NotifySearchFinish(this);
+            m_pListener->NotifySearchFinish(this);
         }
     }
     void Note(const std::string& line)
@@ -121,7 +127,8 @@ private:
     bool m_ended = false;
     bool m_closed = false;
     bool m_selfDeleting = false;
-    CSearch* m_pRun = nullptr;
+    ISearchListener* m_pListener = nullptr;
+    const CSearch* m_pShown = nullptr;
 };
 
 } // namespace qortest

@@ -6,6 +6,7 @@
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 #include <Engine/Searching/SearchLocationDataset.h>
 
+#include "support/FakeSearchListener.h"
 #include "support/OverlayTestSupport.h"
 
 #include <map>
@@ -59,11 +60,7 @@ public:
     pz::shared_ptr<icon::CProtofileIcon> icon;
 };
 
-class Listener : public ISearchListener {
-public:
-    const TSearchInput& GetSearchInput() const override { return input; }
-    TSearchInput input;
-};
+using Listener = FakeSearchListener;
 
 } // namespace overlaysearch
 } // namespace qortest

@@ -83,6 +83,9 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Journal.push_back("error:" + std::to_string(result));
     }
+    int GetLocationsCount() const override { return 0; }
+    bool IsOnline() const override { return true; }
+    void DoCustomUpdate() override {}
     std::vector<std::string> Journal()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);

@@ -63,11 +63,9 @@ private:
 using qortest::overlaysearch::SymbolListener;
 using qortest::overlaysearch::TileCache;
 
-class Request : public ISearchListener {
+class Request : public qortest::FakeSearchListener {
 public:
     Request() { input.m_text = pz::StringW(kQuery); }
-    const TSearchInput& GetSearchInput() const override { return input; }
-    TSearchInput input;
 };
 
 // The overlay and its SQLite copy, made once.

@@ -42,6 +42,23 @@ TEST_F(SearchSessionTest, OnlyTextAroundRouteAndAreaSearchesStartAnything)
     }
 }
 
+TEST_F(SearchSessionTest, AListenerWithoutARequestIsReportedAndStartsNothing)
+{
+    using Start = void (Session::*)(ISearchListener*);
+    for (const Start start : {&Session::AsyncSearchText, &Session::AsyncSearchAround, &Session::AsyncSearchInArea}) {
+        qortest::ScopedCaptureLog log;
+        m_Listener.withoutRequest = true;
+        Session* session = Produce();
+        (session->*start)(&m_Listener);
+        EXPECT_EQ(log.Matching("nullptr != input").size(), 1u);
+        EXPECT_TRUE(session->IsSearchEnded());
+        EXPECT_TRUE(session->IsSearchThreadClosed());
+        EXPECT_EQ(session->SearchResultSet(&m_Listener)->GetCount(), 0u);
+        EXPECT_EQ(TestEngine::s_made, 0);
+        session->DoCleanup(&m_Listener);
+    }
+}
+
 TEST_F(SearchSessionTest, FailuresToStartRecordTheirCodeLogAndEndWithNoResults)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "Engine/Searching/SearchModelFixture.h"
 #include "support/AssertionLines.h"
 #include "support/Eventually.h"
+#include "support/FakeSearchListener.h"
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Searching/OfflineMapLocationsSearchModel.h>
@@ -61,8 +62,8 @@ TEST_F(OfflineMapModel, BothInterfacesAreTheModelsOwn)
     ISearchLocationDataset& dataset = model;
     EXPECT_TRUE(dataset.IsHighPriority());
     EXPECT_EQ(dataset.SearchResultSet(nullptr), static_cast<ISearchResultSet*>(&model));
-    ISearchListener* const anyListener = reinterpret_cast<ISearchListener*>(&model);
-    EXPECT_EQ(dataset.SearchResultSet(anyListener), static_cast<ISearchResultSet*>(&model));
+    qortest::FakeSearchListener anyListener;
+    EXPECT_EQ(dataset.SearchResultSet(&anyListener), static_cast<ISearchResultSet*>(&model));
 }
 
 // A search that cannot start ends at once, so that the run never waits for it.

@@ -60,6 +60,9 @@ TEST(SearchDataset, SlotsKeepTheirOrder)
         {"GetHint", SlotOf(&ISearchLocationDataset::GetHint), 12},
         {"GetCount", SlotOf(&ISearchResultSet::GetCount), 0},
         {"FillItem", SlotOf(&ISearchResultSet::FillItem), 1},
+        {"GetSearchInput", SlotOf(&ISearchListener::GetSearchInput), 0},
+        {"NotifySearchStart", SlotOf(&ISearchListener::NotifySearchStart), 1},
+        {"NotifySearchFinish", SlotOf(&ISearchListener::NotifySearchFinish), 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.slot, c.expected) << c.name;

@@ -171,7 +171,12 @@ void CSphereOverlaysMgr::CSearchSession::Search(ISearchListener* listener)
 {
     if (!listener)
         return;
-    m_Request = listener->GetSearchInput();
+    // A listener without a request is a broken precondition: reported, nothing started.
+    const TSearchInput* const input = listener->GetSearchInput();
+    PZ_ASSERT(nullptr != input);
+    if (!input)
+        return;
+    m_Request = *input;
     if (!((sos::kServedTypes >> (m_Request.m_type & 0xF)) & 1))
         return;
 

@@ -22,6 +22,7 @@ protected:
                            bool high = false)
     {
         m_datasets.push_back(std::make_unique<FakeSearchDataset>(name, &m_journal, end, high));
+        m_datasets.back()->Show(m_run);
         m_run->Register(m_datasets.back().get());
         return *m_datasets.back();
     }
@@ -42,7 +43,7 @@ TEST_F(SearchRun, ProducedOnlyForAnOwnerAndReleasedToNull)
     EXPECT_FALSE(m_run->HasSearchables());
     EXPECT_EQ(m_run->GetItemsCount(), 0u);
     EXPECT_EQ(m_run->GetLastFinished(), nullptr);
-    EXPECT_EQ(&m_run->GetSearchInput(), m_owner->GetSearchInput());
+    EXPECT_EQ(m_run->GetSearchInput(), m_owner->GetSearchInput());
     CSearch* none = nullptr;
     CSearch::Release(none);
     CSearch* other = CSearch::Produce(m_owner.get());

@@ -77,6 +77,8 @@ public:
     // landmark until the stores land: nothing is offered, true.
     virtual bool SearchAlarms(IAlarmServiceCore& service) { return (void)service, true; }
 
+    // 1 a user store, 3 the store over the map's points of interest.
+    virtual int GetLandmarkStoreType() const { return 1; }
     int GetUseCount() const { return m_UseCount; }
     void IncUseCount() { ++m_UseCount; }
     void DecUseCount() { --m_UseCount; }

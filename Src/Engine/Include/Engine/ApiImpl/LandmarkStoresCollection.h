@@ -4,7 +4,9 @@
 // them), so a whole store is kept as "every category but these".
 #include <API/LandmarkStoresCollection.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/STL/stl_vector.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <unordered_set>
@@ -90,6 +92,20 @@ public:
         if (index < 0 || index >= GetStoresCount())
             return -1;
         return std::next(m_stores.begin(), index)->first;
+    }
+
+    // The categories listed for the store, ascending; a whole store lists none (its categories
+    // are the store's own).
+    pz::vector<int> GetStoreCategoryIds(int storeId) const
+    {
+        pz::vector<int> ids;
+        const auto found = m_stores.find(storeId);
+        if (found == m_stores.end() || found->second.whole)
+            return ids;
+        for (int id : found->second.categories)
+            ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
     }
 
 private:

@@ -9,7 +9,9 @@
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Engine/Navigation/AlgErrors.h>
 #include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/Time.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
@@ -37,8 +39,15 @@ enum EAddressDetailLevel : int;
 namespace qorImpl {
 class CAddressInfo;
 class CLandmark;
+class CLandmarkStore;
+class CLandmarkStoreMgr;
+class CLandmarkStoresCollection;
+class CSearchPreferences;
+class CString;
 } // namespace qorImpl
 class IExternalLocation;
+class CSearch;
+using TAlgHints = uint32; // as SearchDecoder.h names it
 class CAtomicSearchObj;
 class CRoutingEngine;
 
@@ -130,6 +139,17 @@ struct TSearchInput {
         virtual pz::Envelope<int> GetEnvelope() const { return pz::Envelope<int>(); }
         // The tile ids a tile-set area lists; null for every other kind.
         virtual const pz::vector<uint32>* GetCoveredTiles() const { return nullptr; }
+        // A polygon's vertices; null for every other kind.
+        virtual const pz::vector<pz::Vec2<int>>* GetContour() const { return nullptr; }
+        // A circle's centre and radius in metres; no position and 0 for every other kind.
+        virtual pz::Vec2<int> GetCenter() const { return pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF); }
+        virtual uint32 GetRadius() const { return 0; }
+
+        // A new area of the kind; empty when memory cannot be had.
+        static pz::shared_ptr<ISearchArea> ProduceRectangleArea(const pz::Envelope<int>& envelope);
+        static pz::shared_ptr<ISearchArea> ProduceCircleArea(const pz::Vec2<int>& centre, unsigned radius);
+        static pz::shared_ptr<ISearchArea> ProducePolygonArea(pz::vector<pz::Vec2<int>> points);
+        static pz::shared_ptr<ISearchArea> ProduceTilesArea(pz::vector<unsigned> ids);
     };
 
     // Option bits of m_flags, as the search object sets them.
@@ -327,10 +347,34 @@ private:
     static pz::vector<TEntry> m_CancelableSearchCollection;
 };
 
-// Stand-in for the atomic search objects until they land here: one search whose online replies
-// come on the HTTP transfer thread. It runs nothing; its owner replaces the bodies in this file.
+// The search object behind every request kind: it keeps its own preferences, the landmark stores
+// they select and an optional location hint, fills the request record, runs one search over the
+// datasets and, polled by the base's timer, turns the engine's error and hint into an API result,
+// copies the merged results into the caller's landmarks and reports completion once. The concrete
+// forms add the map dataset (the installed maps or the online service).
 class CAtomicSearchObj : public IAtomicSearchObj {
 public:
+    // Kinds of request, as m_RequestKind records them.
+    enum ERequestKind : int {
+        eKindAddress = 0,
+        eKindFreeText = 1,
+        eKindReverseGeocode = 2,
+        eKindReverseGeocodeText = 3,
+        eKindGuidedStep = 4,
+        eKindAlongRoute = 5,
+        eKindInArea = 6,
+    };
+    // Filter bits of a request.
+    enum : TSearchInput::TSearchFilter { eFilterAddresses = 0x1, eFilterMapPois = 0x2, eFilterWithAddresses = 0x4 };
+    static constexpr TAlgHints kNoHint = 4096;
+    // What the record's 16-bit match count can hold; a crossing search asks for one more.
+    static constexpr int kMaxRecordMatches = 65534;
+
+    CAtomicSearchObj();
+    // The run released, the hint deleted, the preferences given back to the SDK, the list's
+    // reference given back. Landmark stores go back only through Cleanup.
+    ~CAtomicSearchObj() override;
+
     // The next chunk of the online reply; no data marks the end of the reply. False when the
     // chunk cannot be taken.
     virtual bool NewSearchOnlineData(const unsigned char* data, unsigned int size)
@@ -341,26 +385,88 @@ public:
     // The online request failed with result.
     virtual void OnlineSearchError(int result) { (void)result; }
 
-    bool InitSearch() override { return IAtomicSearchObj::InitSearch(); }
-    bool SetLocationHint(const qor::IGeographicArea*) override { return false; }
-    void ProvideAddressListForResults(qor::IList<qor::ILandmark>&) override {}
-    void SetClientPreferences(const qor::ISearchPreferences*, const qor::ILandmarkStoreManager*) override {}
-    void SetRoutingObj(CRoutingEngine*) override {}
-    bool Search(const qor::IString&) override { return false; }
-    bool Search(const qorImpl::CAddressInfo&) override { return false; }
-    bool Search(const qor::IString&, const qorImpl::CLandmark*, qor::EAddressDetailLevel&) override { return false; }
-    bool SearchAlongRoute(const qor::IRoute&, const qor::IString&) override { return false; }
-    bool ReverseGeocode(const pz::Vec2<int>&, const qor::IString&, bool) override { return false; }
-    bool SearchInArea(const pz::Vec2<int>&, const qor::IGeographicArea&, const qor::IString&) override { return false; }
-    void CancelSearch() override {}
-    int GetLastError() override { return 0; }
-    bool LaunchSearchCommand() override { return false; }
-    void Update() override {}
-    bool HasFinished() const override { return true; }
-    void Finished() override {}
-    bool TestPosition(const pz::Vec2<int>&) const override { return true; }
-    const TSearchInput* GetSearchInput() const override { return &m_input; }
+    bool InitSearch() override;
+    bool SetLocationHint(const qor::IGeographicArea* area) override;
+    void ProvideAddressListForResults(qor::IList<qor::ILandmark>& list) override;
+    void SetClientPreferences(const qor::ISearchPreferences* preferences,
+                              const qor::ILandmarkStoreManager* manager) override;
+    void SetRoutingObj(CRoutingEngine* route) override;
+    bool Search(const qor::IString& text) override;
+    bool Search(const qorImpl::CAddressInfo& address) override;
+    bool Search(const qor::IString& text, const qorImpl::CLandmark* parent, qor::EAddressDetailLevel& level) override;
+    bool SearchAlongRoute(const qor::IRoute& route, const qor::IString& text) override;
+    bool ReverseGeocode(const pz::Vec2<int>& position, const qor::IString& text, bool withText) override;
+    bool SearchInArea(const pz::Vec2<int>& position, const qor::IGeographicArea& area, const qor::IString& text) override;
+    void CancelSearch() override;
+    int GetLastError() override { return m_LastError; }
+    bool LaunchSearchCommand() override;
+    void Update() override;
+    bool HasFinished() const override;
+    void Finished() override;
+    bool TestPosition(const pz::Vec2<int>& position) const override;
+    const TSearchInput* GetSearchInput() const override { return &m_SearchInput; }
+
+    // Merged results of the run; the concrete forms answer it.
+    virtual int GetLocationsCount() const = 0;
+    virtual void FillLocationItem(int index, qorImpl::CLandmark* landmark) const;
+    virtual bool HasAdditionalParams() const { return false; }
+    virtual void NotifyListenerAboutProgress() {}
+    virtual bool GenerateAndSaveResultsSet();
+    virtual int GetAdminAreaCount() const { return 0; }
+    virtual bool IsOnline() const = 0;
+    // One step of the concrete form's own work at each tick of a running search.
+    virtual void DoCustomUpdate() = 0;
+    // Fills the record from the preferences and the request; false when it cannot be built.
+    virtual bool ConstructSearchParam(TSearchInput::TPoiSearchType type, TSearchInput::TSearchFilter filter,
+                                      int detailMask, const qor::IString& text, const pz::Vec2<int>& position,
+                                      const qor::IGeographicArea* area);
+    // Registers the landmark stores and the overlay search sessions in the run.
+    virtual bool RegisterSearchablesAsNeeded();
+
+    // Ends the request with error, before or without a run.
+    void CancelSearch(int error);
+    void AbortSearch(TAlgErrors error);
+    // The API result of an engine error and hint.
+    static int GetApiError(TAlgErrors error, TAlgHints hint);
+    bool CheckPOISelection() const;
+    void InitTimeStamp();
+    // The name before its admin block ("[" after the second character), without trailing blanks.
+    static void GetNameOnly(qorImpl::CString& name);
+
+    int GetRequestKind() const { return m_RequestKind; }
+    bool IsSearchStarted() const { return m_bSearchStarted; }
+    const qorImpl::CSearchPreferences* GetPreferences() const { return m_pPreferences; }
+    const qor::IGeographicArea* GetLocationHint() const { return m_pLocationHint; }
+    const pz::deque<qorImpl::CLandmarkStore*>& GetLandmarkStores() const { return m_LandmarkStores; }
+    CSearch* GetSearch() const { return m_pSearch; }
+
+protected:
+    // Selects store number index of collection for the request; false when it is not searched.
+    bool RegisterLmkStore(int index, qorImpl::CLandmarkStoresCollection* collection,
+                          qorImpl::CLandmarkStoreMgr* manager);
+    // Gives back every selected store not given back yet.
+    void Cleanup();
+    // The filter of a request from the preferences.
+    TSearchInput::TSearchFilter InitSearchAndDatasetEntryType() const;
+    void NotifyFinish();
+    void NotifyListenerAboutCompletion();
+    bool SaveLocationResults(qor::IList<qor::ILandmark>* list);
+
+    qorImpl::CSearchPreferences* m_pPreferences = nullptr;
+    qor::IList<qor::ILandmark>* m_pResultList = nullptr;
+    const qor::ILandmarkStoreManager* m_pLandmarkStoreManager = nullptr;
+    pz::deque<qorImpl::CLandmarkStore*> m_LandmarkStores;
+    qor::IGeographicArea* m_pLocationHint = nullptr;
+    int32 m_RequestKind = eKindFreeText;
+    bool m_bMapPoiStoreSelected = false;
+    TSearchInput m_SearchInput;
+    bool m_bAborted = false;
+    CSearch* m_pSearch = nullptr;
+    bool m_bSearchStarted = false;
+    int32 m_LastError = 0;
+    pz::Time m_StartTime;
 
 private:
-    TSearchInput m_input;
+    // How many stores at the front of m_LandmarkStores have been given back.
+    std::size_t m_ReleasedStores = 0;
 };

@@ -54,8 +54,7 @@ public:
     bool HasFinished();
     // A dataset has finished: off the active list (its first occurrence) and onto the finished
     // list, also when it was not active.
-    virtual void NotifySearchStart(int) {}
-    virtual void NotifySearchFinish(ISearchLocationDataset* dataset);
+    void NotifySearchFinish(ISearchLocationDataset* dataset) override;
     // The dataset that finished last; null until one does.
     ISearchLocationDataset* GetLastFinished() const { return m_pLastFinished; }
 
@@ -75,7 +74,7 @@ public:
     void DoCleanup();
 
     // The owner's request.
-    const TSearchInput& GetSearchInput() const override;
+    const TSearchInput* GetSearchInput() const override;
 
     const pz::deque<TResultItem>& GetResults() const { return m_Results; }
     const pz::deque<ISearchLocationDataset*>& GetSearchables() const { return m_Searchables; }

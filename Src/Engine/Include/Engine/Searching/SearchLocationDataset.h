@@ -12,11 +12,19 @@ namespace qorImpl {
 class CLandmark;
 }
 
+class ISearchLocationDataset;
+
+// What a dataset talks to during a run: it asks for the request and reports its end.
 class ISearchListener {
 public:
+    // The request the listener asks a dataset to serve; may be null, which a dataset treats as a
+    // broken precondition and starts nothing.
+    virtual const TSearchInput* GetSearchInput() const = 0;
+    virtual void NotifySearchStart(int) {}
+    // The dataset has finished its part of the run.
+    virtual void NotifySearchFinish(ISearchLocationDataset* dataset) = 0;
+    // After the three operations: their slots come first.
     virtual ~ISearchListener() = default;
-    // The request the listener asks a dataset to serve.
-    virtual const TSearchInput& GetSearchInput() const = 0;
 };
 
 // The results of one dataset, read by index once its search has ended.

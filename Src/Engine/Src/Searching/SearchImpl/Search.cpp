@@ -123,4 +123,4 @@ void CSearch::DoCleanup()
     m_pLastFinished = nullptr;
 }
 
-const TSearchInput& CSearch::GetSearchInput() const { return *m_pOwner->GetSearchInput(); }
+const TSearchInput* CSearch::GetSearchInput() const { return m_pOwner->GetSearchInput(); }
