@@ -3,11 +3,14 @@
 // a landmark (0x21 for the keys of every head each round, 0x01 for the winner's position, which
 // the owner's location hint accepts), beside a k-way merge of the same keys (class, distance,
 // finish order) with std::priority_queue over the heads in libstdc++. Microseconds; the target
-// is a ratio of at most 3. The head's figures, median of 10 (range): 2.12 ms beside 8.38 ms, ratio
-// 3.96 (3.86-4.01). Three quarters of our time is the datasets' fills: every head is filled
-// afresh each round, and fill 0x21 carries the position bit, so each result costs eight key
-// fills with their position conversion. Keeping each head's keys until its dataset moves on
-// (two fills per result, the same order) measured 2.53 ms, ratio 1.20.
+// is a ratio of at most 3. Every head is filled afresh each round and fill 0x21 carries the
+// position bit, so each result costs eight key fills that each set the landmark's position. That
+// setter converted the position to degrees at once (two divisions, two thirds of our time): 8.45
+// ms beside 2.17 ms, ratio 3.91 (3.60-4.07). The landmark now converts when its coordinates are
+// read, which the merge never does: median of 10 (range) in a quiet run 2.86 ms (2.80-2.90)
+// beside 2.19 ms, ratio 1.31 (1.24-1.34); runs beside busy neighbours on the shared machine gave
+// up to 4.9 ms and a ratio of 2.5. What is left is the virtual fill itself and the keys read back
+// through the landmark.
 #include "support/BenchMain.h"
 #include "support/FakeSearchObj.h"
 #include "support/SilentLog.h"

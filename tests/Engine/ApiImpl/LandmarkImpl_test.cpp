@@ -145,6 +145,13 @@ TEST_F(Landmark, PositionCache)
              m.Assign(other);
          },
          pz::Vec2<int>(-6400000, -3200000)},
+        {"Assign from a landmark placed by position", [](CLandmark& m) {
+             CLandmark other;
+             other.SetPosition(pz::Vec2<int>(-6400000, -3200000));
+             m.Assign(other);
+             EXPECT_EQ(m.GetCoordinates().GetLongitude(), -2.0);
+         },
+         pz::Vec2<int>(-6400000, -3200000)},
     };
     for (const auto& c : cases) {
         CLandmark m;
@@ -162,6 +169,16 @@ TEST_F(Landmark, PositionCache)
     origin.SetCoordinates(CCoordinates(0.0, 0.0, 0.0));
     EXPECT_EQ(origin.GetPosition(), pz::Vec2<int>(0, 0));
     EXPECT_EQ(origin.GetPosition(), pz::Vec2<int>(0, 0));
+
+    // The position (0, 0) set over other coordinates is the landmark's, read either way.
+    CLandmark moved;
+    moved.SetCoordinates(CCoordinates(1.0, 2.0, 5.0));
+    moved.SetPosition(pz::Vec2<int>(0, 0));
+    EXPECT_EQ(moved.GetPosition(), pz::Vec2<int>(0, 0));
+    const CLandmark& seen = moved;
+    EXPECT_EQ(seen.GetCoordinates().GetLongitude(), 0.0);
+    EXPECT_EQ(seen.GetCoordinates().GetLatitude(), 0.0);
+    EXPECT_EQ(seen.GetCoordinates().GetAltitude(), 5.0);
 }
 
 TEST_F(Landmark, GeographicAreaByKind)

@@ -4798,35 +4798,48 @@ void SplitBlocksSeeds()
 #include "support/StringReaderTestSupport.h"
 #include <MapWriter/AdminRecordWriter.h>
 
+// The admin blocks a map written by the map writer gives, read through LoadAdminArea as the
+// record reader asks for them: of an area of the country (levels 1 to 4 at index 0 to 3, empty
+// for a missing level), then of the country alone. Empty when the map cannot be read.
+std::vector<std::u16string> MapAdminBlocks(uint16 countryId, const char* iso, const std::u16string& country,
+                                           const std::u16string (&levels)[4])
+{
+    qortest::StringTileReader map;
+    if (!map.IsValid())
+        return {};
+    map.Utils().m_Countries[countryId] = iso;
+    map.Utils().m_CountryNames[countryId] = country;
+    mapwriter::TAdminRecordDesc admin;
+    admin.countryId = countryId;
+    for (int level = 0; level < 4; ++level) {
+        if (levels[level].empty())
+            continue;
+        admin.present[level] = true;
+        admin.offsets[level] = map.Add(qortest::TestRecord({{qortest::eEng, 0}}, {levels[level]}));
+    }
+    const uint32 ref = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
+    const DBReader::TReaderCustomization shared = {DBReader::eDBAccessShared, nullptr, nullptr};
+    std::vector<std::u16string> blocks;
+    for (uint32 r : {ref, mapwriter::AdminCountryRef(countryId)}) {
+        pz::StringW text;
+        uint16 readCountry = 0, flags = 0x00FF;
+        int32 language = 0;
+        if (!map.Reader().LoadAdminArea(qortest::StringTileReader::Tile(), r, text, readCountry, flags, &language,
+                                        nullptr, shared))
+            return {};
+        blocks.push_back(text.GetPtr());
+    }
+    return blocks;
+}
+
 // Composed names: admin blocks read from a map's admin records as the record reader asks for
 // them, behind own names, with the hand-built forms of the matching tests (alternative names,
 // CR tails, brackets, missing brackets, diacritics and letter pairs).
 void ComposedNameSeeds()
 {
-    std::vector<std::u16string> blocks;
-    {
-        qortest::StringTileReader map;
-        if (!map.IsValid())
-            return Fail("ComposedName map");
-        map.Utils().m_Countries[21] = "FRA";
-        map.Utils().m_CountryNames[21] = u"France";
-        mapwriter::TAdminRecordDesc admin;
-        admin.countryId = 21;
-        admin.present[3] = admin.present[1] = true;
-        admin.offsets[3] = map.Add(qortest::TestRecord({{qortest::eEng, 0}}, {u"Paris"}));
-        admin.offsets[1] = map.Add(qortest::TestRecord({{qortest::eEng, 0}}, {u"\u00CEle-de-France"}));
-        const uint32 ref = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
-        const DBReader::TReaderCustomization shared = {DBReader::eDBAccessShared, nullptr, nullptr};
-        for (uint32 r : {ref, mapwriter::AdminCountryRef(21)}) {
-            pz::StringW text;
-            uint16 country = 0, flags = 0x00FF;
-            int32 language = 0;
-            if (!map.Reader().LoadAdminArea(qortest::StringTileReader::Tile(), r, text, country, flags, &language,
-                                            nullptr, shared))
-                return Fail("ComposedName admin text");
-            blocks.push_back(text.GetPtr());
-        }
-    }
+    const std::vector<std::u16string> blocks = MapAdminBlocks(21, "FRA", u"France", {u"", u"\u00CEle-de-France", u"", u"Paris"});
+    if (blocks.empty())
+        return Fail("ComposedName admin text");
     qorfuzz::TComposedNameInput in;
     in.words = {u"louvre", u"paris"};
     in.name = u"Mus\u00E9e du Louvre " + blocks[0];
@@ -4893,9 +4906,10 @@ void SearchQuerySeeds()
     write("obsolete", 6, 0, 0, u"x");
 }
 
-// Result names as the search composes them from a map's admin data (name, then "[" with admin
-// levels 4 to 1, the country and its ISO code, ";"-separated, then "]"), CJK ones among them, and
-// stored names with state and country codes: a flags byte, the range's begin and end, the name.
+// Result names as the search composes them: own names behind admin blocks read from maps the map
+// writer wrote (a Latin and a CJK country, an area and the country alone), then hand-made ones
+// (alternative names, stray brackets) and stored names with state and country codes: a flags
+// byte, the range's begin and end, the name. A composed name's range is its admin block.
 void LandmarkTextSeeds()
 {
     auto write = [](const char* name, uint8_t flags, int8_t begin, int8_t end, const std::u16string& text) {
@@ -4909,6 +4923,29 @@ void LandmarkTextSeeds()
         }
         Seed("LandmarkText", name, bytes);
     };
+    struct TComposed {
+        const char* name;
+        uint16 countryId;
+        const char* iso;
+        std::u16string country, levels[4], own;
+    };
+    const TComposed composed[] = {
+        {"map-latin", 14, "AUT", u"\u00D6sterreich", {u"", u"Wien", u"", u"Innere Stadt"}, u"Stephansdom"},
+        {"map-cjk", 114, "JPN", u"\u65E5\u672C", {u"\u95A2\u6771", u"\u6771\u4EAC\u90FD", u"", u"\u6E2F\u533A"},
+         u"\u6771\u4EAC\u30BF\u30EF\u30FC"},
+    };
+    for (const TComposed& c : composed) {
+        const std::vector<std::u16string> blocks = MapAdminBlocks(c.countryId, c.iso, c.country, c.levels);
+        if (blocks.empty())
+            return Fail("LandmarkText admin text");
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const std::u16string text = c.own + u" " + blocks[b];
+            const std::size_t open = text.find(u'['), close = text.find(u']');
+            const int8_t begin = int8_t(open == std::u16string::npos ? 0 : std::min<std::size_t>(open + 1, 127));
+            const int8_t end = int8_t(close == std::u16string::npos ? text.size() : std::min<std::size_t>(close, 127));
+            write((std::string(c.name) + (b == 0 ? "-area" : "-country")).c_str(), uint8_t(b), begin, end, text);
+        }
+    }
     write("admin", 0, 6, 32, u"Wien [Innere Stadt;;Wien;;Austria;AUT]");
     write("country-only", 1, 0, 0, u"Graz [;;;;Austria;AUT]");
     write("cjk", 0, 3, 17, u"東京駅 [港区; 東京都; 日本; JPN]");

@@ -156,6 +156,7 @@ int CLandmark::Assign(const qor::ILandmark& other)
     m_nLandmarkId = engine.m_nLandmarkId;
     m_Coordinates.Assign(other.GetCoordinates());
     m_Position = pz::Vec2<int>(0, 0);
+    m_bPositionPending = false;
     if (const qor::IGeographicArea* area = other.GetGeographicArea())
         SetGeographicArea(*area);
     else
@@ -208,6 +209,7 @@ void CLandmark::Reset()
 
 CCoordinates& CLandmark::GetCoordinates()
 {
+    ConvertPendingPosition();
     m_Position = pz::Vec2<int>(0, 0);
     return m_Coordinates;
 }
@@ -216,6 +218,7 @@ void CLandmark::SetCoordinates(const qor::ICoordinates& coordinates)
 {
     m_Coordinates.Assign(coordinates);
     m_Position = pz::Vec2<int>(0, 0);
+    m_bPositionPending = false;
 }
 
 qor::IEntranceLocations* CLandmark::GetEntrancesAccess()
@@ -238,22 +241,24 @@ int CLandmark::GetCategories(qor::IList<qor::ILandmarkCategory>& list) const
 
 const pz::Vec2<int>& CLandmark::GetPosition() const
 {
-    if (m_Position.x == 0 && m_Position.y == 0)
+    // A pending position is the landmark's, (0, 0) included.
+    if (!m_bPositionPending && m_Position.x == 0 && m_Position.y == 0)
         m_Position = qorTranslations::qor2pz(m_Coordinates);
     return m_Position;
 }
 
-void CLandmark::SetPosition(const pz::Vec2<int>& position)
+void CLandmark::ConvertPosition() const
 {
-    m_Position = position;
-    m_Coordinates.SetLongitude(position.x / kUnitsPerDegree);
-    m_Coordinates.SetLatitude(position.y / kUnitsPerDegree);
+    m_Coordinates.SetLongitude(m_Position.x / kUnitsPerDegree);
+    m_Coordinates.SetLatitude(m_Position.y / kUnitsPerDegree);
+    m_bPositionPending = false;
 }
 
 void CLandmark::ResetCoordinates()
 {
     m_Coordinates.Clear();
     m_Position = pz::Vec2<int>(0, 0);
+    m_bPositionPending = false;
 }
 
 void CLandmark::ResetLandmarkStoreId()

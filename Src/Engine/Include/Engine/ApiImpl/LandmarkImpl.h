@@ -66,7 +66,11 @@ public:
     int GetLandmarkId() const override { return m_nLandmarkId; }
     int GetLandmarkStoreId() const override { return m_nLandmarkStoreId; }
     int GetLandmarkStoreType() const override { return m_nLandmarkStoreId > 0 ? m_nLandmarkStoreId >> 27 : -1; }
-    const CCoordinates& GetCoordinates() const override { return m_Coordinates; }
+    const CCoordinates& GetCoordinates() const override
+    {
+        ConvertPendingPosition();
+        return m_Coordinates;
+    }
     // The caller may move the landmark through the reference: the position cache is cleared.
     CCoordinates& GetCoordinates() override;
     void SetCoordinates(const qor::ICoordinates& coordinates) override;
@@ -102,8 +106,14 @@ public:
 
     // The coordinates in engine units (x the longitude), converted on first need.
     const pz::Vec2<int>& GetPosition() const;
-    // Sets cache and coordinates together (1/3,200,000 degree per unit); the altitude is kept.
-    void SetPosition(const pz::Vec2<int>& position);
+    // Sets the position; the coordinates (1/3,200,000 degree per unit, the altitude kept) follow
+    // when they are next read. A search fills a landmark's position for every head it compares,
+    // and reads the coordinates of few.
+    void SetPosition(const pz::Vec2<int>& position)
+    {
+        m_Position = position;
+        m_bPositionPending = true;
+    }
     // No position, and no cached one.
     void ResetCoordinates();
     // Out of its store: store id -1, and no position (the caller sets new coordinates next).
@@ -142,6 +152,13 @@ private:
     static void CopyText(CString& target, const qor::IString& text);
     // The extra-info string of the custom hex variables: the last one beginning with prefix.
     int FindVariables(const char16_t* prefix) const;
+    // Brings the coordinates to a position set since they were last written.
+    void ConvertPendingPosition() const
+    {
+        if (m_bPositionPending)
+            ConvertPosition();
+    }
+    void ConvertPosition() const;
 
     CString m_Name;
     CString m_Description;
@@ -157,7 +174,8 @@ public:
     int m_nLandmarkId = -1;
 
 private:
-    CCoordinates m_Coordinates;
+    // Behind m_Position while m_bPositionPending is set.
+    mutable CCoordinates m_Coordinates;
     CEntranceLocations* m_pEntrances = nullptr;
     pz::shared_ptr<qor::IGeographicArea> m_pArea;
     icon::CIconContainer m_Icon;
@@ -177,6 +195,8 @@ public:
 
 private:
     uint8 m_nResultTag = kNoResultTag;
+    // m_Position was set and m_Coordinates not yet converted from it.
+    mutable bool m_bPositionPending = false;
 };
 
 } // namespace qorImpl
