@@ -3,6 +3,7 @@
 #include <DBTools/WGS84Utils.h>
 #include <QTreeTools/QTreeDef.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -126,12 +127,19 @@ TEST_F(QueuesTest, KindAndTrimOrders)
 // Bounded insertion into a queue of bound 3 (the twelve queues share this code).
 class Insertion : public QueuesTest {
 protected:
+    // The queue lives in the platform's heap: it goes before the platform stops.
+    void TearDown() override
+    {
+        m_pQueue.reset();
+        QueuesTest::TearDown();
+    }
     bool Push(Candidate c, uint32 bound = 3, bool probe = false, bool unbounded = false)
     {
         return m_pResults->PushCandidateToPriorityQueue(c, m_q, bound, unbounded, probe, CSSearchResults::RanksBefore,
                                                         CSSearchResults::RanksBeforeTolerant);
     }
-    CSSearchResults::PQueue m_q;
+    std::unique_ptr<CSSearchResults::PQueue> m_pQueue{new CSSearchResults::PQueue};
+    CSSearchResults::PQueue& m_q = *m_pQueue;
 };
 
 TEST_F(Insertion, ArrivalOrderUntilTheBoundThenSortedOnce)
