@@ -111,7 +111,7 @@ const std::vector<TMember>& Members()
         {"m_auxBoundingBox", [](TLocationData& r) { r.m_auxBoundingBox = pz::Envelope<int>(5, 6, 7, 8, false); },
          [](const TLocationData& r) { return SameEnvelope(r.m_auxBoundingBox, pz::Envelope<int>()); },
          [](const TLocationData& a, const TLocationData& b) { return SameEnvelope(a.m_auxBoundingBox, b.m_auxBoundingBox); }},
-        QOR_SCALAR(m_surface1, -31ll << 35, 0),
+        QOR_SCALAR(m_surface1, -(31ll << 35), 0),
         QOR_SCALAR(m_surface2, 32ll << 36, 0),
         {"m_contourIds", [](TLocationData& r) { r.m_contourIds.push_back(33ull << 32 | 7), r.m_contourIds.push_back(34); },
          [](const TLocationData& r) { return r.m_contourIds.empty(); },
