@@ -53,7 +53,7 @@ TLocationData RecordAt(int i)
     d.m_Name = pz::StringW(pz::StringA(name.c_str()));
     d.m_Pos = pz::Vec2<int>(42000000 + 37 * i, 167000000 - 11 * i);
     d.m_distance = i * 3;
-    d.m_importance = uint32(i % 4);
+    d.m_importance = uint8(i % 4);
     d.m_mapDataId = uint32(0x1000 + i);
     d.m_mapCode = 21;
     d.m_subcategory = uint16(i % 7);

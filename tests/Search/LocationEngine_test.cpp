@@ -473,14 +473,17 @@ class TileArea : public TSearchInput::ISearchArea {
 public:
     uint32 GetType() const override { return 3; }
     bool Encode(pz::StructEncoder&) const override { return true; }
+    const pz::Envelope<int>& GetEnvelope() const override { return envelope; }
     const pz::vector<uint32>* GetCoveredTiles() const override { return &tiles; }
     pz::vector<uint32> tiles;
+    pz::Envelope<int> envelope;
 };
 class BoxArea : public TSearchInput::ISearchArea {
 public:
     uint32 GetType() const override { return 0; }
     bool Encode(pz::StructEncoder&) const override { return true; }
-    pz::Envelope<int> GetEnvelope() const override { return pz::Envelope<int>(10, 20, 30, 40, false); }
+    const pz::Envelope<int>& GetEnvelope() const override { return envelope; }
+    pz::Envelope<int> envelope{10, 20, 30, 40, false};
 };
 
 TEST_F(LocationEngines, NameTheSearchDomainByKind)

@@ -324,9 +324,12 @@ public:
     {
         const std::string text = Utf8(request.m_text);
         for (const std::string& known : Known())
-            if (known == text)
-                m_Results.m_locations.push_back(
-                    TLocationData{pz::StringW(pz::StringA((text + "-found").c_str())), pz::Vec2<int>(320000, 640000)});
+            if (known == text) {
+                TLocationData found;
+                found.m_Name = pz::StringW(pz::StringA((text + "-found").c_str()));
+                found.m_Pos = pz::Vec2<int>(320000, 640000);
+                m_Results.m_locations.push_back(found);
+            }
         return true;
     }
     CSearchResults* GetSearchPoiResults() override { return &m_Results; }

@@ -119,6 +119,8 @@ class SDKCircleArea : public TSearchInput::ISearchArea {
 public:
     uint32 GetType() const override { return 1; }
     bool Encode(pz::StructEncoder& e) const override { return e.encode(1, 7u) && e.encode(2, 9u); }
+    const pz::Envelope<int>& GetEnvelope() const override { return m_envelope; }
+    pz::Envelope<int> m_envelope;
 };
 
 

@@ -551,8 +551,12 @@ public:
         g_Search.text = Utf8(request.m_text);
         g_Search.pos = request.m_refPosition;
         g_Search.progress = progress != nullptr;
-        if (g_Search.find)
-            m_Results.m_locations.push_back(TLocationData{pz::StringW(u"Tyrol"), pz::Vec2<int>(320000, 640000)});
+        if (g_Search.find) {
+            TLocationData found;
+            found.m_Name = pz::StringW(u"Tyrol");
+            found.m_Pos = pz::Vec2<int>(320000, 640000);
+            m_Results.m_locations.push_back(found);
+        }
         return true;
     }
     CSearchResults* GetSearchPoiResults() override { return &m_Results; }

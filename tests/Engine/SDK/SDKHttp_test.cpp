@@ -205,6 +205,8 @@ class EmptyArea : public TSearchInput::ISearchArea {
 public:
     uint32 GetType() const override { return 3; }
     bool Encode(pz::StructEncoder&) const override { return true; }
+    const pz::Envelope<int>& GetEnvelope() const override { return m_envelope; }
+    pz::Envelope<int> m_envelope;
 };
 
 // A search in an area sends the area type only when there is an area, and the area's record only

@@ -17,9 +17,11 @@ public:
     ~CountedArea() override { ++m_gone; }
     uint32 GetType() const override { return 1; }
     bool Encode(pz::StructEncoder&) const override { return true; }
+    const pz::Envelope<int>& GetEnvelope() const override { return m_envelope; }
 
 private:
     int& m_gone;
+    pz::Envelope<int> m_envelope;
 };
 
 bool NormalisedEmpty(const pz::TLanguageCode& code)

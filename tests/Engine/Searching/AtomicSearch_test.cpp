@@ -388,7 +388,9 @@ TEST_F(AtomicSearch, AreasOfTheRecordByKind)
     ASSERT_TRUE(s.ConstructSearchParam(10, 0, 0, Text("a"), {0, 0}, &polygon));
     EXPECT_EQ(s.Input().m_area->GetType(), 2u);
     ASSERT_NE(s.Input().m_area->GetContour(), nullptr);
-    const std::vector<pz::Vec2<int>> expected = {{1600001, 3200000}, {6400000, -3200000}, {9600000, 3200000}};
+    // The area closes the ring with the first vertex.
+    const std::vector<pz::Vec2<int>> expected = {
+        {1600001, 3200000}, {6400000, -3200000}, {9600000, 3200000}, {1600001, 3200000}};
     EXPECT_EQ(Std(*s.Input().m_area->GetContour()), expected);
 
     qorImpl::CTileCollectionGeographicArea tiles;

@@ -22,6 +22,7 @@
 #include "support/LandmarkMapSupport.h"
 #include "support/GenericCacheFiller.h"
 #include "support/PolylineEncoder.h"
+#include "support/SearchAreaCodec.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
@@ -5487,6 +5488,36 @@ void RouteRecordsSeeds()
     Seed("RouteRecords", "route-links", std::string("\x8E\x02\x0E\x9D\x02", 5));
 }
 
+// Each kind of search area as its own Encode writes it, after the type byte: a reversed rectangle
+// and a circle with a negative y among them.
+void SearchAreaSeeds()
+{
+    using A = TSearchInput::ISearchArea;
+    pz::vector<pz::Vec2<int>> ring;
+    for (const pz::Vec2<int>& p : {pz::Vec2<int>(1, 0), pz::Vec2<int>(2, -5), pz::Vec2<int>(0, 1)})
+        ring.push_back(p);
+    pz::vector<unsigned int> tiles;
+    for (unsigned int t : {1u, 300u, 0x80000000u})
+        tiles.push_back(t);
+    const struct {
+        const char* name;
+        qortest::TArea area;
+    } seeds[] = {
+        {"rectangle", A::ProduceRectangleArea(pz::Envelope<int>(1, 2, 3, 4, false))},
+        {"rectangle-reversed", A::ProduceRectangleArea(pz::Envelope<int>(30, 40, -10, -20, false))},
+        {"circle", A::ProduceCircleArea(pz::Vec2<int>(36800000, 167000000), 1500)},
+        {"circle-negative-y", A::ProduceCircleArea(pz::Vec2<int>(5, -90000000), 25000)},
+        {"polygon", A::ProducePolygonArea(ring)},
+        {"tiles", A::ProduceTilesArea(tiles)},
+    };
+    for (const auto& s : seeds) {
+        if (!s.area)
+            Fail("search area");
+        Seed("SearchArea", s.name, std::string(1, char(s.area->GetType())) + qortest::AreaBytes(*s.area));
+    }
+    Seed("SearchArea", "none", std::string("\x04\x08\x05", 3));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -5609,6 +5640,7 @@ int main(int argc, char** argv)
     TilesReplySeeds();
     StoreLocatorListenerSeeds();
     WmtsUrlSeeds();
+    SearchAreaSeeds();
     PTExtendedDataSeeds();
     FdwReplySeeds();
     MapTileReplySeeds();

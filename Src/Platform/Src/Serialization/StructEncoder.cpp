@@ -36,7 +36,8 @@ bool _CBValue<BinFile>::Put(_CBStream& s, const BinFile& v)
 }
 
 StructEncoder::StructEncoder(shared_ptr<Stream> out)
-    : m_parent(nullptr), m_field(0), m_out(out), m_stream(nullptr), m_mem(BinMem::kDefaultGranularity)
+    : m_parent(nullptr), m_field(0), m_out(out), m_stream(nullptr), m_array(BinMem::kDefaultGranularity),
+      m_mem(BinMem::kDefaultGranularity)
 {
     m_stream.m_out = m_out ? m_out.get() : static_cast<Stream*>(&m_mem);
 }

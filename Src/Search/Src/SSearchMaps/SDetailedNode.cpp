@@ -71,7 +71,7 @@ bool CSSearchMaps::ReadNode(TLocationData& data, DBReader::TDrawNode& node)
     data.m_objectType = node.m_uiModifier;
     data.m_attribute1 = node.m_uiPoiValue;
     data.m_attribute2 = node.m_uiChainID;
-    data.m_importance = node.m_uiImportance ? node.m_uiImportance : 1;
+    data.m_importance = uint8(node.m_uiImportance ? node.m_uiImportance : 1);
     const uint32 wiki = node.GetWikiOffset();
     if (wiki != detailednode::kNoOffset)
         data.m_encyclopaediaText = detailednode::Text(reader.ReadString(wiki, tile, false, custom, 0, locbytes::kTileStrings));

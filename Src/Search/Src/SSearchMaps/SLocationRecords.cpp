@@ -211,7 +211,7 @@ bool CSSearchMaps::ReadLocation(const Candidate& cand, TLocationData& data, bool
         data.m_hnSource = uint8(match.m_source + 1);
         data.m_Pos = match.m_position;
         data.m_detailLevel = 1;
-        data.m_streetSide = match.m_side;
+        data.m_streetSide = DBReader::ePRLocStreetSide(match.m_side);
         data.m_addressLinkRef = 0;
         return true;
     }
@@ -277,7 +277,7 @@ bool CSSearchMaps::ReadLocations(const Candidate& cand, pz::vector<TLocationData
         house.m_importance = 1;
         house.m_Pos = entry.m_position;
         house.m_detailLevel = 1;
-        house.m_streetSide = entry.m_side;
+        house.m_streetSide = DBReader::ePRLocStreetSide(entry.m_side);
         house.m_objectType = 2;
         house.m_addressLinkRef = 0;
         out.push_back(house);
@@ -422,7 +422,7 @@ void FillNodeFields(DBReader::CDBReader& reader, const DBReader::TReaderCustomiz
     data.m_objectType = node.m_uiModifier;
     data.m_attribute1 = node.m_uiPoiValue;
     data.m_attribute2 = node.m_uiChainID;
-    data.m_importance = node.m_uiImportance ? node.m_uiImportance : 1;
+    data.m_importance = uint8(node.m_uiImportance ? node.m_uiImportance : 1);
     // The same record read with the same arguments gives the same text: a name by key at the
     // offset of the text read just before it (the wiki text's or the previous key's) takes that
     // text. Only a text that was read is taken, so that a failing read still fails (and logs)
@@ -666,7 +666,7 @@ bool CSSearchMaps::ReadLocationStreet_ExtraInfo(uint64 offset, TLocationData& da
     data.m_importance = 1;
     bool result = true;
     if (data.m_streetCategory != 0) {
-        data.m_importance = data.m_contourIds.empty() ? 1 : uint32(data.m_contourIds.size());
+        data.m_importance = uint8(data.m_contourIds.empty() ? 1 : data.m_contourIds.size());
         result = data.m_streetCategory != 0;
     }
     data.m_objectType = data.m_streetCategory;

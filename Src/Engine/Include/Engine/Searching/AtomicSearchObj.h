@@ -24,6 +24,7 @@
 #include <cstdint>
 
 namespace pz {
+class StructDecoder;
 class StructEncoder;
 }
 namespace qor {
@@ -127,29 +128,57 @@ struct TSearchInput {
         uint16 m_nodeAttribute = 0; // handed to the node-details read
     };
 
-    // The area of a search in an area, shared by reference count, never copied deeply.
+    // The area of a search in an area: a rectangle, a circle, a polygon or a list of tiles, each a
+    // class private to the area module (SearchArea.cpp). Shared by reference count, never changed
+    // after production except the circle's envelope, which it works out on first use.
     class ISearchArea {
     public:
-        virtual ~ISearchArea() = default;
-        // 0 rectangle, 1 circle, 2 polygon, 3 tile set.
-        virtual uint32 GetType() const = 0;
-        // Writes the area's own fields into the encoder's current record; false on a write failure.
-        virtual bool Encode(pz::StructEncoder& encoder) const = 0;
-        // The rectangle that holds the area; all 0 when the area gives none.
-        virtual pz::Envelope<int> GetEnvelope() const { return pz::Envelope<int>(); }
-        // The tile ids a tile-set area lists; null for every other kind.
-        virtual const pz::vector<uint32>* GetCoveredTiles() const { return nullptr; }
-        // A polygon's vertices; null for every other kind.
-        virtual const pz::vector<pz::Vec2<int>>* GetContour() const { return nullptr; }
-        // A circle's centre and radius in metres; no position and 0 for every other kind.
-        virtual pz::Vec2<int> GetCenter() const { return pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF); }
-        virtual uint32 GetRadius() const { return 0; }
+        // A decoded area before it is produced: points packed as x in bits 0-31 and y in bits
+        // 32-63 (two's-complement patterns), made by Decode and freed by ProduceArea.
+        struct TDecodeInfo : public pzAlloc {
+            uint64 m_point1 = 0;
+            uint64 m_point2 = 0;
+            pz::vector<unsigned int> m_tiles;
+            pz::vector<unsigned long> m_points;
+            uint64 m_radius = 0;
+        };
 
-        // A new area of the kind; empty when memory cannot be had.
+        virtual ~ISearchArea() = default;
+        // 0 rectangle, 1 circle, 2 polygon, 3 tile list.
+        virtual uint32 GetType() const = 0;
+        // The rectangle that holds the area (a tile list's stays all 0).
+        virtual const pz::Envelope<int>& GetEnvelope() const = 0;
+        // The tile ids of a tile list; null for every other kind.
+        virtual const pz::vector<unsigned int>* GetCoveredTiles() const { return nullptr; }
+        // The closed ring of a polygon; null for every other kind.
+        virtual const pz::vector<pz::Vec2<int>>* GetContour() const { return nullptr; }
+        // The envelope's centre, each sum wrapping in 32 bits, halved toward zero.
+        virtual pz::Vec2<int> GetCenter() const
+        {
+            const pz::Envelope<int>& e = GetEnvelope();
+            return pz::Vec2<int>(int32(uint32(e.left) + uint32(e.right)) / 2, int32(uint32(e.top) + uint32(e.bottom)) / 2);
+        }
+        // Metres; 0 for every kind but the circle.
+        virtual uint32 GetRadius() const { return 0; }
+        // Writes the area's own fields into the encoder's current record (no type, no framing);
+        // false at the first failed write, what was written staying written.
+        virtual bool Encode(pz::StructEncoder& encoder) const = 0;
+
+        // Each area lives in its reference-count block; an empty pointer when memory cannot be had.
+        // The rectangle keeps the edges as given, reversed ones too.
         static pz::shared_ptr<ISearchArea> ProduceRectangleArea(const pz::Envelope<int>& envelope);
-        static pz::shared_ptr<ISearchArea> ProduceCircleArea(const pz::Vec2<int>& centre, unsigned radius);
+        static pz::shared_ptr<ISearchArea> ProduceCircleArea(const pz::Vec2<int>& center, unsigned int radius);
+        // The points copied and closed (the first appended when the last differs from it); an
+        // empty list gives an empty contour and an all-zero envelope.
         static pz::shared_ptr<ISearchArea> ProducePolygonArea(pz::vector<pz::Vec2<int>> points);
-        static pz::shared_ptr<ISearchArea> ProduceTilesArea(pz::vector<unsigned> ids);
+        // Takes the vector over: the argument is left empty.
+        static pz::shared_ptr<ISearchArea> ProduceTilesArea(pz::vector<unsigned int> tiles);
+
+        // A record with the type's fields registered with the decoder (none for a type above 3);
+        // null when memory cannot be had. Hand it to ProduceArea with the same type.
+        static TDecodeInfo* Decode(unsigned int type, pz::StructDecoder& decoder);
+        // The area of a filled record, which is freed; empty for a type above 3 or a null record.
+        static pz::shared_ptr<ISearchArea> ProduceArea(unsigned int type, TDecodeInfo* info);
     };
 
     // Option bits of m_flags, as the search object sets them.

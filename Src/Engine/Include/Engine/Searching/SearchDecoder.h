@@ -2,6 +2,7 @@
 // Stand-in for the search services' online reply decoding until they land here: a result record,
 // a contour and the decoder of online search replies. Without a maker (the host's or a test's) no
 // decoder can be made yet. Their owner replaces the bodies in this file.
+#include <DBReader/LinkAddressPoints.h>
 #include <Engine/Navigation/AlgErrors.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
@@ -12,7 +13,9 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <mutex>
 
 using TAlgHints = uint32;
@@ -50,78 +53,153 @@ using TAlgHints = uint32;
 //   there.
 //
 // Reset and copy cover every member (m_mapDataId too: the crossing and group records that need
-// it copy it explicitly).
+// it copy it explicitly). A plain value: the implicit copy is member by member, each string and
+// both lists copied element by element, so a copy shares nothing with its source.
 struct TLocationData {
+    // Position (0, 0), strings and lists empty, then Reset: a new record equals a reset one.
+    TLocationData() : m_Pos(0, 0) { Reset(); }
+
+    pz::Vec2<int> m_Pos;  // (0x7FFFFFFF, 0x7FFFFFFF) none
+    uint32 m_itemId;      // id in an external dataset
+    uint32 m_mapDataId;
+    uint32 m_extraInfoValue1; // engine
+    uint32 m_extraInfoValue2; // engine
+    uint64 m_candidateRef;    // engine
+    uint32 m_mapVersion;
+    int16 m_engineShort;        // engine
+    int32 m_entranceOffset[2];  // entrance minus position, dx then dy; (0, 0) none
+    uint32 m_mapCode;
+    uint8 m_matchInfo[6];       // engine
+    int32 m_engineValue1;       // engine
+    int32 m_engineValue2;       // engine
     pz::StringW m_Name; // display name, often "name [area]", further lines after CR
-    pz::Vec2<int> m_Pos;
-    uint32 m_itemId = 0; // id in an external dataset
-    uint32 m_mapDataId = 0;
-    uint32 m_extraInfoValue1 = 0; // engine
-    uint32 m_extraInfoValue2 = 0; // engine
-    uint64 m_candidateRef = 0;    // engine
-    uint32 m_mapVersion = 0;
-    int16 m_engineShort = 0;           // engine
-    int32 m_entranceOffset[2] = {0, 0}; // entrance minus position, dx then dy; (0, 0) none
-    uint32 m_mapCode = 0;
-    uint8 m_matchInfo[6] = {};          // engine
-    int32 m_engineValue1 = 0;           // engine
-    int32 m_engineValue2 = 0;           // engine
-    // Braced, as are the other members without a value of their own: an aggregate initialisation
-    // of the first members leaves the rest initialised without a warning.
-    pz::StringW m_nativeName{};
-    pz::StringW m_englishName{};
-    int32 m_distance = 0x7FFFFFFF; // metres; 0x7FFFFFFF none
-    int32 m_distanceAux = 0;       // engine
-    pz::StringW m_encyclopaediaText{};
-    uint32 m_streetSide = 0; // 0 none, 1 left, else right
-    uint8 m_rankLevel = 0;   // engine
-    uint8 m_kind = 255;
-    uint8 m_kindAux = 255;      // engine
-    uint8 m_flags[7] = {};      // engine; the fifth and sixth are the fuzzy-match flags
-    int16 m_engineShort2 = 0;   // engine
-    uint64 m_engineRef = 0;     // engine
-    uint16 m_objectType = 32767;
-    uint16 m_subcategory = 32767;
-    uint32 m_importance = 255;
-    uint16 m_iconId = 65535;
-    uint16 m_providerId = 65535;
-    uint64 m_engineRef2 = 0; // engine
-    double m_importanceFactor = 0.0;
-    int32 m_engineCount = 0; // engine
-    pz::Envelope<int> m_boundingBox{};
-    pz::Envelope<int> m_auxBoundingBox{};
-    int64 m_surface1 = 0;
-    int64 m_surface2 = 0;
-    pz::vector<uint64> m_contourIds{}; // record offset << 32 | tile id
-    pz::StringW m_auxText{};           // engine
-    uint16 m_attributeCount = 0;
-    pz::vector<pz::pair<uint32, pz::StringW>> m_attributes{};
+    pz::StringW m_nativeName;
+    pz::StringW m_englishName;
+    int32 m_distance;    // metres; 0x7FFFFFFF none
+    int32 m_distanceAux; // engine
+    pz::StringW m_encyclopaediaText;
+    DBReader::ePRLocStreetSide m_streetSide; // 0 none, 1 left, else right
+    uint8 m_rankLevel;  // engine
+    uint8 m_kind;
+    uint8 m_kindAux;    // engine
+    uint8 m_flags[7];   // engine; the fifth and sixth are the fuzzy-match flags
+    int16 m_engineShort2; // engine
+    uint64 m_engineRef;   // engine
+    uint16 m_objectType;
+    uint16 m_subcategory;
+    uint8 m_importance;
+    uint16 m_iconId;
+    uint16 m_providerId;
+    uint64 m_engineRef2; // engine
+    double m_importanceFactor;
+    int32 m_engineCount; // engine
+    pz::Envelope<int> m_boundingBox;
+    pz::Envelope<int> m_auxBoundingBox;
+    int64 m_surface1;
+    int64 m_surface2;
+    pz::vector<uint64> m_contourIds; // record offset << 32 | tile id
+    pz::StringW m_auxText;           // engine
+    uint16 m_attributeCount;
+    pz::vector<pz::pair<uint32, pz::StringW>> m_attributes;
 
     // Written by the offline search engine's record readers.
-    uint32 m_placeId = 0;
-    uint32 m_areaRef = 0;  // the place's administrative area; 0 none
-    uint32 m_areaTile = 0;
-    uint32 m_extentWidth = 0;
-    uint32 m_extentHeight = 0;
-    uint32 m_regionKey = 0;
-    uint8 m_tokenScore = 0;
-    pz::StringW m_secondName{};
-    pz::StringW m_thirdName{};
-    pz::StringW m_localAdmin{};
-    int32 m_language = 0; // the string variant the name is shown in: 0 or 2
-    uint8 m_detailLevel = 0;
-    uint8 m_namesIncomplete = 0; // no language variant covers every query word
-    uint8 m_streetResult = 0;    // not 0: the record's name is to be dropped
-    uint8 m_streetCategory = 0;
-    uint8 m_hnSource = 0; // 0 no house number, else the address match's source + 1
-    uint32 m_linkCount = 0;
-    uint64 m_extraId = 0;
-    uint16 m_attribute1 = 0;
-    uint16 m_attribute2 = 0;
-    uint64 m_addressLinkRef = 0;
+    uint32 m_placeId;
+    uint32 m_areaRef; // the place's administrative area; 0 none
+    uint32 m_areaTile;
+    uint32 m_extentWidth;
+    uint32 m_extentHeight;
+    uint32 m_regionKey;
+    uint8 m_tokenScore;
+    pz::StringW m_secondName;
+    pz::StringW m_thirdName;
+    pz::StringW m_localAdmin;
+    int32 m_language; // the string variant the name is shown in: 0 or 2
+    uint8 m_detailLevel;
+    uint8 m_namesIncomplete; // no language variant covers every query word
+    uint8 m_streetResult;    // not 0: the record's name is to be dropped
+    uint8 m_streetCategory;
+    uint8 m_hnSource; // 0 no house number, else the address match's source + 1
+    uint32 m_linkCount;
+    uint64 m_extraId;
+    uint16 m_attribute1;
+    uint16 m_attribute2;
+    uint64 m_addressLinkRef;
 
-    void Reset() { *this = TLocationData(); }
+    // Every member to its reset value. Strings are emptied in place; both lists keep their
+    // storage (the attribute texts are destroyed), so a record reused by a reader allocates only
+    // while its lists grow.
+    void Reset()
+    {
+        m_Pos = pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF);
+        m_itemId = 0;
+        m_mapDataId = 0;
+        m_extraInfoValue1 = 0;
+        m_extraInfoValue2 = 0;
+        m_candidateRef = 0;
+        m_mapVersion = 0;
+        m_engineShort = 0;
+        m_entranceOffset[0] = m_entranceOffset[1] = 0;
+        m_mapCode = 0;
+        std::fill(std::begin(m_matchInfo), std::end(m_matchInfo), uint8(0));
+        m_engineValue1 = 0;
+        m_engineValue2 = 0;
+        m_Name.Empty();
+        m_nativeName.Empty();
+        m_englishName.Empty();
+        m_distance = 0x7FFFFFFF;
+        m_distanceAux = 0;
+        m_encyclopaediaText.Empty();
+        m_streetSide = DBReader::ePRLocStreetSide0;
+        m_rankLevel = 0;
+        m_kind = 255;
+        m_kindAux = 255;
+        std::fill(std::begin(m_flags), std::end(m_flags), uint8(0));
+        m_engineShort2 = 0;
+        m_engineRef = 0;
+        m_objectType = 32767;
+        m_subcategory = 32767;
+        m_importance = 255;
+        m_iconId = 65535;
+        m_providerId = 65535;
+        m_engineRef2 = 0;
+        m_importanceFactor = 0.0;
+        m_engineCount = 0;
+        m_boundingBox = pz::Envelope<int>();
+        m_auxBoundingBox = pz::Envelope<int>();
+        m_surface1 = 0;
+        m_surface2 = 0;
+        m_contourIds.clear();
+        m_auxText.Empty();
+        m_attributeCount = 0;
+        m_attributes.clear();
+
+        m_placeId = 0;
+        m_areaRef = 0;
+        m_areaTile = 0;
+        m_extentWidth = 0;
+        m_extentHeight = 0;
+        m_regionKey = 0;
+        m_tokenScore = 0;
+        m_secondName.Empty();
+        m_thirdName.Empty();
+        m_localAdmin.Empty();
+        m_language = 0;
+        m_detailLevel = 0;
+        m_namesIncomplete = 0;
+        m_streetResult = 0;
+        m_streetCategory = 0;
+        m_hnSource = 0;
+        m_linkCount = 0;
+        m_extraId = 0;
+        m_attribute1 = 0;
+        m_attribute2 = 0;
+        m_addressLinkRef = 0;
+    }
 };
+
+// The order of the search around a position: nearer first, a record without a distance
+// (0x7FFFFFFF) after every record with one; equal distances are not less either way.
+inline bool CompareLocations(const TLocationData& a, const TLocationData& b) { return a.m_distance < b.m_distance; }
 
 // An outline: cumulative part ends (entry k is one past the last point of part k) and the points.
 struct TContour {

@@ -175,6 +175,10 @@ public:
     // Gives the unfilled window back to the stream.
     bool commit() { return m_stream.rollback(); }
     BinMem& GetMem() { return m_mem; }
+    // Scratch memory for a field writer that collects a length-delimited payload before its byte
+    // count is known: the writer empties it, fills it and writes it as a blob field. It keeps its
+    // capacity between uses, and nothing else writes into it.
+    BinMem& GetArrayMem() { return m_array; }
 
     // A child: its owner sets the parent (not owned) and the field of the nested record before
     // begin. Null for a top-level encoder.
@@ -191,6 +195,7 @@ private:
 
     shared_ptr<Stream> m_out;
     _CBStream m_stream;
+    BinMem m_array;
     BinMem m_mem;
 };
 
