@@ -43,6 +43,11 @@
 //     search's boarding penalty (900 s with the built-in parameters): at class speeds the
 //     search's cost lay 3.64 % above Boost's while its routes, over 8-21 ferries each, cost
 //     77.7 % more to drive (worst 99.4 %).
+//   Since the shortcuts carry their components' routing attributes (a chain ends where they
+//     differ: here at every arterial link the grid draws as a motorway) the hierarchy rows read
+//     39,730 and 39,779 links (35,526 and 35,723 before, +12 %), with the same excess (33.8 % and
+//     4.79 %, worst 42.6 % and 7.63 %); three interleaved runs each on a busy machine (load 11-14):
+//     18.2-36.7 ms (median 26.1) and 17.4-46.3 (28.0) against 16.1-24.3 (17.4) and 18.7-22.6 (19.0).
 //   equal costs: every query of 1 and 10 km (0 mismatches)
 //   town (one run) 1 km: ours 0.50 / 0.75, 1.326 km; routino 2.4 / 4.1, 1.320 km (worst 11 m apart)
 //   town (one run) 10 km: ours 33 / 47, 12.404 km; routino 8.1 / 9.8, 12.354 km (worst 71 m); 4.24

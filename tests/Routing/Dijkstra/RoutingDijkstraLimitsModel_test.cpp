@@ -362,6 +362,122 @@ TEST_F(LimitsModelTest, FerriesOnTheMajorRoadsLeaveEachRouteCostingWhatTheSearch
     EXPECT_GT(narrowed, 0u);
 }
 
+// A motorway s0 - a - b - c - t0 (locals at the ends) with a local bypass e from b's first node to
+// its last, written with the road hierarchy: a, b and c make one chain unless b differs. Whatever
+// b carries that keeps a route off it (a toll the route avoids, a ban on cars, a banned turn from
+// b into c) must hold on the shortcuts too, or a search that meets on one crosses b all the same.
+class ShortcutHoldsTest : public qortest::DijkstraTest {
+protected:
+    std::vector<qortest::TownLink> Town() const override
+    {
+        std::vector<qortest::TownLink> town = {
+            {"s0", 100, {{0, 1000}, {2000, 1000}}, {}, {"a"}},
+            {"a", 400, {{2000, 1000}, {6000, 1000}}, {"s0"}, {"b", "e"}, 100},
+            {"b", 400, {{6000, 1000}, {10000, 1000}}, {"a", "e"}, {"c", "e", "r"}, 100},
+            {"c", 400, {{10000, 1000}, {14000, 1000}}, {"b", "e", "r"}, {"t0"}, 100},
+            {"t0", 100, {{14000, 1000}, {16000, 1000}}, {"c"}, {}},
+            {"e", 1500, {{6000, 1000}, {8000, 5000}, {10000, 1000}}, {"a", "b"}, {"b", "c", "r"}},
+            {"r", 300, {{10000, 1000}, {11000, 0}}, {"b", "c", "e"}, {}, 60},
+        };
+        if (!m_ramp) {
+            town.pop_back();
+            for (qortest::TownLink& l : town)
+                for (std::vector<std::string>* list : {&l.start, &l.end})
+                    list->erase(std::remove(list->begin(), list->end(), "r"), list->end());
+        }
+        return town;
+    }
+    // The ramp r from c's first node: a motorway junction there.
+    bool m_ramp = false;
+    // The town with the hierarchy, its road classes, and each link's extra keys.
+    std::string Json(const std::map<std::string, std::string>& extra) const
+    {
+        std::string json = qortest::TownJson(Town());
+        json.insert(json.find("\"levelShift\"", json.find("\"routing\"")), "\"hierarchy\": true, ");
+        const std::map<std::string, std::string> kClasses = {
+            {"a", "motorway"}, {"b", "motorway"}, {"c", "motorway"}, {"r", "ramp"}};
+        for (const qortest::TownLink& l : Town()) {
+            const std::string key = "\"name\": \"" + l.name + "\",";
+            const auto found = extra.find(l.name);
+            const auto cls = kClasses.find(l.name);
+            json.insert(json.find(key) + key.size(),
+                        " \"class\": \"" + (cls == kClasses.end() ? std::string("local") : cls->second) + "\"," +
+                            (found == extra.end() ? std::string() : " " + found->second + ","));
+        }
+        return json;
+    }
+    bool Reopen(const std::string& json)
+    {
+        m_route.ReleaseRouteCalculationData();
+        m_search.reset(new CRoutingDijkstra());
+        m_pTools.reset();
+        m_Map.Close();
+        if (!m_Map.OpenJson(json)) {
+            ADD_FAILURE() << m_Map.Error();
+            return false;
+        }
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        return bool(m_pTools);
+    }
+    // The route from the middle of s0 to the middle of t0, by link name (empty when none).
+    std::vector<std::string> Route()
+    {
+        PlaceStart("s0", 0.5);
+        PlaceDest("t0", 0.5);
+        m_collection = CRouteCollectionData();
+        m_route.ReleaseRouteCalculationData();
+        std::vector<std::string> out;
+        if (!Compute()) {
+            ADD_FAILURE() << "error " << Error();
+            return out;
+        }
+        std::map<uint64_t, std::string> names;
+        for (const auto& named : m_Map.Tree().linkIds)
+            names[named.second] = named.first;
+        EXPECT_EQ(m_search->GetRoute(true, m_route), 0u);
+        for (const IRCLink* l : m_route.GetRCData()->m_links)
+            out.push_back(names[l->GetUUID()]);
+        return out;
+    }
+};
+
+TEST_F(ShortcutHoldsTest, WhatKeepsARouteOffALinkHoldsOnTheShortcutsOverIt)
+{
+    using TNames = std::vector<std::string>;
+    const TNames over = {"s0", "a", "b", "c", "t0"}, bypass = {"s0", "a", "e", "c", "t0"};
+    struct TCase {
+        const char* what;
+        std::map<std::string, std::string> extra;
+        bool avoidToll;
+        TNames expected;
+        bool ramp;
+    };
+    // The turn ban as the map stores it: forward on b into c, backward on c from b (car and truck).
+    const std::string banB = R"("cdm": [{"flags": 28, "to": "c"}])", banC = R"("cdm": [{"flags": 44, "to": "b"}])";
+    const TCase kCases[] = {
+        {"nothing on b", {}, true, over, false},
+        {"a toll road, tolls avoided", {{"b", R"("attributes": 4096)"}}, true, bypass, false},
+        {"a toll road, tolls allowed", {{"b", R"("attributes": 4096)"}}, false, over, false},
+        {"closed to cars", {{"b", R"("attributes": 512)"}}, false, bypass, false},
+        // Unpaved (a draw type) and a carpool lane (second attribute word bit 7): the shortcut's
+        // routing flags word carries them.
+        {"unpaved, unpaved roads avoided", {{"b", R"("drawType": 15)"}}, false, bypass, false},
+        {"a carpool lane, carpool lanes avoided", {{"b", R"("secondAttributes": 128)"}}, false, bypass, false},
+        {"the turn from b into c banned", {{"b", banB}, {"c", banC}}, false, bypass, false},
+        // A motorway junction: b and c end their chains there anyway.
+        {"the turn banned where a ramp joins", {{"b", banB}, {"c", banC}}, false, bypass, true},
+    };
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        m_ramp = c.ramp;
+        ASSERT_TRUE(Reopen(Json(c.extra)));
+        ASSERT_GT(m_Map.Tree().hierarchy.shortcuts, 0u);
+        m_prefs.avoidToll = c.avoidToll;
+        m_prefs.avoidUnpaved = m_prefs.avoidCarpool = true;
+        EXPECT_EQ(Route(), c.expected);
+    }
+}
+
 // A river between rows 29 and 30 that only the last column bridges: waypoints 200 m apart (the
 // 12,000-link row) need a way round the whole grid, more than the cap lets the search read.
 TEST_F(LimitsModelTest, TheRowsCapEndsASearchWithError2AndTheDoubledDistanceRetryFindsThePath)

@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        ASSERT_TRUE(m_Map.OpenJson(Map(kTile4002, kTile4003, kTile4004))) << m_Map.Error();
+        ASSERT_TRUE(m_Map.OpenJson(Description())) << m_Map.Error();
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
     }
     void TearDown() override
@@ -89,6 +89,7 @@ protected:
         m_Map.Close();
         ApiThreadTest::TearDown();
     }
+    virtual std::string Description() const { return Map(kTile4002, kTile4003, kTile4004); }
     std::unique_ptr<DBReader::TLinkRoutingData> Read(const std::string& name)
     {
         std::unique_ptr<DBReader::TLinkRoutingData> r = qortest::FilledRouting();
@@ -215,6 +216,83 @@ TEST_F(RoutingHierarchy, AShortcutsSpeedsGiveItsComponentsTimeWithTheTurnsBetwee
     const mapwriter::THierarchyReport& report = m_Map.Tree().hierarchy;
     EXPECT_GT(report.componentTime, 0u);
     EXPECT_LT(std::fabs(report.worstExcessRatio), 0.01);
+}
+
+// A motorway k1 .. k9 in a map without the routing flags word, with a local bypass y beside k2
+// (from k2's first node to its last). A shortcut gives back its components' attributes, so a chain
+// ends where they change; a link whose attributes its record cannot hold (bit 10, which such
+// maps read back as bit 24) or with a manoeuvre record about itself joins none; a turn ban ends the
+// chain and holds between the shortcuts.
+class RoutingHierarchyAttributes : public RoutingHierarchy {
+protected:
+    std::string Description() const override
+    {
+        std::string tile;
+        const char* const kExtra[] = {R"("attributes": 4096)", R"("attributes": 4096)", "",
+                                      R"("cdm": [{"flags": 28, "to": "k5"}])", R"("cdm": [{"flags": 44, "to": "k4"}])",
+                                      R"("drawType": 15)", R"("attributes": 1024)",
+                                      R"("cdm": [{"flags": 2052, "to": "k8"}])", R"("secondAttributes": 128)"};
+        for (int k = 1; k <= 9; ++k) {
+            const std::string name = "k" + std::to_string(k);
+            std::string start = k > 1 ? "\"k" + std::to_string(k - 1) + "\"" : "";
+            std::string end = k < 9 ? "\"k" + std::to_string(k + 1) + "\"" : "";
+            if (k == 1)
+                end += ", \"y\"";
+            if (k == 2) {
+                start += ", \"y\"";
+                end += ", \"y\"";
+            }
+            if (k == 3)
+                start += ", \"y\"";
+            tile += std::string(k > 1 ? ", " : "") + R"({"name": ")" + name + R"(", "class": "motorway", "length": 100, )" +
+                    (*kExtra[k - 1] ? std::string(kExtra[k - 1]) + ", " : "") + R"("start": [)" + start +
+                    R"(], "end": [)" + end + "]}";
+        }
+        tile += R"(, {"name": "y", "length": 300, "start": ["k1", "k2"], "end": ["k2", "k3"]})";
+        return Map(tile, "", "");
+    }
+};
+
+TEST_F(RoutingHierarchyAttributes, AShortcutGivesBackItsComponentsAttributesAndBans)
+{
+    const struct {
+        const char* shortcut;
+        std::vector<std::string> components;
+        uint32 attributes; // unAttributes beyond the direction code and what the record holds
+        std::set<std::string> start, end;
+    } kCases[] = {
+        {"~k1", {"k1", "k2"}, 0x1000, {}, {"~k3"}},
+        {"~k3", {"k3", "k4"}, 0, {"~k1"}, {"~k5"}},
+        {"~k5", {"k5"}, 0, {"~k3"}, {"~k6"}},
+        {"~k6", {"k6"}, 1u << 24, {"~k5"}, {}},
+        {"~k9", {"k9"}, 1u << 23, {}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shortcut);
+        const std::unique_ptr<DBReader::TLinkRoutingData> r = Read(c.shortcut);
+        EXPECT_EQ(Components(c.shortcut), c.components);
+        EXPECT_EQ(r->unAttributes & ~0x807u, c.attributes);
+        EXPECT_EQ(r->unAttributes & ~0x807u, Read(c.components.front())->unAttributes & ~0x807u);
+        EXPECT_EQ(Connected(*r, false), c.start);
+        EXPECT_EQ(Connected(*r, true), c.end);
+    }
+    for (const char* alone : {"k7", "k8"}) {
+        EXPECT_EQ(m_Map.Tree().linkIds.count(std::string("~") + alone), 0u) << alone;
+        EXPECT_EQ(Read(alone)->unUFLinkRef, 0xFFFFFFFFu) << alone;
+    }
+    // The ban from k4 into k5: forward on ~k3 into ~k5, backward on ~k5 from ~k3.
+    const struct {
+        const char *shortcut, *to;
+        uint32 flags;
+    } kBans[] = {{"~k3", "~k5", 28}, {"~k5", "~k3", 44}};
+    for (const auto& b : kBans) {
+        const std::unique_ptr<DBReader::TLinkRoutingData> r = Read(b.shortcut);
+        ASSERT_EQ(r->nCdmCount, 1) << b.shortcut;
+        EXPECT_EQ(r->arrCdm[0].unFlags, b.flags) << b.shortcut;
+        EXPECT_EQ(r->arrCdm[0].unRef1, uint32(m_Map.Id(b.to))) << b.shortcut;
+        EXPECT_EQ(r->arrCdm[0].unRef1Tile, uint32(m_Map.Id(b.to) >> 32)) << b.shortcut;
+    }
+    EXPECT_EQ(Read("~k1")->nCdmCount, 0);
 }
 
 // A ferry on a primary road ends the road's chains at both its ends and joins no shortcut: the

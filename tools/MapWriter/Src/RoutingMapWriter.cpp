@@ -79,8 +79,10 @@ struct TLinkDesc {
     size_t region = 0;
     bool generated = false;
     uint16_t endPoints[4] = {};
-    // A shortcut's: the end by which each component is entered along it (0 its first node).
+    // A shortcut's: the end by which each component is entered along it (0 its first node), and
+    // its routing flags word (speed-group maps: bits 7 and 8 carry attribute bits 23 and 24).
     std::vector<uint8_t> entered;
+    uint32_t ufFlags = 0;
     // Maps without speed groups: the speed first to last shape point and, when given apart,
     // the other way; the stored turn costs (4 bits) of the start and end connections.
     uint32_t speed = 50, reverseSpeed = 0;
@@ -507,6 +509,64 @@ private:
     // The draw type the reader makes a ferry of. Boarding one costs the search's ferry penalty, a
     // preference no shortcut time can hold, so ferries stay out of the shortcut network.
     static constexpr uint32_t kFerryDrawType = 25;
+    // Manoeuvre records about the link itself (destination only, a limit, a travel direction, no
+    // access), whose values are no link; the others name the link a turn leads into, plain ones
+    // without the complex bit.
+    static constexpr uint32_t kOwnCdmFlags = 0x001 | 0x200 | 0x400 | 0x800;
+    static constexpr uint32_t kComplexCdm = 0x40;
+
+    // The attribute bits the reader composes for a detailed link, but for its direction code and
+    // the bits that only say what its record holds (manoeuvres, a shortcut): what a route search
+    // tests, and what the link's shortcut must give back.
+    uint32_t RoutingAttributes(const TLinkDesc& l) const
+    {
+        uint32_t a = l.attributes & 0x17F8;
+        if (l.drawType == kFerryDrawType)
+            a |= 1u << 13;
+        if (l.drawType == 0 || l.drawType == 8)
+            a |= 1u << 14;
+        if (l.drawType == 15 || l.drawType == 21 || l.drawType == 23 || l.drawType == 24)
+            a |= 1u << 24;
+        if (m_SpeedGroups && l.hasSurface)
+            a = l.surface > 2 ? a | 1u << 24 : a & ~(1u << 24);
+        if (l.hasSecondWord) {
+            const uint32_t w = l.secondWord;
+            const auto bits = [w](uint32_t from, uint32_t count, uint32_t to) {
+                return ((w >> from) & ((1u << count) - 1)) << to;
+            };
+            a |= bits(0, 2, 16) | bits(2, 2, 19) | bits(5, 3, 21) | bits(11, 1, 25) | bits(9, 2, 26) | bits(12, 2, 28) |
+                 bits(4, 1, 30) | bits(14, 1, 31);
+        }
+        return a;
+    }
+
+    // Routing attributes as a unified record stores them: its attribute word (bits 3-14 as they
+    // read back, but for 8 and 10, which maps without the routing flags word turn into bits 23 and
+    // 24) and that flags word. False when the record cannot hold them all.
+    bool UnifiedAttributes(uint32_t a, uint32_t& w1, uint32_t& flags) const
+    {
+        w1 = a & 0x72F8;
+        flags = 0;
+        uint32_t rest = a & ~0x72F8u;
+        if (m_SpeedGroups) {
+            w1 |= rest & 0x500;
+            flags = (rest >> 23 & 1) << 7 | (rest >> 24 & 1) << 8;
+            rest &= ~(0x500u | 3u << 23);
+        } else {
+            w1 |= (rest >> 23 & 1) << 8 | (rest >> 24 & 1) << 10;
+            rest &= ~(3u << 23);
+        }
+        return rest == 0;
+    }
+
+    // A manoeuvre record of `from` names a turn between it and `to` (either way, plain or not).
+    bool TurnRecord(size_t from, size_t to) const
+    {
+        for (const TLinkDesc::TCdm& c : m_Links[from].cdm)
+            if (!(c.flags & kOwnCdmFlags) && c.toLink == to)
+                return true;
+        return false;
+    }
 
     // The time of a link in the fastest-route evaluator's units (1/16 s), rounded as it rounds.
     static double LinkTime(uint32_t length, uint32_t speed)
@@ -571,17 +631,37 @@ private:
         for (size_t i = 0; i < n; ++i)
             for (int e = 0; e < 2; ++e)
                 for (size_t j : Ends(i, e)) {
-                    // The end of j that lists i (the one of as many connections when both do).
+                    // The end of j that lists i. When both do (j runs beside i from node to node),
+                    // the one at i's node: the links meeting there, each with the others listed.
                     const bool atStart = EntryOf(j, 0, i) >= 0, atEnd = EntryOf(j, 1, i) >= 0;
                     if (!atStart && !atEnd)
                         continue;
-                    const int f = atStart && atEnd ? (Ends(j, 1).size() == Ends(i, e).size() ? 1 : 0) : (atEnd ? 1 : 0);
+                    const auto meeting = [this](size_t link, int end) {
+                        std::vector<size_t> all = Ends(link, end);
+                        all.push_back(link);
+                        std::sort(all.begin(), all.end());
+                        return all;
+                    };
+                    int f = atEnd ? 1 : 0;
+                    if (atStart && atEnd)
+                        f = meeting(j, 1) == meeting(i, e) ? 1
+                            : meeting(j, 0) == meeting(i, e) ? 0
+                                                             : (Ends(j, 1).size() == Ends(i, e).size() ? 1 : 0);
                     parent[root(2 * i + e)] = root(2 * j + f);
                 }
+        // A link whose attributes a shortcut's record cannot hold, or with manoeuvre records about
+        // itself (which a shortcut does not carry), stays a detailed link alone, as a ferry does:
+        // over it a shortcut would let a route through what the link keeps it from.
         const auto major = [this](size_t i) {
             const TLinkDesc& l = m_Links[i];
-            return !l.unified && l.level <= kShortcutLevels && l.drawType != kFerryDrawType &&
-                   (MayTravel(l, true) || MayTravel(l, false));
+            uint32_t w1 = 0, flags = 0;
+            if (l.unified || l.level > kShortcutLevels || l.drawType == kFerryDrawType ||
+                !(MayTravel(l, true) || MayTravel(l, false)) || !UnifiedAttributes(RoutingAttributes(l), w1, flags))
+                return false;
+            for (const TLinkDesc::TCdm& c : l.cdm)
+                if (c.flags & kOwnCdmFlags)
+                    return false;
+            return true;
         };
         // The shortcut network's link ends at each node.
         std::unordered_map<size_t, std::vector<size_t>> at;
@@ -590,7 +670,8 @@ private:
                 for (int e = 0; e < 2; ++e)
                     at[root(2 * i + e)].push_back(2 * i + e);
         // A chain runs on through a node of two such ends, of two links that name each other there,
-        // in one unified tile: the other end, or none.
+        // in one unified tile, of the same attributes and without a turn record between them: the
+        // other end, or none.
         const auto through = [&](size_t end) -> int64_t {
             const std::vector<size_t>& ends = at[root(end)];
             if (ends.size() != 2)
@@ -600,6 +681,10 @@ private:
             const TLinkDesc &a = m_Links[i], &b = m_Links[j];
             if (i == j || EntryOf(i, int(end % 2), j) < 0 || EntryOf(j, int(other % 2), i) < 0 ||
                 (a.column >> m_Shift) != (b.column >> m_Shift) || (a.row >> m_Shift) != (b.row >> m_Shift))
+                return -1;
+            // A shortcut carries one set of attributes, and its components' turns cannot be banned
+            // within it: both end its chains.
+            if (RoutingAttributes(a) != RoutingAttributes(b) || TurnRecord(i, j) || TurnRecord(j, i))
                 return -1;
             return int64_t(other);
         };
@@ -714,6 +799,8 @@ private:
                     speedBack[g] = speedAlong[g];
             }
             u.oneWay = chain.along && chain.back ? 0 : (chain.along ? 1 : 2);
+            // The components' attributes, which are the same along the chain.
+            UnifiedAttributes(RoutingAttributes(head), u.attributes, u.ufFlags);
             u.speed = speedAlong[0];
             u.speeds = speedAlong;
             u.reverseSpeed = speedBack[0];
@@ -756,6 +843,15 @@ private:
                     list.push_back(other.first);
                     (end ? u.end : u.start).push_back(v.name);
                     turns.push_back(TurnOf(c, cEnd, vc));
+                    // A plain turn ban between the two components holds between the shortcuts,
+                    // forward on the one left and backward on the one entered, as on them.
+                    for (const TLinkDesc::TCdm& cdm : m_Links[c].cdm)
+                        if (!(cdm.flags & (kOwnCdmFlags | kComplexCdm)) && cdm.toLink == vc) {
+                            TLinkDesc::TCdm mirrored = cdm;
+                            mirrored.to = v.name;
+                            mirrored.toLink = other.first;
+                            u.cdm.push_back(mirrored);
+                        }
                 }
             }
             // Only the ends name it: the search enters a shortcut by its first or last component
@@ -843,7 +939,7 @@ private:
             out.flags = uint16_t(c.flags);
             uint32_t dx = 0, dy = 0;
             if (d.crossFlags & 3) {
-                if (!Step(l.column, to.column, dx) || !Step(l.row, to.row, dy) || to.unified) {
+                if (!Step(l.column, to.column, dx) || !Step(l.row, to.row, dy) || to.unified != l.unified) {
                     error = "link " + l.name + " has a manoeuvre into " + to.name + ", not in a neighbouring tile";
                     return false;
                 }
@@ -1153,8 +1249,8 @@ private:
         d.route.countA = uint32_t(l.start.size());
         d.route.countB = uint32_t(l.end.size());
         d.route.kind = uint8_t((l.verify ? 2 : 0) | (l.continues ? 1 : 0));
-        // The direction code; bit 15: a reverse speed follows.
-        d.route.w1 = uint16_t(l.oneWay | (l.hasReverse && !m_SpeedGroups ? 0x8000 : 0));
+        // The direction code, the attributes a shortcut carries; bit 15: a reverse speed follows.
+        d.route.w1 = uint16_t(l.oneWay | l.attributes | (l.hasReverse && !m_SpeedGroups ? 0x8000 : 0));
         if (l.hasFlags) {
             d.route.w1 |= 0x800;
             d.route.hasUfRef = true;
@@ -1163,7 +1259,7 @@ private:
         d.route.length = l.length;
         d.route.crossFlags = uint8_t((d.route.countA ? 1 : 0) | (d.route.countB ? 2 : 0));
         if (!Connections(l, l.startLinks, d.route.connections, error) ||
-            !Connections(l, l.endLinks, d.route.connections, error))
+            !Connections(l, l.endLinks, d.route.connections, error) || !Manoeuvres(l, d.route, error))
             return false;
         d.route.cost.speed = uint8_t(l.speed);
         if (l.hasReverse && !m_SpeedGroups) {
@@ -1171,8 +1267,9 @@ private:
             d.route.cost.reverse = uint8_t(l.reverseSpeed);
         }
         if (m_SpeedGroups) {
-            // Those maps have the routing flags word too (here none set).
+            // Those maps have the routing flags word too.
             d.hasSurfaceFlags = true;
+            d.surfaceFlags = l.ufFlags;
             SpeedBlock(l, 90, d.route.cost);
         }
         // An end the link cannot be left by (direction code 1 its start, 2 its end) stores none.

@@ -73,7 +73,15 @@
 // unified tile and with a way through both; every other node of the network ends its chains, and
 // so does a tile edge of the unified level, a link whose ways differ from the chain's (a one-way
 // link on a two-way road, so that the road's other way keeps its shortcuts), a missing
-// link (the node becomes a dead end or a bend of degree 1). A chain of one-way links is a one-way
+// link (the node becomes a dead end or a bend of degree 1), a link of other routing attributes
+// (the bits the reader composes from the attribute words and the draw type: a toll road, a ban on
+// cars, a motorway, an unpaved road ...) and a manoeuvre record naming the turn between the two
+// links. A shortcut carries its components' attributes; a link with attributes that its record
+// cannot hold (those of the second attribute word but a carpool lane; in maps without speed
+// groups, attribute bits 8 and 10) or with a manoeuvre record about itself (destination only, a
+// limit, a travel direction, no access) stays a detailed link alone, as a ferry does. A plain turn
+// ban between the components that meet at a shortcut's end holds between their shortcuts: the
+// forward record on the shortcut left, the backward one on the shortcut entered. A chain of one-way links is a one-way
 // shortcut (its direction code), a chain whose two ways differ in speed gets a reverse speed; a
 // turn cost between two components is folded into the shortcut's time in that direction. A
 // shortcut's length is its components' sum, its speed the whole km/h that gives their time most
