@@ -20,6 +20,9 @@
 #include "Platform/Graphics/OffscreenFuzzInput.h"
 #include "support/FuzzPlatform.h"
 #include "support/LandmarkMapSupport.h"
+#include "support/LocationRecordsTestSupport.h"
+#include <Search/SSearchEngine.h>
+#include <Search/SSearchMaps.h>
 #include "support/GenericCacheFiller.h"
 #include "support/PolylineEncoder.h"
 #include "support/SearchAreaCodec.h"
@@ -4763,6 +4766,79 @@ void CandidateFlushSeeds()
     write("estimated-unmatched", 4 | 8 | 0x20, 1, 1, 2, {10, 20, 30, 40, 50, 60, 70, 80, 0}, town);
     std::vector<Entry> ties(60, Entry{65, 7, {0x3, 0x1, 0x3, 0, 0, 0, 0, 0}, 0, 4});
     write("street-ties", 2 | 4, 2, 2, 1, bounds, ties);
+
+    // Hit tables of written maps: node and street location records filed in the hash table by
+    // kind runs, read back through the search's own map list (the kind bounds as it holds them,
+    // each hash index's record offset) and hit by record index and the record's tile.
+    struct Form {
+        const char* name;
+        qortest::ELocRecordForm form;
+        bool wide;
+    };
+    for (const Form& f : {Form{"map-compact", qortest::ELocRecordForm::eCompact, false},
+                          Form{"map-area", qortest::ELocRecordForm::eCompactArea, true}}) {
+        qortest::LocationRecordsMap map(f.form);
+        if (!map.IsValid())
+            return Fail("CandidateFlush map");
+        // Hash entries per kind run, in the order of the bounds (kinds 1, 2, 3, 4, 7, 5, 6, 8, 9, 10).
+        const uint32_t runs[10] = {2, 3, 5, 4, 2, 6, 1, 3, 2, 2};
+        std::vector<uint64_t> hash;
+        std::vector<uint32_t> written;
+        std::map<uint64_t, uint32_t> tileAt; // record offset -> its tile
+        uint32_t end = 0;
+        for (uint32_t run = 0; run < 10; ++run) {
+            for (uint32_t k = 0; k < runs[run]; ++k) {
+                const uint32_t n = uint32_t(hash.size());
+                const uint32_t tile = qttools::TTileIdOps::BuildID(100 + n % 4, 200 + n / 4, 12);
+                uint32_t at;
+                if (run == 3 || run == 8) { // two runs of streets among the nodes
+                    mapwriter::TStreetLocationDesc street;
+                    street.x = int32_t(n);
+                    street.y = -int32_t(n);
+                    street.links = {{40 * n, tile}, {40 * n + 20, tile + 1}};
+                    at = map.AddRecord(mapwriter::EncodeStreetLocation(street));
+                } else {
+                    mapwriter::TNodeLocationDesc node;
+                    node.kind = 3;
+                    node.nodeOffset = 1;
+                    node.tile = tile;
+                    node.compact = true;
+                    node.dx = n;
+                    node.dy = 2 * n;
+                    at = map.AddRecord(mapwriter::EncodeNodeLocation(node));
+                }
+                hash.push_back(at);
+                tileAt[at] = tile;
+            }
+            end += runs[run];
+            if (run < 8)
+                written.push_back(end);
+        }
+        written.push_back(end - runs[9]); // kind 10 by its start
+        map.SetIndex({{1, 2, 3}}, hash, written, false, f.wide);
+        if (!map.Publish())
+            return Fail("CandidateFlush map publish");
+        CSSearchEngine engine(&map.Tools(), nullptr, nullptr, nullptr);
+        CSSearchMaps maps(&engine);
+        if (!maps.CollectFiles(pz::Vec2<int>(20, 30)) || !maps.Load(0))
+            return Fail("CandidateFlush map load");
+        const std::vector<uint32_t> read(maps.GetKindBounds(), maps.GetKindBounds() + CSSearchMaps::kKindBounds);
+        std::vector<Entry> hits;
+        for (uint32_t i = 0; i < hash.size(); ++i) {
+            uint64_t offset = 0;
+            if (!maps.ReadLsdHashInfo(i, offset, f.wide) || !tileAt.count(offset))
+                return Fail("CandidateFlush map hash entry");
+            const uint8_t kind = maps.GetIndexKind(i);
+            const uint32_t place = kind <= 3 ? 0x2u : 0u, street = kind == 4 || kind == 9 ? 0x1u : 0u;
+            hits.push_back({i, tileAt[offset], {0x1, street, 0x3 | place, 0x2, place, 0x1, street << 2, 0},
+                            i % 7 == 0 ? 2u : 0u, uint8_t(4 | (kind == 10 ? 8 : 0) | (i % 3 == 0 ? 1 : 0))});
+        }
+        const std::string name = f.name;
+        write((name + "-tiles").c_str(), 2 | 4, 4, 2, 1, read, hits);
+        write((name + "-records").c_str(), 2, 4, 2, 3, read, hits);
+        write((name + "-address").c_str(), 1 | 2, 6, 2, 1, read, hits);
+        write((name + "-unhashed").c_str(), 4 | 8, 2, 1, 2, read, hits);
+    }
 }
 
 // Entry blocks of the split index: the flags byte (bit 0 compressed, 1 CJ positions, 2 partial,
