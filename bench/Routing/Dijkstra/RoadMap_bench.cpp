@@ -65,6 +65,20 @@
 // astar_search examines 187,000 vertices: about 0.8 us a link read against its 1.3 us a vertex.
 // With 150 pairs the medians were 16.6 against 46.6 ms (0.36) on a quiet machine, 18.5 against
 // 39.3 (0.47) beside a profiler on another core.
+//
+// With the search's tables kept across calculations and the shortcuts ending at ferries, at
+// changes of their links' attributes and at turn bans, 200 pairs on one pinned core of a loaded
+// machine (medians, ms):
+//   band km    routing  astar  dijkstra  routino  ratio  links read  excess mean / worst %  driven %
+//   1-10          2.09   2.66      1.70     2.21   0.79       2,499  0 / 0                  0
+//   10-50         6.65   6.23      9.89     6.61   1.07      15,935  0.29 / 7.9             0.30
+//   50-100       12.00  23.43     50.57    27.68   0.51      23,494  0.34 / 7.4             0.37
+//   100-250      14.77  95.13    206.52   157.03   0.16      25,340  -0.01 / 0.6            0.03
+//   250-500      20.78 396.32    487.79   902.36   0.05      32,254  0.06 / 1.0             0.13
+//   all          12.00  22.75     50.57    27.68   0.53      19,861  0.14 / 7.9             0.17
+// No pair failed. The whole median falls among the 10-100 km pairs, where the sides stay on the
+// detailed levels until the limits withdraw the local streets (10-50 km: 1.07 of astar); the
+// peer's own medians swing between runs with the machine's load (astar 22.8 to 46.6 ms).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
