@@ -97,7 +97,8 @@ protected:
     bool RunToEnd()
     {
         return qortest::Eventually([&] {
-            m_search->TimerEvent();
+            if (!m_deleted)
+                m_search->TimerEvent();
             return m_deleted;
         });
     }
