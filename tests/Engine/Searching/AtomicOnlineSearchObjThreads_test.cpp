@@ -291,6 +291,8 @@ TEST_F(AtomicOnlineSearch, RegistrationAndTheRequestsThatCannotBeBuilt)
     OnlineSearch& s = Make();
     ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
     ASSERT_NE(s.GetMapDataset(), nullptr);
+    // The request ends first: the transfer thread logs nothing into the capture.
+    s.CancelSearch();
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(s.RegisterSearchablesAsNeeded());
     const std::vector<std::string> asserted = qortest::AssertionLines(log);

@@ -56,28 +56,8 @@ bool CComposedSearchObj::SetLocationHint(const qor::IGeographicArea* area)
     m_pLocationHint = nullptr;
     if (!area)
         return true;
-    switch (area->Type()) {
-    case qor::EGAT_Circle: {
-        const auto& circle = static_cast<const qor::ICircleGeographicArea&>(*area);
-        qorImpl::CCoordinates centre;
-        circle.GetCenterPoint(centre);
-        m_pLocationHint = new qorImpl::CCircleGeographicArea(centre, circle.GetRadius());
-        break;
-    }
-    case qor::EGAT_Rectangle: {
-        const auto& rectangle = static_cast<const qor::IRectangleGeographicArea&>(*area);
-        qorImpl::CCoordinates topLeft, bottomRight;
-        rectangle.GetTopLeft(topLeft);
-        rectangle.GetBottomRight(bottomRight);
-        m_pLocationHint = new qorImpl::CRectangleGeographicArea(topLeft, bottomRight);
-        break;
-    }
-    case qor::EGAT_Polygon:
-        m_pLocationHint = new qorImpl::CPolygonGeographicArea(static_cast<const qor::IPolygonGeographicArea&>(*area));
-        break;
-    default:
-        break;
-    }
+    bool valid = true;
+    m_pLocationHint = CAtomicSearchObj::CopyArea(*area, valid);
     return true;
 }
 
