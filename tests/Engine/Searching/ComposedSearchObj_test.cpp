@@ -1,8 +1,11 @@
 // The guided address search over scripted step objects whose timers the test steps: the filters
 // it takes from the address, the descent with its rollback, the end results, the step listener
 // and the preferences every step receives.
+#include "Platform/IO/FileTestUtil.h"
+#include "support/CountriesResource.h"
 #include "support/FakeSdkFixture.h"
 #include "support/FakeSdkServices.h"
+#include <DBTools/CountryData.h>
 #include <Engine/ApiImpl/AddressInfoImpl.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -317,6 +320,47 @@ TEST_F(ComposedSearch, FiltersFromTheAddress)
     for (int step = 0; step <= 5; ++step)
         levels.push_back(int(CComposedSearchObj::GetTaskAddressLevelDetail(CComposedSearchObj::ETaskStates(step))));
     EXPECT_EQ(levels, (std::vector<int>{1, 2, 5, 8, 12, 0}));
+}
+
+class ComposedSearchCountries : public ComposedSearch {
+protected:
+    void SetUp() override
+    {
+        ComposedSearch::SetUp();
+        const std::string path = m_Scratch / "Countries.proto";
+        qortest::WriteCountriesFile(path, qortest::SampleCountries());
+        m_pCountries = CCountryDataResource::CreateInstance(
+            pz::StringW(path.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
+        ASSERT_TRUE(m_pCountries);
+    }
+    void TearDown() override
+    {
+        CCountryDataResource::RemoveCreateCallback();
+        m_pCountries.reset();
+        ComposedSearch::TearDown();
+    }
+    qortest::FileScratch m_Scratch;
+    pz::shared_ptr<CCountryDataResource> m_pCountries;
+};
+
+TEST_F(ComposedSearchCountries, ACountryCodeIsSearchedByItsName)
+{
+    const std::string german = CCountryDataResource::LoadCountryName(TIso3("DEU")).GetPtr();
+    ASSERT_FALSE(german.empty());
+    const std::pair<const char*, std::string> cases[] = {{"deu", german}, {"DEU", german}, {"de", ""}, {"xyz", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Composed& s = Make();
+        ASSERT_TRUE(s.Search(Address({{qor::AF_CountryCode, c.first}, {qor::AF_City, "C"}})));
+        EXPECT_EQ(Utf8(s.GetFilter(CComposedSearchObj::eTaskCountry)), c.second);
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(m_listener.m_results, std::vector<int>{c.second.empty() ? -28 : 0});
+    }
+    // The country's own field comes first.
+    Composed& s = Make();
+    ASSERT_TRUE(s.Search(Address({{qor::AF_Country, "Own"}, {qor::AF_CountryCode, "deu"}})));
+    EXPECT_EQ(Utf8(s.GetFilter(CComposedSearchObj::eTaskCountry)), "Own");
+    ASSERT_TRUE(RunToEnd());
 }
 
 TEST_F(ComposedSearch, NextLevelByTheFirstSetBit)
