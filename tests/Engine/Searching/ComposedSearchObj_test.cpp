@@ -2,7 +2,7 @@
 // it takes from the address, the descent with its rollback, the end results, the step listener
 // and the preferences every step receives.
 #include "Platform/IO/FileTestUtil.h"
-#include "support/CountriesResource.h"
+#include "support/SampleCountriesScope.h"
 #include "support/FakeSdkFixture.h"
 #include "support/FakeSdkServices.h"
 #include <DBTools/CountryData.h>
@@ -327,20 +327,15 @@ protected:
     void SetUp() override
     {
         ComposedSearch::SetUp();
-        const std::string path = m_Scratch / "Countries.proto";
-        qortest::WriteCountriesFile(path, qortest::SampleCountries());
-        m_pCountries = CCountryDataResource::CreateInstance(
-            pz::StringW(path.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
-        ASSERT_TRUE(m_pCountries);
+        m_pCountries = std::make_unique<qortest::ScopedSampleCountries>();
+        ASSERT_TRUE(m_pCountries->Loaded());
     }
     void TearDown() override
     {
-        CCountryDataResource::RemoveCreateCallback();
         m_pCountries.reset();
         ComposedSearch::TearDown();
     }
-    qortest::FileScratch m_Scratch;
-    pz::shared_ptr<CCountryDataResource> m_pCountries;
+    std::unique_ptr<qortest::ScopedSampleCountries> m_pCountries;
 };
 
 TEST_F(ComposedSearchCountries, ACountryCodeIsSearchedByItsName)
