@@ -210,6 +210,30 @@ TEST_F(AtomicOnlineSearch, RepliesOfEveryKindEndTheRequest)
     }
 }
 
+// A listener that cancels its own request from its completion, as an application may.
+class CancellingRecorder : public Recorder {
+public:
+    void notifyComplete(int result, qor::String hint) override
+    {
+        Recorder::notifyComplete(result, hint);
+        m_found = IAtomicSearchObj::CancelSearch(IAtomicSearchObj::TListener(this));
+    }
+    bool m_found = false;
+};
+
+TEST_F(AtomicOnlineSearch, TheCompletionMayCancelByItsListener)
+{
+    m_server.Reply("/s/search_maps7", 200, "cafe\n", {}, "application/octet-stream");
+    CancellingRecorder listener;
+    OnlineSearch& s = Make();
+    s.SetListener(IAtomicSearchObj::TListener(&listener));
+    ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(listener.m_results, std::vector<int>{0});
+    EXPECT_TRUE(listener.m_found) << "still registered while it reports";
+    EXPECT_EQ(Names(), std::vector<std::string>{"cafe"});
+}
+
 TEST_F(AtomicOnlineSearch, ACancelledReplyCallsNeitherEntryPoint)
 {
     Chunked({"cafe\n"}, true);

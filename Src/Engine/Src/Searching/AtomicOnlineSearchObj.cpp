@@ -10,14 +10,14 @@
 CAtomicOnlineSearchObj::~CAtomicOnlineSearchObj()
 {
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
         m_bClosing = true;
     }
     // The reply target is this address, which a later object may reuse: nothing of this request
     // may reach it once the object is gone.
     CancelPendingRequest();
     // A callback that took the mutex before closing was marked has left it now.
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     delete m_pOnlineMapLocationsSearchModel;
     m_pOnlineMapLocationsSearchModel = nullptr;
 }
@@ -31,7 +31,7 @@ int CAtomicOnlineSearchObj::GetLocationsCount() const { return m_pSearch ? int(m
 
 bool CAtomicOnlineSearchObj::NewSearchOnlineData(const unsigned char* data, unsigned int size)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (m_bClosing || !m_pOnlineMapLocationsSearchModel)
         return false;
     return m_pOnlineMapLocationsSearchModel->NewOnlineData(data, size);
@@ -39,7 +39,7 @@ bool CAtomicOnlineSearchObj::NewSearchOnlineData(const unsigned char* data, unsi
 
 void CAtomicOnlineSearchObj::OnlineSearchError(int result)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (m_bClosing)
         return;
     m_LastError = result;
@@ -53,7 +53,7 @@ void CAtomicOnlineSearchObj::CancelSearch()
     // The run's cancel ends the request again, then with nothing left to wait for.
     if (m_pSearch)
         CancelPendingRequest();
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CAtomicSearchObj::CancelSearch();
 }
 
@@ -72,19 +72,19 @@ void CAtomicOnlineSearchObj::DoCustomUpdate()
     if (online->IsOnline(pz::eOnlineSearch, &reason) || reason == -38)
         return;
     CancelPendingRequest();
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     AbortSearch(16);
 }
 
 bool CAtomicOnlineSearchObj::HasFinished() const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     return CAtomicSearchObj::HasFinished();
 }
 
 void CAtomicOnlineSearchObj::Finished()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CAtomicSearchObj::Finished();
 }
 
@@ -143,7 +143,7 @@ bool CAtomicOnlineSearchObj::RegisterSearchablesAsNeeded()
         return false;
     }
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
         m_pOnlineMapLocationsSearchModel = model;
     }
     m_pSearch->Register(model);

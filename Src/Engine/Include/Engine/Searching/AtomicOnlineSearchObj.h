@@ -5,7 +5,8 @@
 // The reply's pieces arrive on the HTTP transfer thread (NewSearchOnlineData, OnlineSearchError)
 // while the API thread polls the run: one mutex guards what both touch (the last error, the
 // started flag and the dataset's decoded results). A cancel waits for the transfer's last
-// callback, so it always runs without that mutex.
+// callback, so it always runs without that mutex. The API thread may enter it again from the
+// listener's completion (a cancel by listener), hence recursive.
 #include <Engine/Searching/AtomicSearchObj.h>
 
 #include <mutex>
@@ -53,6 +54,6 @@ private:
     void CancelPendingRequest();
 
     COnlineMapLocationsSearchModel* m_pOnlineMapLocationsSearchModel = nullptr; // owned
-    mutable std::mutex m_Mutex;
+    mutable std::recursive_mutex m_Mutex;
     bool m_bClosing = false; // under m_Mutex: the entry points refuse everything
 };
