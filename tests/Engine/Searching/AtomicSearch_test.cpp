@@ -2,7 +2,7 @@
 // from the preferences, the request calls and their refusals, the stores it selects, the run it
 // launches and the completion that copies the merged results into the caller's landmarks.
 #include "Platform/IO/FileTestUtil.h"
-#include "support/CountriesResource.h"
+#include "support/SampleCountriesScope.h"
 #include "support/FakeHandleObjects.h"
 #include "support/FakeSdkFixture.h"
 #include "support/FakeAtomicSearch.h"
@@ -505,20 +505,15 @@ protected:
     void SetUp() override
     {
         AtomicSearch::SetUp();
-        const std::string path = m_Scratch / "Countries.proto";
-        qortest::WriteCountriesFile(path, qortest::SampleCountries());
-        m_pCountries = CCountryDataResource::CreateInstance(
-            pz::StringW(path.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
-        ASSERT_TRUE(m_pCountries);
+        m_pCountries = std::make_unique<qortest::ScopedSampleCountries>();
+        ASSERT_TRUE(m_pCountries->Loaded());
     }
     void TearDown() override
     {
-        CCountryDataResource::RemoveCreateCallback();
         m_pCountries.reset();
         AtomicSearch::TearDown();
     }
-    qortest::FileScratch m_Scratch;
-    pz::shared_ptr<CCountryDataResource> m_pCountries;
+    std::unique_ptr<qortest::ScopedSampleCountries> m_pCountries;
 };
 
 TEST_F(AtomicSearchCountries, GuidedStepBelowACountrySearchesAroundItsReferencePoint)

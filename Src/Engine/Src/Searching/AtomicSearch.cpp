@@ -202,42 +202,48 @@ bool CAtomicSearchObj::SetLocationHint(const qor::IGeographicArea* area)
     m_pLocationHint = nullptr;
     if (!area)
         return true;
+    bool valid = true;
+    m_pLocationHint = CopyArea(*area, valid);
+    return valid;
+}
+
+qor::IGeographicArea* CAtomicSearchObj::CopyArea(const qor::IGeographicArea& area, bool& valid)
+{
+    valid = true;
     const auto normalised = [](qorImpl::CCoordinates& c) {
         c.SetLatitude(c.GetLatitude());
         c.SetLongitude(c.GetLongitude());
     };
-    switch (area->Type()) {
+    switch (area.Type()) {
     case qor::EGAT_Circle: {
-        const auto& circle = static_cast<const qor::ICircleGeographicArea&>(*area);
+        const auto& circle = static_cast<const qor::ICircleGeographicArea&>(area);
         qorImpl::CCoordinates centre;
         circle.GetCenterPoint(centre);
         if (!centre.HasCoordinates())
-            return false;
+            break;
         normalised(centre);
-        m_pLocationHint = new qorImpl::CCircleGeographicArea(centre, circle.GetRadius());
-        break;
+        return new qorImpl::CCircleGeographicArea(centre, circle.GetRadius());
     }
     case qor::EGAT_Rectangle: {
-        const auto& rectangle = static_cast<const qor::IRectangleGeographicArea&>(*area);
+        const auto& rectangle = static_cast<const qor::IRectangleGeographicArea&>(area);
         qorImpl::CCoordinates bottomRight, topLeft;
         rectangle.GetBottomRight(bottomRight);
         if (!bottomRight.HasCoordinates())
-            return false;
+            break;
         rectangle.GetTopLeft(topLeft);
         if (!topLeft.HasCoordinates())
-            return false;
+            break;
         normalised(bottomRight);
         normalised(topLeft);
-        m_pLocationHint = new qorImpl::CRectangleGeographicArea(topLeft, bottomRight);
-        break;
+        return new qorImpl::CRectangleGeographicArea(topLeft, bottomRight);
     }
     case qor::EGAT_Polygon:
-        m_pLocationHint = new qorImpl::CPolygonGeographicArea(static_cast<const qor::IPolygonGeographicArea&>(*area));
-        break;
+        return new qorImpl::CPolygonGeographicArea(static_cast<const qor::IPolygonGeographicArea&>(area));
     default:
-        break;
+        return nullptr;
     }
-    return true;
+    valid = false;
+    return nullptr;
 }
 
 bool CAtomicSearchObj::TestPosition(const pz::Vec2<int>& position) const

@@ -459,6 +459,9 @@ public:
     static int GetApiError(TAlgErrors error, TAlgHints hint);
     bool CheckPOISelection() const;
     void InitTimeStamp();
+    // A copy of a circle, rectangle or polygon (null for other kinds); valid false, and no copy,
+    // for a circle or rectangle without coordinates.
+    static qor::IGeographicArea* CopyArea(const qor::IGeographicArea& area, bool& valid);
     // The name before its admin block ("[" after the second character), without trailing blanks.
     static void GetNameOnly(qorImpl::CString& name);
 

@@ -1,0 +1,396 @@
+// The search object over the online search service, against a loopback server: replies whole,
+// chunked, slow, failing and cancelled reach the caller through the reply entry points on the
+// transfer thread while the test's timer polls; the route links of an along-route request; the
+// watch on the service; and an object deleted with its reply in flight.
+#include "Engine/Searching/SearchModelFixture.h"
+#include "support/AssertionLines.h"
+#include "support/Eventually.h"
+#include "support/FakeSdkServices.h"
+#include "support/HttpHostHooks.h"
+#include "support/HttpPoolProbe.h"
+#include "support/HttpTestServer.h"
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/SearchPreferencesImpl.h>
+#include <Engine/SDK/OnlineServicesController.h>
+#include <Engine/SDK/SDKHttp.h>
+#include <Engine/Searching/AtomicOnlineSearchObj.h>
+#include <Engine/Searching/OnlineMapLocationsSearchModel.h>
+#include <Engine/Searching/SearchDecoder.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+#include <Routing/RoutingEngine.h>
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace AtomicOnlineSearchObjThreads_test {
+
+using TLandmarkList = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark>;
+
+// Stands in for the reply layout: one result per "name\n" line, lines may span pieces; a piece
+// that holds '!' is refused.
+class LineDecoder : public TSearchDecoder {
+public:
+    explicit LineDecoder(pz::deque<TLocationData>& list) : m_list(list) {}
+    bool Decode(const unsigned char* data, unsigned int size) override
+    {
+        const std::string piece(reinterpret_cast<const char*>(data), size);
+        if (piece.find('!') != std::string::npos)
+            return false;
+        m_pending += piece;
+        for (std::size_t end; (end = m_pending.find('\n')) != std::string::npos; m_pending.erase(0, end + 1)) {
+            TLocationData r;
+            r.m_Name = pz::StringW(m_pending.substr(0, end).c_str());
+            r.m_Pos = pz::Vec2<int>(320000, 640000);
+            m_list.push_back(r);
+        }
+        return true;
+    }
+    bool IsFinished() const override { return m_pending.empty(); }
+
+private:
+    pz::deque<TLocationData>& m_list;
+    std::string m_pending;
+};
+
+class Recorder : public qor::IProgressListener {
+public:
+    void notifyStart(bool) override {}
+    void notifyComplete(int result, qor::String) override { m_results.push_back(result); }
+    std::vector<int> m_results;
+};
+
+class OnlineSearch : public CAtomicOnlineSearchObj {
+public:
+    explicit OnlineSearch(bool* deleted) : m_pDeleted(deleted) {}
+    ~OnlineSearch() override { *m_pDeleted = true; }
+    TSearchInput& Input() { return m_SearchInput; }
+
+private:
+    bool* m_pDeleted;
+};
+
+class AtomicOnlineSearch : public qortest::SearchModelTest {
+protected:
+    void SetUp() override
+    {
+        SearchModelTest::SetUp();
+        m_registry = std::make_unique<qortest::ScopedRegistry>();
+        m_online = m_registry->UseOnlineServices();
+        ASSERT_NE(m_online, nullptr);
+        m_online->m_Online.insert(pz::eOnlineSearch);
+        m_host = std::make_unique<qortest::ScopedHttpHost>();
+        ASSERT_TRUE(m_server.Start());
+        m_online->m_Urls[pz::eOnlineSearch] = m_server.Url("/s");
+        ASSERT_TRUE(CSDKHttpEngine::Initialize());
+        TSearchDecoder::SetCreateCallback(
+            [](pz::deque<TLocationData>& list, TContour&, TAlgErrors&, TAlgHints&) -> TSearchDecoder* {
+                return new LineDecoder(list);
+            });
+        m_list = new TLandmarkList();
+        m_prefs.SetSearchAddresses(false);
+        m_prefs.SetSearchMapPOIs(true);
+        m_prefs.SetMaxMatches(500);
+        m_prefs.SetReferencePoint(qorImpl::CCoordinates(10.0, 20.0, 0));
+    }
+    void TearDown() override
+    {
+        m_gate.Open();
+        if (m_search && !m_deleted)
+            delete m_search;
+        pz::HTTPConnectionPool::Instance()->Cancel(0, true, 0, true, true);
+        m_server.Stop();
+        m_list->Release();
+        TSearchDecoder::RemoveCreateCallback();
+        m_host.reset();
+        m_registry.reset();
+        SearchModelTest::TearDown();
+    }
+    OnlineSearch& Make()
+    {
+        m_deleted = false;
+        m_listener.m_results.clear();
+        m_search = new OnlineSearch(&m_deleted);
+        EXPECT_TRUE(m_search->InitSearch());
+        m_search->SetListener(IAtomicSearchObj::TListener(&m_listener));
+        m_search->SetClientPreferences(&m_prefs, nullptr);
+        m_search->ProvideAddressListForResults(*m_list);
+        return *m_search;
+    }
+    // The object's timer, stepped on this (the API) thread until the object is gone.
+    bool RunToEnd()
+    {
+        return qortest::Eventually([&] {
+            if (!m_deleted)
+                m_search->TimerEvent();
+            return m_deleted;
+        });
+    }
+    bool Idle()
+    {
+        return qortest::Eventually(
+            [&] { return pz::HTTPConnectionPoolProbe::Running(*pz::HTTPConnectionPool::Instance()) == 0; });
+    }
+    // The path answers 200 in chunked coding: the pieces, then (held) waits at the gate first.
+    void Chunked(std::vector<std::string> pieces, bool held = false)
+    {
+        m_server.Handle("/s/search_maps7", [this, pieces, held](const httplib::Request&, httplib::Response& res) {
+            res.status = 200;
+            auto sent = std::make_shared<size_t>(0);
+            res.set_chunked_content_provider("application/octet-stream", [=](size_t, httplib::DataSink& sink) {
+                if (*sent == pieces.size()) {
+                    if (held)
+                        m_gate.Pass();
+                    sink.done();
+                    return true;
+                }
+                const std::string& piece = pieces[(*sent)++];
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < m_list->GetCount(); ++i)
+            out.push_back(m_list->GetItem(i)->GetName().ConvertToString(0, -1));
+        return out;
+    }
+
+    std::unique_ptr<qortest::ScopedRegistry> m_registry;
+    qortest::FakeOnlineServices* m_online = nullptr;
+    std::unique_ptr<qortest::ScopedHttpHost> m_host;
+    qortest::HttpTestServer m_server;
+    qortest::Gate m_gate;
+    qorImpl::CSearchPreferences m_prefs;
+    TLandmarkList* m_list = nullptr;
+    Recorder m_listener;
+    OnlineSearch* m_search = nullptr;
+    bool m_deleted = false;
+};
+
+TEST_F(AtomicOnlineSearch, RepliesOfEveryKindEndTheRequest)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+        int result;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"whole", [this] { m_server.Reply("/s/search_maps7", 200, "cafe\nbar\n", {}, "application/octet-stream"); },
+         0, {"cafe", "bar"}},
+        {"chunked across lines", [this] { Chunked({"ca", "fe\nb", "ar\n"}); }, 0, {"cafe", "bar"}},
+        {"slow chunks", [this] { m_server.Trickle("/s/search_maps7", 6, 20, "inn\n"); }, 0,
+         {"inn", "inn", "inn", "inn", "inn", "inn"}},
+        {"not found", [this] { m_server.Reply("/s/search_maps7", 404, "", {}, "text/plain"); }, -24,
+         {}},
+        {"server error", [this] { m_server.Reply("/s/search_maps7", 500, "", {}, "text/plain"); },
+         -15, {}},
+        {"refused piece", [this] { Chunked({"cafe\n", "!\n"}); }, -6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.serve();
+        while (m_list->GetCount() > 0)
+            m_list->RemoveItem(0);
+        OnlineSearch& s = Make();
+        EXPECT_TRUE(s.IsOnline());
+        ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+        ASSERT_NE(s.GetMapDataset(), nullptr);
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(m_listener.m_results, std::vector<int>{c.result});
+        EXPECT_EQ(Names(), c.names);
+        ASSERT_TRUE(Idle());
+    }
+}
+
+// A listener that cancels its own request from its completion, as an application may.
+class CancellingRecorder : public Recorder {
+public:
+    void notifyComplete(int result, qor::String hint) override
+    {
+        Recorder::notifyComplete(result, hint);
+        m_found = IAtomicSearchObj::CancelSearch(IAtomicSearchObj::TListener(this));
+    }
+    bool m_found = false;
+};
+
+TEST_F(AtomicOnlineSearch, TheCompletionMayCancelByItsListener)
+{
+    m_server.Reply("/s/search_maps7", 200, "cafe\n", {}, "application/octet-stream");
+    CancellingRecorder listener;
+    OnlineSearch& s = Make();
+    s.SetListener(IAtomicSearchObj::TListener(&listener));
+    ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(listener.m_results, std::vector<int>{0});
+    EXPECT_TRUE(listener.m_found) << "still registered while it reports";
+    EXPECT_EQ(Names(), std::vector<std::string>{"cafe"});
+}
+
+TEST_F(AtomicOnlineSearch, ACancelledReplyCallsNeitherEntryPoint)
+{
+    Chunked({"cafe\n"}, true);
+    OnlineSearch& s = Make();
+    ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_gate.Arrived() == 1; }));
+    s.CancelSearch();
+    m_gate.Open();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_listener.m_results, std::vector<int>{-3});
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(AtomicOnlineSearch, TheWatchAbortsWhenTheServiceGoesUnlessItReportsMinus38)
+{
+    for (int reason : {-38, 0}) {
+        SCOPED_TRACE(reason);
+        m_server.Silent("/s/search_maps7");
+        m_online->m_Online.insert(pz::eOnlineSearch);
+        OnlineSearch& s = Make();
+        ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+        ASSERT_TRUE(qortest::Eventually([&] { return m_server.RequestCount() > 0; }));
+        m_online->m_Online.erase(pz::eOnlineSearch);
+        m_online->m_nOfflineReason = reason;
+        for (int i = 0; i < 3 && !m_deleted; ++i)
+            s.TimerEvent();
+        if (reason == -38) {
+            EXPECT_FALSE(m_deleted) << "the run goes on";
+            EXPECT_EQ(s.GetLastError(), 0);
+            delete m_search;
+            EXPECT_TRUE(m_deleted);
+        } else {
+            ASSERT_TRUE(RunToEnd());
+            EXPECT_EQ(m_listener.m_results, std::vector<int>{-23});
+        }
+        ASSERT_TRUE(Idle());
+        m_search = nullptr;
+    }
+}
+
+TEST_F(AtomicOnlineSearch, DeletedWithAReplyInFlightTheRequestEndsFirst)
+{
+    // Slow chunks: pieces would keep coming for ten seconds after the object went.
+    m_server.Trickle("/s/search_maps7", 1000, 10, "inn\n");
+    OnlineSearch& s = Make();
+    ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_server.RequestCount() > 0; }));
+    s.TimerEvent();
+    delete m_search;
+    m_search = nullptr;
+    EXPECT_TRUE(qortest::Eventually(
+        [] { return pz::HTTPConnectionPoolProbe::Running(*pz::HTTPConnectionPool::Instance()) == 0; }, 2000))
+        << "the request is cancelled before the object goes";
+    EXPECT_TRUE(m_listener.m_results.empty());
+}
+
+TEST_F(AtomicOnlineSearch, RegistrationAndTheRequestsThatCannotBeBuilt)
+{
+    // Without addresses and map POIs there is no dataset and nothing to search.
+    m_prefs.SetSearchMapPOIs(false);
+    OnlineSearch& none = Make();
+    ASSERT_TRUE(none.Search(qorImpl::CString("cafe", -1)));
+    EXPECT_EQ(none.GetMapDataset(), nullptr);
+    EXPECT_EQ(none.GetLastError(), -15);
+    ASSERT_TRUE(RunToEnd());
+    m_prefs.SetSearchMapPOIs(true);
+
+    // A dataset that cannot be initialised goes at once and the launch fails.
+    qortest::ScriptedEngine::Script().create = false;
+    OnlineSearch& failing = Make();
+    ASSERT_TRUE(failing.Search(qorImpl::CString("cafe", -1)));
+    EXPECT_EQ(failing.GetMapDataset(), nullptr);
+    EXPECT_EQ(failing.GetLastError(), -1);
+    ASSERT_TRUE(RunToEnd());
+    qortest::ScriptedEngine::Script().create = true;
+
+    // A second dataset is refused with the assertion.
+    m_server.Silent("/s/search_maps7");
+    OnlineSearch& s = Make();
+    ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+    ASSERT_NE(s.GetMapDataset(), nullptr);
+    // The request ends first: the transfer thread logs nothing into the capture.
+    s.CancelSearch();
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(s.RegisterSearchablesAsNeeded());
+    const std::vector<std::string> asserted = qortest::AssertionLines(log);
+    ASSERT_EQ(asserted.size(), 1u);
+    EXPECT_NE(asserted[0].find("nullptr == m_pOnlineMapLocationsSearchModel"), std::string::npos);
+}
+
+// A route of n links whose lengths are 10 m each; link i has the low id i.
+class LinkRoute : public CRoutingEngine {
+public:
+    explicit LinkRoute(int n) : CRoutingEngine(nullptr)
+    {
+        for (int i = 0; i < n; ++i) {
+            TLinkPathData link;
+            link.m_linkIdLow = i;
+            link.m_linkIdHigh = 7;
+            link.m_length = 10;
+            link.m_firstPoint = pz::Vec2<int>(i, -i);
+            GetPathLinkObj()->push_back(link);
+        }
+    }
+};
+
+TEST_F(AtomicOnlineSearch, AlongARouteTheLinksFromTheStartLinkBackwards)
+{
+    struct Case {
+        const char* name;
+        int links;
+        int32 start;
+        uint32 distance;
+        bool built;
+        std::vector<uint32> ids;
+    };
+    std::vector<uint32> all;
+    for (uint32 i = 41; i-- > 0;)
+        all.push_back(i);
+    const Case cases[] = {
+        {"navigated link 40, unlimited", 60, 40, 0xFFFFFFFF, true, all},
+        {"outside navigation: the last link", 3, -1, 0xFFFFFFFF, true, {2, 1, 0}},
+        {"25 m from link 5", 10, 5, 25, true, {5, 4, 3}},
+        {"start link past the route", 3, 3, 0xFFFFFFFF, false, {}},
+        {"empty route", 0, -1, 0xFFFFFFFF, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRoute route(c.links);
+        OnlineSearch& s = Make();
+        s.SetRoutingObj(&route);
+        s.Input().m_routeStartLink = c.start;
+        s.Input().m_routeDistance = c.distance;
+        EXPECT_EQ(s.ConstructSearchParam(TSearchInput::eAlongRoute, 0x2, 0, qorImpl::CString("fuel", -1),
+                                         pz::Vec2<int>(1, 2), nullptr),
+                  c.built);
+        std::vector<uint32> ids;
+        for (const TSearchInput::TLink& l : s.Input().m_routeLinks)
+            ids.push_back(l.m_firstValue);
+        EXPECT_EQ(ids, c.ids);
+        if (!c.ids.empty()) {
+            const TSearchInput::TLink& l = s.Input().m_routeLinks.front();
+            EXPECT_EQ(l.m_secondValue, 7u);
+            EXPECT_EQ(l.m_firstPoint, pz::Vec2<int>(int(c.ids[0]), -int(c.ids[0])));
+            EXPECT_EQ(l.m_packedValue, 20u);
+        }
+        delete m_search;
+        m_search = nullptr;
+    }
+    // Without a route the request cannot be built; other kinds take no links.
+    OnlineSearch& s = Make();
+    EXPECT_FALSE(s.ConstructSearchParam(TSearchInput::eAlongRoute, 0x2, 0, qorImpl::CString("fuel", -1),
+                                        pz::Vec2<int>(1, 2), nullptr));
+    EXPECT_TRUE(s.ConstructSearchParam(TSearchInput::eFreeText, 0x2, 0, qorImpl::CString("fuel", -1),
+                                       pz::Vec2<int>(1, 2), nullptr));
+    EXPECT_TRUE(s.Input().m_routeLinks.empty());
+}
+
+} // namespace AtomicOnlineSearchObjThreads_test
+} // namespace
