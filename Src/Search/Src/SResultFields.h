@@ -17,6 +17,17 @@ inline uint8& ComponentPrefixMatch(TLocationData& r) { return r.m_matchInfo[4]; 
 inline uint8& AllTokensMatched(TLocationData& r) { return r.m_matchInfo[5]; }
 inline uint32& TokenHits(TLocationData& r) { return reinterpret_cast<uint32&>(r.m_engineValue1); }
 inline uint32& NameTokenHits(TLocationData& r) { return reinterpret_cast<uint32&>(r.m_engineValue2); }
+inline uint8& PriorityFlags(TLocationData& r) { return r.m_flags[1]; }
+inline uint8& StreetNameMatch(TLocationData& r) { return r.m_flags[3]; }
+inline uint8& FuzzyMatch(TLocationData& r) { return r.m_flags[4]; }
+inline uint8& FuzzyMatch2(TLocationData& r) { return r.m_flags[5]; }
+inline uint8& HitCount(TLocationData& r) { return r.m_matchInfo[0]; }
+inline uint8& ExactHitCount(TLocationData& r) { return r.m_matchInfo[1]; }
+inline uint8& ProvinceMatch(TLocationData& r) { return r.m_kindAux; }
+inline double& Importance(TLocationData& r) { return r.m_importanceFactor; }
+inline uint32& Popularity(TLocationData& r) { return reinterpret_cast<uint32&>(r.m_engineCount); }
+inline pz::StringW& WikiInfo(TLocationData& r) { return r.m_encyclopaediaText; }
+inline pz::StringW& LocalAdmins(TLocationData& r) { return r.m_auxText; }
 inline int64& ExtentLength(TLocationData& r) { return r.m_surface1; }
 inline int64& ExtentArea(TLocationData& r) { return r.m_surface2; }
 
@@ -25,6 +36,18 @@ constexpr uint8 kTypeStreet = 255;
 constexpr uint8 kTypePoi = 11;
 constexpr uint8 kTypePoi2 = 12;
 constexpr uint8 kTypeAdminArea = 18;
+// The twenty separators of the words of a composed name.
+inline bool IsComponentSeparator(char16_t c)
+{
+    switch (c) {
+    case u' ': case u'<': case u'>': case u'.': case u':': case u';': case u'{': case u'}': case u'[': case u']':
+    case u'(': case u')': case u'+': case u'-': case u'/': case u'\\': case u'&': case u',': case u'\r': case u'\n':
+        return true;
+    default:
+        return false;
+    }
+}
+
 inline bool IsPoi(TLocationData& r) { return Type(r) == kTypePoi || Type(r) == kTypePoi2; }
 
 } // namespace sresult

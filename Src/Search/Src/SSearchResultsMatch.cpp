@@ -26,18 +26,6 @@ constexpr uint8 kNoLink = CSKeywordTokens::kNoAux;
 // subcategory.
 constexpr uint16 kAuxWordKinds = 0x20 | 0x40;
 
-// The twenty separators of component words.
-bool IsComponentSeparator(char16_t c)
-{
-    switch (c) {
-    case u' ': case u'<': case u'>': case u'.': case u':': case u';': case u'{': case u'}': case u'[': case u']':
-    case u'(': case u')': case u'+': case u'-': case u'/': case u'\\': case u'&': case u',': case u'\r': case u'\n':
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool Equal(const pz::StringW& a, const pz::StringW& b) { return pz::wcscmp(a.GetPtr(), b.GetPtr()) == 0; }
 
 void Trim(pz::StringW& s)
@@ -208,10 +196,10 @@ bool CSSearchResults::MatchTokensOnComponentString(pz::StringW component, unsign
     pz::vector<pz::StringW> parts;
     parts.reserve(8);
     for (const char16_t* p = component.GetPtr(); *p;) {
-        while (*p && IsComponentSeparator(*p))
+        while (*p && sresult::IsComponentSeparator(*p))
             ++p;
         const char16_t* start = p;
-        while (*p && !IsComponentSeparator(*p))
+        while (*p && !sresult::IsComponentSeparator(*p))
             ++p;
         if (p == start)
             continue;

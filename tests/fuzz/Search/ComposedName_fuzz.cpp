@@ -2,10 +2,14 @@
 // subcategory, rank and category from the input (ComposedNameFuzzInput.h) through the word list,
 // the matching of the record and the country-code patch, over a reader with abbreviation pairs
 // and conjunctions. Whatever the text, nothing is read past a string, the hits stay within the
-// full mask (the patch adds only the one token's bit) and the name hits within the hits.
+// full mask (the patch adds only the one token's bit) and the name hits within the hits. The name
+// is also taken as an area text: its region and city parts are pieces of it from a ";" through
+// the first "]".
 #include "Search/ComposedNameFuzzInput.h"
 #include "support/ComposedNameSupport.h"
 #include "support/FuzzPlatform.h"
+
+#include <Search/SImportantObjectPicker.h>
 
 #include <cstdint>
 #include <cstring>
@@ -27,6 +31,16 @@ qortest::ComposedNameMatcher* Matcher()
         matcher = made;
     }
     return matcher;
+}
+
+// A successful cut is a piece of the text from a ";" through the text's first "]".
+void CheckAreaPart(const std::u16string& text, const pz::StringW& part)
+{
+    const std::u16string cut = part.GetString();
+    Check(cut.size() >= 2 && cut.front() == u';' && cut.back() == u']');
+    const size_t close = text.find(u']');
+    Check(close != std::u16string::npos && close + 1 >= cut.size());
+    Check(text.compare(close + 1 - cut.size(), cut.size(), cut) == 0);
 }
 
 uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -106,5 +120,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     results.PatchMatchInfo(r);
     Check((uint32_t(r.m_engineValue1) & ~(full | all)) == 0);
     Check((uint32_t(r.m_engineValue2) & ~uint32_t(r.m_engineValue1)) == 0);
+
+    // The name up to its first terminator, as the string holds it.
+    const std::u16string text = r.m_Name.GetString();
+    pz::StringW region(r.m_Name);
+    if (CSImportantObjectPicker::ExtractLocalAdmin(region))
+        CheckAreaPart(text, region);
+    CSImportantObjectPicker picker(nullptr);
+    pz::StringW city(r.m_Name);
+    if (picker.ExtractLocalCity(city)) {
+        // From the first ";" after the first "[" through the first "]" after it.
+        const std::u16string cut = city.GetString();
+        const size_t open = text.find(u'[');
+        Check(open != std::u16string::npos && text.find(cut, open) != std::u16string::npos);
+        Check(cut.front() == u';' && cut.back() == u']');
+    } else {
+        Check(city.IsEmpty());
+    }
     return 0;
 }

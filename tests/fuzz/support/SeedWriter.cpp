@@ -4950,6 +4950,16 @@ void ComposedNameSeeds()
     Seed("ComposedName", "missing-bracket", qorfuzz::EncodeComposedNameInput(in));
     in.name = u"] Mueller Strasse [;a;;;;";
     Seed("ComposedName", "brackets-reversed", qorfuzz::EncodeComposedNameInput(in));
+    // A code whose region is told by level 1, read from a map.
+    const std::vector<std::u16string> usa =
+        MapAdminBlocks(31, "USA", u"United States", {u"Soho", u"Manhattan", u"", u"New York"});
+    if (usa.empty())
+        return Fail("ComposedName admin text USA");
+    in.words = {u"broadway"};
+    in.name = u"Broadway " + usa[0];
+    Seed("ComposedName", "admin-read-level1", qorfuzz::EncodeComposedNameInput(in));
+    in.name = u"United States " + usa[1];
+    Seed("ComposedName", "admin-read-level1-country", qorfuzz::EncodeComposedNameInput(in));
 }
 
 void SearchQuerySeeds()

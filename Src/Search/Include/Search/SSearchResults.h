@@ -225,6 +225,20 @@ public:
     bool GetContourTileCoverage(TLocationData& record, uint32 ref, pz::vector<TileCover>& cells,
                                 pz::vector<TileCover>& refTiles, uint32& count, bool countOnly);
 
+    // ---- Free-text ordering ----
+    // Orders m_resultRefs. Not final: the full order on maps with extended capability 4, else
+    // the weight order. Final: full order, important object picker, full order again and the
+    // demotion of the weak tail; false only when the picker saw an abort (error 11).
+    bool SortFTResults(bool final);
+    // m_resultRefs by the full order (by distance alone in a category search).
+    void SortFTResults_FullList();
+    // Whether a comes before b in the full order of a text that is not a category search.
+    static bool FullOrderBefore(const TLocationData& a, const TLocationData& b);
+    // The weight of one record; lower comes first.
+    double SortFTResults_GetWeight(const TLocationData& record);
+    // m_resultRefs ascending by weight, each weight computed afresh at every comparison.
+    void SortResults_OldFormat();
+
     // ---- Data ----
     PQueue m_pq[kQueues];        // candidates that are not partial
     PQueue m_pqPartial[kQueues]; // partial candidates

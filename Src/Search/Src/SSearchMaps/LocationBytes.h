@@ -6,6 +6,7 @@
 //   varint: 7 bits a byte, low group first, bit 7 = another byte follows
 //   zigzag: varint v as (v >> 1) ^ -(v & 1)
 #include <DBReader/DBReaderTypes.h>
+#include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
 namespace locbytes {
@@ -103,6 +104,32 @@ inline bool ReadStreetHead(Cursor& at, uint8 header, uint32& count, uint32& extr
         count = count * 256 + low;
     }
     return at.Var(extraName) && at.Zigzag(x) && at.Zigzag(y);
+}
+
+// When text carries a bracketed area text, leaves its first non-empty field (the most local
+// area) in text and returns true; false, text unchanged, otherwise. What the record readers keep
+// as a record's local area.
+inline bool FirstAreaField(pz::StringW& text)
+{
+    const char16_t* s = text.GetString();
+    const char16_t* open = s;
+    while (*open && *open != u'[')
+        ++open;
+    if (!*open)
+        return false;
+    pz::StringW field;
+    for (const char16_t* c = open + 1; *c && *c != u']'; ++c) {
+        if (*c == u';') {
+            if (!field.IsEmpty())
+                break;
+            continue;
+        }
+        field += *c;
+    }
+    if (field.IsEmpty())
+        return false;
+    text = field;
+    return true;
 }
 
 } // namespace locbytes

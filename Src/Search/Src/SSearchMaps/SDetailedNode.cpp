@@ -1,7 +1,6 @@
 // The detailed node read: a result record from a node the map reader has decoded in full. The
 // node's leading word (m_uiPackFlags) gives its name part count in its top four bits and the width
 // of the admin reference at the head of its packed block in bit 0.
-#include <Search/SImportantObjectPicker.h>
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
 
@@ -136,7 +135,7 @@ bool CSSearchMaps::ReadNode(TLocationData& data, DBReader::TDrawNode& node)
     }
     data.m_Name = name;
     m_workName = name;
-    if (CSImportantObjectPicker::ExtractLocalAdmin(m_workName))
+    if (locbytes::FirstAreaField(m_workName))
         data.m_localAdmin = m_workName;
     if (data.m_kind == 11 || data.m_kind == 12)
         AppendCategorySuffix(data);

@@ -9,7 +9,6 @@
 //
 // Every field is decoded within the bytes its read returned.
 #include <Search/SAddressMatch.h>
-#include <Search/SImportantObjectPicker.h>
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
 #include <Search/SSearchResults.h>
@@ -500,7 +499,7 @@ bool CSSearchMaps::ReadNode(const uint8*& cursor, const uint8* end, TLocationDat
     if (!named)
         return false;
     m_workName = data.m_Name;
-    if (CSImportantObjectPicker::ExtractLocalAdmin(m_workName))
+    if (locbytes::FirstAreaField(m_workName))
         data.m_localAdmin = m_workName;
     if (data.m_kind == 11 || data.m_kind == 12)
         AppendCategorySuffix(data);
