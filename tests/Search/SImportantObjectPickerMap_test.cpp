@@ -1,14 +1,17 @@
 // The important object picker over a written map: the sizes of records with node contours and
-// street links.
+// street links, and the reference region of the link nearest to the position.
 #include <DBReader/LinkDataHolders.h>
 #include <DBTools/WGS84Utils.h>
 #include <Search/SImportantObjectPicker.h>
 
 #include "../../Src/Search/Src/SResultFields.h"
 #include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
 #include "support/LocationRecordsFixture.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using qortest::ELocRecordForm;
 using qortest::LocationRecordsMap;
@@ -110,6 +113,75 @@ TEST_F(PickerMap, SizesFromNodeContoursAndStreetLinks)
         for (const auto* lines : {&polyline, &link})
             for (const qortest::LogLine& l : *lines)
                 EXPECT_EQ(l.level, pz::Log::eError);
+    }
+}
+
+} // namespace pickermap_test
+
+namespace pickermap_test {
+
+// The reference region from the link nearest to the engine's position: a toolbox with a tile
+// access finds it, its administrative record gives the texts.
+class PickerRefRegion : public PickerMap {
+protected:
+    void TearDown() override
+    {
+        if (m_pEngine)
+            m_pEngine->m_pTools = nullptr;
+        m_Toolbox.Close();
+        PickerMap::TearDown();
+    }
+    // One link at the engine's position whose administrative record names the given levels
+    // (1 to 4; empty: absent).
+    void Build(const std::vector<std::u16string>& levels)
+    {
+        Map(ELocRecordForm::eCompact, 0, true);
+        mapwriter::TAdminRecordDesc admin;
+        admin.countryId = LocationRecordsMap::kCountryId;
+        for (size_t i = 0; i < levels.size() && i < 4; ++i)
+            if (!levels[i].empty()) {
+                admin.present[i] = true;
+                admin.offsets[i] = m_pMap->AddName(levels[i]);
+            }
+        mapwriter::TDetailedLinkDesc link = qortest::PointsLink({{0, 0}, {0, 3200}});
+        link.countryField = m_pMap->AddAdmin(mapwriter::EncodeAdminRecord(admin)) << 1;
+        m_Links = m_pMap->SetLinks({link});
+        Open();
+        DBReader::TLinkAllDataEx d(&m_pMap->Reader());
+        ASSERT_GE(m_pMap->Reader().ReadLinkDraw(kTile, m_Links[0], nullptr, &d, 2, nullptr,
+                                                m_pMap->Tools().GetCustomization(), 0),
+                  1);
+        ASSERT_TRUE(m_Toolbox.Open(m_pMap->Reader().weak_from_this().lock()));
+        m_pEngine->m_pTools = m_Toolbox.m_pTools.get();
+        m_pEngine->m_position = d.m_pPoints[0];
+        m_pPicker.reset(new CSImportantObjectPicker(m_pEngine.get()));
+    }
+    qortest::CustomizationToolbox m_Toolbox;
+};
+
+TEST_F(PickerRefRegion, AdminTextsOfTheNearestLink)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> levels;
+        bool ok;
+        std::u16string iso, city;
+    };
+    const Case cases[] = {
+        {"every level", {u"Eins", u"Zwei", u"Drei", u"Ulm"}, true, u";DEU]", u";Drei;Zwei;Eins;Deutschland;DEU]"},
+        {"levels 1 and 3", {u"Eins", u"", u"Drei", u"Ulm"}, true, u";DEU]", u";Drei;;Eins;Deutschland;DEU]"},
+        {"the city alone: nothing left of it", {u"", u"", u"", u"Ulm"}, false, u";DEU]", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(c.levels);
+        pz::StringW iso;
+        iso.SetString(u"stale");
+        EXPECT_EQ(m_pPicker->GetRefPositionIso(iso), c.ok);
+        EXPECT_EQ(std::u16string(iso.GetString()), c.iso);
+        EXPECT_EQ(std::u16string(m_pPicker->m_localCity.GetString()), c.city);
+        m_pEngine->m_pTools = nullptr;
+        m_Toolbox.Close();
     }
 }
 
