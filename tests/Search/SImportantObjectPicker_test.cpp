@@ -427,6 +427,37 @@ TEST_F(PickerTest, ImportantBitsAfterTheSort)
     }
 }
 
+// Records equal in every key keep the order the heap sort leaves them in: the extraction swaps
+// move the first to the end; a stable or insertion sort would keep them as added.
+TEST_F(PickerTest, FullTiesInTheHeapSortOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> importance; // every other key equal
+        std::vector<size_t> order;      // indices of the records, as sorted
+    };
+    const Case cases[] = {
+        {"all tied", {0.9, 0.9, 0.9, 0.9, 0.9}, {1, 2, 3, 4, 0}},
+        {"one ahead of three tied", {0.9, 0.9, 0.95, 0.9}, {2, 1, 3, 0}},
+        {"two tied", {0.7, 0.7}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recs().clear();
+        for (double v : c.importance) {
+            Rec r;
+            r.importance = v;
+            Add(r);
+        }
+        CSImportantObjectPicker::TItems items = All();
+        ASSERT_TRUE(m_pPicker->FinalizeImportantObjList(items));
+        std::vector<size_t> order;
+        for (const CSImportantObjectPicker::TPrioritizedObj& o : items)
+            order.push_back(size_t(o.m_item - Recs().begin()));
+        EXPECT_EQ(order, c.order);
+    }
+}
+
 TEST_F(PickerTest, LocalAndRegionalBits)
 {
     Tokens({{u"name", 1}});

@@ -76,15 +76,9 @@ protected:
         Open();
         m_pInfo->m_input.m_text.SetString(u"Seeweg");
     }
-    mapwriter::TDetailedLinkDesc Link(const std::vector<std::pair<int, int>>& points)
+    static mapwriter::TDetailedLinkDesc Link(const std::vector<std::pair<int, int>>& points)
     {
-        mapwriter::TDetailedLinkDesc d;
-        d.route = qortest::PlainRoute();
-        d.route.kind = 2;
-        d.route.hasTerrain = true; // the compact forms' maps carry elevation
-        for (const auto& p : points)
-            d.points.push_back({p.first, p.second});
-        return d;
+        return qortest::PointsLink(points);
     }
     // A link's points as the reader decodes them.
     std::vector<pz::Vec2<int>> Points(uint32 link)

@@ -56,6 +56,19 @@ inline mapwriter::TDetailedLinkDesc StreetLink(uint32 nameOffset = 0xFFFFFFFFu, 
     return d;
 }
 
+// A plain road link through the given points; compact maps carry elevation, which ends its
+// routing block.
+inline mapwriter::TDetailedLinkDesc PointsLink(const std::vector<std::pair<int, int>>& points, bool compact = true)
+{
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 2;
+    d.route.hasTerrain = compact;
+    for (const auto& p : points)
+        d.points.push_back({p.first, p.second});
+    return d;
+}
+
 enum class ELocRecordForm { ePlain, eCompact, eCompactArea };
 
 // Tiles through the tile storage, the installed region's bytes through the region files.
