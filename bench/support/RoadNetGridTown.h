@@ -46,7 +46,7 @@ struct TRoadNetGridTown {
     ~TRoadNetGridTown()
     {
         if (world)
-            world->m_custom.reset();
+            world->ReleaseTiles();
         map.Close();
         world.reset();
     }

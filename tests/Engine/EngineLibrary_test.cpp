@@ -107,7 +107,7 @@ TEST_F(EngineLibrary, AProgramLinkingItAsAnyOtherCalculatesACarRoute)
         routes.RemoveAll();
         registry.m_pWorldMap.reset();
     }
-    world->m_custom.reset();
+    world->ReleaseTiles();
     map.Close();
     world.reset();
     // As the SDK's shut-down does: the routing worker and the live routes' list go.

@@ -21,23 +21,37 @@
 
 namespace qortest {
 
-// The SDK's world map over a written tree. Its tiles come through a reader customization of its
-// own, where the SDK's map cache would serve them: the nearest-link search of the waypoints reads
-// through it.
+// The SDK's world map over a written tree. Its tiles come through reader customizations of its
+// own, one for each access slot, where the SDK's map cache would serve them: the nearest-link
+// search of the waypoints reads through them. A customization is no more thread-safe than one
+// thread's reads, so the routing worker (its own slot) and the navigation thread never share one.
 class RoadNetWorldMap : public CWorldMapDB {
 public:
+    static constexpr int kSlots = int(DBReader::eDBAccessDefault) + 1;
+
     bool Open(RoutingMapTree& map)
     {
-        m_custom = pz::make_shared<DBReader::CMapReaderCustomization>(
-            DBReader::eDBAccessDefault, pz::shared_ptr<DBReader::CDBReader>(shared_from_this()));
-        return m_custom && m_custom->Init(DBReader::CMapReaderCustomization::kDefaultCapacity) && map.Open(*this);
+        // Each reads its tiles through its own slot, so that a miss comes back to it alone.
+        for (int i = 0; i < kSlots; ++i) {
+            m_custom[i] = pz::make_shared<DBReader::CMapReaderCustomization>(
+                DBReader::TDBAccessSlot(i), pz::shared_ptr<DBReader::CDBReader>(shared_from_this()));
+            if (!m_custom[i] || !m_custom[i]->Init(DBReader::CMapReaderCustomization::kDefaultCapacity))
+                return false;
+        }
+        return map.Open(*this);
     }
     DBReader::TReaderCustomization GetCustomRead(DBReader::TDBAccessSlot slot) override
     {
-        return {slot, nullptr, m_custom.get()};
+        const int i = int(slot) < kSlots ? int(slot) : int(DBReader::eDBAccessDefault);
+        return {slot, nullptr, m_custom[i].get()};
     }
-    // The customization holds the map: drop it before the map's last handle.
-    pz::shared_ptr<DBReader::CMapReaderCustomization> m_custom;
+    // The customizations hold the map: drop them before the map's last handle.
+    void ReleaseTiles()
+    {
+        for (auto& custom : m_custom)
+            custom.reset();
+    }
+    pz::shared_ptr<DBReader::CMapReaderCustomization> m_custom[kSlots];
 };
 
 // Shortest ways between the middles of two links of a network, by Boost.Graph's

@@ -188,7 +188,7 @@ protected:
         m_routes.RemoveAll();
         m_registry->m_pWorldMap.reset();
         if (m_world)
-            m_world->m_custom.reset();
+            m_world->ReleaseTiles();
         m_map.Close();
         m_world.reset();
         m_sdk.RunCleanups();
