@@ -21,6 +21,7 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Types.h>
+#include <atomic>
 #include <cstdint>
 
 namespace pz {
@@ -494,7 +495,9 @@ protected:
     TSearchInput m_SearchInput;
     bool m_bAborted = false;
     CSearch* m_pSearch = nullptr;
-    bool m_bSearchStarted = false;
+    // The online object's transfer thread clears it when its request fails, possibly while the
+    // launch that set it is still returning.
+    std::atomic<bool> m_bSearchStarted{false};
     int32 m_LastError = 0;
     pz::Time m_StartTime;
 
