@@ -195,15 +195,16 @@ void CAtomicSearchObj::Cleanup()
     }
 }
 
-bool CAtomicSearchObj::SetLocationHint(const qor::IGeographicArea* area)
+bool CAtomicSearchObj::SetLocationHint(const qor::IGeographicArea* area) { return ReplaceHint(m_pLocationHint, area); }
+
+bool CAtomicSearchObj::ReplaceHint(qor::IGeographicArea*& hint, const qor::IGeographicArea* area)
 {
-    // A call that fails leaves no hint.
-    delete m_pLocationHint;
-    m_pLocationHint = nullptr;
+    delete hint;
+    hint = nullptr;
     if (!area)
         return true;
     bool valid = true;
-    m_pLocationHint = CopyArea(*area, valid);
+    hint = CopyArea(*area, valid);
     return valid;
 }
 

@@ -50,14 +50,10 @@ CComposedSearchObj::~CComposedSearchObj()
 
 bool CComposedSearchObj::InitSearch() { return Start(5, true, false); }
 
+// The descent takes any hint; one without coordinates is left out.
 bool CComposedSearchObj::SetLocationHint(const qor::IGeographicArea* area)
 {
-    delete m_pLocationHint;
-    m_pLocationHint = nullptr;
-    if (!area)
-        return true;
-    bool valid = true;
-    m_pLocationHint = CAtomicSearchObj::CopyArea(*area, valid);
+    CAtomicSearchObj::ReplaceHint(m_pLocationHint, area);
     return true;
 }
 

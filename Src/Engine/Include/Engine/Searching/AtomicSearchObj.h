@@ -463,6 +463,9 @@ public:
     // A copy of a circle, rectangle or polygon (null for other kinds); valid false, and no copy,
     // for a circle or rectangle without coordinates.
     static qor::IGeographicArea* CopyArea(const qor::IGeographicArea& area, bool& valid);
+    // Puts a copy of area (none for null) in place of hint, which it deletes; false when the copy
+    // is not valid, the hint then left empty.
+    static bool ReplaceHint(qor::IGeographicArea*& hint, const qor::IGeographicArea* area);
     // The name before its admin block ("[" after the second character), without trailing blanks.
     static void GetNameOnly(qorImpl::CString& name);
 
