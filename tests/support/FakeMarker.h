@@ -7,6 +7,7 @@
 #include <API/String.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ public:
         int index, part;
     };
 
-    FakeMarker() { ++Live(); }
-    ~FakeMarker() override { --Live(); }
+    FakeMarker() { ++Counter(); }
+    ~FakeMarker() override { --Counter(); }
     int Assign(const qor::IMarker& other) override
     {
         const FakeMarker& o = static_cast<const FakeMarker&>(other);
@@ -66,9 +67,12 @@ public:
     }
     int m_SetResult = 0;
 
-    static int& Live()
+    static int Live() { return Counter().load(); }
+
+    static std::atomic<int>& Counter()
     {
-        static int live = 0;
+        // atomic: a result holding markers may be freed on the transfer thread that answered it
+        static std::atomic<int> live{0};
         return live;
     }
 
