@@ -317,6 +317,13 @@ protected:
         uint16 provider = 0xFFFF;
         uint16 category = 0;
     };
+    // The tile lists go before the platform's heap shuts down.
+    void TearDown() override
+    {
+        m_cells.truncate(0);
+        m_refTiles.truncate(0);
+        RecordFolding::TearDown();
+    }
     // The records of one rank, their references in the order given.
     void Put(uint8 rank, const std::vector<J>& records)
     {
@@ -593,15 +600,17 @@ TEST_F(RecordJoin, ContourJoinOfRank8)
     EXPECT_EQ(Groups()[0]->m_distance, int32(CWGS84Utils::GetGlobalDistMWGS84({0, 0}, {300, 0})));
     EXPECT_EQ(Groups()[0]->m_providerId, 3) << "C folded last, after B";
 
-    // Equal bases without a shared tile: two groups, the second placed by its own member alone.
+    // Equal bases without a shared tile: two groups. The second is placed by its own members
+    // alone, in a rectangle of its own: centre 205, both members 195 units off, the earlier wins.
     Results().m_resultRefs.clear();
     Recs().clear();
     m_cells.clear();
     m_refTiles.clear();
     a.x = 1000000;
     b.x = 10;
-    Put(8, {a, b});
-    Tiles({{{1, 1}}, {{2, 2}}});
+    c.x = 400;
+    Put(8, {a, b, c});
+    Tiles({{{1, 1}}, {{2, 2}}, {{2, 2}}});
     ASSERT_TRUE(Join(8, true, true));
     ASSERT_EQ(Groups().size(), 2u);
     EXPECT_EQ(Groups()[0]->m_Pos.x, 1000000);
