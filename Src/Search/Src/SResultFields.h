@@ -30,6 +30,15 @@ inline pz::StringW& WikiInfo(TLocationData& r) { return r.m_encyclopaediaText; }
 inline pz::StringW& LocalAdmins(TLocationData& r) { return r.m_auxText; }
 inline int64& ExtentLength(TLocationData& r) { return r.m_surface1; }
 inline int64& ExtentArea(TLocationData& r) { return r.m_surface2; }
+inline uint32& CityId(TLocationData& r) { return r.m_mapDataId; }
+inline uint64& RecordId(TLocationData& r) { return r.m_candidateRef; }
+inline uint16& MapIndex(TLocationData& r) { return reinterpret_cast<uint16&>(r.m_engineShort); }
+inline uint32& AdminCode(TLocationData& r) { return r.m_mapCode; }
+inline uint16& MergeTag(TLocationData& r) { return reinterpret_cast<uint16&>(r.m_engineShort2); }
+inline uint16& PoiCategory(TLocationData& r) { return r.m_iconId; }
+inline pz::StringW& WikiNativeName(TLocationData& r) { return r.m_nativeName; }
+inline pz::StringW& WikiEnglishName(TLocationData& r) { return r.m_englishName; }
+inline pz::vector<uint64>& ContourIds(TLocationData& r) { return r.m_contourIds; }
 
 // Object types as the result side tests them.
 constexpr uint8 kTypeStreet = 255;

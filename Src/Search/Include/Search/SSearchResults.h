@@ -302,6 +302,95 @@ public:
     // m_resultRefs ascending by weight, each weight computed afresh at every comparison.
     void SortResults_OldFormat();
 
+    // ---- Folding records together ----
+    // The folds of a member record into a group record: the join and the four merges. Each is
+    // one column of the combination table.
+    enum EFold : uint8 { eFoldJoin = 0, eFoldById, eFoldByWikiInfo, eFoldByShield, eFoldDistant, kFoldCount };
+    // How the group's field takes the member's in one fold.
+    enum EFoldRule : uint8 {
+        eFoldKeep,               // not touched
+        eFoldMin,                // the smaller (unsigned for integers)
+        eFoldMax,                // the larger (unsigned for integers)
+        eFoldSum,
+        eFoldOr,                 // bitwise or
+        eFoldSetWhenSet,         // a flag: set when the member's is set
+        eFoldClearWhenClear,     // a flag: cleared when the member's is clear
+        eFoldZeroWhenDifferent,
+        eFoldMemberWhenDifferent,
+        eFoldFill,               // a text: the member's when the group's is empty
+        eFoldAddIds,             // the member's contour ids added
+        eFoldMaxByCategoryRule,  // the larger, only when the caller's category rule is active
+    };
+    enum EFoldField : uint8 {
+        eFieldProvinceMatch = 0,
+        eFieldOtherLanguageName,
+        eFieldPoiCategory,
+        eFieldProviderId,
+        eFieldWikiInfo,
+        eFieldWikiNativeName,
+        eFieldWikiEnglishName,
+        eFieldImportance,
+        eFieldMatchedComponents,
+        eFieldComponentMatchFlags,
+        eFieldAllTokensMatched,
+        eFieldTokenHits,
+        eFieldNameTokenHits,
+        eFieldContours,
+        eFieldPopularity,
+        eFieldCategory,
+        kFoldFieldCount
+    };
+    // One row of the combination table: a field and its rule in every fold.
+    struct TFoldRow {
+        EFoldField m_field;
+        EFoldRule m_rule[kFoldCount];
+    };
+    // The combination table, one row per field in EFoldField order. The names, the local
+    // administrative texts and the group position are each fold's own steps.
+    static const TFoldRow kFoldTable[kFoldFieldCount];
+    // The least number of member positions for which a fold applies the group position rule.
+    static const uint8 kFoldPositionMembers[kFoldCount];
+
+    // Combines member into group by the fold's column and appends the member's position to
+    // positions. categoryRule: the join's category maximum is active (address search, rank 50).
+    static void FoldRecord(TLocationData& group, TLocationData& member, EFold fold,
+                           pz::vector<pz::Vec2<int>>& positions, bool categoryRule = false);
+    // Whether the fold places its group by the group position rule, given its member positions.
+    static bool AppliesGroupPosition(EFold fold, size_t memberCount)
+    {
+        return memberCount >= kFoldPositionMembers[fold];
+    }
+    // The group position rule: the member position nearest the centre of their bounding
+    // rectangle (the earliest of equally near ones) becomes the group's m_position, its distance
+    // from the reference position the group's m_distance. No positions: unchanged. False (error
+    // 11) on abort, the group then unchanged.
+    bool SetGroupPosition(TLocationData& group, const pz::vector<pz::Vec2<int>>& positions);
+    // The reset group record of a join from its seed, tagged 2 x ordinal.
+    static void StartGroupRecord(TLocationData& group, TLocationData& seed, uint16 ordinal);
+
+    // ---- Record joining and duplicates ----
+    // Join admission: whether the candidate's composed text may join the group's; texts unchanged.
+    bool JoinSimilarRecords_CompareNames(pz::StringW& groupText, pz::StringW& candidateText, const uint8& rank);
+    // Merges source into target component by component, emptying differing components by the
+    // search mode and rank. False, target unchanged, when either lacks "[" or the bases differ.
+    bool JoinSimilarRecords_MergeNames(pz::StringW& target, pz::StringW& source, const uint8& rank);
+    // Joins the records of m_resultRefs[first, last) (all of rank `rank`) into group records
+    // appended to results, their references appended to m_resultRefs; the run's records are
+    // dropped. The run is given by indices: the appends may move m_resultRefs. cells and refTiles
+    // (ordered by cell and by reference) are read only with byContour. False (error 11) on abort,
+    // nothing appended.
+    bool JoinSimilarRecords(pz::deque<TLocationData>& results, uint32 first, uint32 last, const uint8& rank,
+                            bool byContour, bool keepCentre, pz::vector<TileCover>& cells,
+                            pz::vector<TileCover>& refTiles);
+    // Drops the earlier of equal neighbours in m_resultRefs up to the first group record (rank 5,
+    // 8 or 50). False (error 11) on abort.
+    bool RemoveDuplicateRecords(pz::deque<TLocationData>& results);
+    // Drops near duplicates among administrative areas and points of interest, then compacts
+    // m_resultRefs. False (error 11) on abort.
+    bool RemoveSimilarRecords();
+    // Removes from m_resultRefs, in order, every reference whose record's rank is not below limit.
+    void RemovePoorResults(int limit);
+
     // ---- Data ----
     PQueue m_pq[kQueues];        // candidates that are not partial
     PQueue m_pqPartial[kQueues]; // partial candidates
