@@ -511,6 +511,15 @@ TEST_F(RouteControllerTest, SearchDomainTakesTheRecordsBeforeFirstOnce)
             expected.push_back(tileOf(r));
         EXPECT_EQ(std::vector<unsigned>(tiles.begin(), tiles.end()), expected) << k.first << " " << k.distance;
     }
+
+    // A record beyond the map domain's western edge covers no tile (not the one at 0, 0).
+    route.resize(2);
+    route[0].points = {pz::Vec2<int>(-576100000, kLat), pz::Vec2<int>(-576090000, kLat + 1000)};
+    route[0].points.swap(route[1].points);
+    SetRoute(route);
+    pz::vector<unsigned> tiles;
+    CRouteSearchController_Client::GetSearchDomain(m_tools.get(), m_engine.get(), -1, -1, 10, 8, tiles);
+    EXPECT_TRUE(tiles.empty()) << tiles.size();
 }
 
 } // namespace route_controller_test
