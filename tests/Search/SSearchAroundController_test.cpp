@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace {
+namespace area_controller_test {
 
 using G = pz::Geometry2D<int>;
 using qttools::CQTDef;
@@ -407,4 +407,4 @@ TEST_F(SearchControllerTest, SearchDomainAppendsEveryTileOfTheLevelRowsOuter)
     EXPECT_EQ(List(tiles), (std::vector<unsigned>{99, id(c, r), id(c, r), id(c + 1, r), id(c, r + 1), id(c + 1, r + 1)}));
 }
 
-} // namespace
+} // namespace area_controller_test
