@@ -143,6 +143,8 @@ TEST_F(SearchControllerTest, AroundTilesAreTheEnvelopesTilesNearestToItsCentreFi
         // A little beyond the border takes the next column.
         {"past border", pz::Envelope<int>(x0 + 100, y0 + 5, ColumnEdge(c + 3) + 1, RowEdge(r + 1) + 7, false), c, c + 4, r, r + 2},
         {"one unit", pz::Envelope<int>(kLon, kLat, kLon + 1, kLat + 1, false), c, c + 1, r, r + 1},
+        // Centred on the middle one of 3 x 3 tiles: the edge and corner neighbours tie.
+        {"ties", pz::Envelope<int>(x0, y0, ColumnEdge(c + 3), RowEdge(r + 3), false), c, c + 3, r, r + 3},
         {"unit at a corner", pz::Envelope<int>(x0, y0, x0 + 1, y0 + 1, false), c, c + 1, r, r + 1},
     };
     for (const Case& k : cases) {
