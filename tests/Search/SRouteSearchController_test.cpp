@@ -457,6 +457,28 @@ TEST_F(RouteControllerTest, LinkCacheRecyclesTheLeastRecentEntryAndDropsAFailedL
     for (int i = 0; i < 105; ++i)
         EXPECT_NE(c->m_linkCache.get(CRouteSearchController::LinkKey(array[size_t(i)]), false), c->m_linkCache.end()) << i;
 
+    // A hit makes its entry the most recent: the 106th link is the first one again, and a link
+    // elsewhere then takes the second one's entry.
+    for (int i = 0; i < 106; ++i)
+        route[size_t(i)].offset = 1000 + (i == 105 ? 0 : i);
+    Link elsewhere;
+    elsewhere.points = {At(0, 5000), At(0, 5100)};
+    elsewhere.offset = 2000;
+    route.push_back(elsewhere);
+    SetRoute(route);
+    std::unique_ptr<CRouteSearchController_Client> e = Controller(50);
+    e->GetNextTile();
+    EXPECT_TRUE(Check(*e, At(5, 50)).found);
+    EXPECT_TRUE(Check(*e, At(5, 5050)).found);
+    auto cached = [&](int travelIndex) {
+        const TLinkPathData& link = (*m_engine->GetPathLinkObj())[route.size() - 1 - size_t(travelIndex)];
+        return e->m_linkCache.get(CRouteSearchController::LinkKey(link), false) != e->m_linkCache.end();
+    };
+    EXPECT_TRUE(cached(0));
+    EXPECT_FALSE(cached(1));
+    EXPECT_TRUE(cached(2));
+    EXPECT_TRUE(cached(106));
+
     // A link whose points cannot be had: no answer, and its key leaves the cache.
     std::vector<Link> longRoute(1);
     for (int i = 0; i < 3000; ++i)
