@@ -5,7 +5,6 @@
 #include <DBTools/WGS84Utils.h>
 #include <Platform/STL/stl_algo.h>
 #include <Platform/Utils/Platform.h>
-#include <QTreeTools/QTreeDef.h>
 #include <Search/SSearchAround_Controller.h>
 #include <Search/SSearchAround_LocProvider.h>
 
@@ -284,31 +283,11 @@ void CSSearchAround::GetSearchDomain(CDBTools* tools, const pz::Envelope<int>& r
         Answer({"DomainOfRect", nullptr, rect, nullptr, nullptr, level, &tiles});
         return;
     }
-    (void)tools;
     pz::BlockAllocMgr::PAllocator allocator(false);
     pz::BlockAllocMgr::PAllocatorSelector selector(&allocator);
-    const qttools::CQTDef& def = qttools::CQTOps::m_QTDefs;
-    const pz::Envelope<int> map = def.GetMapRect();
-    pz::Envelope<int> clipped = rect;
-    // Nothing left after clipping, or an edge on the map's left or top border: the end column or
-    // row (right - L - 1) / s + 1 would wrap to about 2^32 / s.
-    if (!clipped.SetIntersection(map) || clipped.right <= map.left || clipped.bottom <= map.top)
-        return;
-    if (level > 12)
-        return;
-    const uint32 side = def.GetTileSide(level);
-    const uint32 left = uint32(map.left), top = uint32(map.top);
-    const uint32 firstColumn = (uint32(clipped.left) - left) / side;
-    const uint32 endColumn = (uint32(clipped.right) - left - 1) / side + 1;
-    const uint32 firstRow = (uint32(clipped.top) - top) / side;
-    const uint32 endRow = (uint32(clipped.bottom) - top - 1) / side + 1;
-    if (endColumn <= firstColumn || endRow <= firstRow)
-        return;
-    tiles.reserve(tiles.size() + (endColumn - firstColumn) * (endRow - firstRow));
-    const uint32 marker = 0x80000000u >> ((12 - level) * 2);
-    for (uint32 row = firstRow; row < endRow; ++row)
-        for (uint32 column = firstColumn; column < endColumn; ++column)
-            tiles.push_back(column | row << (level + 4) | marker);
+    // Clipped to the map, rows outer; an envelope that clipping leaves empty, or whose right or
+    // bottom edge lies on the map's left or top border, covers no tile.
+    CArroundSearchController::GetSearchDomain(tools, rect, level, tiles);
 }
 
 void CSSearchAround::GetSearchDomain(CDBTools* tools, const TSearchInput& input, unsigned level,
