@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #ifndef SEARCH_LOG
 #define SEARCH_LOG(level, ...) pz::LogHelper(level, __FILE__, __LINE__, "Search").LogA_(__VA_ARGS__)
@@ -178,10 +177,9 @@ bool CRouteSearchController::LoadLink(TLinkPathData& link, TRouteLinkData& data)
     const uint32 count = uint32(raw.size());
     // The buffer grows to the link's own count and is reused by shorter links.
     if (count > data.m_capacity) {
-        void* points = pz::MemMgr::CHeapAlloc((unsigned long)(sizeof(pz::Vec2<int>) * count));
+        void* points = pz::MemMgr::Instance()->Calloc(count, sizeof(pz::Vec2<int>));
         if (!points)
             return false;
-        std::memset(points, 0, sizeof(pz::Vec2<int>) * count);
         pz::HeapFree(data.m_points);
         data.m_points = static_cast<pz::Vec2<int>*>(points);
         data.m_capacity = count;
