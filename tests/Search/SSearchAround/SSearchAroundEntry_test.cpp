@@ -221,6 +221,7 @@ TEST_F(SearchAroundEntry, RouteSearchLimitIsTheDistancePlusTheCorridor)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         m_pDriver->m_runs.clear();
+        m_pSink->m_positions.clear();
         m_pInfo->m_input.m_type = TSearchInput::eAlongRoute;
         m_pInfo->m_input.m_routeStartLink = -1;
         m_pInfo->m_input.m_routeDistance = c.distance;
@@ -230,7 +231,21 @@ TEST_F(SearchAroundEntry, RouteSearchLimitIsTheDistancePlusTheCorridor)
         ExpectRuns(c.limit);
         // The controller works with the driver's tools, not the argument.
         EXPECT_EQ(m_pDriver->m_controllerTools, m_pTools.get());
+        EXPECT_EQ(m_pSink->m_positions, std::vector<int>({10}));
     }
+
+    // The request's domain is the route controller's over the request's route range.
+    m_pInfo->m_input.m_routingEngine = &route;
+    m_pInfo->m_input.m_routeDistance = 150;
+    pz::vector<unsigned> viaDriver, direct;
+    viaDriver.push_back(7);
+    direct.push_back(7);
+    CSSearchAround::GetSearchDomain(m_pTools.get(), m_pInfo->m_input, 12, viaDriver);
+    CRouteSearchController_Client::GetSearchDomain(m_pTools.get(), &route, -1, 150, 25, 12, direct);
+    EXPECT_GT(direct.size(), 1u);
+    ASSERT_EQ(viaDriver.size(), direct.size());
+    for (size_t i = 0; i < direct.size(); ++i)
+        EXPECT_EQ(viaDriver[i], direct[i]);
 
     // A route without links: error 10, nothing run, the arena restored.
     m_pDriver->m_runs.clear();

@@ -318,6 +318,27 @@ TEST_F(SearchAround, ATileBeyondTheBoundEndsTheRun)
     EXPECT_EQ(m_state->info.m_hint, 0u);
 }
 
+// The around search's second run (the streets) works on the list the first left, starting
+// unbounded again, and a street merges into a point of interest of the first run.
+TEST_F(SearchAround, ASecondRunStartsUnboundedOnTheListTheFirstLeft)
+{
+    m_state->info.m_input.m_maxMatches = 2;
+    Script({{C("a", 10), C("Elm St", 20), C("c", 30)}});
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Names(), std::vector<std::string>({"a", "Elm St"}));
+
+    m_state->controller.Reset();
+    m_state->provider.Reset();
+    Script({{C("Elm St", 5, 255, 0), C("d", 50)}});
+    m_state->controller.m_tileReach.clear();
+    EXPECT_TRUE(Run());
+    // Not bounded by the first run: no tile test, no limit, "d" appended, then the tile's end cuts.
+    EXPECT_TRUE(m_state->controller.m_checkTileCalls.empty());
+    EXPECT_EQ(m_state->controller.m_limits, std::vector<unsigned>({0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_EQ(Names(), std::vector<std::string>({"Elm St", "a"}));
+    EXPECT_EQ(Distances(), std::vector<int>({5, 10}));
+}
+
 // Random scripts against a brute-force nearest-N: the kept distances are the N smallest, the list
 // nearest first, every result a distinct candidate; a run that never overflows before its end
 // equals the heap sort of every candidate in reading order, cut to N.
