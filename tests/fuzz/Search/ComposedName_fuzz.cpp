@@ -4,7 +4,10 @@
 // and conjunctions. Whatever the text, nothing is read past a string, the hits stay within the
 // full mask (the patch adds only the one token's bit) and the name hits within the hits. The name
 // is also taken as an area text: its region and city parts are pieces of it from a ";" through
-// the first "]".
+// the first "]". Divided at its first U+FFFE, it gives the two texts of the join's admission test
+// and text merge (address search when the house-number byte is odd, the rank as read): neither
+// changes the source, the test none of them, and the merge only removes from the target, and
+// only when both texts hold "[" behind equal bases.
 #include "Search/ComposedNameFuzzInput.h"
 #include "support/ComposedNameSupport.h"
 #include "support/FuzzPlatform.h"
@@ -41,6 +44,47 @@ void CheckAreaPart(const std::u16string& text, const pz::StringW& part)
     const size_t close = text.find(u']');
     Check(close != std::u16string::npos && close + 1 >= cut.size());
     Check(text.compare(close + 1 - cut.size(), cut.size(), cut) == 0);
+}
+
+// Whether `part` is `whole` with some of its characters removed.
+bool IsSubsequence(const std::u16string& part, const std::u16string& whole)
+{
+    size_t at = 0;
+    for (char16_t c : part) {
+        while (at < whole.size() && whole[at] != c)
+            ++at;
+        if (at == whole.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+void CheckJoinTexts(CSSearchResults& results, CSSearchEngine& engine, const std::u16string& name, uint8_t hnMatch,
+                    uint8_t rank)
+{
+    const size_t split = name.find(u'\uFFFE');
+    const std::u16string target = name.substr(0, split);
+    const std::u16string source = split == std::u16string::npos ? name : name.substr(split + 1);
+    const uint8_t mode = engine.m_searchKind;
+    engine.m_searchKind = hnMatch & 1u ? 2 : 1;
+    pz::StringW t(target.c_str()), s(source.c_str());
+    const bool admitted = results.JoinSimilarRecords_CompareNames(t, s, rank);
+    Check(target == t.GetString() && source == s.GetString());
+    const bool merged = results.JoinSimilarRecords_MergeNames(t, s, rank);
+    engine.m_searchKind = mode;
+    Check(source == s.GetString());
+    const size_t a = target.find(u'['), b = source.find(u'[');
+    const bool equalBases = a != std::u16string::npos && b != std::u16string::npos && target.compare(0, a, source, 0, b) == 0;
+    Check(merged == equalBases);
+    Check(!admitted || merged);
+    const std::u16string out = t.GetString();
+    if (!merged) {
+        Check(out == target);
+        return;
+    }
+    Check(out.compare(0, a + 1, target, 0, a + 1) == 0);
+    Check(IsSubsequence(out, target));
 }
 
 uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -220,5 +264,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(city.IsEmpty());
     }
     CheckPlaceFilters(*m, data, r);
+    CheckJoinTexts(results, m->Engine(), name, data[1], data[4]);
     return 0;
 }
