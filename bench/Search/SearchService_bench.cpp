@@ -9,6 +9,7 @@
 #include "support/BenchMain.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
+#include "support/SearchBenchParts.h"
 #include "support/SilentLog.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -20,7 +21,6 @@
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
-#include <Search/LocationEngine.h>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -87,20 +87,11 @@ bool WordPrefix(const std::string& name, const std::string& prefix)
     return false;
 }
 
-// The location engine's stand-in: Init makes the run's objects; a start posts the prefix scan of
-// the town to the shared worker and ends the progress as the engine does.
-class TownEngine : public CLocationEngine {
+// The location engine's stand-in: a start posts the prefix scan of the town to the shared worker
+// and ends the progress as the engine does.
+class TownEngine : public qorbench::MaplessEngine {
 public:
     static CLocationEngine* Make() { return new TownEngine(); }
-    ~TownEngine() override { Abort(true); }
-    bool Init(DBReader::CDBReader*, DBReader::TDBAccessSlot) override
-    {
-        m_pSearchInfo = new TLocationSearchInfo();
-        m_pSearchResults = new CSearchResults();
-        m_pLocationsProgress = new CLocationsProgress();
-        m_pController = CExecutionController::Get();
-        return m_pController != nullptr;
-    }
     bool StartLocationsSearching(const TSearchInput& input, IProgress* progress, bool) override
     {
         m_pSearchInfo->Reset();
@@ -125,14 +116,6 @@ public:
         }));
         return m_pTask != nullptr;
     }
-};
-
-class CountingListener : public qor::IProgressListener {
-public:
-    void notifyStart(bool) override {}
-    void notifyComplete(int result, qor::String) override { m_last = result, ++m_completions; }
-    int m_last = 1;
-    int m_completions = 0;
 };
 
 double Percentile(std::vector<double> ms, double p)
@@ -161,7 +144,7 @@ void Service(benchmark::State& state, double p)
     prefs.SetSearchAddresses(false);
     prefs.SetMaxMatches(kMaxMatches);
     prefs.SetReferencePoint(qorImpl::CCoordinates(48.4, 10.0, 0));
-    CountingListener listener;
+    qorbench::CountingListener listener;
     std::vector<double> ms;
     int filled = 0;
     for (auto _ : state) {
