@@ -1,6 +1,7 @@
 // Searches end to end through the API's search service with the SDK's own objects: the test
 // thread is the API thread and ticks the main timer, which runs the search objects' timers. An
-// offline text search runs on the shared search worker over a scripted location engine; online
+// offline text search and a guided step run on the shared search worker over a scripted location
+// engine; online
 // text searches go to the loopback server, whose reply arrives on the transfer thread; a cancel by
 // listener ends a request in flight.
 #include "Engine/Searching/SearchModelFixture.h"
@@ -9,8 +10,10 @@
 #include "support/HttpHostHooks.h"
 #include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
+#include "support/SampleCountriesScope.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SearchPreferencesImpl.h>
@@ -174,6 +177,38 @@ TEST_F(ServiceSearch, AnOfflineTextSearchRunsOnTheWorkerAndCompletesOnce)
     ASSERT_EQ(ScriptedEngine::Calls().size() >= 3, true);
     EXPECT_EQ(ScriptedEngine::Calls()[2].op, "start");
     EXPECT_EQ(m_server.RequestCount(), 0u) << "onboard only never asks the online service";
+}
+
+TEST_F(ServiceSearch, AGuidedStepBelowTheCountryItemGivesResultsThatKnowTheirLevel)
+{
+    qortest::ScopedSampleCountries countries;
+    ASSERT_TRUE(countries.Loaded());
+    m_service->Preferences().SetSearchOnlyOnboard(true);
+    std::string seen;
+    ScriptedEngine::Script().run = [&seen](ScriptedEngine& e) {
+        const TSearchInput& in = e.Info().m_input;
+        seen = std::to_string(in.m_type & 0xF) + " " + std::to_string(in.m_detailLevels) + " " +
+               pz::StringA(in.m_text).GetPtr();
+        TLocationData ulm = qortest::Record(u"Ulm", 10);
+        ulm.m_subcategory = TSearchInput::eLevelCity;
+        ulm.m_mapCode = 0x2A;
+        ulm.m_mapDataId = 0x51;
+        e.Results().m_locations.push_back(ulm);
+    };
+    qor::ILandmark* germany = m_service->GetCountryLevelItem(qorImpl::CString("DEU", 3));
+    ASSERT_NE(germany, nullptr);
+    const qorImpl::CString text("ul", 2);
+    ASSERT_EQ(m_service->Search(*m_list, germany, &text, qor::EAddressDetailLevel_City, TListener(&m_listener)), 0);
+    germany->Release();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_listener.m_results, std::vector<int>{0});
+    EXPECT_EQ(seen, "7 4 ul<ISO>DEU<\\ISO>") << "a guided city step below the country of the code";
+    ASSERT_EQ(Names(), std::vector<std::string>{"Ulm"});
+    const qor::ILandmark* ulm = m_list->GetItem(0);
+    EXPECT_EQ(m_service->GetAddressDetailLevel(ulm), qor::EAddressDetailLevel_City);
+    const auto* engine = static_cast<const qorImpl::CLandmark*>(ulm);
+    EXPECT_EQ(engine->GetCustomHexVar(u"XQ_ESD", u"XQ_MC"), 0x2A);
+    EXPECT_EQ(engine->GetCustomHexVar(u"XQ_ESD", u"XQ_MA"), 0x51);
 }
 
 TEST_F(ServiceSearch, AnOnlineTextSearchTakesTheChunkedReplyFromTheOnlineService)

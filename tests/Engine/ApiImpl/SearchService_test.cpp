@@ -238,6 +238,7 @@ TEST_F(SearchService, EachKindHandsTheObjectOverInOrderAndStartsIt)
 {
     m_online->m_Online.insert(pz::eOnlineSearch);
     const qorImpl::CCoordinates position(48.5, -11.25, 0);
+    const qorImpl::CCoordinates halves(-4.5 / 3200000.0, 2.5 / 3200000.0, 0);
     const qorImpl::CCircleGeographicArea circle(position, 500);
     const auto route = qortest::FakeRouteSys::New();
     const qorImpl::CRoute apiRoute(route);
@@ -256,6 +257,9 @@ TEST_F(SearchService, EachKindHandsTheObjectOverInOrderAndStartsIt)
          {"new online", "init", "list +L", "prefs +L", "around -36000000,155200000 cafe with text +L"}},
         {"around without text", [&] { return m_service->SearchAroundPosition(list, Listener(), position, nullptr, m_prefs); },
          {"new online", "init", "list +L", "prefs +L", "around -36000000,155200000  with text +L"}},
+        // Exactly 2.5 and -4.5 units: rounded half away from zero, not truncated nor to even.
+        {"around at half units", [&] { return m_service->SearchAroundPosition(list, Listener(), halves, nullptr, m_prefs); },
+         {"new online", "init", "list +L", "prefs +L", "around 3,-5  with text +L"}},
         {"in area", [&] { return m_service->SearchInArea(list, Listener(), circle, position, &cafe, m_prefs); },
          {"new online", "init", "list +L", "prefs +L", "area -36000000,155200000 type 1 cafe +L"}},
         {"along route", [&] { return m_service->SearchAlongRoute(list, Listener(), apiRoute, nullptr, m_prefs); },
@@ -280,6 +284,8 @@ TEST_F(SearchService, EachKindHandsTheObjectOverInOrderAndStartsIt)
         EXPECT_EQ(search->m_list, m_list);
         EXPECT_EQ(search->m_prefs, &m_service->GetWorkPreferences());
         EXPECT_EQ(search->m_manager, qorImpl::SDK::GetLandmarkService());
+        if (std::string(c.name) == "along route")
+            EXPECT_EQ(search->m_route, static_cast<CRoutingEngine*>(route.get()));
         delete search;
     }
     EXPECT_TRUE(m_listener.m_results.empty()) << "the service itself reports nothing";
