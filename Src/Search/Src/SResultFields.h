@@ -30,13 +30,25 @@ inline pz::StringW& WikiInfo(TLocationData& r) { return r.m_encyclopaediaText; }
 inline pz::StringW& LocalAdmins(TLocationData& r) { return r.m_auxText; }
 inline int64& ExtentLength(TLocationData& r) { return r.m_surface1; }
 inline int64& ExtentArea(TLocationData& r) { return r.m_surface2; }
+inline uint32& CityId(TLocationData& r) { return r.m_mapDataId; }
+inline uint64& RecordId(TLocationData& r) { return r.m_candidateRef; }
+inline uint16& MapIndex(TLocationData& r) { return reinterpret_cast<uint16&>(r.m_engineShort); }
+inline uint32& AdminCode(TLocationData& r) { return r.m_mapCode; }
+inline uint16& MergeTag(TLocationData& r) { return reinterpret_cast<uint16&>(r.m_engineShort2); }
+inline uint16& PoiCategory(TLocationData& r) { return r.m_iconId; }
+inline pz::StringW& WikiNativeName(TLocationData& r) { return r.m_nativeName; }
+inline pz::StringW& WikiEnglishName(TLocationData& r) { return r.m_englishName; }
+inline pz::vector<uint64>& ContourIds(TLocationData& r) { return r.m_contourIds; }
 
 // Object types as the result side tests them.
 constexpr uint8 kTypeStreet = 255;
 constexpr uint8 kTypePoi = 11;
 constexpr uint8 kTypePoi2 = 12;
 constexpr uint8 kTypeAdminArea = 18;
-// The twenty separators of the words of a composed name.
+// The twenty separators of the words of a composed name, as a set for pz::Token.
+constexpr char16_t kComponentSeparators[] = u" <>.:;{}[]()+-/\\&,\r\n";
+static_assert(sizeof kComponentSeparators / sizeof(char16_t) == 21, "twenty separators and the terminator");
+// The same, one character at a time.
 inline bool IsComponentSeparator(char16_t c)
 {
     switch (c) {

@@ -45,6 +45,88 @@ void CheckAreaPart(const std::u16string& text, const pz::StringW& part)
 
 uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+// Whether word occurs in text at its start or after a space.
+bool AtWordStart(const std::u16string& text, const std::u16string& word)
+{
+    for (size_t at = text.find(word); at != std::u16string::npos; at = text.find(word, at + 1))
+        if (at == 0 || text[at - 1] == u' ')
+            return true;
+    return false;
+}
+
+// The province match, the admin adjustment, the post filter and the street-name filter over the
+// record's name and the same words: only the admin block's segments change, the markers and
+// semicolons stay, and the filters answer as their plain definitions do.
+void CheckPlaceFilters(qortest::ComposedNameMatcher& m, const uint8_t* data, TLocationData& r)
+{
+    CSSearchResults& results = m.Results();
+    const std::u16string text = r.m_Name.GetString();
+
+    TLocationData place;
+    place.m_matchInfo[0] = data[4] & 7;  // hit count
+    place.m_matchInfo[1] = data[1] & 7;  // exact hit count
+    place.m_flags[5] = data[2] >> 7;     // inexact
+    const bool found = results.CheckProvinceMatch(place, r.m_Name);
+    Check(place.m_flags[5] ? found && place.m_kindAux == 254 : (found ? place.m_kindAux >= 1 && place.m_kindAux <= 254
+                                                                      : place.m_kindAux == 255));
+    Check(std::u16string(r.m_Name.GetString()) == text);
+
+    TLocationData adjusted;
+    adjusted.m_Name = r.m_Name;
+    adjusted.m_kind = data[0];
+    adjusted.m_objectType = r.m_objectType;
+    results.AdjustAdminInfo(adjusted);
+    const std::u16string after = adjusted.m_Name.GetString();
+    const size_t open = text.find(u'['), close = text.find(u']');
+    if (open == std::u16string::npos || close == std::u16string::npos || close < open) {
+        Check(after == text);
+    } else {
+        const size_t newClose = after.find(u']');
+        Check(after.size() <= text.size() && newClose != std::u16string::npos);
+        Check(after.compare(0, open + 1, text, 0, open + 1) == 0);
+        Check(after.compare(newClose, std::u16string::npos, text, close, std::u16string::npos) == 0);
+        const auto semis = [](const std::u16string& t, size_t from, size_t to) {
+            size_t n = 0;
+            for (size_t i = from; i < to; ++i)
+                n += t[i] == u';';
+            return n;
+        };
+        Check(semis(after, open, newClose) == semis(text, open, close));
+    }
+
+    pz::StringW normalised(r.m_Name);
+    normalised.Normalize(false);
+    // An empty word (one of separators alone) has no word start of its own: the model leaves it.
+    bool every = true, emptyWord = false;
+    for (const CSKeywordTokens::Token& t : m.Tokens().m_tokens) {
+        if (t.m_bExcluded)
+            continue;
+        pz::StringW word(t.m_text);
+        word.Normalize(false);
+        emptyWord = emptyWord || word.IsEmpty();
+        every = every && AtWordStart(normalised.GetString(), word.GetString());
+    }
+    const bool post = results.CheckPostFilterMatch(normalised, false);
+    Check(emptyWord || post == every);
+    const CSKeywordTokens::Tokens& tokens = m.Tokens().m_tokens;
+    Check(results.CheckPostFilterMatch(normalised, true) ==
+          (tokens.empty() ? post : std::u16string(normalised.GetString()) == tokens[0].m_text.GetString()));
+
+    // The name as a house-number query: its street after the first carriage return.
+    m.Info().m_input.m_detailLevels = 16;
+    m.Info().m_input.m_text = r.m_Name;
+    results.GenerateStreetNameFilter();
+    const std::u16string filter = results.m_streetNameFilter.GetString();
+    const size_t cr = text.find(u'\r');
+    Check(cr == std::u16string::npos ? filter.empty() : text.find(filter, cr + 1) != std::u16string::npos);
+    for (const CSKeywordTokens::Token& t : tokens)
+        Check(results.MatchStreetNameFilter(t.m_text.GetString()) == (filter == t.m_text.GetString()));
+    if (filter.empty())
+        Check(results.MatchStreetNameFilter(r));
+    else
+        results.MatchStreetNameFilter(r);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -137,5 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         Check(city.IsEmpty());
     }
+    CheckPlaceFilters(*m, data, r);
     return 0;
 }

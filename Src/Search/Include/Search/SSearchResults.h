@@ -164,8 +164,6 @@ public:
     bool FillLocations(CSearchResults* results, const bool& retry);
     bool FillLocalities(CSearchResults* results, const bool& retry);
     bool FillCountries(CSearchResults* results, bool countryFromQuery);
-    bool CheckPostFilterMatch(pz::StringWBase& name, bool flag);
-    bool MatchStreetNameFilter(const char16_t* streetName);
     bool InsertCrossLink(unsigned int offset, unsigned int tile);
     bool AddCrossStreet(unsigned int areaRef, unsigned int nameTile, TLocationData& crossing);
     bool TestHNToken(const char16_t* text, bool numericOnly, uint64& mask, bool exact);
@@ -225,6 +223,71 @@ public:
     bool GetContourTileCoverage(TLocationData& record, uint32 ref, pz::vector<TileCover>& cells,
                                 pz::vector<TileCover>& refTiles, uint32& count, bool countOnly);
 
+    // ---- Partial and substring token resolution ----
+    // The kind of a record for the main-name resolution: type, then category.
+    struct ObjectType {
+        uint8 m_type = 0;
+        uint16 m_category = 0;
+        bool operator<(const ObjectType& o) const
+        {
+            return m_type != o.m_type ? m_type < o.m_type : m_category < o.m_category;
+        }
+    };
+    // One matched name of a point of interest or street; ordered by type, category and
+    // subcategory, the name taking no part.
+    struct NameMatching {
+        uint8 m_type = 0; // 11 folded into 12
+        uint16 m_category = 0;
+        uint16 m_subCategory = 0;
+        uint32 m_nameHits = 0;
+        pz::StringW m_name; // the main name, normalised
+        bool operator<(const NameMatching& o) const
+        {
+            if (m_type != o.m_type)
+                return m_type < o.m_type;
+            if (m_category != o.m_category)
+                return m_category < o.m_category;
+            return m_subCategory < o.m_subCategory;
+        }
+    };
+    // Withdraws the component matches that some records made only as a word prefix where others
+    // matched the same component fully. Always true.
+    bool ResolveSubstringMatches(pz::deque<TLocationData>& records);
+    // Gives an unmatched point of interest or street the name hits of a matched one of its kind
+    // whose name is a word prefix or suffix of its own. False (error 11) when aborted.
+    bool ResolvePartiallyMatchedTokens();
+    // Drops partial or inexact records of ranks 90 and 8 where exact ones of the rank exist.
+    // False (error 11) when aborted.
+    bool FilterFuzzyResults();
+    // Whether a word of the text's name part equals a token that mask selects; true for mask 0.
+    bool ValidateMainTokenHits(pz::StringW& text, const unsigned& mask);
+
+    // ---- Place filters and admin ranks ----
+    // Whether the query names the country of isoCode: by the first token in code mode, else
+    // every token against the loaded country's name tokens.
+    bool CheckCountryMatch(pz::StringWBase& name, bool codeMode, char* isoCode);
+    // The admin segment of the record's text that holds most query words into its province
+    // match; false when the text has no admin block.
+    bool CheckProvinceMatch(TLocationData& record, pz::StringW text);
+    // Whether text (normalised, trimmed) holds every plain query word at a word start; in exact
+    // mode whether it is the first token.
+    bool CheckPostFilterMatch(pz::StringWBase& text, bool exactMode);
+    // The street name typed after the first carriage return of a house-number or crossing query.
+    void GenerateStreetNameFilter();
+    // The text form: the name is the filter, code unit for code unit.
+    bool MatchStreetNameFilter(const char16_t* name);
+    // The record form: the filter begins with the record's main name.
+    bool MatchStreetNameFilter(TLocationData& record);
+    // Clears the admin segments that repeat the object itself.
+    void AdjustAdminInfo(TLocationData& record);
+    // The rank classes of records by match and kind.
+    void RankCity(TLocationData& record);
+    void RankSettlement(TLocationData& record);
+    void RankZip(TLocationData& record);
+    void RankAddress(TLocationData& record);
+    void RankPoi(TLocationData& record, bool regularPoi);
+    void RankAdmin(TLocationData& record);
+
     // ---- Free-text ordering ----
     // Orders m_resultRefs. Not final: the full order on maps with extended capability 4, else
     // the weight order. Final: full order, important object picker, full order again and the
@@ -238,6 +301,95 @@ public:
     double SortFTResults_GetWeight(const TLocationData& record);
     // m_resultRefs ascending by weight, each weight computed afresh at every comparison.
     void SortResults_OldFormat();
+
+    // ---- Folding records together ----
+    // The folds of a member record into a group record: the join and the four merges. Each is
+    // one column of the combination table.
+    enum EFold : uint8 { eFoldJoin = 0, eFoldById, eFoldByWikiInfo, eFoldByShield, eFoldDistant, kFoldCount };
+    // How the group's field takes the member's in one fold.
+    enum EFoldRule : uint8 {
+        eFoldKeep,               // not touched
+        eFoldMin,                // the smaller (unsigned for integers)
+        eFoldMax,                // the larger (unsigned for integers)
+        eFoldSum,
+        eFoldOr,                 // bitwise or
+        eFoldSetWhenSet,         // a flag: set when the member's is set
+        eFoldClearWhenClear,     // a flag: cleared when the member's is clear
+        eFoldZeroWhenDifferent,
+        eFoldMemberWhenDifferent,
+        eFoldFill,               // a text: the member's when the group's is empty
+        eFoldAddIds,             // the member's contour ids added
+        eFoldMaxByCategoryRule,  // the larger, only when the caller's category rule is active
+    };
+    enum EFoldField : uint8 {
+        eFieldProvinceMatch = 0,
+        eFieldOtherLanguageName,
+        eFieldPoiCategory,
+        eFieldProviderId,
+        eFieldWikiInfo,
+        eFieldWikiNativeName,
+        eFieldWikiEnglishName,
+        eFieldImportance,
+        eFieldMatchedComponents,
+        eFieldComponentMatchFlags,
+        eFieldAllTokensMatched,
+        eFieldTokenHits,
+        eFieldNameTokenHits,
+        eFieldContours,
+        eFieldPopularity,
+        eFieldCategory,
+        kFoldFieldCount
+    };
+    // One row of the combination table: a field and its rule in every fold.
+    struct TFoldRow {
+        EFoldField m_field;
+        EFoldRule m_rule[kFoldCount];
+    };
+    // The combination table, one row per field in EFoldField order. The names, the local
+    // administrative texts and the group position are each fold's own steps.
+    static const TFoldRow kFoldTable[kFoldFieldCount];
+    // The least number of member positions for which a fold applies the group position rule.
+    static const uint8 kFoldPositionMembers[kFoldCount];
+
+    // Combines member into group by the fold's column and appends the member's position to
+    // positions. categoryRule: the join's category maximum is active (address search, rank 50).
+    static void FoldRecord(TLocationData& group, TLocationData& member, EFold fold,
+                           pz::vector<pz::Vec2<int>>& positions, bool categoryRule = false);
+    // Whether the fold places its group by the group position rule, given its member positions.
+    static bool AppliesGroupPosition(EFold fold, size_t memberCount)
+    {
+        return memberCount >= kFoldPositionMembers[fold];
+    }
+    // The group position rule: the member position nearest the centre of their bounding
+    // rectangle (the earliest of equally near ones) becomes the group's m_position, its distance
+    // from the reference position the group's m_distance. No positions: unchanged. False (error
+    // 11) on abort, the group then unchanged.
+    bool SetGroupPosition(TLocationData& group, const pz::vector<pz::Vec2<int>>& positions);
+    // The reset group record of a join from its seed, tagged 2 x ordinal.
+    static void StartGroupRecord(TLocationData& group, TLocationData& seed, uint16 ordinal);
+
+    // ---- Record joining and duplicates ----
+    // Join admission: whether the candidate's composed text may join the group's; texts unchanged.
+    bool JoinSimilarRecords_CompareNames(pz::StringW& groupText, pz::StringW& candidateText, const uint8& rank);
+    // Merges source into target component by component, emptying differing components by the
+    // search mode and rank. False, target unchanged, when either lacks "[" or the bases differ.
+    bool JoinSimilarRecords_MergeNames(pz::StringW& target, pz::StringW& source, const uint8& rank);
+    // Joins the records of m_resultRefs[first, last) (all of rank `rank`) into group records
+    // appended to results, their references appended to m_resultRefs; the run's records are
+    // dropped. The run is given by indices: the appends may move m_resultRefs. cells and refTiles
+    // (ordered by cell and by reference) are read only with byContour. False (error 11) on abort,
+    // nothing appended.
+    bool JoinSimilarRecords(pz::deque<TLocationData>& results, uint32 first, uint32 last, const uint8& rank,
+                            bool byContour, bool keepCentre, pz::vector<TileCover>& cells,
+                            pz::vector<TileCover>& refTiles);
+    // Drops the earlier of equal neighbours in m_resultRefs up to the first group record (rank 5,
+    // 8 or 50). False (error 11) on abort.
+    bool RemoveDuplicateRecords(pz::deque<TLocationData>& results);
+    // Drops near duplicates among administrative areas and points of interest, then compacts
+    // m_resultRefs. False (error 11) on abort.
+    bool RemoveSimilarRecords();
+    // Removes from m_resultRefs, in order, every reference whose record's rank is not below limit.
+    void RemovePoorResults(int limit);
 
     // ---- Data ----
     PQueue m_pq[kQueues];        // candidates that are not partial

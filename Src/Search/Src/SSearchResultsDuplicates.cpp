@@ -1,0 +1,157 @@
+// Duplicate removal among result records: neighbours that are the same record, near duplicates
+// of administrative areas and points of interest, and the compaction that forgets dropped records.
+#include <Search/SSearchResults.h>
+
+#include <DBTools/WGS84Utils.h>
+#include <Platform/Strings/StrOps.h>
+#include <Search/SSearchEngine.h>
+
+#include "SResultFields.h"
+
+#include <functional>
+
+namespace resultduplicates {
+
+constexpr uint8 kDropped = 120;
+
+// The text before the first `cut`, trimmed at both ends; false when `cut` is missing or first.
+bool CutText(const pz::StringW& text, char16_t cut, pz::StringW& out)
+{
+    const int32 at = text.Find(cut);
+    if (at < 1)
+        return false;
+    out = text.Left(uint32(at));
+    out.TrimLeft();
+    out.TrimRight();
+    return true;
+}
+
+// Categories of points of interest that stand for one place however they are named (pass 3),
+// and those whose equally named neighbours are one object (the neighbour test).
+constexpr uint16 kSpecialPois[] = {18, 116, 117, 176, 217, 218, 219, 220};
+constexpr uint16 kNeighbourPois[] = {18, 103, 176, 217, 218, 219, 220};
+
+template <size_t N> bool OneOf(uint16 value, const uint16 (&set)[N])
+{
+    for (uint16 v : set)
+        if (v == value)
+            return true;
+    return false;
+}
+
+// In 64 bits: an unknown distance is INT_MAX.
+int64 DistanceGap(const TLocationData& a, const TLocationData& b)
+{
+    const int64 d = int64(a.m_distance) - int64(b.m_distance);
+    return d < 0 ? -d : d;
+}
+
+} // namespace resultduplicates
+
+void CSSearchResults::RemovePoorResults(int limit)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_resultRefs.size(); ++i)
+        if (int(sresult::Rank(*m_resultRefs[i])) < limit)
+            m_resultRefs[kept++] = m_resultRefs[i];
+    if (kept < m_resultRefs.size())
+        m_resultRefs.resize(kept);
+}
+
+bool CSSearchResults::RemoveDuplicateRecords(pz::deque<TLocationData>& results)
+{
+    using namespace sresult;
+    using namespace resultduplicates;
+    (void)results; // the records are reached through m_resultRefs
+    if (Aborted())
+        return false;
+    for (size_t i = 1; i < m_resultRefs.size(); ++i) {
+        TLocationData& p = *m_resultRefs[i - 1];
+        TLocationData& r = *m_resultRefs[i];
+        // The group records of the joins follow the sorted references: nothing after them.
+        if (Rank(r) == 5 || Rank(r) == 8 || Rank(r) == 50)
+            return true;
+        const bool oneKind = Rank(p) == Rank(r) && Type(p) == Type(r) && Category(p) == Category(r);
+        if (oneKind && p.m_distance == r.m_distance && p.m_Pos.x == r.m_Pos.x && p.m_Pos.y == r.m_Pos.y)
+            Rank(p) = kDropped;
+        else if (oneKind && Type(p) == kTypePoi2 && OneOf(Category(p), kNeighbourPois) &&
+                 CWGS84Utils::GetGlobalDistMWGS84(p.m_Pos, r.m_Pos) <= 29 && p.m_Name.Compare(r.m_Name.GetString()) == 0)
+            Rank(p) = kDropped;
+        if (Aborted())
+            return false;
+    }
+    return true;
+}
+
+bool CSSearchResults::RemoveSimilarRecords()
+{
+    using namespace sresult;
+    using namespace resultduplicates;
+    if (Aborted())
+        return false;
+    if (m_resultRefs.empty())
+        return true;
+    const size_t n = m_resultRefs.size();
+    bool dropped = false;
+    pz::StringW a, b;
+    const auto near = [](TLocationData& q, TLocationData& r) {
+        return DistanceGap(q, r) <= 500 && CWGS84Utils::GetGlobalDistMWGS84(q.m_Pos, r.m_Pos) <= 500;
+    };
+
+    // One quadratic pass: every reference q with every later r, in list order, an abort check
+    // before each. `pair` answers whether q was dropped, which ends q's turn.
+    const auto pass = [&](const std::function<bool(TLocationData& q, TLocationData& r)>& pair) {
+        for (size_t i = 0; i < n; ++i) {
+            if (Aborted())
+                return false;
+            for (size_t j = i + 1; j < n; ++j) {
+                if (Aborted())
+                    return false;
+                if (pair(*m_resultRefs[i], *m_resultRefs[j]))
+                    break;
+            }
+        }
+        return true;
+    };
+    // The one of q and r to go; true when it is q.
+    const auto drop = [&](TLocationData& q, TLocationData& r, bool dropQ) {
+        dropped = true;
+        Rank(dropQ ? q : r) = kDropped;
+        return dropQ;
+    };
+
+    // Administrative areas of one name at one position: the one of the higher category goes.
+    const bool areas = pass([&](TLocationData& q, TLocationData& r) {
+        if (Rank(q) != 10 || Rank(r) != 10 || Type(q) != kTypeAdminArea || Type(r) != kTypeAdminArea ||
+            q.m_Pos.x != r.m_Pos.x || q.m_Pos.y != r.m_Pos.y)
+            return false;
+        if (!CutText(q.m_Name, u'[', a) || !CutText(r.m_Name, u'[', b) || a.Compare(b.GetString()) != 0)
+            return false;
+        return drop(q, r, Category(q) > Category(r));
+    });
+    if (!areas)
+        return false;
+    // Single points of interest of one name and kind close together: the farther goes.
+    const bool single = pass([&](TLocationData& q, TLocationData& r) {
+        if (Rank(q) == kDropped || Rank(r) == kDropped || Type(q) != kTypePoi2 || Type(r) != kTypePoi2 ||
+            Popularity(q) > 1 || Popularity(r) > 1 || Category(q) != Category(r) || SubCategory(q) != SubCategory(r))
+            return false;
+        if (!CutText(q.m_Name, u']', a) || !CutText(r.m_Name, u']', b) || a.Compare(b.GetString()) != 0 || !near(q, r))
+            return false;
+        return drop(q, r, q.m_distance > r.m_distance);
+    });
+    if (!single)
+        return false;
+    // Special points of interest close together, whatever their names: the later goes.
+    const bool special = pass([&](TLocationData& q, TLocationData& r) {
+        if (Rank(q) != 90 || Rank(r) != 90 || Type(q) != kTypePoi2 || Type(r) != kTypePoi2 ||
+            !OneOf(Category(q), kSpecialPois) || !OneOf(Category(r), kSpecialPois) || !near(q, r))
+            return false;
+        return drop(q, r, false);
+    });
+    if (!special)
+        return false;
+    if (dropped)
+        RemovePoorResults(kDropped);
+    return true;
+}
