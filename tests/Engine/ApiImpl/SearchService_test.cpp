@@ -1,6 +1,7 @@
 // The search service over recording search objects: the checks of each search call, which object
 // kind the creation rule makes, the hand-over order, refused requests, the working preferences it
 // rebuilds, cancelling by listener, the landmark details request and the guided search's levels.
+#include "support/CaptureLog.h"
 #include "support/FakeRouteSys.h"
 #include "support/FakeSdkFixture.h"
 #include "support/FakeSdkServices.h"
@@ -17,8 +18,7 @@
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <Engine/Searching/LandmarkDetailsGrabber.h>
 
-#include "support/CaptureLog.h"
-
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
