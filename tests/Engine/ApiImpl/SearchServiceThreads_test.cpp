@@ -1,9 +1,9 @@
 // Searches end to end through the API's search service with the SDK's own objects: the test
 // thread is the API thread and ticks the main timer, which runs the search objects' timers. An
 // offline text search and a guided step run on the shared search worker over a scripted location
-// engine; online
-// text searches go to the loopback server, whose reply arrives on the transfer thread; a cancel by
-// listener ends a request in flight.
+// engine; online text searches go to the loopback server, whose reply arrives on the transfer
+// thread and whose transfer reaches the service's statistics; a cancel by listener ends a request
+// in flight.
 #include "Engine/Searching/SearchModelFixture.h"
 #include "support/Eventually.h"
 #include "support/FakeSdkServices.h"
@@ -27,6 +27,7 @@
 #include <Platform/Utils/Platform.h>
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -69,6 +70,16 @@ public:
     std::vector<int> m_results;
 };
 
+// The SDK's search service, with what the transfers report to its statistics counted.
+class CountingService : public qorImpl::CSearchService {
+public:
+    void NewRequest() override { ++m_requests; }
+    void NewRequestData(uint32 bytes) override { m_uploaded += bytes; }
+    void NewResponseData(uint32 bytes) override { m_downloaded += bytes; }
+    std::atomic<int> m_requests{0};
+    std::atomic<uint32> m_uploaded{0}, m_downloaded{0};
+};
+
 class ServiceSearch : public qortest::SearchModelTest {
 protected:
     void SetUp() override
@@ -87,8 +98,10 @@ protected:
             });
         m_timer = pz::Platform::GetMainTimer(true);
         ASSERT_NE(m_timer, nullptr);
+        m_counting = std::make_unique<CountingService>();
+        m_registry->Lend(m_registry->m_pSearchService, m_counting.get());
         m_service = qorImpl::SDK::GetSearchService();
-        ASSERT_NE(m_service, nullptr);
+        ASSERT_EQ(m_service, m_counting.get());
         m_list = new TLandmarkList();
         m_prefs.SetSearchAddresses(false);
         m_prefs.SetSearchMapPOIs(true);
@@ -104,6 +117,7 @@ protected:
         TSearchDecoder::RemoveCreateCallback();
         m_host.reset();
         m_registry.reset();
+        m_counting.reset();
         SearchModelTest::TearDown();
     }
     int Text(const char* text)
@@ -153,6 +167,7 @@ protected:
     qortest::HttpTestServer m_server;
     qortest::Gate m_gate;
     pz::MultiTimer* m_timer = nullptr;
+    std::unique_ptr<CountingService> m_counting;
     qorImpl::CSearchService* m_service = nullptr;
     qorImpl::CSearchPreferences m_prefs;
     TLandmarkList* m_list = nullptr;
@@ -221,6 +236,11 @@ TEST_F(ServiceSearch, AnOnlineTextSearchTakesTheChunkedReplyFromTheOnlineService
     EXPECT_EQ(Names(), (std::vector<std::string>{"cafe", "bar"}));
     ASSERT_EQ(m_server.RequestCount(), 1u);
     EXPECT_EQ(m_server.Last().path, "/s/search_maps7");
+    // The request reports to the search service's statistics, those of the online search service.
+    EXPECT_TRUE(qortest::Eventually([&] { return m_counting->m_requests == 1; }));
+    EXPECT_GT(m_counting->m_uploaded.load(), 0u);
+    EXPECT_GE(m_counting->m_downloaded.load(), uint32(std::string("cafe\nbar\n").size()));
+    EXPECT_EQ(m_service->GetServiceGroup(), unsigned(pz::eOnlineSearch));
     const std::vector<std::string> ops = Ops();
     EXPECT_EQ(std::count(ops.begin(), ops.end(), "start"), 0) << "no offline run for an online search";
     EXPECT_TRUE(qortest::Eventually(
