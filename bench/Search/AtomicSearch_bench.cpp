@@ -10,6 +10,7 @@
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/FakeSearchDatasets.h"
+#include "support/SearchBenchParts.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -29,14 +30,6 @@ namespace {
 constexpr int kPerDataset = 100;
 constexpr int kMaxMatches = 40;
 using TLandmarkList = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark>;
-
-class CountingListener : public qor::IProgressListener {
-public:
-    void notifyStart(bool) override {}
-    void notifyComplete(int result, qor::String) override { m_last = result, ++m_completions; }
-    int m_last = 1;
-    int m_completions = 0;
-};
 
 std::vector<qortest::FakeSearchDataset::TResult> Results(int seed)
 {
@@ -64,7 +57,7 @@ void Ours(benchmark::State& state)
     first.m_number = 1;
     second.m_number = 2;
     const qorImpl::CString text("bakery", -1);
-    CountingListener listener;
+    qorbench::CountingListener listener;
     for (auto _ : state) {
         TLandmarkList* list = new TLandmarkList();
         bool deleted = false;

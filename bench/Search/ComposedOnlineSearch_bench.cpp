@@ -27,6 +27,7 @@
 #include "support/FakeSdkServices.h"
 #include "support/HttpHostHooks.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SearchBenchParts.h"
 #include "support/SilentLog.h"
 
 #include <Engine/ApiImpl/AddressInfoImpl.h>
@@ -276,19 +277,6 @@ private:
     std::string m_pending;
 };
 
-// A location store without maps: the online model keeps its results there.
-class StoreOnly : public CLocationEngine {
-public:
-    ~StoreOnly() override { Abort(true); }
-    bool Init(DBReader::CDBReader*, DBReader::TDBAccessSlot) override
-    {
-        m_pSearchInfo = new TLocationSearchInfo();
-        m_pSearchResults = new CSearchResults();
-        m_pLocationsProgress = new CLocationsProgress();
-        m_pController = CExecutionController::Get();
-        return m_pController != nullptr;
-    }
-};
 
 std::string Reply()
 {
@@ -309,7 +297,7 @@ struct OnlineWorld {
         online->m_Urls[pz::eOnlineSearch] = server.Base() + "/s";
         host = std::make_unique<qortest::ScopedHttpHost>();
         CSDKHttpEngine::Initialize();
-        CLocationEngine::SetCreateCallback([]() -> CLocationEngine* { return new StoreOnly(); });
+        CLocationEngine::SetCreateCallback([]() -> CLocationEngine* { return new qorbench::MaplessEngine(); });
         TSearchDecoder::SetCreateCallback(
             [](pz::deque<TLocationData>& list, TContour&, TAlgErrors&, TAlgHints&) -> TSearchDecoder* {
                 return new LineDecoder(list);

@@ -19,7 +19,8 @@ bool COfflineMapLocationsSearchModel::Progress::Begin()
 
 bool COfflineMapLocationsSearchModel::Progress::SetPos(int p)
 {
-    if (p > m_pos && (p - m_pos >= m_step || p == m_max))
+    const int pos = m_pos;
+    if (p > pos && (p - pos >= m_step || p == m_max))
         m_pos = p;
     return true;
 }
@@ -143,7 +144,10 @@ void COfflineMapLocationsSearchModel::FillLandmarkFromPOI(const CSearchResults::
 
 int COfflineMapLocationsSearchModel::GetPercentPos() const
 {
-    if (m_progress.m_max <= 0 || m_progress.m_pos < 0)
+    // One reading of each: the worker may move them between two.
+    const int max = m_progress.m_max;
+    const int pos = m_progress.m_pos;
+    if (max <= 0 || pos < 0)
         return 0;
-    return int(float(m_progress.m_pos) / float(m_progress.m_max) * 100.0f);
+    return int(float(pos) / float(max) * 100.0f);
 }

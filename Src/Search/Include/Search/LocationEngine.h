@@ -20,6 +20,7 @@
 #include <Platform/Types.h>
 #include <DBReader/LinkDataHolders.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -85,7 +86,9 @@ public:
 };
 
 // Reports of a running search to its dataset; none is needed for a search run to its end. The
-// engine sets the range and the first position, and reports through the three operations.
+// engine sets the range and the first position, and reports through the three operations. The
+// run's worker writes the values while the dataset's owner reads them on its own thread to report
+// progress, hence each is atomic.
 class IProgress {
 public:
     virtual ~IProgress() = default;
@@ -93,10 +96,10 @@ public:
     virtual bool SetPos(int pos) = 0;
     virtual bool End() = 0;
 
-    int32 m_min = 0;
-    int32 m_max = 0;
-    int32 m_pos = 0;
-    int32 m_step = 0; // the least increase that is passed on
+    std::atomic<int32> m_min{0};
+    std::atomic<int32> m_max{0};
+    std::atomic<int32> m_pos{0};
+    std::atomic<int32> m_step{0}; // the least increase that is passed on
 };
 
 // The caller's progress object of a run; the search engine only hands the pointer on.

@@ -15,8 +15,8 @@ public:
     // The engine's error of a search that could not be started (the API's general error).
     static constexpr TAlgErrors kStartFailed = 1;
 
-    // What the engine reports of its run. Only the end flag crosses threads as a flag: it is set
-    // (release) after the worker's last write to the results and read (acquire) before them.
+    // What the engine reports of its run. The end flag orders the results: it is set (release)
+    // after the worker's last write to them and read (acquire) before them.
     class Progress : public IProgress {
     public:
         bool Begin() override;
