@@ -284,8 +284,9 @@ TEST_F(SearchService, EachKindHandsTheObjectOverInOrderAndStartsIt)
         EXPECT_EQ(search->m_list, m_list);
         EXPECT_EQ(search->m_prefs, &m_service->GetWorkPreferences());
         EXPECT_EQ(search->m_manager, qorImpl::SDK::GetLandmarkService());
-        if (std::string(c.name) == "along route")
+        if (std::string(c.name) == "along route") {
             EXPECT_EQ(search->m_route, static_cast<CRoutingEngine*>(route.get()));
+        }
         delete search;
     }
     EXPECT_TRUE(m_listener.m_results.empty()) << "the service itself reports nothing";
