@@ -4,7 +4,7 @@
 // and conjunctions. Whatever the text, nothing is read past a string, the hits stay within the
 // full mask (the patch adds only the one token's bit) and the name hits within the hits. The name
 // is also taken as an area text: its region and city parts are pieces of it from a ";" through
-// the first "]".
+// the first "]", and as a street's text its shield key and the shield merge of two such streets.
 #include "Search/ComposedNameFuzzInput.h"
 #include "support/ComposedNameSupport.h"
 #include "support/FuzzPlatform.h"
@@ -137,5 +137,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         Check(city.IsEmpty());
     }
+
+    // As a street's text: its shield key is the text through the first "[" and the three
+    // characters before the first "]" with it, when that "]" stands at index 3 or later.
+    pz::StringW key;
+    const size_t open = text.find(u'['), close = text.find(u']');
+    const bool keyed = CSSearchResults::ShieldKey(r.m_Name, key);
+    Check(keyed == (open != std::u16string::npos && close != std::u16string::npos && close > 2));
+    if (keyed)
+        Check(std::u16string(key.GetString()) == text.substr(0, open + 1) + text.substr(close - 3, 4));
+    // Two recognised streets of that text: one shield group (the text merge of equal keys cannot
+    // fail), the second folded into the first; without a key both stay.
+    pz::deque<TLocationData> streets;
+    for (int i = 0; i < 2; ++i) {
+        streets.push_back(r);
+        streets.back().m_kind = 255;
+        streets.back().m_rankLevel = 40;
+        streets.back().m_flags[3] = 1;
+    }
+    Check(results.MergeRecordsByShield(streets));
+    Check(streets[0].m_rankLevel == 40 && streets[1].m_rankLevel == (keyed ? 120 : 40));
     return 0;
 }
