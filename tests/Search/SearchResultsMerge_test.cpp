@@ -83,13 +83,19 @@ protected:
     void SetUp() override
     {
         QueuesTest::SetUp();
+        m_pDeque.reset(new pz::deque<TLocationData>);
         m_pEngine->m_position = kOrigin;
+    }
+    void TearDown() override
+    {
+        m_pDeque.reset(); // its storage goes before the platform
+        QueuesTest::TearDown();
     }
     // A record at `metres` north of the reference position, its distance that many metres.
     TLocationData& Add(const char16_t* name, uint32 metres = 0, uint8 rank = 30, uint8 type = 12, uint16 category = 1)
     {
-        m_results.emplace_back();
-        TLocationData& r = m_results.back();
+        Recs().emplace_back();
+        TLocationData& r = Recs().back();
         r.m_Name.SetString(name);
         r.m_Pos = North(kOrigin, metres);
         r.m_distance = int32(metres);
@@ -103,26 +109,28 @@ protected:
     void Refs()
     {
         m_pResults->m_resultRefs.clear();
-        for (auto it = m_results.begin(); it != m_results.end(); ++it)
+        for (auto it = Recs().begin(); it != Recs().end(); ++it)
             m_pResults->m_resultRefs.push_back(it);
     }
     std::vector<size_t> RefOrder()
     {
         std::vector<size_t> out;
         for (auto& ref : m_pResults->m_resultRefs)
-            out.push_back(size_t(ref - m_results.begin()));
+            out.push_back(size_t(ref - Recs().begin()));
         return out;
     }
     std::vector<uint8> Ranks()
     {
         std::vector<uint8> out;
-        for (TLocationData& r : m_results)
+        for (TLocationData& r : Recs())
             out.push_back(Rank(r));
         return out;
     }
     CSSearchResults& R() { return *m_pResults; }
 
-    pz::deque<TLocationData> m_results;
+    pz::deque<TLocationData>& Recs() { return *m_pDeque; }
+
+    std::unique_ptr<pz::deque<TLocationData>> m_pDeque;
 };
 
 using TMerge = std::function<bool(CSSearchResults&, pz::deque<TLocationData>&)>;
@@ -155,16 +163,16 @@ TEST_F(RecordMerge, DequesOfFewerThanTwoRecordsAreLeftAtOnceEvenWhenAborted)
     for (const NamedMerge& m : kMerges)
         for (int count = 0; count < 2; ++count) {
             SCOPED_TRACE(std::string(m.name) + (count ? ", one record" : ", none"));
-            m_results.clear();
+            Recs().clear();
             if (count)
                 MakeMergeable(Add(u"Tower [a;b;c;d;e;DEU]"));
             Refs();
             m_pInfo->Abort();
             m_pEngine->m_error = 0;
-            EXPECT_TRUE(m.run(R(), m_results));
+            EXPECT_TRUE(m.run(R(), Recs()));
             EXPECT_EQ(m_pEngine->m_error, 0);
             if (count) {
-                EXPECT_EQ(Utf8(m_results[0].m_Name), "Tower [a;b;c;d;e;DEU]");
+                EXPECT_EQ(Utf8(Recs()[0].m_Name), "Tower [a;b;c;d;e;DEU]");
             }
             m_pInfo->Reset();
         }
@@ -174,13 +182,13 @@ TEST_F(RecordMerge, AbortBeforeAMergeFailsWithNothingChanged)
 {
     for (const NamedMerge& m : kMerges) {
         SCOPED_TRACE(m.name);
-        m_results.clear();
+        Recs().clear();
         MakeMergeable(Add(u"Tower [a;b;c;d;e;DEU]", 20));
         MakeMergeable(Add(u"Tower [a;b;c;d;e;DEU]", 10));
         Refs();
         m_pInfo->Abort();
         m_pEngine->m_error = 0;
-        EXPECT_FALSE(m.run(R(), m_results));
+        EXPECT_FALSE(m.run(R(), Recs()));
         EXPECT_EQ(m_pEngine->m_error, 11);
         EXPECT_EQ(Ranks(), (std::vector<uint8>{30, 30}));
         EXPECT_EQ(RefOrder(), (std::vector<size_t>{0, 1}));
@@ -188,26 +196,26 @@ TEST_F(RecordMerge, AbortBeforeAMergeFailsWithNothingChanged)
     }
     m_pInfo->Abort();
     m_pEngine->m_error = 0;
-    EXPECT_FALSE(R().MergeRecords(m_results, 30, false, true));
+    EXPECT_FALSE(R().MergeRecords(Recs(), 30, false, true));
     EXPECT_EQ(m_pEngine->m_error, 11);
-    EXPECT_EQ(m_results.size(), 2u);
+    EXPECT_EQ(Recs().size(), 2u);
 }
 
 TEST_F(RecordMerge, DroppedRecordsNeitherHeadNorJoin)
 {
     for (const NamedMerge& m : kMerges) {
         SCOPED_TRACE(m.name);
-        m_results.clear();
+        Recs().clear();
         MakeMergeable(Add(u"Tower [a;b;c;d;e;DEU]", 0, 120));
         MakeMergeable(Add(u"Tower [a;b;c;d;e;DEU]", 0, 120));
         MakeMergeable(Add(u"Tower [a;b;c;d;e;DEU]", 0));
-        Popularity(m_results[0]) = 5;
-        Popularity(m_results[1]) = 5;
+        Popularity(Recs()[0]) = 5;
+        Popularity(Recs()[1]) = 5;
         Refs();
-        EXPECT_TRUE(m.run(R(), m_results));
+        EXPECT_TRUE(m.run(R(), Recs()));
         EXPECT_EQ(Ranks(), (std::vector<uint8>{120, 120, 30}));
-        EXPECT_EQ(Popularity(m_results[2]), 1u);
-        EXPECT_EQ(m_results.size(), 3u);
+        EXPECT_EQ(Popularity(Recs()[2]), 1u);
+        EXPECT_EQ(Recs().size(), 3u);
     }
 }
 
@@ -223,7 +231,7 @@ TEST_F(RecordMerge, ByIdTheNearestHeadsAndTakesTheCommonestBaseTheMergedBracketA
     Popularity(far) = 9;
     Add(u"Tour [x;Mitte;Berlin;BE;DE;DEU]", 50); // object id 0
     Refs();
-    ASSERT_TRUE(R().MergeRecordsById(m_results));
+    ASSERT_TRUE(R().MergeRecordsById(Recs()));
     EXPECT_EQ(Ranks(), (std::vector<uint8>{120, 30, 120, 30}));
     // Component 1 and 2 differ among the members: emptied; the tail of the first registered text
     // that has one.
@@ -254,7 +262,7 @@ TEST_F(RecordMerge, ByIdTextsWithoutBracketsNeitherFoldNorHead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_results.clear();
+        Recs().clear();
         const uint32 pops[] = {2, 8, 4};
         for (size_t i = 0; i < 3; ++i) {
             TLocationData& r = Add(c.texts[i], uint32(10 * (i + 1)));
@@ -262,10 +270,10 @@ TEST_F(RecordMerge, ByIdTextsWithoutBracketsNeitherFoldNorHead)
             Popularity(r) = pops[i];
         }
         Refs();
-        ASSERT_TRUE(R().MergeRecordsById(m_results));
+        ASSERT_TRUE(R().MergeRecordsById(Recs()));
         EXPECT_EQ(Ranks(), c.ranks);
         std::vector<uint32> popularity;
-        for (TLocationData& r : m_results)
+        for (TLocationData& r : Recs())
             popularity.push_back(Popularity(r));
         EXPECT_EQ(popularity, c.popularity);
     }
@@ -280,7 +288,7 @@ TEST_F(RecordMerge, ByIdGroupsOnIdTypeAndCategoryAndPlacesEvenAGroupOfOne)
     ObjectId(a) = ObjectId(b) = ObjectId(c) = 0xFFFFFFFFFFFFFFFFull; // unsigned: sorts last, still merged
     b.m_distance = 999;                                                // recomputed from the position
     Refs();
-    ASSERT_TRUE(R().MergeRecordsById(m_results));
+    ASSERT_TRUE(R().MergeRecordsById(Recs()));
     EXPECT_EQ(Ranks(), (std::vector<uint8>{30, 30, 120}));
     EXPECT_EQ(b.m_distance, 20);
     EXPECT_EQ(b.m_Pos, North(kOrigin, 20));
@@ -296,7 +304,7 @@ TEST_F(RecordMerge, ByIdLocalAdminsGrowByTextsNotYetContained)
         ObjectId(*r) = 3;
     LocalAdmins(head).SetString(u"own");
     Refs();
-    ASSERT_TRUE(R().MergeRecordsById(m_results));
+    ASSERT_TRUE(R().MergeRecordsById(Recs()));
     EXPECT_EQ(Utf8(LocalAdmins(head)), "own;DEU];FRA];TX;e;USA]");
 }
 
@@ -354,8 +362,8 @@ TEST_F(RecordMerge, ByIdChoosesTheBaseOfTheRecordsNamedInTheirOwnLanguage)
         OtherLanguageName(r) = i > 0;
     }
     Refs();
-    ASSERT_TRUE(R().MergeRecordsById(m_results));
-    EXPECT_EQ(Utf8(m_results[0].m_Name), "Turm [a;b;c;d;e;DEU]");
+    ASSERT_TRUE(R().MergeRecordsById(Recs()));
+    EXPECT_EQ(Utf8(Recs()[0].m_Name), "Turm [a;b;c;d;e;DEU]");
 }
 
 TEST_F(RecordMerge, EncyclopaediaPointsOfInterestMergeOnlyWhenClose)
@@ -387,7 +395,7 @@ TEST_F(RecordMerge, EncyclopaediaPointsOfInterestMergeOnlyWhenClose)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_results.clear();
+        Recs().clear();
         TLocationData& head = Add(u"Tower [a;b;c;d;e;DEU]", 1000, 30, kTypePoi);
         TLocationData& member = Add(u"Tower [a;b;c;d;e;DEU]", 1000, 30, kTypePoi);
         member.m_Pos = North(h, c.metres);
@@ -398,7 +406,7 @@ TEST_F(RecordMerge, EncyclopaediaPointsOfInterestMergeOnlyWhenClose)
         WikiInfo(member).SetString(u"en:Tower");
         EXPECT_EQ(CSSearchResults::IsCloseForWikiMerge(head, member), c.merged);
         Refs();
-        ASSERT_TRUE(R().MergeRecordsByWikiInfo(m_results));
+        ASSERT_TRUE(R().MergeRecordsByWikiInfo(Recs()));
         EXPECT_EQ(Ranks(), c.merged ? (std::vector<uint8>{30, 120}) : (std::vector<uint8>{30, 30}));
     }
 }
@@ -418,7 +426,7 @@ TEST_F(RecordMerge, EncyclopaediaMemberNotCloseStaysAndHeadsNothingLater)
         r->m_boundingBox = MakeBox(INT_MAX, INT_MIN, INT_MIN, INT_MAX);
     }
     Refs();
-    ASSERT_TRUE(R().MergeRecordsByWikiInfo(m_results));
+    ASSERT_TRUE(R().MergeRecordsByWikiInfo(Recs()));
     EXPECT_EQ(Ranks(), (std::vector<uint8>{30, 30, 30, 120, 30, 120}));
 }
 
@@ -438,7 +446,7 @@ TEST_F(RecordMerge, EncyclopaediaGroupsOnTextRankTypeAndCategory)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_results.clear();
+        Recs().clear();
         TLocationData& a = Add(u"T [a;b;c;d;e;DEU]", 100, 30, kTypeAdminArea);
         TLocationData& b = Add(u"T [a;b;c;d;e;DEU]", 200, 30, kTypeAdminArea);
         WikiInfo(a).SetString(u"de:T");
@@ -446,7 +454,7 @@ TEST_F(RecordMerge, EncyclopaediaGroupsOnTextRankTypeAndCategory)
         c.edit(b);
         const uint8 before = Rank(b);
         Refs();
-        ASSERT_TRUE(R().MergeRecordsByWikiInfo(m_results));
+        ASSERT_TRUE(R().MergeRecordsByWikiInfo(Recs()));
         EXPECT_EQ(Rank(b), c.merged ? 120 : before);
         EXPECT_EQ(Rank(a), 30);
     }
@@ -463,7 +471,7 @@ TEST_F(RecordMerge, EncyclopaediaReadsUnreadBoxesFirst)
     WikiInfo(a).SetString(u"de:T");
     WikiInfo(b).SetString(u"de:T");
     Refs();
-    ASSERT_TRUE(R().MergeRecordsByWikiInfo(m_results));
+    ASSERT_TRUE(R().MergeRecordsByWikiInfo(Recs()));
     EXPECT_EQ(a.m_boundingBox.left, INT_MAX);
     EXPECT_EQ(b.m_boundingBox.left, INT_MAX);
     EXPECT_EQ(Ranks(), (std::vector<uint8>{30, 30}));
@@ -472,7 +480,7 @@ TEST_F(RecordMerge, EncyclopaediaReadsUnreadBoxesFirst)
 TEST_F(RecordMerge, EncyclopaediaAbortInAContourReadKeepsTheGroupsMergedSoFar)
 {
     const auto build = [&](bool headReads) {
-        m_results.clear();
+        Recs().clear();
         // A first group that merges, then one whose head (or member) has two unreadable contours:
         // the first logs a failure, which aborts; the read of the second sees the abort.
         TLocationData& a = Add(u"A [a;b;c;d;e;DEU]", 10, 30, kTypeAdminArea);
@@ -495,9 +503,9 @@ TEST_F(RecordMerge, EncyclopaediaAbortInAContourReadKeepsTheGroupsMergedSoFar)
         SCOPED_TRACE("the head's read: done, the next merge reports the abort");
         build(true);
         ScopedAbortOnLine abort(*m_pInfo, "Could not read node polyline info.");
-        EXPECT_TRUE(R().MergeRecordsByWikiInfo(m_results));
+        EXPECT_TRUE(R().MergeRecordsByWikiInfo(Recs()));
         EXPECT_EQ(Ranks(), (std::vector<uint8>{30, 120, 30, 30}));
-        EXPECT_FALSE(R().MergeRecordsByShield(m_results));
+        EXPECT_FALSE(R().MergeRecordsByShield(Recs()));
         EXPECT_EQ(m_pEngine->m_error, 11);
     }
     m_pInfo->Reset();
@@ -506,7 +514,7 @@ TEST_F(RecordMerge, EncyclopaediaAbortInAContourReadKeepsTheGroupsMergedSoFar)
         SCOPED_TRACE("a member's read: the group closes before it, which sees the abort");
         build(false);
         ScopedAbortOnLine abort(*m_pInfo, "Could not read node polyline info.");
-        EXPECT_FALSE(R().MergeRecordsByWikiInfo(m_results));
+        EXPECT_FALSE(R().MergeRecordsByWikiInfo(Recs()));
         EXPECT_EQ(m_pEngine->m_error, 11);
         EXPECT_EQ(Ranks(), (std::vector<uint8>{30, 120, 30, 30}));
     }
@@ -556,14 +564,14 @@ TEST_F(RecordMerge, ShieldMergesRecognisedStreetsOfOneKeyIntoTheFirstInDequeOrde
     TLocationData& poi = Add(u"A 7 [x;b;c;d;e;DEU]", 60, 40, kTypePoi);
     StreetNameMatch(poi) = 1;
     m_pResults->m_resultRefs.clear();
-    for (size_t i = m_results.size(); i-- > 0;)
-        m_pResults->m_resultRefs.push_back(m_results.begin() + std::ptrdiff_t(i));
-    ASSERT_TRUE(R().MergeRecordsByShield(m_results));
+    for (size_t i = Recs().size(); i-- > 0;)
+        m_pResults->m_resultRefs.push_back(Recs().begin() + std::ptrdiff_t(i));
+    ASSERT_TRUE(R().MergeRecordsByShield(Recs()));
     EXPECT_EQ(Ranks(), (std::vector<uint8>{40, 40, 120, 40, 120, 40}));
-    EXPECT_EQ(Popularity(m_results[0]), 11u);
+    EXPECT_EQ(Popularity(Recs()[0]), 11u);
     // Rank-8 text merge: every differing component emptied, the differing tail too.
-    EXPECT_EQ(Utf8(m_results[0].m_Name), "A 7 [;b;c;d;e;DEU]");
-    EXPECT_EQ(Utf8(LocalAdmins(m_results[0])), "[;b;c;d;e;DEU]");
+    EXPECT_EQ(Utf8(Recs()[0].m_Name), "A 7 [;b;c;d;e;DEU]");
+    EXPECT_EQ(Utf8(LocalAdmins(Recs()[0])), "[;b;c;d;e;DEU]");
     EXPECT_EQ(RefOrder(), (std::vector<size_t>{5, 4, 3, 2, 1, 0}));
 }
 
@@ -572,7 +580,7 @@ TEST_F(RecordMerge, ShieldHeadIsTheLowerDequeIndex)
     for (int i = 0; i < 5; ++i)
         Add(u"filler", 0, 40, 3);
     for (size_t i : {size_t(4), size_t(2)}) {
-        TLocationData& r = m_results[i];
+        TLocationData& r = Recs()[i];
         Type(r) = kTypeStreet;
         StreetNameMatch(r) = 1;
         r.m_Name.SetString(i == 4 ? u"B 1 [a;b;c;d;e;DEU]" : u"B 1 [q;b;c;d;e;DEU]");
@@ -580,9 +588,9 @@ TEST_F(RecordMerge, ShieldHeadIsTheLowerDequeIndex)
         Popularity(r) = uint32(i);
     }
     Refs();
-    ASSERT_TRUE(R().MergeRecordsByShield(m_results));
+    ASSERT_TRUE(R().MergeRecordsByShield(Recs()));
     EXPECT_EQ(Ranks(), (std::vector<uint8>{40, 40, 40, 40, 120}));
-    EXPECT_EQ(Popularity(m_results[2]), 6u);
+    EXPECT_EQ(Popularity(Recs()[2]), 6u);
 }
 
 // The input position that pz::hsort brings first in a range of n equal keys: the merge's sort
@@ -613,7 +621,7 @@ TEST_F(RecordMerge, DistantLinkRadiusFollowsTheHeadsDistanceAndLinksAcrossPasses
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_results.clear();
+        Recs().clear();
         const size_t n = c.others.size() + 1, lead = LeadOfEqualRun(n);
         for (size_t i = 0, o = 0; i < n; ++i) {
             TLocationData& r = Add(u"Mill", 0);
@@ -628,19 +636,19 @@ TEST_F(RecordMerge, DistantLinkRadiusFollowsTheHeadsDistanceAndLinksAcrossPasses
             }
         }
         Refs();
-        ASSERT_TRUE(R().MergeDistantObjects(m_results));
+        ASSERT_TRUE(R().MergeDistantObjects(Recs()));
         std::vector<uint8> others;
         size_t ids = 0;
         for (size_t i = 0; i < n; ++i) {
             if (i != lead)
-                others.push_back(Rank(m_results[i]));
-            if (Rank(m_results[i]) != 120)
-                ids += m_results[i].m_contourIds.size();
+                others.push_back(Rank(Recs()[i]));
+            if (Rank(Recs()[i]) != 120)
+                ids += Recs()[i].m_contourIds.size();
         }
         EXPECT_EQ(others, c.ranks);
-        EXPECT_EQ(Rank(m_results[lead]), 30);
+        EXPECT_EQ(Rank(Recs()[lead]), 30);
         EXPECT_EQ(ids, c.others.size()); // every linked record's contour ids went to its head
-        for (TLocationData& r : m_results)
+        for (TLocationData& r : Recs())
             EXPECT_EQ(MergeTag(r), 0);
     }
 }
@@ -664,14 +672,14 @@ TEST_F(RecordMerge, DistantRunsAreEqualRankCategoryAndNameAndTheSortOrderPicksTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_results.clear();
+        Recs().clear();
         TLocationData& first = Add(u"Mill", 20000);
         TLocationData& second = Add(u"Mill", 0);
         first.m_Pos = North(kOrigin, 600);
         second.m_Pos = kOrigin;
         c.edit(second);
         Refs();
-        ASSERT_TRUE(R().MergeDistantObjects(m_results));
+        ASSERT_TRUE(R().MergeDistantObjects(Recs()));
         EXPECT_EQ(Rank(first), c.firstRank);
         EXPECT_EQ(Rank(second), c.secondRank);
     }
@@ -694,18 +702,18 @@ TEST_F(RecordMerge, JoinDriverTakesTheFirstRunOfTheRank)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_results.clear();
+        Recs().clear();
         for (uint8 rank : c.ranks)
             Add(u"Lindenweg [a;b;c;d;e;DEU]", 100, rank, kTypeStreet);
         Refs();
-        ASSERT_TRUE(R().MergeRecords(m_results, c.rank, false, true));
-        ASSERT_EQ(m_results.size(), c.ranks.size() + c.groups);
+        ASSERT_TRUE(R().MergeRecords(Recs(), c.rank, false, true));
+        ASSERT_EQ(Recs().size(), c.ranks.size() + c.groups);
         EXPECT_EQ(m_pResults->m_resultRefs.size(), c.ranks.size() + c.groups);
         std::vector<uint8> after = Ranks();
         after.resize(c.ranks.size());
         EXPECT_EQ(after, c.after);
         if (c.groups) {
-            EXPECT_EQ(Rank(m_results.back()), c.rank);
+            EXPECT_EQ(Rank(Recs().back()), c.rank);
         }
     }
 }
@@ -719,6 +727,7 @@ protected:
     void Build(const std::vector<int>& xs)
     {
         Map(qortest::ELocRecordForm::eCompact, 0, true);
+        m_pDeque.reset(new pz::deque<TLocationData>);
         std::vector<mapwriter::TDetailedLinkDesc> links;
         for (int x : xs)
             links.push_back(qortest::PointsLink({{x, 0}, {x, 100}}));
@@ -741,8 +750,8 @@ protected:
     }
     TLocationData& Street(uint64 contourId)
     {
-        m_records.emplace_back();
-        TLocationData& r = m_records.back();
+        Recs().emplace_back();
+        TLocationData& r = Recs().back();
         r.m_Name.SetString(u"Lindenweg [a;b;c;d;e;DEU]");
         Type(r) = kTypeStreet;
         Rank(r) = 50;
@@ -751,9 +760,16 @@ protected:
         return r;
     }
     uint64 Id(uint32 link) const { return uint64(link) << 32 | qortest::LocationRecordsMap::NodeTile(); }
+    void TearDown() override
+    {
+        m_pDeque.reset();
+        qortest::LocationRecordsTest::TearDown();
+    }
 
     std::vector<uint32> m_links;
-    pz::deque<TLocationData> m_records;
+    pz::deque<TLocationData>& Recs() { return *m_pDeque; }
+
+    std::unique_ptr<pz::deque<TLocationData>> m_pDeque;
 };
 
 } // namespace recordmerge_test
@@ -768,17 +784,90 @@ TEST_F(JoinDriverContours, ContactsThroughSortedTileListsAndUnreadableContoursOn
     for (size_t link : {size_t(4), size_t(3), size_t(2), size_t(1), size_t(0)})
         Street(Id(m_links[link]));
     Street(uint64(0xFFFFFu) << 32 | qortest::LocationRecordsMap::NodeTile()); // cannot be read
-    for (auto it = m_records.begin(); it != m_records.end(); ++it)
+    for (auto it = Recs().begin(); it != Recs().end(); ++it)
         m_pResults->m_resultRefs.push_back(it);
     {
         qortest::ScopedCaptureLog log;
-        ASSERT_TRUE(m_pResults->MergeRecords(m_records, 50, true, true));
+        ASSERT_TRUE(m_pResults->MergeRecords(Recs(), 50, true, true));
     }
     // The chain forms one group, the unreadable street one of its own.
-    ASSERT_EQ(m_records.size(), 8u);
+    ASSERT_EQ(Recs().size(), 8u);
     ASSERT_EQ(m_pResults->m_resultRefs.size(), 8u);
     for (size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(Rank(m_records[i]), 120) << i;
-    EXPECT_EQ(m_records[6].m_contourIds.size(), 5u);
-    EXPECT_EQ(m_records[7].m_contourIds.size(), 1u);
+        EXPECT_EQ(Rank(Recs()[i]), 120) << i;
+    EXPECT_EQ(Recs()[6].m_contourIds.size(), 5u);
+    EXPECT_EQ(Recs()[7].m_contourIds.size(), 1u);
+}
+
+TEST_F(RecordMerge, EachMergeFoldsByItsOwnColumn)
+{
+    struct Case {
+        const char* name;
+        TMerge run;
+        size_t head; // deque index of the head
+        uint8 province;
+        uint32 popularity;
+        double importance;
+    };
+    const Case cases[] = {
+        {"by id", kMerges[0].run, 0, 3, 5, 0.7},
+        {"by encyclopaedia", kMerges[1].run, 0, 3, 5, 0.7},
+        {"by shield", kMerges[2].run, 0, 1, 7, 0.2},
+        {"distant", kMerges[3].run, LeadOfEqualRun(2), 1, 5, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recs().clear();
+        for (int i = 0; i < 2; ++i)
+            MakeMergeable(Add(u"Tower [a;b;c;d;e;DEU]", 0));
+        Recs()[0].m_distance = 10;
+        Recs()[1].m_distance = 20;
+        TLocationData& head = Recs()[c.head];
+        TLocationData& member = Recs()[1 - c.head];
+        ProvinceMatch(head) = 1, ProvinceMatch(member) = 3;
+        Popularity(head) = 2, Popularity(member) = 5;
+        Importance(head) = 0.2, Importance(member) = 0.7;
+        Refs();
+        ASSERT_TRUE(c.run(R(), Recs()));
+        ASSERT_EQ(Rank(member), 120);
+        EXPECT_EQ(ProvinceMatch(head), c.province);
+        EXPECT_EQ(Popularity(head), c.popularity);
+        EXPECT_DOUBLE_EQ(Importance(head), c.importance);
+    }
+}
+
+TEST_F(JoinDriverContours, AbortInTheTileScanFailsWithNothingJoined)
+{
+    Build({0, 15000});
+    Street(uint64(0xFFFFFu) << 32 | qortest::LocationRecordsMap::NodeTile());
+    Street(Id(m_links[0]));
+    for (auto it = Recs().begin(); it != Recs().end(); ++it)
+        m_pResults->m_resultRefs.push_back(it);
+    ScopedAbortOnLine abort(*m_pInfo, "Could not read node link info.");
+    EXPECT_FALSE(m_pResults->MergeRecords(Recs(), 50, true, true));
+    EXPECT_EQ(m_pEngine->m_error, 11);
+    EXPECT_EQ(Recs().size(), 2u);
+    EXPECT_EQ(m_pResults->m_resultRefs.size(), 2u);
+    EXPECT_EQ(Rank(Recs()[0]), 50);
+    EXPECT_EQ(Rank(Recs()[1]), 50);
+}
+
+// The join appends its group references to the very list its run stands in; with the list full
+// the append moves it, which the run, kept as indices, survives (the address build checks).
+TEST_F(RecordMerge, JoinDriverRunsWhileTheReferenceListIsFull)
+{
+    for (int i = 0; i < 6; ++i)
+        Add(i < 2 ? u"Ahornweg [a;b;c;d;e;DEU]" : u"Lindenweg [a;b;c;d;e;DEU]", uint32(10 * i), i < 2 ? 10 : 50,
+            kTypeStreet);
+    pz::vector<pz::deque<TLocationData>::iterator> full;
+    full.reserve(Recs().size());
+    for (auto it = Recs().begin(); it != Recs().end(); ++it)
+        full.push_back(it);
+    m_pResults->m_resultRefs.swap(full);
+    ASSERT_EQ(m_pResults->m_resultRefs.capacity(), m_pResults->m_resultRefs.size());
+    ASSERT_TRUE(R().MergeRecords(Recs(), 50, false, true));
+    ASSERT_EQ(m_pResults->m_resultRefs.size(), 7u);
+    EXPECT_EQ(&*m_pResults->m_resultRefs[6], &Recs()[6]);
+    EXPECT_EQ(Rank(Recs()[6]), 50);
+    EXPECT_EQ(Ranks(), (std::vector<uint8>{10, 10, 120, 120, 120, 120, 50}));
 }
