@@ -64,6 +64,9 @@ protected:
             m_Reports.push_back({crossing->m_Name.GetString(), crossing->m_Pos, y});
             return m_Reports.size() < addLimit;
         };
+        // The crossing query names the street after its carriage return.
+        if (!m_FilterSet)
+            m_pResults->m_streetNameFilter = u"Main";
         m_pLink.reset(new DBReader::TLinkAllDataEx(&m_pMap->Reader()));
         const uint32 tile = LocationRecordsMap::NodeTile();
         EXPECT_GE(m_pMap->Reader().ReadLinkDraw(tile, m_At[0], nullptr, m_pLink.get(), 35, nullptr,
@@ -71,6 +74,7 @@ protected:
                   1);
         return m_pMaps->CheckLinkCrossings(*m_pLink, m_At[0], tile, pz::StringW(u"Main"));
     }
+    bool m_FilterSet = false; // Walk keeps the filter a test set
     std::vector<pz::Vec2<int>> Shape(uint32 link) const
     {
         DBReader::TLinkAllDataEx l(&m_pMap->Reader());
@@ -135,13 +139,15 @@ TEST_F(CrossStreets, EndsOfTheWalk)
     EXPECT_TRUE(Walk({}, 1));
     ASSERT_EQ(m_Reports.size(), 1u);
 
-    CSSearchResults::Hooks() = [](CSSearchResults&, const char* op, bool neutral) {
-        return std::string(op) == "MatchStreetNameFilter" ? false : neutral;
-    };
-    m_Reports.clear();
-    EXPECT_FALSE(Walk());
-    EXPECT_TRUE(m_Reports.empty());
-    CSSearchResults::Hooks() = nullptr;
+    // A query naming another street, or none, refuses this one.
+    m_FilterSet = true;
+    for (const char16_t* filter : {u"Elm", u"Mai", u""}) {
+        m_pResults->m_streetNameFilter = filter;
+        m_Reports.clear();
+        EXPECT_FALSE(Walk());
+        EXPECT_TRUE(m_Reports.empty());
+    }
+    m_FilterSet = false;
 
     m_Seen.clear();
     m_pInfo->Abort();
@@ -154,6 +160,7 @@ TEST_F(CrossStreets, UnreadableRouteRecordFailsWithTwelve)
     Build();
     Open();
     m_pLink.reset(new DBReader::TLinkAllDataEx(&m_pMap->Reader()));
+    m_pResults->m_streetNameFilter = u"Main";
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(m_pMaps->CheckLinkCrossings(*m_pLink, 5000, LocationRecordsMap::NodeTile(), pz::StringW(u"Main")));
     EXPECT_EQ(m_pEngine->m_error, 12);

@@ -200,10 +200,11 @@ TEST_F(LocationRecords, NamedAreaTakesItsLocationStringAndTheTileCentre)
     EXPECT_EQ(data.m_placeId, 321u);
     EXPECT_EQ(data.m_distance, 0);
 
-    // Rejected by the post filter: true with no name, and no result.
-    CSSearchResults::Hooks() = [](CSSearchResults&, const char* op, bool neutral) {
-        return std::string(op) == "CheckPostFilterMatch" ? false : neutral;
-    };
+    // Rejected by the post filter (a plain query word that starts no word of the name): true
+    // with no name, and no result.
+    CSKeywordTokens::Token word;
+    word.m_text = u"tal";
+    m_pTokens->m_tokens.push_back(word);
     TLocationData rejected;
     EXPECT_TRUE(maps.ReadLocation(At(at), rejected, false, 0));
     EXPECT_TRUE(rejected.m_Name.IsEmpty());

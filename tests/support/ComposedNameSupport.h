@@ -67,6 +67,9 @@ public:
     }
 
     CSSearchResults& Results() { return *m_pResults; }
+    // The reader's language utilities, whose country-name source a test may set.
+    FakeMapLanguageUtils& LanguageUtils() { return m_Strings.Utils(); }
+    TLocationSearchInfo& Info() { return m_Info; }
     CSKeywordTokens& Tokens() { return *m_pTokens; }
     CSSearchEngine& Engine() { return *m_pEngine; }
 

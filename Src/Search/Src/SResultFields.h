@@ -45,7 +45,10 @@ constexpr uint8 kTypeStreet = 255;
 constexpr uint8 kTypePoi = 11;
 constexpr uint8 kTypePoi2 = 12;
 constexpr uint8 kTypeAdminArea = 18;
-// The twenty separators of the words of a composed name.
+// The twenty separators of the words of a composed name, as a set for pz::Token.
+constexpr char16_t kComponentSeparators[] = u" <>.:;{}[]()+-/\\&,\r\n";
+static_assert(sizeof kComponentSeparators / sizeof(char16_t) == 21, "twenty separators and the terminator");
+// The same, one character at a time.
 inline bool IsComponentSeparator(char16_t c)
 {
     switch (c) {

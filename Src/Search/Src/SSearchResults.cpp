@@ -57,18 +57,6 @@ bool CSSearchResults::FillCountries(CSearchResults* results, bool countryFromQue
     return Answer("FillCountries", true);
 }
 
-bool CSSearchResults::CheckPostFilterMatch(pz::StringWBase& name, bool flag)
-{
-    (void)name, (void)flag;
-    return Answer("CheckPostFilterMatch", true);
-}
-
-bool CSSearchResults::MatchStreetNameFilter(const char16_t* streetName)
-{
-    (void)streetName;
-    return Answer("MatchStreetNameFilter", true);
-}
-
 bool CSSearchResults::InsertCrossLink(unsigned int offset, unsigned int tile)
 {
     if (const TCrossHook& hook = CrossHooks())

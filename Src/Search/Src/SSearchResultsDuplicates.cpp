@@ -8,22 +8,46 @@
 
 #include "SResultFields.h"
 
-#include <functional>
 
 namespace resultduplicates {
 
 constexpr uint8 kDropped = 120;
 
-// The text before the first `cut`, trimmed at both ends; false when `cut` is missing or first.
-bool CutText(const pz::StringW& text, char16_t cut, pz::StringW& out)
+// The characters TrimLeft and TrimRight remove.
+bool IsTrimmed(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x200E || c == 0x200F; }
+
+// The text before the first `cut`, trimmed at both ends, as a span of the text (no copy: the
+// passes compare every pair); false when `cut` is missing or first.
+struct TCutText {
+    const char16_t* m_begin = nullptr;
+    uint32 m_length = 0;
+
+    bool Cut(const pz::StringW& text, char16_t cut)
+    {
+        const int32 at = text.Find(cut);
+        if (at < 1)
+            return false;
+        const char16_t* s = text.GetString();
+        uint32 from = 0, to = uint32(at);
+        while (from < to && IsTrimmed(s[from]))
+            ++from;
+        while (to > from && IsTrimmed(s[to - 1]))
+            --to;
+        m_begin = s + from;
+        m_length = to - from;
+        return true;
+    }
+    bool operator==(const TCutText& o) const
+    {
+        return m_length == o.m_length && (m_length == 0 || pz::wcsncmp(m_begin, o.m_begin, m_length) == 0);
+    }
+};
+
+// Both texts cut at `cut` and equal.
+bool EqualCutTexts(const pz::StringW& a, const pz::StringW& b, char16_t cut)
 {
-    const int32 at = text.Find(cut);
-    if (at < 1)
-        return false;
-    out = text.Left(uint32(at));
-    out.TrimLeft();
-    out.TrimRight();
-    return true;
+    TCutText x, y;
+    return x.Cut(a, cut) && y.Cut(b, cut) && x == y;
 }
 
 // Categories of points of interest that stand for one place however they are named (pass 3),
@@ -93,14 +117,13 @@ bool CSSearchResults::RemoveSimilarRecords()
         return true;
     const size_t n = m_resultRefs.size();
     bool dropped = false;
-    pz::StringW a, b;
     const auto near = [](TLocationData& q, TLocationData& r) {
         return DistanceGap(q, r) <= 500 && CWGS84Utils::GetGlobalDistMWGS84(q.m_Pos, r.m_Pos) <= 500;
     };
 
     // One quadratic pass: every reference q with every later r, in list order, an abort check
     // before each. `pair` answers whether q was dropped, which ends q's turn.
-    const auto pass = [&](const std::function<bool(TLocationData& q, TLocationData& r)>& pair) {
+    const auto pass = [&](const auto& pair) {
         for (size_t i = 0; i < n; ++i) {
             if (Aborted())
                 return false;
@@ -125,7 +148,7 @@ bool CSSearchResults::RemoveSimilarRecords()
         if (Rank(q) != 10 || Rank(r) != 10 || Type(q) != kTypeAdminArea || Type(r) != kTypeAdminArea ||
             q.m_Pos.x != r.m_Pos.x || q.m_Pos.y != r.m_Pos.y)
             return false;
-        if (!CutText(q.m_Name, u'[', a) || !CutText(r.m_Name, u'[', b) || a.Compare(b.GetString()) != 0)
+        if (!EqualCutTexts(q.m_Name, r.m_Name, u'['))
             return false;
         return drop(q, r, Category(q) > Category(r));
     });
@@ -136,7 +159,7 @@ bool CSSearchResults::RemoveSimilarRecords()
         if (Rank(q) == kDropped || Rank(r) == kDropped || Type(q) != kTypePoi2 || Type(r) != kTypePoi2 ||
             Popularity(q) > 1 || Popularity(r) > 1 || Category(q) != Category(r) || SubCategory(q) != SubCategory(r))
             return false;
-        if (!CutText(q.m_Name, u']', a) || !CutText(r.m_Name, u']', b) || a.Compare(b.GetString()) != 0 || !near(q, r))
+        if (!near(q, r) || !EqualCutTexts(q.m_Name, r.m_Name, u']'))
             return false;
         return drop(q, r, q.m_distance > r.m_distance);
     });

@@ -4,6 +4,7 @@
 #include "support/AssertionLines.h"
 #include "support/Eventually.h"
 #include "support/FakeSdkServices.h"
+#include "support/FakeSearchStores.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -83,14 +84,14 @@ protected:
     }
     // A search object with the preferences, the list and, when withListener, the recorder;
     // its timer is stepped by the test.
-    OfflineSearch& Make(bool withListener = true)
+    OfflineSearch& Make(bool withListener = true, const qor::ILandmarkStoreManager* stores = nullptr)
     {
         m_deleted = false;
         m_search = new OfflineSearch(&m_deleted);
         EXPECT_TRUE(m_search->InitSearch());
         if (withListener)
             m_search->SetListener(IAtomicSearchObj::TListener(&m_listener));
-        m_search->SetClientPreferences(&m_prefs, nullptr);
+        m_search->SetClientPreferences(&m_prefs, stores);
         m_search->ProvideAddressListForResults(*m_list);
         return *m_search;
     }
@@ -146,6 +147,23 @@ TEST_F(AtomicOfflineSearch, TheMapDatasetComesFirstAndOnlyForMapResults)
     ASSERT_TRUE(none.Search(qorImpl::CString("cafe", -1)));
     EXPECT_EQ(none.GetMapDataset(), nullptr);
     EXPECT_EQ(none.GetLastError(), -15);
+}
+
+TEST_F(AtomicOfflineSearch, TheMapDatasetRunsBeforeTheStoresRegisteredFirst)
+{
+    qortest::SearchableStore store("store", nullptr);
+    qortest::StoreManager stores;
+    stores.m_stores = {{0x08000001, &store}};
+    static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).Add(0x08000001);
+    OfflineSearch& s = Make(true, &stores);
+    ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+    ASSERT_NE(s.GetSearch(), nullptr);
+    const auto& order = s.GetSearch()->GetSearchables();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], static_cast<const ISearchLocationDataset*>(s.GetMapDataset()));
+    EXPECT_EQ(order[1], static_cast<ISearchLocationDataset*>(&store));
+    m_release = true;
+    EXPECT_TRUE(RunToEnd());
 }
 
 TEST_F(AtomicOfflineSearch, ProgressRisesOncePerTickAndTheEndIsAlwaysTold)

@@ -6,6 +6,7 @@
 #include "support/AssertionLines.h"
 #include "support/Eventually.h"
 #include "support/FakeSdkServices.h"
+#include "support/FakeSearchStores.h"
 #include "support/HttpHostHooks.h"
 #include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
@@ -111,14 +112,14 @@ protected:
         m_registry.reset();
         SearchModelTest::TearDown();
     }
-    OnlineSearch& Make()
+    OnlineSearch& Make(const qor::ILandmarkStoreManager* stores = nullptr)
     {
         m_deleted = false;
         m_listener.m_results.clear();
         m_search = new OnlineSearch(&m_deleted);
         EXPECT_TRUE(m_search->InitSearch());
         m_search->SetListener(IAtomicSearchObj::TListener(&m_listener));
-        m_search->SetClientPreferences(&m_prefs, nullptr);
+        m_search->SetClientPreferences(&m_prefs, stores);
         m_search->ProvideAddressListForResults(*m_list);
         return *m_search;
     }
@@ -207,6 +208,45 @@ TEST_F(AtomicOnlineSearch, RepliesOfEveryKindEndTheRequest)
         EXPECT_EQ(m_listener.m_results, std::vector<int>{c.result});
         EXPECT_EQ(Names(), c.names);
         ASSERT_TRUE(Idle());
+    }
+}
+
+TEST_F(AtomicOnlineSearch, TheMapDatasetRunsFirstAndNotFoundYieldsToAStoreWithResults)
+{
+    struct Case {
+        const char* name;
+        std::vector<qortest::FakeSearchDataset::TResult> storeResults;
+        int result;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"store without results", {}, -24, 0},
+        {"store with a result", {{1, 40}}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.Reply("/s/search_maps7", 404, "", {}, "text/plain");
+        std::vector<std::string> journal;
+        qortest::SearchableStore store("store", &journal);
+        store.m_results = c.storeResults;
+        qortest::StoreManager stores;
+        stores.m_stores = {{0x08000001, &store}};
+        auto& collection = static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores());
+        collection.Add(0x08000001);
+        while (m_list->GetCount() > 0)
+            m_list->RemoveItem(0);
+        OnlineSearch& s = Make(&stores);
+        ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
+        ASSERT_NE(s.GetSearch(), nullptr);
+        const auto& order = s.GetSearch()->GetSearchables();
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(order[0], static_cast<const ISearchLocationDataset*>(s.GetMapDataset())) << "registered after the store";
+        EXPECT_EQ(order[1], static_cast<ISearchLocationDataset*>(&store));
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(m_listener.m_results, std::vector<int>{c.result});
+        EXPECT_EQ(size_t(m_list->GetCount()), c.count);
+        ASSERT_TRUE(Idle());
+        collection.RemoveAllStoreCategories(0x08000001);
     }
 }
 

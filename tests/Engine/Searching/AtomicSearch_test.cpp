@@ -8,6 +8,7 @@
 #include "support/FakeAtomicSearch.h"
 #include "support/FakeSdkServices.h"
 #include "support/FakeSearchDatasets.h"
+#include "support/FakeSearchStores.h"
 #include <DBTools/CountryData.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
@@ -33,6 +34,8 @@ namespace {
 namespace AtomicSearch_test {
 
 using qortest::FakeSearchDataset;
+using qortest::SearchableStore;
+using qortest::StoreManager;
 using TestSearch = qortest::FakeAtomicSearch;
 using Journal = std::vector<std::string>;
 using TLandmarkList = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark>;
@@ -69,36 +72,6 @@ public:
     TAlgErrors m_error = 0;
     TAlgHints m_hint = ISearchLocationDataset::kNoHint;
     std::set<uint32> m_unplaced;
-};
-
-// A user store that the run can search, and the store over the map's points of interest.
-class SearchableStore : public qorImpl::CLandmarkStore, public FakeSearchDataset {
-public:
-    SearchableStore(std::string name, Journal* journal, int type = 1)
-        : FakeSearchDataset(std::move(name), journal, eInsideStart), m_type(type)
-    {
-    }
-    int GetLandmarkStoreType() const override { return m_type; }
-    int m_type;
-};
-
-class StoreManager : public qorImpl::CLandmarkStoreMgr {
-public:
-    qorImpl::CLandmarkStore* GetLandmarkStore(int id) override
-    {
-        const auto found = m_stores.find(id);
-        if (found == m_stores.end())
-            return nullptr;
-        found->second->IncUseCount();
-        return found->second;
-    }
-    void ReleaseLandmarkStore(qorImpl::CLandmarkStore* store) override
-    {
-        ++m_releases[store];
-        qorImpl::CLandmarkStoreMgr::ReleaseLandmarkStore(store);
-    }
-    std::map<int, qorImpl::CLandmarkStore*> m_stores;
-    std::map<qorImpl::CLandmarkStore*, int> m_releases;
 };
 
 // A route whose waypoints are the given positions (degrees: latitude, longitude); it counts the

@@ -4,7 +4,9 @@
 #include "Platform/IO/FileTestUtil.h"
 #include "support/SampleCountriesScope.h"
 #include "support/FakeSdkFixture.h"
+#include "support/FakeAtomicSearch.h"
 #include "support/FakeSdkServices.h"
+#include "support/FakeSearchDatasets.h"
 #include <DBTools/CountryData.h>
 #include <Engine/ApiImpl/AddressInfoImpl.h>
 #include <Engine/ApiImpl/CString.h>
@@ -456,6 +458,113 @@ TEST_F(ComposedSearch, EveryStepGetsTheDescentsOwnPreferences)
     ASSERT_EQ(m_live.size(), 1u);
     EXPECT_EQ((*m_live.begin())->m_maxMatches, 30);
     ASSERT_TRUE(RunToEnd());
+}
+
+// A descent whose steps are real search objects, each searching one session that frees itself in
+// its cleanup, as an overlay search session does: each step's run must end that session once.
+class Session : public qortest::FakeSearchDataset {
+public:
+    Session(Journal& journal, uint8 next) : FakeSearchDataset("session", &journal), m_next(next) {}
+    void FillItem(uint32 index, qorImpl::CLandmark& landmark, uint32 fields, uint32& distance) const override
+    {
+        FakeSearchDataset::FillItem(index, landmark, fields, distance);
+        landmark.SetName(qorImpl::CString("found", -1));
+        landmark.m_NextAddressDetailLevels = m_next;
+    }
+    void DoCleanup(const ISearchListener* run) override
+    {
+        FakeSearchDataset::DoCleanup(run);
+        delete this;
+    }
+
+private:
+    uint8 m_next;
+};
+
+class SessionStep : public qortest::FakeAtomicSearch {
+public:
+    SessionStep(Journal& journal, std::set<SessionStep*>& live, uint8 next) : m_live(live)
+    {
+        m_live.insert(this);
+        m_session = new Session(journal, next);
+        m_maps.push_back(m_session);
+    }
+    ~SessionStep() override
+    {
+        m_live.erase(this);
+        if (!m_cleaned)
+            delete m_session;
+    }
+    bool Search(const qor::IString& text, const qorImpl::CLandmark* parent, qor::EAddressDetailLevel& level) override
+    {
+        const bool launched = CAtomicSearchObj::Search(text, parent, level);
+        m_session->m_results.push_back({1, 5});
+        m_session->End();
+        return launched;
+    }
+    void Finished() override
+    {
+        m_cleaned = true; // the run's cleanup frees the session
+        CAtomicSearchObj::Finished();
+    }
+
+private:
+    std::set<SessionStep*>& m_live;
+    Session* m_session;
+    bool m_cleaned = false;
+};
+
+class SessionComposed : public CComposedSearchObj {
+public:
+    SessionComposed(Journal& journal, std::set<SessionStep*>& live, bool* deleted)
+        : m_journal(journal), m_live(live), m_pDeleted(deleted)
+    {
+    }
+    ~SessionComposed() override { *m_pDeleted = true; }
+    bool CreateAndInitAtomicObjects() override
+    {
+        if (m_pTask)
+            return false;
+        // The country's candidate leads to the city step, whose candidates are the results.
+        SessionStep* step = new SessionStep(m_journal, m_live, m_steps++ == 0 ? 0x04 : 0);
+        step->InitSearch();
+        m_pTask = step;
+        return true;
+    }
+
+private:
+    Journal& m_journal;
+    std::set<SessionStep*>& m_live;
+    bool* m_pDeleted;
+    int m_steps = 0;
+};
+
+TEST_F(ComposedSearch, StepsOverSelfFreeingSessionsEndEachSessionOnce)
+{
+    std::set<SessionStep*> live;
+    bool deleted = false;
+    SessionComposed* s = new SessionComposed(m_journal, live, &deleted);
+    s->SetListener(IAtomicSearchObj::TListener(&m_listener));
+    s->SetClientPreferences(&m_prefs, nullptr);
+    s->ProvideAddressListForResults(*m_list);
+    ASSERT_TRUE(s->Search(Address({{qor::AF_Country, "Ruritania"}, {qor::AF_City, "Strel"}})));
+    for (int i = 0; i < 100 && !deleted; ++i) {
+        s->TimerEvent();
+        const std::vector<SessionStep*> steps(live.begin(), live.end());
+        for (SessionStep* step : steps)
+            if (live.count(step))
+                step->TimerEvent();
+    }
+    if (!deleted)
+        delete s;
+    while (!live.empty())
+        delete *live.begin();
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(m_listener.m_results, std::vector<int>{0});
+    EXPECT_EQ(Names(), std::vector<std::string>{"found"});
+    const auto starts = std::count(m_journal.begin(), m_journal.end(), "text session");
+    EXPECT_EQ(starts, 2) << "a country and a city step";
+    EXPECT_EQ(std::count(m_journal.begin(), m_journal.end(), "cleanup session"), starts);
 }
 
 } // namespace ComposedSearchObj_test

@@ -4,7 +4,8 @@
 //   u8 type | u8 house-number match | u16 LE subcategory | u8 rank | u16 LE category |
 //   u8 query words (mod 33) | u8 excluded (the last ones) | u32 LE category-linked words |
 //   u32 LE object mask | u32 LE token mask | u32 LE auxiliary mask | u32 LE missing mask |
-//   the query words as LE UTF-16, each ended by U+FFFF | the composed name as LE UTF-16
+//   the query words as LE UTF-16, each ended by U+FFFF | the composed name as LE UTF-16, a
+//   U+FFFE in it dividing the two texts of the join's text tests
 #include <cstdint>
 #include <string>
 #include <vector>

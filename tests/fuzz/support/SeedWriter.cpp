@@ -4960,6 +4960,17 @@ void ComposedNameSeeds()
     Seed("ComposedName", "admin-read-level1", qorfuzz::EncodeComposedNameInput(in));
     in.name = u"United States " + usa[1];
     Seed("ComposedName", "admin-read-level1-country", qorfuzz::EncodeComposedNameInput(in));
+    // Two texts for the join: equal bases with differing components and tails, then brackets and
+    // CR tails misplaced or missing on one side.
+    in = qorfuzz::TComposedNameInput();
+    in.rank = 5;
+    in.name = u"Rue de la Paix [a;Paris;;;France;FRA] (Op\u00E9ra)\uFFFERue de la Paix [b;Paris;;;France;FRA]\r12";
+    Seed("ComposedName", "join-rank5", qorfuzz::EncodeComposedNameInput(in));
+    in.rank = 8, in.hnMatch = 1;
+    in.name = u"Park <Alt>[;;;\r]\r[x\uFFFEPark <Alt>[a;b;c;d;e;DEU;]]\r";
+    Seed("ComposedName", "join-misplaced", qorfuzz::EncodeComposedNameInput(in));
+    in.name = u"Park [a;b;c\uFFFEPark ]a;b;c[";
+    Seed("ComposedName", "join-unclosed", qorfuzz::EncodeComposedNameInput(in));
 }
 
 void SearchQuerySeeds()

@@ -164,8 +164,6 @@ public:
     bool FillLocations(CSearchResults* results, const bool& retry);
     bool FillLocalities(CSearchResults* results, const bool& retry);
     bool FillCountries(CSearchResults* results, bool countryFromQuery);
-    bool CheckPostFilterMatch(pz::StringWBase& name, bool flag);
-    bool MatchStreetNameFilter(const char16_t* streetName);
     bool InsertCrossLink(unsigned int offset, unsigned int tile);
     bool AddCrossStreet(unsigned int areaRef, unsigned int nameTile, TLocationData& crossing);
     bool TestHNToken(const char16_t* text, bool numericOnly, uint64& mask, bool exact);
@@ -224,6 +222,71 @@ public:
     // The same for a record given directly, its entries carrying ref.
     bool GetContourTileCoverage(TLocationData& record, uint32 ref, pz::vector<TileCover>& cells,
                                 pz::vector<TileCover>& refTiles, uint32& count, bool countOnly);
+
+    // ---- Partial and substring token resolution ----
+    // The kind of a record for the main-name resolution: type, then category.
+    struct ObjectType {
+        uint8 m_type = 0;
+        uint16 m_category = 0;
+        bool operator<(const ObjectType& o) const
+        {
+            return m_type != o.m_type ? m_type < o.m_type : m_category < o.m_category;
+        }
+    };
+    // One matched name of a point of interest or street; ordered by type, category and
+    // subcategory, the name taking no part.
+    struct NameMatching {
+        uint8 m_type = 0; // 11 folded into 12
+        uint16 m_category = 0;
+        uint16 m_subCategory = 0;
+        uint32 m_nameHits = 0;
+        pz::StringW m_name; // the main name, normalised
+        bool operator<(const NameMatching& o) const
+        {
+            if (m_type != o.m_type)
+                return m_type < o.m_type;
+            if (m_category != o.m_category)
+                return m_category < o.m_category;
+            return m_subCategory < o.m_subCategory;
+        }
+    };
+    // Withdraws the component matches that some records made only as a word prefix where others
+    // matched the same component fully. Always true.
+    bool ResolveSubstringMatches(pz::deque<TLocationData>& records);
+    // Gives an unmatched point of interest or street the name hits of a matched one of its kind
+    // whose name is a word prefix or suffix of its own. False (error 11) when aborted.
+    bool ResolvePartiallyMatchedTokens();
+    // Drops partial or inexact records of ranks 90 and 8 where exact ones of the rank exist.
+    // False (error 11) when aborted.
+    bool FilterFuzzyResults();
+    // Whether a word of the text's name part equals a token that mask selects; true for mask 0.
+    bool ValidateMainTokenHits(pz::StringW& text, const unsigned& mask);
+
+    // ---- Place filters and admin ranks ----
+    // Whether the query names the country of isoCode: by the first token in code mode, else
+    // every token against the loaded country's name tokens.
+    bool CheckCountryMatch(pz::StringWBase& name, bool codeMode, char* isoCode);
+    // The admin segment of the record's text that holds most query words into its province
+    // match; false when the text has no admin block.
+    bool CheckProvinceMatch(TLocationData& record, pz::StringW text);
+    // Whether text (normalised, trimmed) holds every plain query word at a word start; in exact
+    // mode whether it is the first token.
+    bool CheckPostFilterMatch(pz::StringWBase& text, bool exactMode);
+    // The street name typed after the first carriage return of a house-number or crossing query.
+    void GenerateStreetNameFilter();
+    // The text form: the name is the filter, code unit for code unit.
+    bool MatchStreetNameFilter(const char16_t* name);
+    // The record form: the filter begins with the record's main name.
+    bool MatchStreetNameFilter(TLocationData& record);
+    // Clears the admin segments that repeat the object itself.
+    void AdjustAdminInfo(TLocationData& record);
+    // The rank classes of records by match and kind.
+    void RankCity(TLocationData& record);
+    void RankSettlement(TLocationData& record);
+    void RankZip(TLocationData& record);
+    void RankAddress(TLocationData& record);
+    void RankPoi(TLocationData& record, bool regularPoi);
+    void RankAdmin(TLocationData& record);
 
     // ---- Free-text ordering ----
     // Orders m_resultRefs. Not final: the full order on maps with extended capability 4, else

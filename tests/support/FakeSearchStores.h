@@ -1,0 +1,42 @@
+#pragma once
+// A user landmark store that a search run can search (a fake dataset answering inside its start
+// call), and a store manager that lends the test's stores by id and counts their returns.
+#include "support/FakeSearchDatasets.h"
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+class SearchableStore : public qorImpl::CLandmarkStore, public FakeSearchDataset {
+public:
+    SearchableStore(std::string name, std::vector<std::string>* journal, int type = 1)
+        : FakeSearchDataset(std::move(name), journal, eInsideStart), m_type(type)
+    {
+    }
+    int GetLandmarkStoreType() const override { return m_type; }
+    int m_type;
+};
+
+class StoreManager : public qorImpl::CLandmarkStoreMgr {
+public:
+    qorImpl::CLandmarkStore* GetLandmarkStore(int id) override
+    {
+        const auto found = m_stores.find(id);
+        if (found == m_stores.end())
+            return nullptr;
+        found->second->IncUseCount();
+        return found->second;
+    }
+    void ReleaseLandmarkStore(qorImpl::CLandmarkStore* store) override
+    {
+        ++m_releases[store];
+        qorImpl::CLandmarkStoreMgr::ReleaseLandmarkStore(store);
+    }
+    std::map<int, qorImpl::CLandmarkStore*> m_stores;
+    std::map<qorImpl::CLandmarkStore*, int> m_releases;
+};
+
+} // namespace qortest
