@@ -134,16 +134,21 @@ template <class F> void RunOurs(benchmark::State& state, const pz::deque<TLocati
     state.counters["kept"] = double(source.size() - dropped);
 }
 
+// Made on first use, dropped before the platform stops.
+std::unique_ptr<pz::deque<TLocationData>> g_pDistant, g_pById;
+
 const pz::deque<TLocationData>& Distant()
 {
-    static const pz::deque<TLocationData> records = DistantRecords();
-    return records;
+    if (!g_pDistant)
+        g_pDistant.reset(new pz::deque<TLocationData>(DistantRecords()));
+    return *g_pDistant;
 }
 
 const pz::deque<TLocationData>& ById()
 {
-    static const pz::deque<TLocationData> records = IdRecords();
-    return records;
+    if (!g_pById)
+        g_pById.reset(new pz::deque<TLocationData>(IdRecords()));
+    return *g_pById;
 }
 
 void DistantOurs(benchmark::State& state)
@@ -231,5 +236,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("distant/pz/10000", &DistantOurs)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("byid/peer/10000", &ByIdMap)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("byid/pz/10000", &ByIdOurs)->Unit(benchmark::kMicrosecond);
+    }, false, [] {
+        g_pDistant.reset();
+        g_pById.reset();
     });
 }

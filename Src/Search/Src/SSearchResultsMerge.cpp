@@ -327,6 +327,7 @@ bool CSSearchResults::MergeDistantObjects(pz::deque<TLocationData>& results)
     const size_t n = m_resultRefs.size();
     const auto free = [](TLocationData& r) { return !Dropped(r) && sresult::MergeTag(r) != kHeadUsed; };
     pz::vector<pz::Vec2<int>> positions;
+    pz::vector<size_t> tried; // per record of the run after the head: members measured so far
     size_t runStart = 0;
     while (runStart < n) {
         if (runStart > 0 && Aborted())
@@ -343,14 +344,16 @@ bool CSSearchResults::MergeDistantObjects(pz::deque<TLocationData>& results)
             positions.clear();
             positions.push_back(head.m_Pos);
             // Single linkage: a pass may link through members taken earlier in it; repeated until
-            // one pass links nothing.
+            // one pass links nothing. A record's distances to the members it was measured against
+            // in an earlier pass do not change: a later pass measures only the members added since.
+            tried.assign(runEnd - h, size_t(0));
             for (bool linked = true; linked;) {
                 linked = false;
                 for (size_t k = h + 1; k < runEnd; ++k) {
                     TLocationData& other = *m_resultRefs[k];
                     if (!free(other))
                         continue;
-                    for (size_t p = 0; p < positions.size(); ++p) {
+                    for (size_t& p = tried[k - h]; p < positions.size(); ++p) {
                         if (CWGS84Utils::GetGlobalDistMWGS84(positions[p], other.m_Pos) > radius)
                             continue;
                         FoldRecord(head, other, eFoldDistant, positions);
