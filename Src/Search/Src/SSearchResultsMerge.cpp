@@ -22,8 +22,6 @@ constexpr uint32 kLinkRadius = 1000;
 constexpr int64 kWikiDistanceSlack = 50;
 constexpr uint32 kWikiNearMetres = 50;
 
-using TRefs = pz::vector<pz::deque<TLocationData>::iterator>;
-
 uint64& ObjectId(TLocationData& r) { return r.m_engineRef; }
 bool Dropped(TLocationData& r) { return sresult::Rank(r) == kDropped; }
 
