@@ -4,7 +4,8 @@
 // and conjunctions. Whatever the text, nothing is read past a string, the hits stay within the
 // full mask (the patch adds only the one token's bit) and the name hits within the hits. The name
 // is also taken as an area text: its region and city parts are pieces of it from a ";" through
-// the first "]". Divided at its first U+FFFE, it gives the two texts of the join's admission test
+// the first "]", and as a street's text its shield key and the shield merge of two such streets.
+// Divided at its first U+FFFE, it gives the two texts of the join's admission test
 // and text merge (address search when the house-number byte is odd, the rank as read): neither
 // changes the source, the test none of them, and the merge only removes from the target, and
 // only when both texts hold "[" behind equal bases.
@@ -265,5 +266,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckPlaceFilters(*m, data, r);
     CheckJoinTexts(results, m->Engine(), name, data[1], data[4]);
+
+    // As a street's text: its shield key is the text through the first "[" and the three
+    // characters before the first "]" with it, when that "]" stands at index 3 or later.
+    const std::u16string street = r.m_Name.GetString();
+    pz::StringW key;
+    const size_t open = street.find(u'['), close = street.find(u']');
+    const bool keyed = CSSearchResults::ShieldKey(r.m_Name, key);
+    Check(keyed == (open != std::u16string::npos && close != std::u16string::npos && close > 2));
+    if (keyed)
+        Check(std::u16string(key.GetString()) == street.substr(0, open + 1) + street.substr(close - 3, 4));
+    // Two recognised streets of that text: one shield group (the text merge of equal keys cannot
+    // fail), the second folded into the first; without a key both stay.
+    pz::deque<TLocationData> streets;
+    for (int i = 0; i < 2; ++i) {
+        streets.push_back(r);
+        streets.back().m_kind = 255;
+        streets.back().m_rankLevel = 40;
+        streets.back().m_flags[3] = 1;
+    }
+    Check(results.MergeRecordsByShield(streets));
+    Check(streets[0].m_rankLevel == 40 && streets[1].m_rankLevel == (keyed ? 120 : 40));
     return 0;
 }

@@ -391,6 +391,47 @@ public:
     // Removes from m_resultRefs, in order, every reference whose record's rank is not below limit.
     void RemovePoorResults(int limit);
 
+    // ---- Record merging ----
+    // Records that denote one object folded into the first of them (the head, rewritten in place);
+    // the others are dropped (rank 120), none added or erased. Dropped records take no part. Each
+    // is true when done, also when nothing changed, and false (error 11) on abort; groups merged
+    // before an abort stay merged.
+    // Equal object id, type and category; m_resultRefs left sorted by its key.
+    bool MergeRecordsById(pz::deque<TLocationData>& results);
+    // Equal encyclopaedia text, rank, type and category; points of interest only when close.
+    bool MergeRecordsByWikiInfo(pz::deque<TLocationData>& results);
+    // Recognised streets of one shield key, heads first in deque order; m_resultRefs untouched.
+    bool MergeRecordsByShield(pz::deque<TLocationData>& results);
+    // Single-linkage clusters of equal rank, category and name; every referenced m_mergeTag 0 after.
+    bool MergeDistantObjects(pz::deque<TLocationData>& results);
+    // The record join over the first run of rank in m_resultRefs; true when there is none.
+    bool MergeRecords(pz::deque<TLocationData>& results, const uint8& rank, bool byContour, bool keepCentre);
+
+    // A base text counted by the merges by id and by encyclopaedia info: the texts of records not
+    // named in another language first, then by code units.
+    struct NameEntry {
+        pz::StringW m_name;
+        bool m_otherLanguage = false;
+        bool operator<(const NameEntry& other) const;
+    };
+    // One recognised street of the shield merge; by key, then by deque index.
+    struct ShieldEntry {
+        pz::StringW m_key;
+        int32 m_recordIndex = 0;
+        bool operator<(const ShieldEntry& other) const;
+    };
+    // A street's shield key: its text through the first "[", then the three characters before the
+    // first "]" and that "]" (the country code). False without "[" or with "]" missing or at index
+    // 2 or less.
+    static bool ShieldKey(const pz::StringW& name, pz::StringW& key);
+    // The base of the highest count, passing over other-language bases when both kinds were
+    // counted; of equal counts the first in key order. Empty for no counts.
+    static pz::StringW ChooseBestName(const pz::map<NameEntry, uint32>& counts);
+    // Whether the member of an encyclopaedia group of points of interest is near enough to the head:
+    // within 50 in distance and 50 m apart, overlapping closed boxes, or one's position inside the
+    // other's half-open box.
+    static bool IsCloseForWikiMerge(const TLocationData& head, const TLocationData& member);
+
     // ---- Data ----
     PQueue m_pq[kQueues];        // candidates that are not partial
     PQueue m_pqPartial[kQueues]; // partial candidates
@@ -420,4 +461,7 @@ private:
     bool Answer(const char* op, bool neutral);
     // The run's abort flag, which sets the engine's error to 11.
     bool Aborted();
+    // The walk of the merges by id (eFoldById) and by encyclopaedia info (eFoldByWikiInfo) over
+    // m_resultRefs sorted by the merge's key: groups as runs of equal keys.
+    bool MergeKeyedGroups(EFold fold);
 };
