@@ -40,6 +40,7 @@ protected:
     {
         Results().m_resultRefs.clear();
         m_pMatcher.reset();
+        m_pRecords.reset(); // its blocks go before the platform's shut-down
         PlatformTest::TearDown();
     }
     CSSearchResults& Results() { return m_pMatcher->Results(); }
@@ -68,7 +69,8 @@ protected:
     }
     TLocationData& At(size_t i) { return m_Records[i]; }
     std::unique_ptr<ComposedNameMatcher> m_pMatcher;
-    pz::deque<TLocationData> m_Records;
+    std::unique_ptr<pz::deque<TLocationData>> m_pRecords{new pz::deque<TLocationData>()};
+    pz::deque<TLocationData>& m_Records = *m_pRecords;
 };
 
 TEST_F(ResultResolve, PrefixOnlyComponentMatchesGoBesideFullOnes)
