@@ -88,6 +88,7 @@
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Dijkstra/RutHashTable.h>
 
 #include "support/RoadNetOracle.h"
 #include "support/RoadNetWaypoints.h"
@@ -159,6 +160,9 @@ struct TPair {
 };
 
 struct TRoadMap {
+    // The routing worker keeps its settled-edge table and record cache from one calculation to
+    // the next; the searches here run as its do. Made first, so that it outlives every search.
+    CRutKeptTables keeper;
     roadnet::TRoadMapOptions options;
     roadnet::TRoadMapStats stats;
     roadnet::TNetwork net;
