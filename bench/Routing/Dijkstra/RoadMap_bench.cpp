@@ -79,6 +79,20 @@
 // No pair failed. The whole median falls among the 10-100 km pairs, where the sides stay on the
 // detailed levels until the limits withdraw the local streets (10-50 km: 1.07 of astar); the
 // peer's own medians swing between runs with the machine's load (astar 22.8 to 46.6 ms).
+//
+// The searches run with a keeper of their tables on the thread, as the routing worker's do (until
+// then each query made and emptied a settled-edge table of 20-34 MB and faulted its pages in: 15 %
+// of a query, most of a short one), and a link's shortcut entry read once per search and end.
+// 200 pairs, one pinned core of a loaded machine, three repetitions each, runs alternated
+// (medians, ms; the ranges those of the repetitions):
+//                      routing median          1-10   10-50   50-100  100-250  250-500
+//   before             24.7                    4.16   17.3    24.7    26.7     35.9
+//   keeper             23.4 (23.3-23.4), 22.0  1.13   11.3    23.4    28.4     37.0
+//   keeper, entries    21.3 (21.1-22.4), 20.4  0.97   9.24    21.5    26.4     33.5
+// against astar 44.8-51.8 ms in the same runs (0.41-0.44; 31.7 ms in a quieter one: 0.67), the
+// same links read, routes and excess in every row. The whole median is still the 50-100 km
+// pairs' (23,500 links at about 0.9 us each: the map's record reads, through the tiles and the
+// storage's chunk cache, a third of it).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
@@ -88,6 +102,7 @@
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Dijkstra/RutHashTable.h>
 
 #include "support/RoadNetOracle.h"
 #include "support/RoadNetWaypoints.h"
@@ -159,6 +174,9 @@ struct TPair {
 };
 
 struct TRoadMap {
+    // The routing worker keeps its settled-edge table and record cache from one calculation to
+    // the next; the searches here run as its do. Made first, so that it outlives every search.
+    CRutKeptTables keeper;
     roadnet::TRoadMapOptions options;
     roadnet::TRoadMapStats stats;
     roadnet::TNetwork net;

@@ -179,6 +179,72 @@ TEST_F(UFDecoderTest, ComponentCheckStopsAtTheFirstTileNotLoaded)
     }
 }
 
+// Entering a component of a shortcut, as the search asks it: at the ends of the chain the
+// shortcut is entered by the end its first or last component lies at, in the middle never. The
+// answers a search keeps are by link and end, and a search on another map asks afresh.
+TEST_F(UFDecoderTest, ShortcutEntryByLinkAndEnd)
+{
+    struct TEntry {
+        bool leads;
+        std::string shortcut;
+        bool dir;
+    };
+    const auto entry = [this](CRoutingUFUtil& util, CDBTools& tools, const qortest::RoutingMapTree& map,
+                              const char* link, bool atFirst) {
+        std::unique_ptr<DBReader::TLinkRoutingData> record = qortest::FilledRouting();
+        EXPECT_TRUE(tools.ReadLinkRouteData(record.get(), int64(map.Id(link))));
+        SEdgeDirID shortcut;
+        uint8 level = 0;
+        const bool leads = util.GetShortcutEntry(*record, atFirst, shortcut, level);
+        return TEntry{leads, leads ? Name(shortcut.GetLinkId()) : std::string(), leads && shortcut.IsFirstToSecond()};
+    };
+    const struct {
+        const char* link;
+        bool atFirst;
+        TEntry chain, reversed; // U's components a, b, c; the same map with them c, b, a
+    } cases[] = {
+        // Left where b joins: U is entered by a's end of it, its first or its last.
+        {"a", true, {true, "U", true}, {true, "U", false}},
+        {"a", false, {false, "", false}, {false, "", false}},
+        {"c", true, {false, "", false}, {false, "", false}},
+        {"c", false, {true, "U", false}, {true, "U", true}},
+        {"b", true, {false, "", false}, {false, "", false}},
+        {"n", true, {true, "S", true}, {true, "S", true}},
+        {"n", false, {true, "S", false}, {true, "S", false}},
+    };
+    std::string reversedJson = MapJson();
+    const std::string components = R"("components": ["a", "b", "c"])";
+    reversedJson.replace(reversedJson.find(components), components.size(), R"("components": ["c", "b", "a"])");
+    qortest::RoutingMapTree reversedMap;
+    ASSERT_TRUE(reversedMap.OpenJson(reversedJson)) << reversedMap.Error();
+    pz::shared_ptr<CDBTools> reversedTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, reversedMap.Reader().get());
+    ASSERT_TRUE(reversedTools);
+    ASSERT_EQ(reversedMap.Id("a"), m_Map.Id("a"));
+
+    CRoutingUFUtil& util = Util();
+    // Asked twice over, in turn, and on the other map by the same object after a new SetInfo.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.link) + (k.atFirst ? " at its first node" : " at its second") + ", round " +
+                         std::to_string(round));
+            const TEntry got = entry(util, *m_pTools, m_Map, k.link, k.atFirst);
+            EXPECT_EQ(got.leads, k.chain.leads);
+            EXPECT_EQ(got.shortcut, k.chain.shortcut);
+            EXPECT_EQ(got.dir, k.chain.dir);
+        }
+    util.SetInfo(reversedTools.get());
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.link) + (k.atFirst ? " at its first node" : " at its second") + ", reversed");
+        const TEntry got = entry(util, *reversedTools, reversedMap, k.link, k.atFirst);
+        EXPECT_EQ(got.leads, k.reversed.leads);
+        EXPECT_EQ(got.shortcut, k.reversed.shortcut);
+        EXPECT_EQ(got.dir, k.reversed.dir);
+    }
+    util.SetInfo(m_pTools.get());
+    reversedTools.reset();
+    reversedMap.Close();
+}
+
 // A refused component buffer is logged, and every question then answers null or false instead of
 // reading through it.
 TEST_F(UFDecoderTest, RefusedComponentBufferAnswersNothing)

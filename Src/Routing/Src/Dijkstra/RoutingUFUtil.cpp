@@ -11,7 +11,35 @@ bool CRoutingUFUtil::SetInfo(CDBTools* tools)
     DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
     const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
     m_ufLevel = values ? uint32(int(values->MAP_DETAILED_LEVEL) - int(values->UF_LEVEL_SHIFT)) : kNoLevel;
+    // Another search, perhaps on another map: nothing it read holds any more.
+    if (m_entryCount != 0)
+        m_entries.assign(m_entries.size(), TShortcutEntry());
+    m_entryCount = 0;
     return true;
+}
+
+namespace {
+
+constexpr uint32 kFirstEntrySlots = 1024;
+
+uint64 EntryHash(uint64 key)
+{
+    key ^= key >> 29;
+    key *= 0xBF58476D1CE4E5B9ull;
+    return key ^ (key >> 32);
+}
+
+} // namespace
+
+CRoutingUFUtil::TShortcutEntry* CRoutingUFUtil::EntrySlot(uint64 key)
+{
+    // Linear probing in a power-of-two table at most half full.
+    if (m_entries.empty())
+        m_entries.assign(kFirstEntrySlots, TShortcutEntry());
+    const size_t mask = m_entries.size() - 1;
+    for (size_t i = size_t(EntryHash(key)) & mask;; i = (i + 1) & mask)
+        if (m_entries[i].key == key || m_entries[i].key == ~uint64(0))
+            return &m_entries[i];
 }
 
 bool CRoutingUFUtil::VerifyUFLinkComponents(const DBReader::TLinkRoutingData& shortcut)
@@ -86,6 +114,12 @@ bool CRoutingUFUtil::GetShortcutEntry(DBReader::TLinkRoutingData& link, bool ent
     CDBTools* tools = m_utils.m_tools;
     if (!tools || link.unUFLinkRef == 0xFFFFFFFFu)
         return false;
+    const uint64 key = link.ullLinkId | (enteredAtFirst ? SEdgeDirID::kDirBit : 0u);
+    if (const TShortcutEntry* known = EntrySlot(key); known->key == key) {
+        shortcut = known->shortcut;
+        level = known->level;
+        return known->leads;
+    }
     // A unified link's own shortcut lies in its tile; a detailed link's in the unified tile over it.
     const uint32 tile = uint32(link.ullLinkId >> 32);
     int64 ufId = int64(link.unUFLinkRef);
@@ -95,10 +129,28 @@ bool CRoutingUFUtil::GetShortcutEntry(DBReader::TLinkRoutingData& link, bool ent
         return false;
     uint64_t id = uint64_t(ufId);
     bool isFirst = false, connected = false;
-    if (!m_utils.GetLinkUFRelationship(link, enteredAtFirst, id, isFirst, connected) || !connected)
+    if (!m_utils.GetLinkUFRelationship(link, enteredAtFirst, id, isFirst, connected))
         return false;
-    shortcut.m_tileId = uint32(id >> 32);
-    shortcut.m_linkDir = (uint32(id) & ~SEdgeDirID::kDirBit) | (isFirst ? SEdgeDirID::kDirBit : 0u);
-    level = m_utils.m_ufLinkData.nbRoadClass;
-    return true;
+    if (connected) {
+        shortcut.m_tileId = uint32(id >> 32);
+        shortcut.m_linkDir = (uint32(id) & ~SEdgeDirID::kDirBit) | (isFirst ? SEdgeDirID::kDirBit : 0u);
+        level = m_utils.m_ufLinkData.nbRoadClass;
+    }
+    if (2 * (m_entryCount + 1) > m_entries.size()) {
+        pz::vector<TShortcutEntry> old;
+        old.swap(m_entries);
+        m_entries.assign(old.size() * 2, TShortcutEntry());
+        for (const TShortcutEntry& e : old)
+            if (e.key != ~uint64(0))
+                *EntrySlot(e.key) = e;
+    }
+    TShortcutEntry* slot = EntrySlot(key);
+    slot->key = key;
+    slot->leads = connected;
+    if (connected) {
+        slot->shortcut = shortcut;
+        slot->level = level;
+    }
+    ++m_entryCount;
+    return connected;
 }

@@ -47,6 +47,19 @@ public:
 
     // Reader, scratch record and component buffer.
     CUFUtils m_utils;
+    // The answers GetShortcutEntry read from the map during this search, by link and entry end:
+    // a major road's links are settled again and again (each turn into them is a queue entry),
+    // and every time the shortcut's record and component list were read afresh. Only answers
+    // the map gave are kept; a read that failed is asked again. Emptied by SetInfo.
+    struct TShortcutEntry {
+        uint64 key = ~uint64(0); // link id with kDirBit set when entered at its first node
+        SEdgeDirID shortcut;
+        uint8 level = 0;
+        bool leads = false;
+    };
+    pz::vector<TShortcutEntry> m_entries;
+    uint32 m_entryCount = 0;
+    TShortcutEntry* EntrySlot(uint64 key);
     uint32 m_ufLevel = kNoLevel;
     // The directed components of the last expansion.
     pz::vector<SEdgeDirID> m_result;
