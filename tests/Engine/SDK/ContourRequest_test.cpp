@@ -300,17 +300,44 @@ TEST_F(Contours, ReaderEndCallLogsAnIncompleteReplyAndKeepsWhatItHas)
 
 TEST_F(Contours, ReaderAfterAFailedReplyHandsOutWhatWasDecoded)
 {
-    // A good record, then one whose ends pass its points: the chunk that closes it fails.
-    SearchReplyWriter w;
-    w.Contour({1, 1}, {3, 1}, {4, 1}).Contour({3}, {1, 1}, {1, 1});
-    const std::string reply = w.Bytes();
-    qortest::ScopedCaptureLog log;
-    CLocationContourReader reader;
-    EXPECT_FALSE(Load(reader, reply));
-    EXPECT_EQ(log.Matching("<Search><CLocationContourReader::Load> Err decoding contour request !!!").size(), 1u);
-    const Outcome got = Filled(reader);
-    EXPECT_EQ(got.parts, (std::vector<uint32_t>{1, 2})) << "no end past the points";
-    EXPECT_EQ(got.points, (Points{{3, 4}, {4, 5}}));
+    // A good record, then one that fails: the chunk that reaches its fault fails.
+    const struct {
+        const char* name;
+        SearchReplyWriter::TFields second;
+    } cases[] = {
+        {"ends past the points",
+         [](pz::StructEncoder& e) {
+             SearchReplyWriter::Packed(e, 1, std::vector<uint32_t>{3});
+             SearchReplyWriter::Packed(e, 2, std::vector<int32_t>{1, 1});
+             SearchReplyWriter::Packed(e, 3, std::vector<int32_t>{1, 1});
+         }},
+        {"a bad field after the sizes",
+         [](pz::StructEncoder& e) {
+             SearchReplyWriter::Packed(e, 1, std::vector<uint32_t>{3});
+             e.encode(2, 5);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = SearchReplyWriter().Contour({1, 1}, {3, 1}, {4, 1}).Nested(5, c.second).Bytes();
+        qortest::ScopedCaptureLog log;
+        CLocationContourReader reader;
+        EXPECT_FALSE(Load(reader, reply));
+        EXPECT_EQ(log.Matching("<Search><CLocationContourReader::Load> Err decoding contour request !!!").size(), 1u);
+        const Outcome got = Filled(reader);
+        EXPECT_EQ(got.parts, (std::vector<uint32_t>{1, 2})) << "no end past the points";
+        EXPECT_EQ(got.points, (Points{{3, 4}, {4, 5}}));
+    }
+}
+
+TEST_F(Contours, ReaderTakesBytesAfterTheEndKeyAlikeInAnyChunk)
+{
+    const std::string reply = SearchReplyWriter::ContourReply({1}, {1}, {1});
+    CLocationContourReader together;
+    EXPECT_FALSE(Load(together, reply + "x"));
+    CLocationContourReader apart;
+    EXPECT_TRUE(Load(apart, reply));
+    EXPECT_FALSE(Load(apart, "x"));
 }
 
 } // namespace ContourRequest_test

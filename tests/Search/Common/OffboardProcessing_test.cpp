@@ -167,6 +167,8 @@ TEST_F(SearchReply, DecodingErrorsFailTheChunkAndEveryLaterOneAndTheEndCallLogsO
         {"an item's name as a number", withItem + SearchReplyWriter().Item([](E& e) { e.encode(4, 1u); }).Bytes().substr(1), 2},
         {"packed keys as a number", SearchReplyWriter().Item([](E& e) { e.encode(33, 1u); }).Bytes(), 1},
         {"x and y of lengths 5 and 4", withItem + SearchReplyWriter().Contour({5}, {1, 1, 1, 1, 1}, {1, 1, 1, 1}).Bytes().substr(1), 1},
+        // Whether they come in the reply's last chunk or in a chunk of their own.
+        {"bytes after the end key", good + "x", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,27 +441,42 @@ TEST_F(SearchReply, TheContourSumsPartsAndBuildsPointsFromChanges)
 
 TEST_F(SearchReply, ContourPartsThatDoNotEndOnThePointsFailTheReply)
 {
+    const auto contour = [](const std::vector<uint32_t>& parts) {
+        return SearchReplyWriter().Contour(parts, {1, 1, 1}, {2, 2, 2}).Bytes();
+    };
     const struct {
         const char* name;
-        std::vector<uint32_t> parts;
+        std::string reply;
     } cases[] = {
-        {"an end past the points", {2, 2}},
-        {"a last end short of the points", {1, 1}},
-        {"an end overflowing 32 bits", {0xFFFFFFFFu, 4}},
-        {"no parts for points", {}},
+        {"an end past the points", contour({2, 2})},
+        {"a last end short of the points", contour({1, 1})},
+        {"an end overflowing 32 bits", contour({0xFFFFFFFFu, 4})},
+        {"no parts for points", contour({})},
+        {"a bad field after the sizes", SearchReplyWriter()
+                                            .Nested(5,
+                                                    [](E& e) {
+                                                        SearchReplyWriter::Packed(e, 1, std::vector<uint32_t>{3});
+                                                        e.encode(2, 5);
+                                                    })
+                                            .Bytes()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EnginePtr engine(new ReplyEngine());
         qortest::ScopedCaptureLog log;
-        const std::string reply = SearchReplyWriter().Contour(c.parts, {1, 1, 1}, {2, 2, 2}).Bytes();
-        EXPECT_EQ(engine->Feed({reply}), std::vector<bool>{false});
+        EXPECT_EQ(engine->Feed({c.reply}), std::vector<bool>{false});
         EXPECT_EQ(log.Matching(kLine).size(), 1u);
         EXPECT_TRUE(engine->End());
         const TContour& contour = engine->Contour();
         for (const uint32 end : contour.m_Parts)
             EXPECT_LE(end, contour.m_Points.size()) << "no caller indexes points past the list";
     }
+    // Cut inside the record, the reply leaves no ends without points either.
+    EnginePtr engine(new ReplyEngine());
+    const std::string reply = contour({3});
+    ASSERT_EQ(engine->Feed({reply.substr(0, 6)}), std::vector<bool>{true});
+    EXPECT_TRUE(engine->End());
+    EXPECT_TRUE(engine->Contour().m_Parts.empty());
 }
 
 TEST_F(SearchReply, AReplyWithAContourReplacesTheContourAndOneWithoutKeepsIt)

@@ -41,16 +41,17 @@ bool TContourDecoder::map(pz::StructDecoder& d)
            d.add_struct<TContour>(5, *m_pContour, m_MapContour, m_EndContour);
 }
 
-bool TContourDecoder::mapContour(pz::StructDecoder& d, TContour& contour)
+bool TContourDecoder::mapContour(pz::StructDecoder& d, TContour&)
 {
-    // A later record's differences must not run on from an earlier one's.
+    // A later record's differences must not run on from an earlier one's; its sizes wait for its
+    // end, so that a record cut or failed inside never leaves ends without points.
+    m_Counts.clear();
     m_X.clear();
     m_Y.clear();
-    m_nFirstPart = contour.m_Parts.size();
-    return d.add_array(1, contour.m_Parts) && d.add_array(2, m_X) && d.add_array(3, m_Y);
+    return d.add_array(1, m_Counts) && d.add_array(2, m_X) && d.add_array(3, m_Y);
 }
 
-bool TContourDecoder::endContour(TContour& contour) { return AppendContourPoints(contour, m_nFirstPart, m_X, m_Y); }
+bool TContourDecoder::endContour(TContour& contour) { return AppendContour(contour, m_Counts, m_X, m_Y); }
 
 // ---- CLocationContourReader ---------------------------------------------------------------------
 
@@ -77,8 +78,9 @@ bool CLocationContourReader::Load(const uint8* data, uint32 size)
         if (!m_pDecoder)
             return false;
     }
+    // Bytes after the reply's end key start another message in whichever chunk they come.
     pz::BinMem in(const_cast<uint8*>(data), size, false);
-    if (m_pDecoder->decode(in) == pz::eFailed) {
+    if (m_pDecoder->decode_all(in) == pz::eFailed) {
         LogSearchError("<%s><%s> Err decoding contour request !!!", PZ_FUNC_NAME);
         return false;
     }

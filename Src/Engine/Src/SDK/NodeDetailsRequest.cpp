@@ -52,7 +52,7 @@ bool CNodeDetailsReader::Load(const unsigned char* data, unsigned int size)
         }
     }
     pz::BinMem in(const_cast<unsigned char*>(data), size, false);
-    if (m_pDecoder->decode(in) == pz::eFailed) {
+    if (m_pDecoder->decode_all(in) == pz::eFailed) {
         LogDecodingError("<%s><%s> Error decoding node details !!!", PZ_FUNC_NAME);
         return false;
     }

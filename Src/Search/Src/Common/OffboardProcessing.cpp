@@ -18,14 +18,14 @@ template <class C> bool GrowthFailed(C& items)
     return true;
 }
 
-// Whether the part counts from firstPart on end exactly on the points to come: ends that overflow
-// or reach past the points would hand readers points that do not exist, ends that stop short of
-// them would shift a later contour's parts onto this one's leftovers.
-bool PartsEndOnPoints(const TContour& contour, size_t firstPart, uint64 firstPoint, uint64 lastPoint)
+// Whether the part counts end exactly on the points to come: ends that overflow or reach past the
+// points would hand readers points that do not exist, ends that stop short of them would shift a
+// later contour's parts onto this one's leftovers.
+bool PartsEndOnPoints(const pz::vector<uint32>& counts, uint64 firstPoint, uint64 lastPoint)
 {
     uint64 end = firstPoint;
-    for (size_t k = firstPart; k < contour.m_Parts.size(); ++k) {
-        end += contour.m_Parts[k];
+    for (const uint32 count : counts) {
+        end += count;
         if (end > lastPoint)
             return false;
     }
@@ -34,25 +34,25 @@ bool PartsEndOnPoints(const TContour& contour, size_t firstPart, uint64 firstPoi
 
 } // namespace
 
-bool AppendContourPoints(TContour& contour, size_t firstPart, const pz::vector<int>& x, const pz::vector<int>& y)
+bool AppendContour(TContour& contour, const pz::vector<uint32>& counts, const pz::vector<int>& x,
+                   const pz::vector<int>& y)
 {
+    const size_t firstPart = contour.m_Parts.size();
     const size_t firstPoint = contour.m_Points.size();
     const uint64 lastPoint = firstPoint + x.size();
-    bool whole = x.size() == y.size() && PartsEndOnPoints(contour, firstPart, firstPoint, lastPoint);
-    if (whole) {
-        contour.m_Points.resize(static_cast<size_t>(lastPoint));
-        whole = !GrowthFailed(contour.m_Points);
-    }
-    if (!whole) {
-        // The record's counts go: what stays are ends over points that are there.
-        if (firstPart < contour.m_Parts.size())
-            contour.m_Parts.resize(firstPart);
+    if (x.size() != y.size() || !PartsEndOnPoints(counts, firstPoint, lastPoint))
+        return false;
+    contour.m_Parts.resize(firstPart + counts.size());
+    contour.m_Points.resize(static_cast<size_t>(lastPoint));
+    if (GrowthFailed(contour.m_Parts) | GrowthFailed(contour.m_Points)) {
+        contour.m_Parts.resize(firstPart);
+        contour.m_Points.resize(firstPoint);
         return false;
     }
     uint64 end = firstPoint;
-    for (size_t k = firstPart; k < contour.m_Parts.size(); ++k) {
-        end += contour.m_Parts[k];
-        contour.m_Parts[k] = static_cast<unsigned int>(end);
+    for (size_t k = 0; k < counts.size(); ++k) {
+        end += counts[k];
+        contour.m_Parts[firstPart + k] = static_cast<uint32>(end);
     }
     // Unsigned sums: the coordinates wrap in 32 bits as the sender's differences do.
     uint32 px = 0;
@@ -86,6 +86,24 @@ bool TSearchDecoder::map(pz::StructDecoder& d)
            d.add_struct<TContour>(5, *m_pContour, m_MapContour, m_EndContour);
 }
 
+bool TSearchDecoder::StartAfter(TLocationData& item, const TLocationData& previous)
+{
+    item = previous;
+    if (GrowthFailed(item.m_contourIds) || GrowthFailed(item.m_attributes))
+        return false;
+    item.m_Name.Empty();
+    item.m_encyclopaediaText.Empty();
+    item.m_nativeName.Empty();
+    item.m_englishName.Empty();
+    item.m_boundingBox = pz::Envelope<int>();
+    item.m_contourIds.clear();
+    item.m_attributeCount = 0;
+    item.m_attributes.clear();
+    item.m_entranceOffset[0] = item.m_entranceOffset[1] = 0;
+    item.m_Pos = pz::Vec2<int>(0, 0);
+    return true;
+}
+
 bool TSearchDecoder::mapPoi(pz::StructDecoder& d, pz::deque<TLocationData>::iterator item)
 {
     TLocationData& r = *item;
@@ -96,22 +114,8 @@ bool TSearchDecoder::mapPoi(pz::StructDecoder& d, pz::deque<TLocationData>::iter
     if (item == m_pResults->begin()) {
         r.Reset();
     } else {
-        // A later item starts as the one before, without its texts, box, contour ids, attributes
-        // and entrance; its position fields are changes, so an item that leaves one out keeps
-        // the coordinate.
-        r = *(item - 1);
-        if (GrowthFailed(r.m_contourIds) || GrowthFailed(r.m_attributes))
+        if (!StartAfter(r, *(item - 1)))
             return false;
-        r.m_Name.Empty();
-        r.m_encyclopaediaText.Empty();
-        r.m_nativeName.Empty();
-        r.m_englishName.Empty();
-        r.m_boundingBox = pz::Envelope<int>();
-        r.m_contourIds.clear();
-        r.m_attributeCount = 0;
-        r.m_attributes.clear();
-        r.m_entranceOffset[0] = r.m_entranceOffset[1] = 0;
-        r.m_Pos = pz::Vec2<int>(0, 0);
     }
     using Side = pz::StructDecoder::PCastVal<uint8, DBReader::ePRLocStreetSide>;
     return d.add(1, r.m_Pos.x) && d.add(2, r.m_Pos.y) && d.add(3, r.m_mapDataId) && d.add(4, r.m_Name) &&
@@ -160,12 +164,13 @@ bool TSearchDecoder::mapContour(pz::StructDecoder& d, TContour& contour)
 {
     contour.m_Parts.clear();
     contour.m_Points.clear();
+    m_PartCounts.clear();
     m_X.clear();
     m_Y.clear();
-    return d.add_array(1, contour.m_Parts) && d.add_array(2, m_X) && d.add_array(3, m_Y);
+    return d.add_array(1, m_PartCounts) && d.add_array(2, m_X) && d.add_array(3, m_Y);
 }
 
-bool TSearchDecoder::endContour(TContour& contour) { return AppendContourPoints(contour, 0, m_X, m_Y); }
+bool TSearchDecoder::endContour(TContour& contour) { return AppendContour(contour, m_PartCounts, m_X, m_Y); }
 
 // ---- CLocationEngine's online reply ------------------------------------------------------------------
 
@@ -194,8 +199,9 @@ bool CLocationEngine::Load(const uint8* data, uint32 size)
     if (!m_pSearchDecoder && m_pSearchResults && m_pSearchInfo)
         m_pSearchDecoder = CreateSearchDecoder(m_pSearchResults->m_locations, m_pSearchResults->m_contour,
                                                m_pSearchInfo->m_error, m_pSearchInfo->m_hint);
+    // Bytes after the reply's end key start another message in whichever chunk they come.
     pz::BinMem in(const_cast<uint8*>(data), size, false);
-    if (!m_pSearchDecoder || m_pSearchDecoder->decode(in) == pz::eFailed) {
+    if (!m_pSearchDecoder || m_pSearchDecoder->decode_all(in) == pz::eFailed) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Search")
             .LogA_("<%s><%s> Err decoding online search !!!", "Search", PZ_FUNC_NAME);
         return false;

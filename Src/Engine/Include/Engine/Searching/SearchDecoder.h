@@ -213,13 +213,13 @@ struct TContour {
     pz::vector<pz::Vec2<int>> m_Points;
 };
 
-// Turns the part counts of contour from firstPart on into part ends that continue after the points
-// the contour already holds, and appends the points of the x and y lists (the first absolute,
-// each next a change to the one before, wrapping in 32 bits). False when the lists differ in
-// length, an end overflows or passes the points, the last end is not the point count, or the
-// points cannot be stored: the counts from firstPart on are then dropped and the points stay, so
-// no reader indexes points that do not exist.
-bool AppendContourPoints(TContour& contour, size_t firstPart, const pz::vector<int>& x, const pz::vector<int>& y);
+// Appends to contour the ends of the parts of counts, continuing after the points it holds, and the
+// points of the x and y lists (the first absolute, each next a change to the one before, wrapping
+// in 32 bits). False, the contour unchanged, when the lists differ in length, an end overflows or
+// passes the points, the last end is not the point count, or memory runs out: a record whose
+// counts come before its points never leaves ends without points.
+bool AppendContour(TContour& contour, const pz::vector<uint32>& counts, const pz::vector<int>& x,
+                   const pz::vector<int>& y);
 
 // The decoding state of one online search reply, whose items are written against the item before:
 //
@@ -240,9 +240,14 @@ struct TSearchDecoder {
     bool map(pz::StructDecoder& decoder);
     bool end() { return true; }
 
+    // A later item starts as the one before, without its texts, box, contour ids, attributes and
+    // entrance, at position (0, 0): its position fields are changes, so an item that leaves one
+    // out keeps that coordinate. False when memory runs out.
+    static bool StartAfter(TLocationData& item, const TLocationData& previous);
     bool mapPoi(pz::StructDecoder& decoder, pz::deque<TLocationData>::iterator item);
     bool endPoi(pz::deque<TLocationData>::iterator item);
-    // A reply's contour replaces the one before.
+    // A reply's contour replaces the one before; it takes the record's parts and points only once
+    // they are whole.
     bool mapContour(pz::StructDecoder& decoder, TContour& contour);
     bool endContour(TContour& contour);
 
@@ -258,6 +263,8 @@ struct TSearchDecoder {
     // The current item's: it has the previous item's geometry; its importance in hundredths.
     bool m_bSameGeometry = false;
     int32 m_nImportance = 0;
+    // The contour record's part sizes and point changes until its end.
+    pz::vector<uint32> m_PartCounts;
     pz::vector<int> m_X;
     pz::vector<int> m_Y;
     pz::vector<uint32> m_AttributeKeys;
