@@ -7,6 +7,7 @@
 #include <Engine/Searching/LocationContourReader.h>
 #include <PayloadWriter/ContourReplyWriter.h>
 #include <PayloadWriter/PayloadDescription.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/MemStream.h>
 
 #include <cstdint>
@@ -328,6 +329,34 @@ TEST_F(Contours, ReaderAfterAFailedReplyHandsOutWhatWasDecoded)
         EXPECT_EQ(got.parts, (std::vector<uint32_t>{1, 2})) << "no end past the points";
         EXPECT_EQ(got.points, (Points{{3, 4}, {4, 5}}));
     }
+}
+
+TEST_F(Contours, ReaderRunningOutOfMemoryFailsOrDecodesWhole)
+{
+    const std::string reply = SearchReplyWriter::ContourReply({2, 3}, {9, 0, 0, 0, 0}, {9, 1, 1, 1, 1});
+    // The heap refuses every request from the skip-th on: the reply either fails, logged, or is
+    // decoded whole.
+    bool decoded = false;
+    for (uint64 skip = 0; skip < 200 && !decoded; ++skip) {
+        SCOPED_TRACE(skip);
+        qortest::ScopedCaptureLog log;
+        CLocationContourReader reader;
+        pz::MemMgr::PFaultPlan plan;
+        plan.skip = skip;
+        pz::MemMgr::SetFaultPlan(&plan);
+        const bool ok = Load(reader, reply);
+        pz::MemMgr::SetFaultPlan(nullptr);
+        const Outcome got = Filled(reader);
+        if (ok) {
+            EXPECT_EQ(got.parts, (std::vector<uint32_t>{2, 5}));
+            EXPECT_EQ(got.points.size(), 5u);
+            decoded = true;
+        } else {
+            EXPECT_LE(log.Matching("Err decoding contour request !!!").size(), 1u);
+            EXPECT_TRUE(got.parts.empty() || got.parts.back() <= got.points.size());
+        }
+    }
+    EXPECT_TRUE(decoded);
 }
 
 TEST_F(Contours, ReaderTakesBytesAfterTheEndKeyAlikeInAnyChunk)

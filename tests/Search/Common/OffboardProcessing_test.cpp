@@ -6,6 +6,7 @@
 #include "support/SearchReplyWriter.h"
 #include <Search/LocationEngine.h>
 
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/Serialization/StructDecoder.h>
 
 #include <climits>
@@ -549,6 +550,37 @@ TEST_F(SearchReply, ASecondReplyEmptiesTheResultsAndKeepsErrorAndHintItDoesNotSe
     EXPECT_EQ(m_Engine->Info().m_hint, 4098u);
 }
 
+TEST_F(SearchReply, MemoryRunningOutFailsTheReplyWithTheLogLine)
+{
+    const std::string reply =
+        SearchReplyWriter().Item(FullItem).Item(FullItem).Contour({3, 2}, {10, 1, 1, -5, 0}, {20, 0, 1, 0, 2}).Bytes();
+    EnginePtr whole(new ReplyEngine());
+    ASSERT_EQ(whole->Feed({reply}), std::vector<bool>{true});
+    const std::vector<std::string> records = DescribeAll(whole->Results());
+    // The heap refuses every request from the skip-th on: the reply either fails, logged, or is
+    // decoded whole.
+    bool decoded = false;
+    for (uint64 skip = 0; skip < 400 && !decoded; ++skip) {
+        SCOPED_TRACE(skip);
+        EnginePtr engine(new ReplyEngine());
+        qortest::ScopedCaptureLog log;
+        pz::MemMgr::PFaultPlan plan;
+        plan.skip = skip;
+        pz::MemMgr::SetFaultPlan(&plan);
+        const bool ok = engine->Feed({reply})[0];
+        pz::MemMgr::SetFaultPlan(nullptr);
+        EXPECT_EQ(log.Matching(kLine).size(), ok ? 0u : 1u);
+        EXPECT_TRUE(engine->End());
+        if (ok) {
+            EXPECT_EQ(DescribeAll(engine->Results()), records);
+            decoded = true;
+        }
+        for (const uint32 end : engine->Contour().m_Parts)
+            EXPECT_LE(end, engine->Contour().m_Points.size());
+    }
+    EXPECT_TRUE(decoded);
+}
+
 TEST_F(SearchReply, ACalculationErrorDropsTheDecoderAndDefaultsClearsTheResults)
 {
     const std::string reply = SearchReplyWriter().Item(FullItem).Bytes();
@@ -563,6 +595,15 @@ TEST_F(SearchReply, ACalculationErrorDropsTheDecoderAndDefaultsClearsTheResults)
     ASSERT_EQ(m_Engine->Results().size(), 1u);
     m_Engine->Defaults();
     EXPECT_TRUE(m_Engine->Results().empty());
+    // The destructor frees a decoder the reply left (measured after a first round, which may leave
+    // the heap's own pools grown).
+    long before = 0;
+    for (int round = 0; round < 2; ++round) {
+        before = Mem()->GetCurrentAllocSize();
+        EnginePtr engine(new ReplyEngine());
+        ASSERT_EQ(engine->Feed({reply.substr(0, 5)}), std::vector<bool>{true});
+    }
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
 }
 
 } // namespace OffboardProcessing_test

@@ -1,9 +1,10 @@
 // Any bytes as an online search reply: byte 0 picks where the rest is cut into two chunks, which
-// go through the location engine's Load, then the end call. Decoding must end on any input, the
-// two chunks must decode as the whole does, every record holds no more attributes than its count,
-// and the result contour's part ends never pass its points.
+// go through the location engine's Load, then the end call. Decoding must end on any input, every
+// record holds no more attributes than its count, the result contour's part ends never pass its
+// points, and a reply that ends whole decodes from the two chunks as from one.
 #include "support/FuzzPlatform.h"
 
+#include <Platform/Serialization/StructDecoder.h>
 #include <Search/LocationEngine.h>
 
 #include <cstdint>
@@ -24,10 +25,13 @@ public:
     const pz::deque<TLocationData>& Results() const { return m_pSearchResults->m_locations; }
     const TContour& Contour() const { return m_pSearchResults->m_contour; }
     const TLocationSearchInfo& Info() const { return *m_pSearchInfo; }
+    // The reply's end key has come (the item in progress of a cut reply may hold a part of a text).
+    bool Complete() const { return m_pSearchDecoder && m_pSearchDecoder->state() == pz::StructDecoder::Finished; }
 };
 
 struct Outcome {
     bool ok = true;
+    bool complete = false;
     size_t count = 0;
     std::string records; // positions, names and attribute counts of every record
     TAlgErrors error = 0;
@@ -42,6 +46,7 @@ Outcome Read(const uint8_t* data, size_t size, size_t cut)
     out.ok = engine->Load(data, static_cast<uint32>(cut));
     if (out.ok && cut < size)
         out.ok = engine->Load(data + cut, static_cast<uint32>(size - cut));
+    out.complete = engine->Complete();
     Check(engine->Load(nullptr, 0));
     for (const TLocationData& r : engine->Results()) {
         Check(r.m_attributes.size() <= r.m_attributeCount);
@@ -75,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t cut = 1 + data[0] % length;
     const Outcome split = Read(reply, length, cut);
     const Outcome whole = Read(reply, length, length);
-    Check(split.ok == whole.ok);
-    if (!whole.ok)
+    Check(split.ok == whole.ok && split.complete == whole.complete);
+    if (!whole.ok || !whole.complete)
         return 0;
     Check(split.count == whole.count && split.records == whole.records);
     Check(split.error == whole.error && split.hint == whole.hint && split.contour == whole.contour);

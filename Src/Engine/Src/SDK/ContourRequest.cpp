@@ -32,7 +32,9 @@ bool TContourDecoder::begin(bool&)
         m_MapContour = [self](pz::StructDecoder& d, TContour& c) { return self->mapContour(d, c); };
         m_EndContour = [self](TContour& c) { return self->endContour(c); };
     }
-    return true;
+    // A binding that could not get memory would leave the contour unread, the reply taken as
+    // decoded.
+    return m_MapContour && m_EndContour;
 }
 
 bool TContourDecoder::map(pz::StructDecoder& d)

@@ -76,7 +76,9 @@ bool TSearchDecoder::begin(bool&)
         m_EndPoi = pz::make_binder(*this, &TSearchDecoder::endPoi);
         m_EndContour = pz::make_binder(*this, &TSearchDecoder::endContour);
     }
-    return true;
+    // A binding that could not get memory would leave the items and the contour unread, the
+    // reply taken as decoded.
+    return m_MapPoi && m_MapContour && m_EndPoi && m_EndContour;
 }
 
 bool TSearchDecoder::map(pz::StructDecoder& d)
