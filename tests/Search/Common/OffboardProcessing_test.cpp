@@ -292,7 +292,7 @@ TEST_F(SearchReply, EachItemFieldReachesItsMemberInItsForm)
         {28, [](E& e) { SearchReplyWriter::Text(e, 28, "eng"); }, [](const TLocationData& r) { EXPECT_EQ(Utf8(r.m_englishName), "eng"); }},
         {29, [](E& e) { e.encode(29, -29); }, [](const TLocationData& r) { EXPECT_EQ(r.m_entranceOffset[0], -29); }},
         {30, [](E& e) { e.encode(30, 30); }, [](const TLocationData& r) { EXPECT_EQ(r.m_entranceOffset[1], 30); }},
-        {31, [](E& e) { e.encode(31, -250); }, [](const TLocationData& r) { EXPECT_DOUBLE_EQ(r.m_importanceFactor, -2.5); }},
+        {31, [](E& e) { e.encode(31, 250); }, [](const TLocationData& r) { EXPECT_DOUBLE_EQ(r.m_importanceFactor, 2.5); }},
         {32, [](E& e) { e.encode(32, 0x10005u); }, [](const TLocationData& r) { EXPECT_EQ(r.m_attributeCount, 5); }},
     };
     for (const auto& c : cases) {
