@@ -5,8 +5,8 @@
 // is timed. Beside it the floor: the same four steps searched, finished and their candidates
 // copied one after another by hand, with no composed object choosing the next step.
 //
-// Online: a free-text request of 100 results from a loopback server (one "name\n" line a result,
-// decoded by a line decoder standing in for the reply layout): the request built and queued to the
+// Online: a free-text request of 100 results from a loopback server (a search reply of 100 items,
+// decoded by the engine's reply decoder): the request built and queued to the
 // pool's transfer thread, the reply decoded there and the completion taken up by the object's
 // timer, which this loop ticks. Beside it libcurl's curl_easy_perform of the same reply into a
 // write callback on one easy handle.
@@ -28,6 +28,7 @@
 #include "support/HttpHostHooks.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SearchBenchParts.h"
+#include "support/SearchReplyWriter.h"
 #include "support/SilentLog.h"
 
 #include <Engine/ApiImpl/AddressInfoImpl.h>
@@ -255,35 +256,18 @@ void DescentByHand(benchmark::State& state)
 
 // ---- online ----
 
-// One result per "name\n" line; lines may span pieces.
-class LineDecoder : public TSearchDecoder {
-public:
-    explicit LineDecoder(pz::deque<TLocationData>& list) : m_list(list) {}
-    bool Decode(const unsigned char* data, unsigned int size) override
-    {
-        m_pending.append(reinterpret_cast<const char*>(data), size);
-        for (std::size_t end; (end = m_pending.find('\n')) != std::string::npos; m_pending.erase(0, end + 1)) {
-            TLocationData r;
-            r.m_Name = pz::StringW(m_pending.substr(0, end).c_str());
-            r.m_Pos = pz::Vec2<int>(320000, 640000);
-            m_list.push_back(r);
-        }
-        return true;
-    }
-    bool IsFinished() const override { return m_pending.empty(); }
 
-private:
-    pz::deque<TLocationData>& m_list;
-    std::string m_pending;
-};
-
-
+// The search reply: one item per result at (320000, 640000), each written against the one before.
 std::string Reply()
 {
-    std::string body;
+    qortest::SearchReplyWriter w;
     for (int i = 0; i < kResults; ++i)
-        body += "Bakery " + std::to_string(i) + "\n";
-    return body;
+        w.Item([&](pz::StructEncoder& e) {
+            e.encode(1, i == 0 ? 320000 : 0);
+            e.encode(2, i == 0 ? 640000 : 0);
+            qortest::SearchReplyWriter::Text(e, 4, "Bakery " + std::to_string(i));
+        });
+    return w.Bytes();
 }
 
 // The SDK and the services of both halves: a second scoped SDK would clear the first on its way out.
@@ -298,10 +282,6 @@ struct OnlineWorld {
         host = std::make_unique<qortest::ScopedHttpHost>();
         CSDKHttpEngine::Initialize();
         CLocationEngine::SetCreateCallback([]() -> CLocationEngine* { return new qorbench::MaplessEngine(); });
-        TSearchDecoder::SetCreateCallback(
-            [](pz::deque<TLocationData>& list, TContour&, TAlgErrors&, TAlgHints&) -> TSearchDecoder* {
-                return new LineDecoder(list);
-            });
         prefs.SetSearchAddresses(false);
         prefs.SetSearchMapPOIs(true);
         prefs.SetMaxMatches(500);
@@ -311,7 +291,6 @@ struct OnlineWorld {
     {
         if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
             pool->Cancel(0, true, 0, true, true);
-        TSearchDecoder::RemoveCreateCallback();
         CLocationEngine::RemoveCreateCallback();
         CLocationEngine::CExecutionController::Release();
         host.reset();

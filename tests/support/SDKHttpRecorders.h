@@ -4,6 +4,7 @@
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <Engine/Searching/AtomicSearchObj.h>
+#include "support/SearchReplyWriter.h"
 #include <Engine/Searching/SearchDecoder.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructEncoder.h>
@@ -159,41 +160,18 @@ inline TSearchInput SDKFullSearchInput(uint32 type)
     return input;
 }
 
-// ---- A search reply decoder ---------------------------------------------------------------
+// ---- A search reply ------------------------------------------------------------------------
 
-// Takes any reply: its bytes, gathered, name the one result record (at (1, 2)); finished from
-// the first chunk on.
-class SDKAnyReplyDecoder : public TSearchDecoder {
-public:
-    explicit SDKAnyReplyDecoder(pz::deque<TLocationData>& results) : m_Results(results) {}
-    bool Decode(const unsigned char* data, unsigned int size) override
-    {
-        m_Text.append(reinterpret_cast<const char*>(data), size);
-        m_Results.clear();
-        TLocationData record;
-        record.m_Name = pz::StringW(pz::StringA(m_Text.c_str()));
-        record.m_Pos = pz::Vec2<int>(1, 2);
-        m_Results.push_back(record);
-        return true;
-    }
-    bool IsFinished() const override { return true; }
-
-private:
-    pz::deque<TLocationData>& m_Results;
-    std::string m_Text;
-};
-
-// Node-details and country-and-state replies are read by SDKAnyReplyDecoder for the scope.
-class SDKScopedAnyReplyDecoder {
-public:
-    SDKScopedAnyReplyDecoder()
-    {
-        TSearchDecoder::SetCreateCallback([](pz::deque<TLocationData>& results, TContour&, TAlgErrors&,
-                                             TAlgHints&) -> TSearchDecoder* { return new SDKAnyReplyDecoder(results); });
-    }
-    ~SDKScopedAnyReplyDecoder() { TSearchDecoder::RemoveCreateCallback(); }
-    SDKScopedAnyReplyDecoder(const SDKScopedAnyReplyDecoder&) = delete;
-    SDKScopedAnyReplyDecoder& operator=(const SDKScopedAnyReplyDecoder&) = delete;
-};
+// A node-details or country-and-state reply: one result record named so, at (1, 2).
+inline std::string SDKNamedReply(const std::string& name)
+{
+    return SearchReplyWriter()
+        .Item([&](pz::StructEncoder& e) {
+            e.encode(1, 1);
+            e.encode(2, 2);
+            SearchReplyWriter::Text(e, 4, name);
+        })
+        .Bytes();
+}
 
 } // namespace qortest

@@ -10,6 +10,7 @@
 #include "support/HttpHostHooks.h"
 #include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
+#include "support/SearchReplyWriter.h"
 #include "support/SampleCountriesScope.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -40,27 +41,18 @@ using TLandmarkList = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, 
 using TListener = qor::Listener<qor::IProgressListener>;
 using qortest::ScriptedEngine;
 
-// Stands in for the reply layout: one result per "name\n" line, lines may span pieces.
-class LineDecoder : public TSearchDecoder {
-public:
-    explicit LineDecoder(pz::deque<TLocationData>& list) : m_list(list) {}
-    bool Decode(const unsigned char* data, unsigned int size) override
-    {
-        m_pending.append(reinterpret_cast<const char*>(data), size);
-        for (std::size_t end; (end = m_pending.find('\n')) != std::string::npos; m_pending.erase(0, end + 1)) {
-            TLocationData r;
-            r.m_Name = pz::StringW(m_pending.substr(0, end).c_str());
-            r.m_Pos = pz::Vec2<int>(320000, 640000);
-            m_list.push_back(r);
-        }
-        return true;
-    }
-    bool IsFinished() const override { return m_pending.empty(); }
-
-private:
-    pz::deque<TLocationData>& m_list;
-    std::string m_pending;
-};
+// A search reply of one item per name, all at one place.
+std::string ReplyOf(const std::vector<std::string>& names)
+{
+    qortest::SearchReplyWriter w;
+    for (size_t i = 0; i < names.size(); ++i)
+        w.Item([&](pz::StructEncoder& e) {
+            e.encode(1, i == 0 ? 320000 : 0);
+            e.encode(2, i == 0 ? 640000 : 0);
+            qortest::SearchReplyWriter::Text(e, 4, names[i]);
+        });
+    return w.Bytes();
+}
 
 class Recorder : public qor::IProgressListener {
 public:
@@ -92,10 +84,6 @@ protected:
         ASSERT_TRUE(m_server.Start());
         m_online->m_Urls[pz::eOnlineSearch] = m_server.Url("/s");
         ASSERT_TRUE(CSDKHttpEngine::Initialize());
-        TSearchDecoder::SetCreateCallback(
-            [](pz::deque<TLocationData>& list, TContour&, TAlgErrors&, TAlgHints&) -> TSearchDecoder* {
-                return new LineDecoder(list);
-            });
         m_timer = pz::Platform::GetMainTimer(true);
         ASSERT_NE(m_timer, nullptr);
         m_counting = std::make_unique<CountingService>();
@@ -114,7 +102,6 @@ protected:
         pz::HTTPConnectionPool::Instance()->Cancel(0, true, 0, true, true);
         m_server.Stop();
         m_list->Release();
-        TSearchDecoder::RemoveCreateCallback();
         m_host.reset();
         m_registry.reset();
         m_counting.reset();
@@ -229,7 +216,8 @@ TEST_F(ServiceSearch, AGuidedStepBelowTheCountryItemGivesResultsThatKnowTheirLev
 TEST_F(ServiceSearch, AnOnlineTextSearchTakesTheChunkedReplyFromTheOnlineService)
 {
     m_online->m_Online.insert(pz::eOnlineSearch);
-    Chunked({"ca", "fe\nb", "ar\n"});
+    const std::string reply = ReplyOf({"cafe", "bar"});
+    Chunked({reply.substr(0, 3), reply.substr(3, 9), reply.substr(12)}); // across the items' fields
     ASSERT_EQ(Text("cafe"), 0);
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(m_listener.m_results, std::vector<int>{0});
@@ -239,7 +227,7 @@ TEST_F(ServiceSearch, AnOnlineTextSearchTakesTheChunkedReplyFromTheOnlineService
     // The request reports to the search service's statistics, those of the online search service.
     EXPECT_TRUE(qortest::Eventually([&] { return m_counting->m_requests == 1; }));
     EXPECT_GT(m_counting->m_uploaded.load(), 0u);
-    EXPECT_GE(m_counting->m_downloaded.load(), uint32(std::string("cafe\nbar\n").size()));
+    EXPECT_GE(m_counting->m_downloaded.load(), uint32(reply.size()));
     EXPECT_EQ(m_service->GetServiceGroup(), unsigned(pz::eOnlineSearch));
     const std::vector<std::string> ops = Ops();
     EXPECT_EQ(std::count(ops.begin(), ops.end(), "start"), 0) << "no offline run for an online search";
@@ -250,7 +238,7 @@ TEST_F(ServiceSearch, AnOnlineTextSearchTakesTheChunkedReplyFromTheOnlineService
 TEST_F(ServiceSearch, ACancelByListenerMidRunCompletesOnceWithMinus3)
 {
     m_online->m_Online.insert(pz::eOnlineSearch);
-    Chunked({"cafe\n"}, true);
+    Chunked({ReplyOf({"cafe"})}, true);
     Recorder other;
     ASSERT_EQ(Text("cafe"), 0);
     ASSERT_TRUE(qortest::Eventually([&] {

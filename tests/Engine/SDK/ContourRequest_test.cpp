@@ -1,11 +1,13 @@
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include "support/SDKHttpRecorders.h"
+#include "support/SearchReplyWriter.h"
 #include <Engine/SDK/ContourDecoder.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <Engine/Searching/LocationContourReader.h>
 #include <PayloadWriter/ContourReplyWriter.h>
 #include <PayloadWriter/PayloadDescription.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/MemStream.h>
 
 #include <cstdint>
@@ -204,6 +206,167 @@ TEST_F(Contours, UndecodableChunkIsLogged)
     const unsigned char notARecord[] = {0x08, 0x01};
     EXPECT_FALSE(reader.Load(notARecord, sizeof notARecord));
     EXPECT_EQ(log.Matching("<Search><CLocationContourReader::Load> Err decoding contour request !!!").size(), 1u);
+}
+
+// ---- The reader on its own ----------------------------------------------------------------------
+
+using qortest::SearchReplyWriter;
+
+bool Load(CLocationContourReader& reader, const std::string& chunk)
+{
+    return reader.Load(reinterpret_cast<const uint8*>(chunk.data()), static_cast<uint32>(chunk.size()));
+}
+
+Outcome Filled(const CLocationContourReader& reader, pz::vector<uint32> parts = {},
+               pz::vector<pz::Vec2<int>> points = {})
+{
+    reader.FillResultedContourParts(parts);
+    reader.FillResultedContourPoints(points);
+    return {0, PartsOf(parts), PointsOf(points)};
+}
+
+TEST_F(Contours, ReaderErrorCodeAbove40ReadsAs5)
+{
+    const struct {
+        const char* name;
+        bool sent;
+        uint32 error;
+        uint32 read;
+    } cases[] = {
+        {"none", false, 0, 0}, {"40", true, 40, 40}, {"41", true, 41, 5}, {"the largest", true, 0xFFFFFFFFu, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLocationContourReader reader;
+        EXPECT_EQ(reader.GetError(), 0u);
+        ASSERT_TRUE(Load(reader, SearchReplyWriter::ContourReply({1}, {1}, {1}, c.sent ? &c.error : nullptr)));
+        EXPECT_EQ(reader.GetError(), c.read);
+    }
+}
+
+TEST_F(Contours, ReaderFillsGatherContoursOfSeveralReaders)
+{
+    CLocationContourReader none;
+    EXPECT_EQ(Filled(none, {7}, {pz::Vec2<int>(1, 1)}).parts, std::vector<uint32_t>{7}) << "before the first chunk";
+    EXPECT_EQ(Filled(none, {7}, {pz::Vec2<int>(1, 1)}).points, (Points{{1, 1}}));
+
+    CLocationContourReader first;
+    CLocationContourReader second;
+    ASSERT_TRUE(Load(first, SearchReplyWriter::ContourReply({4}, {1, 1, 1, 1}, {2, 0, 0, 0})));
+    ASSERT_TRUE(Load(second, SearchReplyWriter::ContourReply({2, 3}, {9, 0, 0, 0, 0}, {9, 1, 1, 1, 1})));
+    pz::vector<uint32> parts;
+    pz::vector<pz::Vec2<int>> points;
+    first.FillResultedContourParts(parts);
+    first.FillResultedContourPoints(points);
+    EXPECT_EQ(PartsOf(parts), std::vector<uint32_t>{4});
+    second.FillResultedContourParts(parts);
+    second.FillResultedContourPoints(points);
+    EXPECT_EQ(PartsOf(parts), (std::vector<uint32_t>{4, 6, 9}));
+    EXPECT_EQ(PointsOf(points), (Points{{1, 2}, {2, 2}, {3, 2}, {4, 2}, {9, 9}, {9, 10}, {9, 11}, {9, 12}, {9, 13}}));
+}
+
+TEST_F(Contours, ReaderEndCallLogsAnIncompleteReplyAndKeepsWhatItHas)
+{
+    const std::string line = "<Search><CLocationContourReader::Load> Err decoding contour search !!!";
+    const std::string reply = SearchReplyWriter::ContourReply({2}, {1, 1}, {1, 1});
+    const struct {
+        const char* name;
+        std::vector<std::string> chunks;
+        size_t lines;
+    } cases[] = {
+        {"no chunk", {}, 1},
+        {"cut inside the contour", {reply.substr(0, reply.size() / 2)}, 1},
+        {"cut before the end key", {reply.substr(0, reply.size() - 1)}, 1},
+        {"whole", {reply}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qortest::ScopedCaptureLog log;
+        CLocationContourReader reader;
+        size_t at = 0;
+        for (const std::string& chunk : c.chunks) {
+            ASSERT_TRUE(Load(reader, chunk));
+            at += chunk.size();
+        }
+        EXPECT_TRUE(reader.Load(nullptr, 0));
+        EXPECT_EQ(log.Matching(line).size(), c.lines);
+        // Decoder and contour stay: the rest of the reply completes it.
+        if (at > 0) {
+            EXPECT_TRUE(Load(reader, reply.substr(at)) || at == reply.size());
+            EXPECT_EQ(Filled(reader).parts, std::vector<uint32_t>{2});
+            EXPECT_EQ(Filled(reader).points, (Points{{1, 1}, {2, 2}}));
+        }
+    }
+}
+
+TEST_F(Contours, ReaderAfterAFailedReplyHandsOutWhatWasDecoded)
+{
+    // A good record, then one that fails: the chunk that reaches its fault fails.
+    const struct {
+        const char* name;
+        SearchReplyWriter::TFields second;
+    } cases[] = {
+        {"ends past the points",
+         [](pz::StructEncoder& e) {
+             SearchReplyWriter::Packed(e, 1, std::vector<uint32_t>{3});
+             SearchReplyWriter::Packed(e, 2, std::vector<int32_t>{1, 1});
+             SearchReplyWriter::Packed(e, 3, std::vector<int32_t>{1, 1});
+         }},
+        {"a bad field after the sizes",
+         [](pz::StructEncoder& e) {
+             SearchReplyWriter::Packed(e, 1, std::vector<uint32_t>{3});
+             e.encode(2, 5);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = SearchReplyWriter().Contour({1, 1}, {3, 1}, {4, 1}).Nested(5, c.second).Bytes();
+        qortest::ScopedCaptureLog log;
+        CLocationContourReader reader;
+        EXPECT_FALSE(Load(reader, reply));
+        EXPECT_EQ(log.Matching("<Search><CLocationContourReader::Load> Err decoding contour request !!!").size(), 1u);
+        const Outcome got = Filled(reader);
+        EXPECT_EQ(got.parts, (std::vector<uint32_t>{1, 2})) << "no end past the points";
+        EXPECT_EQ(got.points, (Points{{3, 4}, {4, 5}}));
+    }
+}
+
+TEST_F(Contours, ReaderRunningOutOfMemoryFailsOrDecodesWhole)
+{
+    const std::string reply = SearchReplyWriter::ContourReply({2, 3}, {9, 0, 0, 0, 0}, {9, 1, 1, 1, 1});
+    // The heap refuses every request from the skip-th on: the reply either fails, logged, or is
+    // decoded whole.
+    bool decoded = false;
+    for (uint64 skip = 0; skip < 200 && !decoded; ++skip) {
+        SCOPED_TRACE(skip);
+        qortest::ScopedCaptureLog log;
+        CLocationContourReader reader;
+        pz::MemMgr::PFaultPlan plan;
+        plan.skip = skip;
+        pz::MemMgr::SetFaultPlan(&plan);
+        const bool ok = Load(reader, reply);
+        pz::MemMgr::SetFaultPlan(nullptr);
+        const Outcome got = Filled(reader);
+        if (ok) {
+            EXPECT_EQ(got.parts, (std::vector<uint32_t>{2, 5}));
+            EXPECT_EQ(got.points.size(), 5u);
+            decoded = true;
+        } else {
+            EXPECT_LE(log.Matching("Err decoding contour request !!!").size(), 1u);
+            EXPECT_TRUE(got.parts.empty() || got.parts.back() <= got.points.size());
+        }
+    }
+    EXPECT_TRUE(decoded);
+}
+
+TEST_F(Contours, ReaderTakesBytesAfterTheEndKeyAlikeInAnyChunk)
+{
+    const std::string reply = SearchReplyWriter::ContourReply({1}, {1}, {1});
+    CLocationContourReader together;
+    EXPECT_FALSE(Load(together, reply + "x"));
+    CLocationContourReader apart;
+    EXPECT_TRUE(Load(apart, reply));
+    EXPECT_FALSE(Load(apart, "x"));
 }
 
 } // namespace ContourRequest_test

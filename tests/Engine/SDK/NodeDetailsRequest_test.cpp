@@ -1,6 +1,7 @@
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include "support/SDKHttpRecorders.h"
+#include "support/SearchReplyWriter.h"
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/SDK/NodeDetailsReader.h>
 #include <Engine/SDK/SDKHttp.h>
@@ -17,58 +18,28 @@ namespace NodeDetailsRequest_test {
 using Observer = CSDKHttpEngine::TOperationObserver;
 using qortest::SDKBytes;
 
-// A decoder that takes chunks as the test scripts them: "R<name>" appends a result record named
-// so at (1, 2), "E" reports error 7, "H" sets hint 5, "F" finishes the reply, "!" is rejected.
-class ScriptedDecoder : public TSearchDecoder {
-public:
-    ScriptedDecoder(pz::deque<TLocationData>& results, TAlgErrors& error, TAlgHints& hint)
-        : m_Results(results), m_Error(error), m_Hint(hint)
-    {
-    }
-    bool Decode(const unsigned char* data, unsigned int size) override
-    {
-        const std::string chunk(reinterpret_cast<const char*>(data), size);
-        if (chunk == "!")
-            return false;
-        if (chunk == "E")
-            m_Error = 7;
-        else if (chunk == "H")
-            m_Hint = 5;
-        else if (chunk == "F")
-            m_bFinished = true;
-        else if (!chunk.empty() && chunk[0] == 'R') {
-            TLocationData record;
-            record.m_Name = pz::StringW(pz::StringA(chunk.substr(1).c_str()));
-            record.m_Pos = pz::Vec2<int>(1, 2);
-            m_Results.push_back(record);
-        }
-        return true;
-    }
-    bool IsFinished() const override { return m_bFinished; }
+// The pieces of a reply as the chunks of a transfer: its start key, one field each (a record
+// named so at (1, 2), a hint, an error), its end key.
+const std::string kStart("\x03");
+const std::string kFinish("\x04");
 
-private:
-    pz::deque<TLocationData>& m_Results;
-    TAlgErrors& m_Error;
-    TAlgHints& m_Hint;
-    bool m_bFinished = false;
-};
+std::string Inner(const std::string& reply) { return reply.substr(1, reply.size() - 2); }
 
-class NodeDetails : public qortest::PlatformTest {
-protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        TSearchDecoder::SetCreateCallback(
-            [](pz::deque<TLocationData>& results, TContour&, TAlgErrors& error, TAlgHints& hint) -> TSearchDecoder* {
-                return new ScriptedDecoder(results, error, hint);
-            });
-    }
-    void TearDown() override
-    {
-        TSearchDecoder::RemoveCreateCallback();
-        qortest::PlatformTest::TearDown();
-    }
-};
+std::string Record(const std::string& name)
+{
+    return Inner(qortest::SearchReplyWriter()
+                     .Item([&](pz::StructEncoder& e) {
+                         e.encode(1, 1);
+                         e.encode(2, 2);
+                         qortest::SearchReplyWriter::Text(e, 4, name);
+                     })
+                     .Bytes());
+}
+
+std::string Hint(uint32_t hint) { return Inner(qortest::SearchReplyWriter().Hint(hint).Bytes()); }
+std::string Error(uint32_t error) { return Inner(qortest::SearchReplyWriter().Error(error).Bytes()); }
+
+class NodeDetails : public qortest::PlatformTest {};
 
 std::string Utf8(const pz::StringW& text) { return pz::StringA(text).GetString(); }
 
@@ -131,7 +102,8 @@ TEST_F(NodeDetails, ReaderStateAndRecords)
     EXPECT_FALSE(reader.GetRequestedNodeDetails(&out));
     EXPECT_FALSE(reader.GetRequestedNodeDetails(nullptr));
 
-    ASSERT_TRUE(Feed(reader, "Rfirst") && Feed(reader, "Rsecond") && Feed(reader, "H") && Feed(reader, "F"));
+    ASSERT_TRUE(Feed(reader, kStart + Record("first")) && Feed(reader, Record("second")) && Feed(reader, Hint(5)) &&
+                Feed(reader, kFinish));
     EXPECT_EQ(reader.GetHint(), 5u);
     EXPECT_FALSE(reader.GetRequestedNodeDetails(nullptr));
     out.m_Name = pz::StringW(u"stale");
@@ -141,7 +113,7 @@ TEST_F(NodeDetails, ReaderStateAndRecords)
     EXPECT_TRUE(reader.Load(nullptr, 0));
 
     // The next reply starts afresh: earlier records, error and hint are gone.
-    ASSERT_TRUE(Feed(reader, "E"));
+    ASSERT_TRUE(Feed(reader, kStart + Error(7)));
     EXPECT_EQ(reader.GetHint(), 4096u);
     EXPECT_EQ(reader.GetError(), 7);
     EXPECT_FALSE(reader.GetRequestedNodeDetails(&out));
@@ -155,10 +127,10 @@ TEST_F(NodeDetails, ResetKeepingTheDecoderKeepsItsTargets)
     // The kept decoder goes on writing where it was made to: the next records must land in what
     // the reader hands out, the earlier ones gone.
     CNodeDetailsReader reader;
-    ASSERT_TRUE(Feed(reader, "Ra") && Feed(reader, "H"));
+    ASSERT_TRUE(Feed(reader, kStart + Record("a")) && Feed(reader, Hint(5)));
     reader.Reset(false);
     EXPECT_EQ(reader.GetHint(), 4096u);
-    ASSERT_TRUE(Feed(reader, "Rb") && Feed(reader, "F"));
+    ASSERT_TRUE(Feed(reader, Record("b")) && Feed(reader, kFinish));
     EXPECT_TRUE(reader.Load(nullptr, 0));
     TLocationData out;
     ASSERT_TRUE(reader.GetRequestedNodeDetails(&out));
@@ -167,26 +139,21 @@ TEST_F(NodeDetails, ResetKeepingTheDecoderKeepsItsTargets)
 
 TEST_F(NodeDetails, DecoderFailuresAreLogged)
 {
-    const std::string creating = "<Search><CNodeDetailsReader::Load> Error creating node details decoder !!!";
     const std::string decoding = "<Search><CNodeDetailsReader::Load> Error decoding node details !!!";
-    {
-        qortest::ScopedCaptureLog log;
-        CNodeDetailsReader reader;
-        EXPECT_FALSE(Feed(reader, "!"));
-        EXPECT_EQ(log.Matching(decoding).size(), 1u);
-        // The end of a reply whose decoder did not finish is logged too, and still true.
-        log.Clear();
-        ASSERT_TRUE(Feed(reader, "Rx"));
-        EXPECT_TRUE(reader.Load(nullptr, 0));
-        EXPECT_EQ(log.Matching(decoding).size(), 1u);
-    }
-    TSearchDecoder::RemoveCreateCallback();
     qortest::ScopedCaptureLog log;
     CNodeDetailsReader reader;
-    EXPECT_FALSE(Feed(reader, "Rx"));
-    EXPECT_EQ(log.Matching(creating).size(), 1u);
+    EXPECT_FALSE(Feed(reader, "!")) << "a reply not opened by its start key";
+    EXPECT_FALSE(Feed(reader, kStart + Record("x"))) << "nor is any later chunk of that reply";
+    EXPECT_EQ(log.Matching(decoding).size(), 2u);
+    EXPECT_TRUE(reader.Load(nullptr, 0));
+    EXPECT_EQ(log.Matching(decoding).size(), 3u);
+    // The end of a reply whose decoder did not finish is logged too, and still true.
+    log.Clear();
+    ASSERT_TRUE(Feed(reader, kStart + Record("x")));
+    EXPECT_TRUE(reader.Load(nullptr, 0));
+    EXPECT_EQ(log.Matching(decoding).size(), 1u);
     http::NodeDetailsListener listener(Observer(), pz::make_shared<qorImpl::CLandmark>());
-    EXPECT_EQ(Feed(listener, "Rx"), -6);
+    EXPECT_EQ(Feed(listener, "!"), -6);
 }
 
 TEST_F(NodeDetails, CompletionOfEachReply)
@@ -197,8 +164,11 @@ TEST_F(NodeDetails, CompletionOfEachReply)
         int32 transfer;
         int32 result;
     } cases[] = {
-        {{"Rname", "F"}, true, 0, 0},    {{"Rname", "F"}, false, 0, -15}, {{"F"}, true, 0, -15},
-        {{"Rname", "E", "F"}, true, 0, -15}, {{"Rname", "F"}, true, -24, -24},
+        {{kStart + Record("name"), kFinish}, true, 0, 0},
+        {{kStart + Record("name"), kFinish}, false, 0, -15},
+        {{kStart, kFinish}, true, 0, -15},
+        {{kStart + Record("name"), Error(7), kFinish}, true, 0, -15},
+        {{kStart + Record("name"), kFinish}, true, -24, -24},
     };
     for (const auto& c : cases) {
         const pz::shared_ptr<int32> cell = pz::make_shared<int32>(99);

@@ -59,7 +59,6 @@ protected:
         m_pOnline->m_Urls[pz::eRouting] = m_Server.Url("/r");
         m_pOnline->m_Urls[pz::eOnlineSearch] = m_Server.Url("/s");
         ASSERT_TRUE(CSDKHttpEngine::Initialize());
-        m_pDecoder = std::make_unique<qortest::SDKScopedAnyReplyDecoder>();
     }
     void TearDown() override
     {
@@ -69,7 +68,6 @@ protected:
         m_Server.Stop();
         m_pHost.reset();
         m_pRegistry.reset();
-        m_pDecoder.reset();
         ApiThreadTest::TearDown();
     }
     pz::HTTPConnectionPool& Pool() { return *pz::HTTPConnectionPool::Instance(); }
@@ -123,7 +121,6 @@ protected:
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     qortest::FakeOnlineServices* m_pOnline = nullptr;
     std::unique_ptr<qortest::ScopedHttpHost> m_pHost;
-    std::unique_ptr<qortest::SDKScopedAnyReplyDecoder> m_pDecoder;
     qortest::Gate m_Gate;
     qortest::HttpTestServer m_Server;
     qortest::EndingHttpObserver m_Held;
@@ -363,7 +360,7 @@ TEST_F(SDKHttp, CancelsMatchTypeAndTag)
     m_bRestore = true;
     Pool().SetMaxConnections(4, pz::HTTPConnectionPool::kNoLimit, pz::HTTPConnectionPool::kNoLimit);
     Chunked("/r/route_maps7", {"first"}, true);
-    Chunked("/s/search_maps7", {"part"}, true);
+    Chunked("/s/search_maps7", {qortest::SDKNamedReply("part")}, true);
     const std::shared_ptr<SDKRouteJournal> journals[2] = {std::make_shared<SDKRouteJournal>(),
                                                           std::make_shared<SDKRouteJournal>()};
     const pz::shared_ptr<CRouteSys> routes[2] = {SDKRoute(journals[0]), SDKRoute(journals[1])};
@@ -442,7 +439,7 @@ TEST_F(SDKHttp, SearchServiceCancelsMatchAnyKindByTag)
 // test, so that no released search of another test body shares its gate.
 TEST_F(SDKHttp, SearchCancelAlsoEndsACountryAndStateRequestOfItsTag)
 {
-    Chunked("/s/search_maps7", {"part"}, true);
+    Chunked("/s/search_maps7", {qortest::SDKNamedReply("part")}, true);
     auto result = pz::make_shared<int32>(1);
     std::atomic<int> failures{0};
     Observer observer(pz::procedure<void>(), pz::procedure<void>([&failures] { ++failures; }), result);
@@ -494,26 +491,6 @@ TEST_F(SDKHttpHooks, SetWhileRequestsRun)
                                                     nullptr, Observer()))
         << "removed: nothing is sent";
     EXPECT_TRUE(CSDKHttpEngine::Initialize());
-}
-
-TEST_F(SDKHttpHooks, SearchDecoderMakerSetWhileRepliesLoad)
-{
-    // Replies are read on the transfer threads while the host sets and removes the maker.
-    qortest::ScopedCaptureLog log;
-    std::atomic<bool> done{false};
-    std::thread setter([&] {
-        for (int i = 0; i < 300; ++i)
-            qortest::SDKScopedAnyReplyDecoder maker;
-        done = true;
-    });
-    const unsigned char chunk[] = {'x'};
-    do {
-        CNodeDetailsReader reader;
-        reader.Load(chunk, 1);
-    } while (!done);
-    setter.join();
-    CNodeDetailsReader reader;
-    EXPECT_FALSE(reader.Load(chunk, 1)) << "removed: no decoder is made";
 }
 
 TEST_F(SDKHttp, OperationObserverStoresThenPostsToTheApiThread)
@@ -613,7 +590,7 @@ TEST_F(SDKHttp, SearchReplyReachesTheSearchObject)
 
 TEST_F(SDKHttp, CountryAndStateRequestOnLoopback)
 {
-    m_Server.Reply("/s/search_maps7", 200, "reply", {}, "application/octet-stream");
+    m_Server.Reply("/s/search_maps7", 200, qortest::SDKNamedReply("reply"), {}, "application/octet-stream");
     auto result = pz::make_shared<int32>(1);
     const auto landmark = pz::make_shared<qorImpl::CLandmark>();
     std::atomic<int> successes{0};
@@ -637,7 +614,7 @@ TEST_F(SDKHttp, CountryAndStateRequestOnLoopback)
 
 TEST_F(SDKHttp, NodeDetailsRequestOnLoopback)
 {
-    m_Server.Reply("/s/search_maps7", 200, "Museum", {}, "application/octet-stream");
+    m_Server.Reply("/s/search_maps7", 200, qortest::SDKNamedReply("Museum"), {}, "application/octet-stream");
     const auto result = pz::make_shared<int32>(1);
     const auto landmark = pz::make_shared<qorImpl::CLandmark>();
     std::atomic<int> successes{0};

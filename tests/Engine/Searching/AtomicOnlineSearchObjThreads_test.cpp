@@ -10,6 +10,7 @@
 #include "support/HttpHostHooks.h"
 #include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
+#include "support/SearchReplyWriter.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -23,9 +24,11 @@
 #include <Routing/RoutingEngine.h>
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,31 +36,42 @@ namespace AtomicOnlineSearchObjThreads_test {
 
 using TLandmarkList = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark>;
 
-// Stands in for the reply layout: one result per "name\n" line, lines may span pieces; a piece
-// that holds '!' is refused.
-class LineDecoder : public TSearchDecoder {
-public:
-    explicit LineDecoder(pz::deque<TLocationData>& list) : m_list(list) {}
-    bool Decode(const unsigned char* data, unsigned int size) override
-    {
-        const std::string piece(reinterpret_cast<const char*>(data), size);
-        if (piece.find('!') != std::string::npos)
-            return false;
-        m_pending += piece;
-        for (std::size_t end; (end = m_pending.find('\n')) != std::string::npos; m_pending.erase(0, end + 1)) {
-            TLocationData r;
-            r.m_Name = pz::StringW(m_pending.substr(0, end).c_str());
-            r.m_Pos = pz::Vec2<int>(320000, 640000);
-            m_list.push_back(r);
-        }
-        return true;
-    }
-    bool IsFinished() const override { return m_pending.empty(); }
+// A reply of one result per name at (320000, 640000), each item written against the one before.
+std::string ReplyOf(const std::vector<std::string>& names)
+{
+    qortest::SearchReplyWriter w;
+    for (size_t i = 0; i < names.size(); ++i)
+        w.Item([&](pz::StructEncoder& e) {
+            e.encode(1, i == 0 ? 320000 : 0);
+            e.encode(2, i == 0 ? 640000 : 0);
+            qortest::SearchReplyWriter::Text(e, 4, names[i]);
+        });
+    return w.Bytes();
+}
 
-private:
-    pz::deque<TLocationData>& m_list;
-    std::string m_pending;
-};
+// The bytes in pieces of n (the last one shorter).
+std::vector<std::string> Cut(const std::string& bytes, size_t n)
+{
+    std::vector<std::string> out;
+    for (size_t at = 0; at < bytes.size(); at += n)
+        out.push_back(bytes.substr(at, n));
+    return out;
+}
+
+// The reply of names in pieces of one item each: the start key goes with the first, the end key
+// comes alone.
+std::vector<std::string> ItemPieces(const std::vector<std::string>& names)
+{
+    const std::string reply = ReplyOf(names);
+    const std::string one = ReplyOf({names[0]});
+    const std::string later = ReplyOf({names[0], names[0]}).substr(one.size() - 1);
+    const size_t itemSize = later.size() - 1;
+    std::vector<std::string> out{reply.substr(0, one.size() - 1)};
+    for (size_t at = one.size() - 1; at + 1 < reply.size(); at += itemSize)
+        out.push_back(reply.substr(at, itemSize));
+    out.push_back(reply.substr(reply.size() - 1));
+    return out;
+}
 
 class Recorder : public qor::IProgressListener {
 public:
@@ -89,10 +103,6 @@ protected:
         ASSERT_TRUE(m_server.Start());
         m_online->m_Urls[pz::eOnlineSearch] = m_server.Url("/s");
         ASSERT_TRUE(CSDKHttpEngine::Initialize());
-        TSearchDecoder::SetCreateCallback(
-            [](pz::deque<TLocationData>& list, TContour&, TAlgErrors&, TAlgHints&) -> TSearchDecoder* {
-                return new LineDecoder(list);
-            });
         m_list = new TLandmarkList();
         m_prefs.SetSearchAddresses(false);
         m_prefs.SetSearchMapPOIs(true);
@@ -107,7 +117,6 @@ protected:
         pz::HTTPConnectionPool::Instance()->Cancel(0, true, 0, true, true);
         m_server.Stop();
         m_list->Release();
-        TSearchDecoder::RemoveCreateCallback();
         m_host.reset();
         m_registry.reset();
         SearchModelTest::TearDown();
@@ -137,13 +146,16 @@ protected:
         return qortest::Eventually(
             [&] { return pz::HTTPConnectionPoolProbe::Running(*pz::HTTPConnectionPool::Instance()) == 0; });
     }
-    // The path answers 200 in chunked coding: the pieces, then (held) waits at the gate first.
-    void Chunked(std::vector<std::string> pieces, bool held = false)
+    // The path answers 200 in chunked coding: the pieces, each after gapMs, then (held) waits at
+    // the gate first.
+    void Chunked(std::vector<std::string> pieces, bool held = false, int gapMs = 0)
     {
-        m_server.Handle("/s/search_maps7", [this, pieces, held](const httplib::Request&, httplib::Response& res) {
+        m_server.Handle("/s/search_maps7", [this, pieces, held, gapMs](const httplib::Request&, httplib::Response& res) {
             res.status = 200;
             auto sent = std::make_shared<size_t>(0);
             res.set_chunked_content_provider("application/octet-stream", [=](size_t, httplib::DataSink& sink) {
+                if (gapMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
                 if (*sent == pieces.size()) {
                     if (held)
                         m_gate.Pass();
@@ -184,16 +196,25 @@ TEST_F(AtomicOnlineSearch, RepliesOfEveryKindEndTheRequest)
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"whole", [this] { m_server.Reply("/s/search_maps7", 200, "cafe\nbar\n", {}, "application/octet-stream"); },
+        {"whole", [this] { m_server.Reply("/s/search_maps7", 200, ReplyOf({"cafe", "bar"}), {}, "application/octet-stream"); },
          0, {"cafe", "bar"}},
-        {"chunked across lines", [this] { Chunked({"ca", "fe\nb", "ar\n"}); }, 0, {"cafe", "bar"}},
-        {"slow chunks", [this] { m_server.Trickle("/s/search_maps7", 6, 20, "inn\n"); }, 0,
+        // Pieces of 3 bytes cut inside the items, their keys and the 3-byte var-ints of the first
+        // position; pieces of 7 at other places.
+        {"chunked across items and var-ints", [this] { Chunked(Cut(ReplyOf({"cafe", "bar"}), 3)); }, 0, {"cafe", "bar"}},
+        {"chunked in sevens", [this] { Chunked(Cut(ReplyOf({"cafe", "bar"}), 7)); }, 0, {"cafe", "bar"}},
+        {"slow chunks", [this] { Chunked(ItemPieces(std::vector<std::string>(6, "inn")), false, 20); }, 0,
          {"inn", "inn", "inn", "inn", "inn", "inn"}},
         {"not found", [this] { m_server.Reply("/s/search_maps7", 404, "", {}, "text/plain"); }, -24,
          {}},
         {"server error", [this] { m_server.Reply("/s/search_maps7", 500, "", {}, "text/plain"); },
          -15, {}},
-        {"refused piece", [this] { Chunked({"cafe\n", "!\n"}); }, -6, {}},
+        // A piece that fails decoding: a key of wire type 7 after the first item.
+        {"refused piece",
+         [this] {
+             const std::string reply = ReplyOf({"cafe"});
+             Chunked({reply.substr(0, reply.size() - 1), std::string("\x0F\x01", 2)});
+         },
+         -6, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +284,7 @@ public:
 
 TEST_F(AtomicOnlineSearch, TheCompletionMayCancelByItsListener)
 {
-    m_server.Reply("/s/search_maps7", 200, "cafe\n", {}, "application/octet-stream");
+    m_server.Reply("/s/search_maps7", 200, ReplyOf({"cafe"}), {}, "application/octet-stream");
     CancellingRecorder listener;
     OnlineSearch& s = Make();
     s.SetListener(IAtomicSearchObj::TListener(&listener));
@@ -276,7 +297,7 @@ TEST_F(AtomicOnlineSearch, TheCompletionMayCancelByItsListener)
 
 TEST_F(AtomicOnlineSearch, ACancelledReplyCallsNeitherEntryPoint)
 {
-    Chunked({"cafe\n"}, true);
+    Chunked({ReplyOf({"cafe"})}, true);
     OnlineSearch& s = Make();
     ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
     ASSERT_TRUE(qortest::Eventually([&] { return m_gate.Arrived() == 1; }));
@@ -317,7 +338,7 @@ TEST_F(AtomicOnlineSearch, TheWatchAbortsWhenTheServiceGoesUnlessItReportsMinus3
 TEST_F(AtomicOnlineSearch, DeletedWithAReplyInFlightTheRequestEndsFirst)
 {
     // Slow chunks: pieces would keep coming for ten seconds after the object went.
-    m_server.Trickle("/s/search_maps7", 1000, 10, "inn\n");
+    Chunked(ItemPieces(std::vector<std::string>(1000, "inn")), false, 10);
     OnlineSearch& s = Make();
     ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
     ASSERT_TRUE(qortest::Eventually([&] { return m_server.RequestCount() > 0; }));

@@ -3,6 +3,7 @@
 #include "Engine/Searching/SearchModelFixture.h"
 #include "support/AssertionLines.h"
 #include "support/FakeSdkServices.h"
+#include "support/SearchReplyWriter.h"
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SearchServiceImpl.h>
@@ -17,28 +18,6 @@ namespace OnlineMapLocationsSearchModel_test {
 using qortest::ScriptedEngine;
 using Model = COnlineMapLocationsSearchModel;
 
-// A reply decoder that appends one record per piece, named by the piece's bytes.
-class PieceDecoder : public TSearchDecoder {
-public:
-    explicit PieceDecoder(pz::deque<TLocationData>& list) : m_list(list) {}
-    bool Decode(const unsigned char* data, unsigned int size) override
-    {
-        if (size == 0)
-            return false;
-        TLocationData r;
-        r.m_Name = pz::StringW(reinterpret_cast<const char*>(data), size);
-        r.m_distance = int32(size);
-        m_list.push_back(r);
-        m_finished = true;
-        return true;
-    }
-    bool IsFinished() const override { return m_finished; }
-
-private:
-    pz::deque<TLocationData>& m_list;
-    bool m_finished = false;
-};
-
 CAtomicOnlineSearchObj* const kOwner = reinterpret_cast<CAtomicOnlineSearchObj*>(uintptr_t(0x5150));
 
 class OnlineMapModel : public qortest::SearchModelTest {
@@ -46,8 +25,6 @@ protected:
     void SetUp() override
     {
         SearchModelTest::SetUp();
-        TSearchDecoder::SetCreateCallback(
-            [](pz::deque<TLocationData>& list, TContour&, TAlgErrors&, TAlgHints&) { return new PieceDecoder(list); });
         CSDKHttpEngine::SetSearchSender([this](const TSearchInput* input, qorImpl::TOffboardDataTransferStatistics* s) {
             m_Sent.push_back({input, s});
             return m_SendResult;
@@ -57,7 +34,6 @@ protected:
     void TearDown() override
     {
         CSDKHttpEngine::RemoveSenders();
-        TSearchDecoder::RemoveCreateCallback();
         SearchModelTest::TearDown();
     }
     static TAlgErrors Error(Model& model)
@@ -151,10 +127,18 @@ TEST_F(OnlineMapModel, ReplyPiecesFillTheResultsAndNullDataEnds)
     Model model(kOwner, m_Request);
     ASSERT_TRUE(model.Initialize());
     model.AsyncSearchText(nullptr);
-    const char piece[] = "Harbour";
-    EXPECT_TRUE(model.NewOnlineData(reinterpret_cast<const uint8*>(piece), 7));
+    const std::string reply = qortest::SearchReplyWriter()
+                                  .Item([](pz::StructEncoder& e) {
+                                      qortest::SearchReplyWriter::Text(e, 4, "Harbour");
+                                      e.encode(9, 7);
+                                  })
+                                  .Bytes();
+    // Cut inside the name: the decoder takes the rest from the next piece.
+    EXPECT_TRUE(model.NewOnlineData(reinterpret_cast<const uint8*>(reply.data()), 6));
+    EXPECT_TRUE(model.NewOnlineData(reinterpret_cast<const uint8*>(reply.data()) + 6, uint32(reply.size() - 7)));
     EXPECT_FALSE(model.IsSearchEnded());
-    EXPECT_FALSE(model.NewOnlineData(reinterpret_cast<const uint8*>(piece), 0)) << "a piece the decoder refuses";
+    const uint8 refused[] = {0x07}; // a key of wire type 7
+    EXPECT_FALSE(model.NewOnlineData(refused, 1)) << "a piece the decoder refuses";
     EXPECT_TRUE(model.NewOnlineData(nullptr, 0));
     EXPECT_TRUE(model.IsSearchEnded());
     EXPECT_EQ(Error(model), 0u);

@@ -80,6 +80,7 @@
 #include <PayloadWriter/ServiceDataWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/ContourReplyWriter.h>
+#include "support/SearchReplyWriter.h"
 #include <PayloadWriter/LinkNameWriter.h>
 #include <PayloadWriter/PayloadBytes.h>
 #include <PayloadWriter/PayloadDescription.h>
@@ -5130,11 +5131,62 @@ void ContourAndLinkNameSeeds()
     ContourReply unequal;
     unequal.contours = {{{2}, {1, 2}, {1}}};
     Seed("ContourReply", "unequal", std::string(1, '\x01') + WriteContourReply(unequal));
+    // The same replies as the search reply's writer makes them, over the struct encoder.
+    const uint32_t error = 41;
+    Seed("ContourReply", "writer-parts", std::string(1, '\x03') +
+                                             qortest::SearchReplyWriter::ContourReply({2, 3}, {9, 0, 0, 0, 0}, {9, 1, 1, 1, 1}));
+    Seed("ContourReply", "writer-error", std::string(1, '\x07') +
+                                             qortest::SearchReplyWriter::ContourReply({4}, {1, 1, 1, 1}, {2, 0, 0, 0}, &error));
+    Seed("ContourReply", "writer-past", std::string(1, '\x01') + qortest::SearchReplyWriter::ContourReply({3}, {1, 1}, {1, 1}));
     Seed("LinkNameRecords", "names",
          std::string(1, '\x03') + WriteLinkAttributes({{"Rue \xC3\x89", "ru", true, 3, true, 1}, {"A 7", "", false, 0, false, 0}}));
     Seed("LinkNameRecords", "none", std::string(1, '\x01') + WriteLinkAttributes({}));
     Seed("CreateUrl", "pairs",
          std::string("https://p/?l=%%XQ_LANG_CODE%%&h=XQ_USE24HOUR\0%%XQ_LANG_CODE%%\0a \xC3\xA9\0XQ_USE24HOUR\0" "1", 81));
+}
+
+// Online search replies (a cut byte first): items written against the item before with texts,
+// boxes, contour ids and attributes, a contour, a second item of the same geometry; an error.
+void SearchReplySeeds()
+{
+    using qortest::SearchReplyWriter;
+    using E = pz::StructEncoder;
+    SearchReplyWriter full;
+    full.Error(0).Hint(4096);
+    full.Item([](E& e) {
+        e.encode(1, 320000);
+        e.encode(2, -640000);
+        e.encode(3, 7u);
+        SearchReplyWriter::Text(e, 4, "Caf\xC3\xA9 [FRA]");
+        e.encode(5, 7u);
+        e.encode(6, 300u);
+        e.encode(9, 1500);
+        e.encode(12, 1u);
+        e.encode(15, 2024u);
+        e.encode(17, -10);
+        e.encode(18, 10);
+        e.encode(19, -20);
+        e.encode(20, 20);
+        SearchReplyWriter::Packed(e, 21, std::vector<uint64_t>{0x100000002ull, 5});
+        SearchReplyWriter::Text(e, 26, "Wiki");
+        e.encode(29, 3);
+        e.encode(31, 250);
+        e.encode(32, 2u);
+        SearchReplyWriter::Packed(e, 33, std::vector<uint32_t>{8, 300});
+        SearchReplyWriter::Packed(e, 34, std::vector<std::string>{"open", "\xC3\xA9t\xC3\xA9"});
+    });
+    full.Item([](E& e) {
+        e.encode(1, 5);
+        e.encode(2, -5);
+        e.encode(16, 1u);
+    });
+    full.Contour({3, 2}, {10, 1, 1, -5, 0}, {20, 0, 1, 0, 2});
+    const std::string bytes = full.Bytes();
+    Seed("SearchReply", "full", std::string(1, char(bytes.size() / 2)) + bytes);
+    Seed("SearchReply", "full-late-cut", std::string(1, char(0xF0)) + bytes);
+    Seed("SearchReply", "error", std::string(1, '\x02') + SearchReplyWriter().Error(12).Hint(4098).Bytes());
+    Seed("SearchReply", "unequal-contour",
+         std::string(1, '\x05') + SearchReplyWriter().Contour({2}, {1, 2}, {1}).Bytes());
 }
 
 // Pointer scripts for the touch controller: 3-byte records of event, pointer and wait, then a
@@ -5669,6 +5721,7 @@ int main(int argc, char** argv)
     TokenAudienceSeeds();
     MonitorTextSeeds();
     ContourAndLinkNameSeeds();
+    SearchReplySeeds();
     StructValueListSeeds();
     DBReaderSeeds();
     DiskCacheSeeds();

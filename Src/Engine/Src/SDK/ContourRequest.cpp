@@ -3,6 +3,8 @@
 
 #include "SDKHttpInternal.h"
 
+#include <Engine/Searching/LocationContourReader.h>
+#include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
@@ -10,6 +12,11 @@
 namespace {
 
 constexpr uint32 kContourKind = 4;
+
+void LogSearchError(const char* message, const char* function)
+{
+    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E").LogA(message, "Search", function);
+}
 
 } // namespace
 
@@ -25,7 +32,9 @@ bool TContourDecoder::begin(bool&)
         m_MapContour = [self](pz::StructDecoder& d, TContour& c) { return self->mapContour(d, c); };
         m_EndContour = [self](TContour& c) { return self->endContour(c); };
     }
-    return true;
+    // A binding that could not get memory would leave the contour unread, the reply taken as
+    // decoded.
+    return m_MapContour && m_EndContour;
 }
 
 bool TContourDecoder::map(pz::StructDecoder& d)
@@ -34,48 +43,68 @@ bool TContourDecoder::map(pz::StructDecoder& d)
            d.add_struct<TContour>(5, *m_pContour, m_MapContour, m_EndContour);
 }
 
-bool TContourDecoder::mapContour(pz::StructDecoder& d, TContour& contour)
+bool TContourDecoder::mapContour(pz::StructDecoder& d, TContour&)
 {
-    // A later record's differences must not run on from an earlier one's.
+    // A later record's differences must not run on from an earlier one's; its sizes wait for its
+    // end, so that a record cut or failed inside never leaves ends without points.
+    m_Counts.clear();
     m_X.clear();
     m_Y.clear();
-    m_nFirstPart = contour.m_Parts.size();
-    return d.add_array(1, contour.m_Parts) && d.add_array(2, m_X) && d.add_array(3, m_Y);
+    return d.add_array(1, m_Counts) && d.add_array(2, m_X) && d.add_array(3, m_Y);
 }
 
-bool TContourDecoder::endContour(TContour& contour)
+bool TContourDecoder::endContour(TContour& contour) { return AppendContour(contour, m_Counts, m_X, m_Y); }
+
+// ---- CLocationContourReader ---------------------------------------------------------------------
+
+CLocationContourReader::~CLocationContourReader()
 {
-    if (m_X.size() != m_Y.size())
-        return false;
-    const size_t firstPoint = contour.m_Points.size();
-    const uint64 lastPoint = firstPoint + m_X.size();
-    // Ends that overflow or reach past the points would hand readers points that do not exist,
-    // ends that stop short of them would shift a later reply's parts onto this one's leftovers:
-    // checked before anything changes.
-    uint64 end = firstPoint;
-    for (size_t k = m_nFirstPart; k < contour.m_Parts.size(); ++k) {
-        end += contour.m_Parts[k];
-        if (end > lastPoint)
+    delete m_pContour;
+    delete m_pDecoder;
+}
+
+bool CLocationContourReader::Load(const uint8* data, uint32 size)
+{
+    if (!data) {
+        if (!m_pDecoder || m_pDecoder->state() != pz::StructDecoder::Finished)
+            LogSearchError("<%s><%s> Err decoding contour search !!!", PZ_FUNC_NAME);
+        return true;
+    }
+    if (!m_pContour)
+        m_pContour = new TContour();
+    if (!m_pDecoder) {
+        // The decoder's record writes the error through a signed reference; the bits are the same.
+        TAlgErrors& error = reinterpret_cast<TAlgErrors&>(m_nError);
+        const pz::shared_ptr<TContourDecoder> record = pz::make_shared<TContourDecoder>(error, *m_pContour);
+        m_pDecoder = record ? pz::StructDecoder::create(record) : nullptr;
+        if (!m_pDecoder)
             return false;
     }
-    if (end != lastPoint)
+    // Bytes after the reply's end key start another message in whichever chunk they come.
+    pz::BinMem in(const_cast<uint8*>(data), size, false);
+    if (m_pDecoder->decode_all(in) == pz::eFailed) {
+        LogSearchError("<%s><%s> Err decoding contour request !!!", PZ_FUNC_NAME);
         return false;
-    end = firstPoint;
-    for (size_t k = m_nFirstPart; k < contour.m_Parts.size(); ++k) {
-        end += contour.m_Parts[k];
-        contour.m_Parts[k] = static_cast<unsigned int>(end);
-    }
-    contour.m_Points.resize(static_cast<size_t>(lastPoint));
-    // Unsigned sums: the coordinates wrap in 32 bits as the sender's differences do.
-    uint32 x = 0;
-    uint32 y = 0;
-    for (size_t i = 0; i < m_X.size(); ++i) {
-        x = i == 0 ? static_cast<uint32>(m_X[i]) : x + static_cast<uint32>(m_X[i]);
-        y = i == 0 ? static_cast<uint32>(m_Y[i]) : y + static_cast<uint32>(m_Y[i]);
-        contour.m_Points[firstPoint + i] = pz::Vec2<int>(static_cast<int>(x), static_cast<int>(y));
     }
     return true;
 }
+
+void CLocationContourReader::FillResultedContourParts(pz::vector<uint32>& parts) const
+{
+    if (!m_pContour)
+        return;
+    const uint32 shift = parts.empty() ? 0 : parts.back();
+    for (const uint32 end : m_pContour->m_Parts)
+        parts.push_back(shift + end);
+}
+
+void CLocationContourReader::FillResultedContourPoints(pz::vector<pz::Vec2<int>>& points) const
+{
+    if (m_pContour)
+        points.insert(points.end(), m_pContour->m_Points.begin(), m_pContour->m_Points.end());
+}
+
+bool CLocationContourReader::IsInsideReply() const { return m_pDecoder && m_pDecoder->in_struct(); }
 
 // ---- The request --------------------------------------------------------------------------------
 

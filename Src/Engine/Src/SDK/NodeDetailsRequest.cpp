@@ -5,8 +5,10 @@
 
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/Searching/SearchModelHelper.h>
+#include <Search/LocationEngine.h>
 #include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
 
 namespace {
@@ -27,7 +29,7 @@ void LogDecodingError(const char* message, const char* function)
 bool CNodeDetailsReader::Load(const unsigned char* data, unsigned int size)
 {
     if (!data) {
-        if (!m_pDecoder || !m_pDecoder->IsFinished())
+        if (!m_pDecoder || m_pDecoder->state() != pz::StructDecoder::Finished)
             LogDecodingError("<%s><%s> Error decoding node details !!!", PZ_FUNC_NAME);
         delete m_pDecoder;
         m_pDecoder = nullptr;
@@ -43,13 +45,14 @@ bool CNodeDetailsReader::Load(const unsigned char* data, unsigned int size)
         m_pContour->m_Points.clear();
         m_Error = 0;
         m_Hint = kDefaultHint;
-        m_pDecoder = TSearchDecoder::Create(*m_pResults, *m_pContour, m_Error, m_Hint);
+        m_pDecoder = CLocationEngine::CreateSearchDecoder(*m_pResults, *m_pContour, m_Error, m_Hint);
         if (!m_pDecoder) {
             LogDecodingError("<%s><%s> Error creating node details decoder !!!", PZ_FUNC_NAME);
             return false;
         }
     }
-    if (!m_pDecoder->Decode(data, size)) {
+    pz::BinMem in(const_cast<unsigned char*>(data), size, false);
+    if (m_pDecoder->decode_all(in) == pz::eFailed) {
         LogDecodingError("<%s><%s> Error decoding node details !!!", PZ_FUNC_NAME);
         return false;
     }

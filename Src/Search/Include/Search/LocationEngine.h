@@ -235,11 +235,15 @@ public:
     // Not provided: an assertion report, nothing found.
     bool SearchForReverseMatch();
 
-    // The online reply of a run: each piece decoded into the list and contour store (the decoder
-    // made on first use); null data ends the reply. False when a piece cannot be decoded.
-    bool Load(const uint8* data, unsigned size);
-    // The engine's reply decoder over the targets; false when none can be made.
-    bool CreateSearchDecoder(pz::deque<TLocationData>& list, TContour& contours, TAlgErrors& error, TAlgHints& hint);
+    // The online reply of a run, chunk by chunk as it arrives, decoded into the result list and
+    // contour and the run's error and hint (the decoder made at the first chunk); false when a
+    // chunk cannot be decoded (logged). Null data ends the reply: true, logged when it was not
+    // whole; what was decoded stays.
+    bool Load(const uint8* data, uint32 size);
+    // A main struct decoder of one online search reply over the targets (the caller deletes it);
+    // null without memory.
+    static pz::StructDecoder* CreateSearchDecoder(pz::deque<TLocationData>& results, TContour& contour,
+                                                  TAlgErrors& error, TAlgHints& hint);
     void CleanupSearchDecoder();
     // Clears the result list.
     void Defaults() { CleanUp(); }
@@ -263,7 +267,7 @@ protected:
     TLocationSearchInfo* m_pSearchInfo = nullptr;      // owned; made by Init
     CLocationsProgress* m_pLocationsProgress = nullptr; // owned; made by Init
     DBReader::TLinkAllDataEx m_linkData{static_cast<DBReader::CDBReader*>(nullptr)};
-    TSearchDecoder* m_pSearchDecoder = nullptr; // owned
+    pz::StructDecoder* m_pSearchDecoder = nullptr; // owned; the reply in progress
 
 private:
     static TCreateCallback& CreateCallback()

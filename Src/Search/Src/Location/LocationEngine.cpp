@@ -499,39 +499,3 @@ void CLocationEngine::CleanUp()
         m_pSearchResults->Clear();
 }
 
-// ---- The online reply (until the reply decoding lands, through the decoder maker) ----
-
-bool CLocationEngine::CreateSearchDecoder(pz::deque<TLocationData>& list, TContour& contours, TAlgErrors& error,
-                                          TAlgHints& hint)
-{
-    CleanupSearchDecoder();
-    m_pSearchDecoder = TSearchDecoder::Create(list, contours, error, hint);
-    return m_pSearchDecoder != nullptr;
-}
-
-void CLocationEngine::CleanupSearchDecoder()
-{
-    delete m_pSearchDecoder;
-    m_pSearchDecoder = nullptr;
-}
-
-bool CLocationEngine::Load(const uint8* data, unsigned size)
-{
-    if (!data) {
-        if (!m_pSearchDecoder || !m_pSearchDecoder->IsFinished())
-            SEARCH_LOG(pz::Log::eError, "<%s><%s> Err decoding online search !!!", "Search", PZ_FUNC_NAME);
-        CleanupSearchDecoder();
-        return true;
-    }
-    if (!m_pSearchDecoder && (!m_pSearchResults || !m_pSearchInfo ||
-                              !CreateSearchDecoder(m_pSearchResults->m_locations, m_pSearchResults->m_contour,
-                                                   m_pSearchInfo->m_error, m_pSearchInfo->m_hint))) {
-        SEARCH_LOG(pz::Log::eError, "<%s><%s> Err decoding online search !!!", "Search", PZ_FUNC_NAME);
-        return false;
-    }
-    if (!m_pSearchDecoder->Decode(data, size)) {
-        SEARCH_LOG(pz::Log::eError, "<%s><%s> Err decoding online search !!!", "Search", PZ_FUNC_NAME);
-        return false;
-    }
-    return true;
-}

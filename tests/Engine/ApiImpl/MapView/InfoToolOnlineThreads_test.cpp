@@ -42,7 +42,6 @@ protected:
         ASSERT_TRUE(m_server.Start());
         online->m_Urls[pz::eOnlineSearch] = m_server.Url("/s");
         ASSERT_TRUE(CSDKHttpEngine::Initialize());
-        m_pDecoder = std::make_unique<qortest::SDKScopedAnyReplyDecoder>();
         m_node = std::make_unique<dp::CNodeDataProvider::CNodeTile>(dp::TTileId(qortest::LandmarkTileReader::Tile()));
     }
     void TearDown() override
@@ -60,7 +59,6 @@ protected:
         m_data.reset();
         m_country.reset();
         m_node.reset();
-        m_pDecoder.reset();
         m_pHost.reset();
         InfoToolLabelsTest::TearDown();
     }
@@ -76,7 +74,6 @@ protected:
     qortest::Gate m_gate; // outlives the server's handlers
     qortest::HttpTestServer m_server;
     std::unique_ptr<qortest::ScopedHttpHost> m_pHost;
-    std::unique_ptr<qortest::SDKScopedAnyReplyDecoder> m_pDecoder;
     std::unique_ptr<dp::CNodeDataProvider::CNodeTile> m_node;
     std::unique_ptr<dp::CNodeDataProvider::CNodeTile::CNodeData> m_data;
     std::unique_ptr<dp::CCountryDataProvider::CCountryData> m_country;
@@ -88,7 +85,7 @@ protected:
 TEST_F(InfoToolOnline, ASelectedNodeArrivesFromTheSearchService)
 {
     qortest::LabelsView& view = Attach();
-    m_server.Reply("/s/search_maps7", 200, "Museum", {}, "application/octet-stream");
+    m_server.Reply("/s/search_maps7", 200, qortest::SDKNamedReply("Museum"), {}, "application/octet-stream");
     m_data = std::make_unique<dp::CNodeDataProvider::CNodeTile::CNodeData>(m_node.get());
     m_data->m_drawNode = m_map->Node(11, {int32(m_map->AddName(u"Hut"))});
     m_data->m_drawNode.m_bDetailed = false;
@@ -108,7 +105,7 @@ TEST_F(InfoToolOnline, ASelectedNodeArrivesFromTheSearchService)
 TEST_F(InfoToolOnline, AHoveredCountryArrivesFromTheSearchService)
 {
     qortest::LabelsView& view = Attach();
-    m_server.Reply("/s/search_maps7", 200, "Austria", {}, "application/octet-stream");
+    m_server.Reply("/s/search_maps7", 200, qortest::SDKNamedReply("Austria"), {}, "application/octet-stream");
     m_country = std::make_unique<dp::CCountryDataProvider::CCountryData>();
     m_labelItems.push_back(std::make_unique<qortest::TestLabel>(u"Osterreich", pz::Vec2<int>(1, 2), m_country.get()));
     view.labels = {{m_labelItems.back().get(), 1, 8}};
@@ -128,7 +125,7 @@ TEST_F(InfoToolOnline, OnlyAPendingLookupIsCancelledByTheNextSelect)
     // however slow the machine is between the two.
     m_server.Handle("/s/search_maps7", [this](const httplib::Request&, httplib::Response& res) {
         m_gate.Pass();
-        res.set_content("Austria", "application/octet-stream");
+        res.set_content(qortest::SDKNamedReply("Austria"), "application/octet-stream");
     });
     m_country = std::make_unique<dp::CCountryDataProvider::CCountryData>();
     m_labelItems.push_back(std::make_unique<qortest::TestLabel>(u"Osterreich", pz::Vec2<int>(1, 2), m_country.get()));

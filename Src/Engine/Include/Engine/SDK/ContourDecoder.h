@@ -18,8 +18,8 @@ class StructDecoder;
 struct TContourDecoder {
     TContourDecoder(TAlgErrors& error, TContour& contour) : m_pError(&error), m_pContour(&contour) {}
 
-    // Registers the contour record's fields: part sizes into the contour, x and y into the own
-    // lists; each record starts with lists of its own.
+    // Registers the contour record's fields into the own lists; each record starts with lists of
+    // its own.
     bool mapContour(pz::StructDecoder& decoder, TContour& contour);
     // Turns the record's part sizes into cumulative ends after an earlier record's and appends its
     // points. False when the x and y counts differ, an end overflows or passes the points, or the
@@ -35,10 +35,9 @@ struct TContourDecoder {
     TContour* m_pContour;
     pz::function<bool, pz::StructDecoder&, TContour&> m_MapContour;
     pz::function<bool, TContour&> m_EndContour;
+    pz::vector<uint32> m_Counts;
     pz::vector<int> m_X;
     pz::vector<int> m_Y;
-    // Where the current record's parts start in the contour's part list.
-    size_t m_nFirstPart = 0;
 };
 
 namespace http {

@@ -10,7 +10,8 @@
 
 namespace pz {
 class BinMem;
-}
+class StructDecoder;
+} // namespace pz
 
 class CNodeDetailsReader {
 public:
@@ -33,7 +34,7 @@ public:
     void Reset(bool deleteDecoder);
 
 private:
-    TSearchDecoder* m_pDecoder = nullptr;
+    pz::StructDecoder* m_pDecoder = nullptr; // the online search reply decoder
     pz::deque<TLocationData>* m_pResults = nullptr;
     TContour* m_pContour = nullptr;
     TAlgErrors m_Error = 0;

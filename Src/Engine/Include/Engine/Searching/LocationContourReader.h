@@ -1,50 +1,35 @@
 #pragma once
-// Stand-in for the search services' contour reader until they land here: it drives the contour
-// reply decoder over the chunks and hands the contour over. Its owner replaces the bodies here.
-#include <Engine/SDK/ContourDecoder.h>
-#include <Platform/IO/Log.h>
-#include <Platform/IO/MemStream.h>
-#include <Platform/Serialization/StructDecoder.h>
+// The reader of an online contour reply: it drives the contour reply decoder over the chunks as
+// they arrive and hands the decoded parts and points over.
+#include <Engine/Searching/SearchDecoder.h>
+
+namespace pz {
+class StructDecoder;
+}
 
 class CLocationContourReader {
 public:
     CLocationContourReader() = default;
-    ~CLocationContourReader() { delete m_pDecoder; }
+    ~CLocationContourReader();
     CLocationContourReader(const CLocationContourReader&) = delete;
     CLocationContourReader& operator=(const CLocationContourReader&) = delete;
 
-    // The next chunk; false when it cannot be decoded (logged).
-    bool Load(const unsigned char* data, unsigned int size)
-    {
-        if (!m_pDecoder)
-            m_pDecoder = pz::StructDecoder::create(m_State);
-        pz::BinMem in(const_cast<unsigned char*>(data), size, false);
-        if (!m_pDecoder || m_pDecoder->decode_all(in) == pz::eFailed) {
-            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
-                .LogA("<%s><%s> Err decoding contour request !!!", "Search", PZ_FUNC_NAME);
-            return false;
-        }
-        return true;
-    }
-    // Appends the cumulative part ends, each shifted by the last end already in parts, so that
-    // several replies gather into one list.
-    void FillResultedContourParts(pz::vector<unsigned int>& parts) const
-    {
-        const unsigned int shift = parts.empty() ? 0 : parts.back();
-        for (const unsigned int end : m_Contour.m_Parts)
-            parts.push_back(shift + end);
-    }
-    void FillResultedContourPoints(pz::vector<pz::Vec2<int>>& points) const
-    {
-        points.insert(points.end(), m_Contour.m_Points.begin(), m_Contour.m_Points.end());
-    }
-    TAlgErrors GetError() const { return m_Error; }
+    // The next chunk (the contour and the decoder made at the first); false when no decoder can
+    // be made or the chunk cannot be decoded (logged). Null data checks the end of the reply:
+    // true, logged when it was not whole; decoder and contour stay.
+    bool Load(const uint8* data, uint32 size);
+    // The service's error code; any above 40 reads as 5.
+    uint32 GetError() const { return m_nError < 41 ? m_nError : 5; }
+    // Appends the part ends, each raised by the last end parts held before, so that several
+    // contours gather into one list as long as parts and points are filled together; nothing
+    // before the first chunk. After a failed reply both hand out what was decoded.
+    void FillResultedContourParts(pz::vector<uint32>& parts) const;
+    void FillResultedContourPoints(pz::vector<pz::Vec2<int>>& points) const;
     // True while the bytes so far stop inside the reply's record: its contour is not whole.
-    bool IsInsideReply() const { return m_pDecoder && m_pDecoder->in_struct(); }
+    bool IsInsideReply() const;
 
 private:
-    TAlgErrors m_Error = 0;
-    TContour m_Contour;
-    TContourDecoder m_State{m_Error, m_Contour};
-    pz::StructDecoder* m_pDecoder = nullptr;
+    pz::StructDecoder* m_pDecoder = nullptr; // owned
+    TContour* m_pContour = nullptr;          // owned
+    uint32 m_nError = 0;
 };

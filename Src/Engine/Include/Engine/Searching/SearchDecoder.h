@@ -1,7 +1,6 @@
 #pragma once
-// Stand-in for the search services' online reply decoding until they land here: a result record,
-// a contour and the decoder of online search replies. Without a maker (the host's or a test's) no
-// decoder can be made yet. Their owner replaces the bodies in this file.
+// The search result record, the contour of a search's results and the decoding state of the
+// online search reply (its bodies in the search library's offboard processing).
 #include <DBReader/LinkAddressPoints.h>
 #include <Engine/Navigation/AlgErrors.h>
 #include <Platform/Alloc/MemMgr.h>
@@ -13,10 +12,17 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
+#include <Platform/STL/stl_bind.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <iterator>
 #include <mutex>
+
+namespace pz {
+class StructDecoder;
+}
 
 using TAlgHints = uint32;
 
@@ -207,47 +213,60 @@ struct TContour {
     pz::vector<pz::Vec2<int>> m_Points;
 };
 
-// The resumable decoder of one online search reply, over its caller's targets.
-class TSearchDecoder : public pzAlloc {
-public:
-    virtual ~TSearchDecoder() = default;
+// Appends to contour the ends of the parts of counts, continuing after the points it holds, and the
+// points of the x and y lists (the first absolute, each next a change to the one before, wrapping
+// in 32 bits). False, the contour unchanged, when the lists differ in length, an end overflows or
+// passes the points, the last end is not the point count, or memory runs out: a record whose
+// counts come before its points never leaves ends without points.
+bool AppendContour(TContour& contour, const pz::vector<uint32>& counts, const pz::vector<int>& x,
+                   const pz::vector<int>& y);
 
-    // The next chunk; false when the decoder rejects it.
-    virtual bool Decode(const unsigned char* data, unsigned int size) = 0;
-    // True once the reply's record has ended.
-    virtual bool IsFinished() const = 0;
+// The decoding state of one online search reply, whose items are written against the item before:
+//
+//   reply:    03 | 1: error | 2: hint | 4: item ... | 5: contour | 04
+//   item:     each after the first starts as the one before; 1 and 2 are its position's change
+//   contour:  1: part sizes (packed) | 2: x | 3: y (packed zig-zag changes to the point before)
+//
+// The struct codec calls the hooks as the bytes arrive, so the reply may come in any chunks.
+struct TSearchDecoder {
+    TSearchDecoder(pz::deque<TLocationData>& results, TContour& contour, TAlgErrors& error, TAlgHints& hint)
+        : m_pResults(&results), m_pContour(&contour), m_pError(&error), m_pHint(&hint)
+    {
+    }
 
-    // A new decoder over the targets (freed with delete); null when none can be made.
-    using TCreateCallback =
-        std::function<TSearchDecoder*(pz::deque<TLocationData>&, TContour&, TAlgErrors&, TAlgHints&)>;
-    static TSearchDecoder* Create(pz::deque<TLocationData>& results, TContour& contour, TAlgErrors& error,
-                                  TAlgHints& hint)
-    {
-        // Called on the transfer threads while the host may change the maker: copied under the
-        // lock, called outside it.
-        TCreateCallback create;
-        {
-            std::lock_guard<std::mutex> lock(CreateLock());
-            create = CreateCallback();
-        }
-        return create ? create(results, contour, error, hint) : nullptr;
-    }
-    static void SetCreateCallback(const TCreateCallback& callback)
-    {
-        std::lock_guard<std::mutex> lock(CreateLock());
-        CreateCallback() = callback;
-    }
-    static void RemoveCreateCallback() { SetCreateCallback(nullptr); }
+    // The start of a reply: its results replace the list's; error, hint and contour stay until
+    // the reply sends them.
+    bool begin(bool& skip);
+    bool map(pz::StructDecoder& decoder);
+    bool end() { return true; }
 
-private:
-    static std::mutex& CreateLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static TCreateCallback& CreateCallback()
-    {
-        static TCreateCallback callback;
-        return callback;
-    }
+    // A later item starts as the one before, without its texts, box, contour ids, attributes and
+    // entrance, at position (0, 0): its position fields are changes, so an item that leaves one
+    // out keeps that coordinate. False when memory runs out.
+    static bool StartAfter(TLocationData& item, const TLocationData& previous);
+    bool mapPoi(pz::StructDecoder& decoder, pz::deque<TLocationData>::iterator item);
+    bool endPoi(pz::deque<TLocationData>::iterator item);
+    // A reply's contour replaces the one before; it takes the record's parts and points only once
+    // they are whole.
+    bool mapContour(pz::StructDecoder& decoder, TContour& contour);
+    bool endContour(TContour& contour);
+
+    pz::deque<TLocationData>* m_pResults;
+    TContour* m_pContour;
+    TAlgErrors* m_pError;
+    TAlgHints* m_pHint;
+    // Empty until the first reply starts, then bound to the hooks above.
+    pz::function<bool, pz::StructDecoder&, pz::deque<TLocationData>::iterator> m_MapPoi;
+    pz::function<bool, pz::StructDecoder&, TContour&> m_MapContour;
+    pz::function<bool, pz::deque<TLocationData>::iterator> m_EndPoi;
+    pz::function<bool, TContour&> m_EndContour;
+    // The current item's: it has the previous item's geometry; its importance in hundredths.
+    bool m_bSameGeometry = false;
+    int32 m_nImportance = 0;
+    // The contour record's part sizes and point changes until its end.
+    pz::vector<uint32> m_PartCounts;
+    pz::vector<int> m_X;
+    pz::vector<int> m_Y;
+    pz::vector<uint32> m_AttributeKeys;
+    pz::vector<pz::StringW> m_AttributeTexts;
 };
