@@ -1,7 +1,8 @@
 #include <Search/LocationTokenizer.h>
 
 #include <DBTools/ProtoStrings.h>
-#include <Platform/Strings/StrOps.h>
+
+#include <utility>
 
 namespace {
 
@@ -65,32 +66,75 @@ const char16_t* const LocationTokenizer::TOKEN_DELIMITER59 = u";";
 
 namespace {
 
+// A piece of a packed text: start and length, already cut to the text.
+struct TextPiece {
+    int32 a = 0;
+    int32 n = 0;
+    bool Empty() const { return n <= 0; }
+};
+
 // A packed text with the rules' reads: positions are signed, since the rules' arithmetic reaches
 // below 0 and past the end; every read is clamped to the text.
-class PackedText {
+class PackedTextReader {
 public:
-    explicit PackedText(const pz::StringW& text) : m_text(text), m_chars(text.GetPtr()), m_len(int32(text.GetLength())) {}
+    explicit PackedTextReader(const pz::StringW& text) : m_chars(text.GetPtr()), m_len(int32(text.GetLength())) {}
 
     int32 Length() const { return m_len; }
     // The code unit at i, 0 outside the text.
     char16_t At(int32 i) const { return i >= 0 && i < m_len ? m_chars[i] : u'\0'; }
-    // The first s at or after from; -1 when none or when from lies past the end.
+    // The first s at or after from (as pz::StringWBase::Find finds it); -1 when none, also when
+    // from lies past the end. The length is known, so no search measures the text again.
     int32 Find(const char16_t* s, int32 from) const
     {
-        if (from > m_len)
-            return -1;
-        return m_text.Find(s, uint32(from < 0 ? 0 : from));
+        const char16_t first = s[0];
+        for (int32 i = from < 0 ? 0 : from; i < m_len; ++i) {
+            if (m_chars[i] != first)
+                continue;
+            int32 k = 1;
+            while (s[k] && i + k < m_len && m_chars[i + k] == s[k])
+                ++k;
+            if (!s[k])
+                return i;
+        }
+        return -1;
+    }
+    // Whether s begins at i.
+    bool StartsAt(int32 i, const char16_t* s) const
+    {
+        int32 k = 0;
+        while (s[k] && i + k < m_len && m_chars[i + k] == s[k])
+            ++k;
+        return !s[k];
     }
     // The text from a, n long, cut to the text; empty for n <= 0 or a start outside it.
-    pz::StringW Piece(int32 a, int32 n) const
+    TextPiece Cut(int32 a, int32 n) const
+    {
+        if (a < 0 || a >= m_len || n <= 0)
+            return TextPiece();
+        return TextPiece{a, n < m_len - a ? n : m_len - a};
+    }
+    pz::StringW Text(TextPiece span) const
     {
         pz::StringW piece;
-        if (a < 0 || a >= m_len || n <= 0)
-            return piece;
-        piece.SetString(m_chars + a, uint32(n < m_len - a ? n : m_len - a));
+        if (!span.Empty())
+            piece.SetString(m_chars + span.a, uint32(span.n));
         return piece;
     }
+    // Into a string of the caller's, whose buffer serves the next pieces as well.
+    void TextInto(TextPiece span, pz::StringW& out) const
+    {
+        if (span.Empty())
+            out.Empty();
+        else
+            out.SetString(m_chars + span.a, uint32(span.n));
+    }
+    pz::StringW Piece(int32 a, int32 n) const { return Text(Cut(a, n)); }
     pz::StringW From(int32 a) const { return Piece(a, m_len - a); }
+    void AppendTo(pz::StringW& out, TextPiece span) const
+    {
+        if (!span.Empty())
+            out.Append(m_chars + span.a, span.n);
+    }
     // Where a leading brace block closes, or -1 when the text opens none.
     int32 BraceEnd() const
     {
@@ -101,20 +145,28 @@ public:
     }
 
 private:
-    const pz::StringW& m_text;
     const char16_t* m_chars;
     int32 m_len;
 };
 
-void Write(LocationTokenizer::IAddress& address, qor::EAddressField field, const pz::StringW& value)
+void WriteField(LocationTokenizer::IAddress& address, qor::EAddressField field, const pz::StringW& value)
 {
     if (!value.IsEmpty())
         address.SetField(value, field);
 }
 
+void WriteField(LocationTokenizer::IAddress& address, qor::EAddressField field, const PackedTextReader& t,
+                TextPiece value, pz::StringW& scratch)
+{
+    if (value.Empty())
+        return;
+    t.TextInto(value, scratch);
+    address.SetField(scratch, field);
+}
+
 // The administrative list goes through field 15 (district), which PrepareCityName reads in place
 // beside the fields it fills; the field is emptied afterwards.
-void WriteList(LocationTokenizer::IAddress& address, const pz::StringW& list, bool cityFirst)
+void WriteAdminList(LocationTokenizer::IAddress& address, const pz::StringW& list, bool cityFirst)
 {
     address.SetField(list, qor::AF_District);
     LocationTokenizer::PrepareCityName(address.GetField(qor::AF_District), address.GetField(qor::AF_Settlement),
@@ -124,16 +176,17 @@ void WriteList(LocationTokenizer::IAddress& address, const pz::StringW& list, bo
     address.SetField(pz::StringW(), qor::AF_District);
 }
 
-const char16_t* Text(CProtoStrings* strings, uint32 id)
+const char16_t* TranslatedText(CProtoStrings* strings, uint32 id)
 {
     const char16_t* text = strings->GetString(id, true);
     return text ? text : u"";
 }
 
 // The name of a contact field: the translated text, or the English one without translations.
-pz::StringW FieldName(CProtoStrings* strings, uint32 id, const char16_t* english)
+const pz::StringW& ContactFieldName(CProtoStrings* strings, uint32 id, const char16_t* english, pz::StringW& name)
 {
-    return pz::StringW(strings ? Text(strings, id) : english);
+    name.SetString(strings ? TranslatedText(strings, id) : english);
+    return name;
 }
 
 // The translated nearby-street text is outside data: only a text with exactly one "%" which
@@ -177,40 +230,40 @@ void LocationTokenizer::Tokenize(const pz::StringW& text, pz::StringW& descripti
     description.Empty();
     switch (type) {
     case 0:
-        TokenizeStreet(info, description, address);
+        TokenizeStreet(std::move(info), description, address);
         if (strings)
-            description = Text(strings, kRoadsId);
+            description = TranslatedText(strings, kRoadsId);
         RemoveTelephone(contact);
         break;
     case 2:
-        TokenizeZip(info, address);
+        TokenizeZip(std::move(info), address);
         RemoveTelephone(contact);
         if (strings)
-            description = Text(strings, kAreasId);
+            description = TranslatedText(strings, kAreasId);
         break;
     case 3:
     case 4:
-        TokenizePoi(info, description, address, contact, strings);
+        TokenizePoi(std::move(info), description, address, contact, strings);
         break;
     case 1:
     case 5:
     case 6:
     case 7:
         if (forcePoi) {
-            TokenizePoi(info, description, address, contact, strings);
+            TokenizePoi(std::move(info), description, address, contact, strings);
         } else {
-            TokenizeCity(info, address);
+            TokenizeCity(std::move(info), address);
             RemoveTelephone(contact);
         }
         if (strings) {
             if (type == 1) {
-                description = Text(strings, kCitiesId);
+                description = TranslatedText(strings, kCitiesId);
                 description += u"/";
-                description += Text(strings, kDistrictId);
+                description += TranslatedText(strings, kDistrictId);
             } else if (type == 5) {
-                description = Text(strings, kCountryId);
+                description = TranslatedText(strings, kCountryId);
             } else if (type == 6) {
-                description = Text(strings, kStateId);
+                description = TranslatedText(strings, kStateId);
             } else {
                 description = u"County";
             }
@@ -226,7 +279,7 @@ int LocationTokenizer::TokenizeSet(const pz::StringW* text, pz::deque<pz::String
 {
     if (!text || text->IsEmpty())
         return 0;
-    const PackedText t(*text);
+    const PackedTextReader t(*text);
     int count = 0;
     int32 a = 0;
     for (int32 p = t.Find(delimiter, a); p >= 0; p = t.Find(delimiter, a)) {
@@ -291,7 +344,7 @@ void LocationTokenizer::PrepareCityName(const pz::StringW* list, pz::StringW* se
 
 void LocationTokenizer::TokenizeStreet(SEARCH_INFO info, pz::StringW& /*description*/, IAddress& address)
 {
-    const PackedText t(info.text);
+    const PackedTextReader t(info.text);
     const int32 len = t.Length();
     int32 start = 0;
     const int32 brace = t.BraceEnd();
@@ -333,16 +386,16 @@ void LocationTokenizer::TokenizeStreet(SEARCH_INFO info, pz::StringW& /*descript
                 zip = t.Piece(z + 1, y - z - 1);
         }
     }
-    Write(address, qor::AF_StreetNumber, number);
-    Write(address, qor::AF_StreetName, t.Piece(start, streetEnd - start));
-    Write(address, qor::AF_PostalCode, zip);
+    WriteField(address, qor::AF_StreetNumber, number);
+    WriteField(address, qor::AF_StreetName, t.Piece(start, streetEnd - start));
+    WriteField(address, qor::AF_PostalCode, zip);
     if (!list.IsEmpty())
-        WriteList(address, list, false);
+        WriteAdminList(address, list, false);
 }
 
 void LocationTokenizer::TokenizeCity(SEARCH_INFO info, IAddress& address)
 {
-    const PackedText t(info.text);
+    const PackedTextReader t(info.text);
     int32 start = 0;
     int32 from = 1;
     const int32 brace = t.BraceEnd();
@@ -356,16 +409,16 @@ void LocationTokenizer::TokenizeCity(SEARCH_INFO info, IAddress& address)
     const int32 e = t.Find(u"]", b + 1);
     if (e <= 0)
         return;
-    WriteList(address, t.Piece(b + 1, e - b - 1), true);
+    WriteAdminList(address, t.Piece(b + 1, e - b - 1), true);
     const pz::StringW* city = address.GetField(qor::AF_City);
     pz::StringW trimmedCity(city ? *city : pz::StringW());
     if (trimmedCity.Trimmed().IsEmpty())
-        Write(address, qor::AF_City, t.Piece(start, b - start).Trimmed());
+        WriteField(address, qor::AF_City, t.Piece(start, b - start).Trimmed());
 }
 
 void LocationTokenizer::TokenizeZip(SEARCH_INFO info, IAddress& address)
 {
-    const PackedText t(info.text);
+    const PackedTextReader t(info.text);
     int32 from = 0;
     const int32 brace = t.BraceEnd();
     if (brace >= 1)
@@ -373,19 +426,19 @@ void LocationTokenizer::TokenizeZip(SEARCH_INFO info, IAddress& address)
     // The postal code always starts at index 0: a leading brace block stays in it.
     const int32 b = t.Find(u"[", from);
     if (b < 0) {
-        Write(address, qor::AF_PostalCode, info.text);
+        WriteField(address, qor::AF_PostalCode, info.text);
         return;
     }
     const int32 e = t.Find(u"]", b + 1);
-    Write(address, qor::AF_PostalCode, t.Piece(0, b));
+    WriteField(address, qor::AF_PostalCode, t.Piece(0, b));
     if (e >= 1 && e - b - 1 > 0)
-        WriteList(address, t.Piece(b + 1, e - b - 1), false);
+        WriteAdminList(address, t.Piece(b + 1, e - b - 1), false);
 }
 
 void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, IAddress& address,
                                     IContact& contact, CProtoStrings* strings)
 {
-    const PackedText t(info.text);
+    const PackedTextReader t(info.text);
     const int32 len = t.Length();
     const char16_t* const cr = TOKEN_DELIMITER13;
 
@@ -394,7 +447,7 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
     const int32 s0 = brace >= 1 ? brace : 0;
     const int32 b = t.Find(u"[", s0);
     int32 listStart = -1;
-    pz::StringW list;
+    TextPiece list;
     int32 l1 = 0;
     if (b < 0) {
         l1 = t.Find(cr, 0);
@@ -404,7 +457,7 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
         listStart = b + 1;
         const int32 e = t.Find(u"]", b + 1);
         if (e >= 1 && e - b - 1 > 0)
-            list = t.Piece(b + 1, e - b - 1);
+            list = t.Cut(b + 1, e - b - 1);
         l1 = t.Find(cr, b);
         if (l1 < 0)
             l1 = 0;
@@ -425,7 +478,7 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
     int32 streetEnd = streetStart + streetLen;
 
     // Postal code: only a "(" that opens a line.
-    pz::StringW zip;
+    TextPiece zip;
     int32 zipStart = 0;
     int32 zipEnd = 0;
     const int32 z = t.Find(ZIP_START_DELIMITER, streetStart);
@@ -437,12 +490,12 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
         if (y <= zipStart) {
             zipEnd = zipStart;
         } else if (y < streetEnd) {
-            zip = t.Piece(zipStart, y - z - 1);
+            zip = t.Cut(zipStart, y - z - 1);
             zipEnd = y;
             streetLen = z - streetStart - 1;
             streetEnd = streetStart + streetLen;
         } else if (t.At(y + 1) == u'\r') {
-            zip = t.Piece(zipStart, y - z - 1);
+            zip = t.Cut(zipStart, y - z - 1);
             zipEnd = y;
         } else {
             zipEnd = zipStart;
@@ -450,7 +503,7 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
     }
 
     // House number.
-    pz::StringW number;
+    TextPiece number;
     int32 numStart = 0;
     int32 numEnd = 0;
     const int32 n = t.Find(STREETNUMBER_START_DELIMITER, streetStart);
@@ -476,7 +529,7 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
             valid = g >= 1;
         }
         if (valid) {
-            number = t.Piece(n + 1, g - n - 1);
+            number = t.Cut(n + 1, g - n - 1);
             numEnd = g;
         } else {
             numEnd = n + 1;
@@ -484,37 +537,50 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
     }
 
     // Floor, between the number and a line-opening postal code.
-    pz::StringW floor;
+    TextPiece floor;
     if (zipLooked) {
         const int32 h = t.Find(STREETNUMBER_START_DELIMITER, numStart);
         if (numStart < h && h < zipStart) {
             const int32 f = t.Find(STREETNUMBER_STOP_DELIMITER, h + 1);
             c = f;
             if (h + 1 < f && f < zipStart)
-                floor = t.Piece(h + 1, f - h - 1);
+                floor = t.Cut(h + 1, f - h - 1);
         }
     }
 
     // Keyword lines: a keyword counts after index 0 only, its first occurrence.
     struct Keyword {
         const char16_t* word;
+        int32 size;
         int32 at;
-        pz::StringW value;
-    } keywords[] = {{TEL_DELIMITER, -1, {}},
-                    {WEB_DELIMITER, -1, {}},
-                    {EMAIL_DELIMITER, -1, {}},
-                    {EXTERNAL_DELIMITER, -1, {}},
-                    {NEARBY_STREET_DELIMITER, -1, {}}};
+        TextPiece value;
+    } keywords[] = {{TEL_DELIMITER, TEL_SIZE, -1, {}},
+                    {WEB_DELIMITER, 4, -1, {}},
+                    {EMAIL_DELIMITER, 6, -1, {}},
+                    {EXTERNAL_DELIMITER, 4, -1, {}},
+                    {NEARBY_STREET_DELIMITER, 5, -1, {}}};
+    // The first occurrence of each, found in one pass as a search of each from 0 finds it.
+    int missing = 5;
+    for (int32 i = 0; i < len && missing > 0; ++i) {
+        const char16_t unit = t.At(i);
+        if (unit != u'T' && unit != u'W' && unit != u'E' && unit != u'N')
+            continue;
+        for (Keyword& k : keywords) {
+            if (k.at < 0 && k.word[0] == unit && t.StartsAt(i, k.word)) {
+                k.at = i;
+                --missing;
+            }
+        }
+    }
     for (Keyword& k : keywords) {
-        const int32 p = t.Find(k.word, 0);
+        const int32 p = k.at;
         if (p < 1)
             continue;
-        k.at = p;
-        const int32 from = p + int32(pz::wcslen(k.word));
+        const int32 from = p + k.size;
         int32 end = t.Find(cr, from + 1);
         if (end < 0)
             end = len;
-        k.value = t.Piece(from, end - from);
+        k.value = t.Cut(from, end - from);
         c = end;
     }
     const Keyword& tel = keywords[0];
@@ -524,8 +590,8 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
     const Keyword& near = keywords[4];
 
     // Free text after the last element recognised.
-    pz::StringW freeLine;
-    pz::StringW rest;
+    TextPiece freeLine;
+    TextPiece rest;
     if (c < zipEnd)
         c = zipEnd + 1;
     bool hasFree = true;
@@ -537,65 +603,79 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
         const int32 from = c + 1;
         const int32 e = t.Find(cr, from);
         if (e >= 1) {
-            freeLine = t.Piece(from, e - from);
-            rest = t.From(e + 1);
+            freeLine = t.Cut(from, e - from);
+            rest = t.Cut(e + 1, len - e - 1);
         } else {
-            freeLine = t.From(from);
+            freeLine = t.Cut(from, len - from);
         }
     }
 
-    // Writes.
+    // Writes, through two strings whose buffers serve every piece.
+    pz::StringW value;
+    pz::StringW name;
     const int32 limit = tel.at >= 1 ? tel.at : len;
-    if (!list.IsEmpty() && listStart < limit)
-        WriteList(address, list, false);
-    if (streetLen > 0 && streetStart < limit)
-        Write(address, qor::AF_StreetName, t.Piece(streetStart, streetLen));
-    if (!near.value.IsEmpty() && strings) {
-        const char16_t* format = Text(strings, kNearId);
-        if (*format)
-            address.SetField(NearbyStreet(format, near.value), qor::AF_StreetName);
+    if (!list.Empty() && listStart < limit) {
+        t.TextInto(list, value);
+        WriteAdminList(address, value, false);
     }
-    Write(address, qor::AF_PostalCode, zip);
-    Write(address, qor::AF_StreetNumber, number);
-    Write(address, qor::AF_BuildingFloor, floor);
+    if (streetLen > 0 && streetStart < limit)
+        WriteField(address, qor::AF_StreetName, t, t.Cut(streetStart, streetLen), value);
+    if (!near.value.Empty() && strings) {
+        const char16_t* format = TranslatedText(strings, kNearId);
+        if (*format)
+            address.SetField(NearbyStreet(format, t.Text(near.value)), qor::AF_StreetName);
+    }
+    WriteField(address, qor::AF_PostalCode, t, zip, value);
+    WriteField(address, qor::AF_StreetNumber, t, number, value);
+    WriteField(address, qor::AF_BuildingFloor, t, floor, value);
 
-    if (!tel.value.IsEmpty()) {
-        pz::StringW phone(tel.value);
-        const int32 comma = phone.Find(TOKEN_DELIMITER44, 0);
-        if (comma >= 0)
-            phone.Truncate(uint32(comma));
-        const pz::StringW name = FieldName(strings, kPhoneId, u"Phone");
+    if (!tel.value.Empty()) {
+        TextPiece phone = tel.value;
+        const int32 comma = t.Find(TOKEN_DELIMITER44, phone.a);
+        if (comma >= 0 && comma < phone.a + phone.n)
+            phone.n = comma - phone.a;
+        ContactFieldName(strings, kPhoneId, u"Phone", name);
+        t.TextInto(phone, value);
         if (contact.GetFieldsCount() == 0)
-            contact.AddField(qor::CIFT_Phone, phone, name);
+            contact.AddField(qor::CIFT_Phone, value, name);
         else
-            contact.SetField(0, qor::CIFT_Phone, phone.GetPtr(), name.GetPtr());
+            contact.SetField(0, qor::CIFT_Phone, value.GetPtr(), name.GetPtr());
     } else {
         RemoveTelephone(contact);
     }
-    if (!web.value.IsEmpty())
-        contact.AddField(qor::CIFT_Web, web.value, FieldName(strings, kUrlId, u"URL"));
-    if (!email.value.IsEmpty())
-        contact.AddField(qor::CIFT_Email, email.value, FieldName(strings, kEmailId, u"Email"));
-    if (!ext.value.IsEmpty()) {
-        pz::deque<pz::StringW> entries;
-        TokenizeSet(&ext.value, entries, TOKEN_DELIMITER59);
-        const pz::StringW name(EXTERNAL_DELIMITER);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const PackedText entry(entries[i]);
-            const int32 colon = entry.Find(u":", 0);
-            if (colon < 0)
-                continue;
-            const uint32 type = entry.Piece(0, colon).ToUInt();
-            if (type == 3 || type == 4)
-                contact.AddField(qor::EContactInfoFieldType(type), entry.From(colon + 1), name);
+    if (!web.value.Empty()) {
+        t.TextInto(web.value, value);
+        contact.AddField(qor::CIFT_Web, value, ContactFieldName(strings, kUrlId, u"URL", name));
+    }
+    if (!email.value.Empty()) {
+        t.TextInto(email.value, value);
+        contact.AddField(qor::CIFT_Email, value, ContactFieldName(strings, kEmailId, u"Email", name));
+    }
+    if (!ext.value.Empty()) {
+        // Entry by entry between ";": "type:value", types 3 and 4 kept.
+        name.SetString(EXTERNAL_DELIMITER);
+        const int32 extEnd = ext.value.a + ext.value.n;
+        for (int32 a = ext.value.a; a <= extEnd;) {
+            int32 stop = t.Find(TOKEN_DELIMITER59, a);
+            if (stop < 0 || stop > extEnd)
+                stop = extEnd;
+            const int32 colon = t.Find(u":", a);
+            if (colon >= 0 && colon < stop) {
+                const uint32 type = colon > a ? info.text.ToUInt(uint32(a), uint32(colon - a)) : 0;
+                if (type == 3 || type == 4) {
+                    t.TextInto(t.Cut(colon + 1, stop - colon - 1), value);
+                    contact.AddField(qor::EContactInfoFieldType(type), value, name);
+                }
+            }
+            a = stop + 1;
         }
     }
 
     description.Empty();
-    description += freeLine.GetPtr();
-    if (!rest.IsEmpty()) {
+    t.AppendTo(description, freeLine);
+    if (!rest.Empty()) {
         if (!description.IsEmpty())
             description += u" ";
-        description += rest.GetPtr();
+        t.AppendTo(description, rest);
     }
 }
