@@ -21,6 +21,7 @@
 #include "support/FuzzPlatform.h"
 #include "support/LandmarkMapSupport.h"
 #include "support/LocationRecordsTestSupport.h"
+#include "Search/LocationTokenizerCases.h"
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
 #include "support/GenericCacheFiller.h"
@@ -2990,6 +2991,14 @@ std::string Utf16Bytes(const std::u16string& text)
     return out;
 }
 
+// The tokenizer's fixture table, one seed per row.
+void LocationTokenizerSeeds()
+{
+    const auto& cases = qortest::PackedTextCases();
+    for (size_t i = 0; i < cases.size(); ++i)
+        Seed("LocationTokenizer", "row" + std::to_string(i), Utf16Bytes(cases[i].text));
+}
+
 void LandmarkSeeds()
 {
     Seed("LandmarkDetails", "four-kinds", Utf16Bytes(u"Tel:+1 555\rEmail:info\r(12345)\r<7>Main St, North"));
@@ -5772,6 +5781,7 @@ int main(int argc, char** argv)
     UnifiedSeeds();
     AreaSeeds();
     LandmarkSeeds();
+    LocationTokenizerSeeds();
     HighlightExtraInfoSeeds();
     StyleSeeds();
     TouchSeeds();
