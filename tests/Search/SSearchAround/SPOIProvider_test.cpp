@@ -153,6 +153,33 @@ TEST_F(POIProvider, UndecodableNodesFailWithError12)
     EXPECT_FALSE(provider.GetNextLocationPos(pos, headings, limit));
 }
 
+// A scratch buffer that cannot be had for the tile's node data fails the tile with error 13.
+TEST_F(POIProvider, NoBufferForTheNodesFailsWith13)
+{
+    const uint32 area = Area(u"Ulm", TileA());
+    const uint32 name = Name(u"P", TileA());
+    std::vector<mapwriter::TNodeRecordDesc> nodes;
+    for (uint32 i = 0; i < 20000; ++i)
+        nodes.push_back(Poi(11, 100 + i % 4000, 100 + i / 4000, 3, {name}, area));
+    Nodes(TileA(), nodes);
+    Publish();
+    SetCategories({3});
+    CPOIProvider provider(m_pInfo.get(), &Tools(), &m_Custom);
+    const DBReader::TTileData* tile = Tools().GetTile(TileA());
+    ASSERT_NE(tile, nullptr);
+    const uint32 size = tile->m_SectionSize[DBReader::eTileSectionNodes];
+    std::unique_ptr<qortest::ScopedHeapFaults> faults(
+        new qortest::ScopedHeapFaults(qortest::ScopedHeapFaults::AtLeast(size)));
+    const bool read = provider.ReadLocations(TileA());
+    faults.reset();
+    EXPECT_FALSE(read);
+    EXPECT_EQ(m_pInfo->GetError(), 13u);
+    // With memory the same tile reads.
+    m_pInfo->SetError(0);
+    EXPECT_TRUE(provider.ReadLocations(TileA()));
+    EXPECT_EQ(provider.m_end, nodes.size());
+}
+
 // The composed names, by shape.
 TEST_F(POIProvider, ComposedNames)
 {
