@@ -15,6 +15,24 @@
 #include <cstddef>
 
 class CDBTools;
+namespace DBReader {
+class CDBReader;
+}
+
+// The name of the last administrative area read: neighbouring candidates mostly share their area,
+// whose record, names and country would otherwise be read again for each.
+class CSearchAreaNameCache {
+public:
+    // The area's name into text, as the reader's LoadAdminArea gives it; false when it cannot be read.
+    bool Load(DBReader::CDBReader& reader, uint32 tile, uint32 offset, pz::StringW& text,
+              const DBReader::TReaderCustomization& customization);
+
+private:
+    pz::StringW m_text;
+    uint32 m_tile = 0;
+    uint32 m_offset = 0;
+    bool m_valid = false;
+};
 
 // Points of interest (node kinds 11 and 12) by the request's categories and, with street search,
 // address points (kind 14) of each tile's nodes.
@@ -46,10 +64,14 @@ public:
     CDBTools* m_pTools;
     DBReader::TDrawNode* m_pCurrent = nullptr;
     const DBReader::TReaderCustomization* m_pCustomization;
+    CSearchAreaNameCache m_adminCache;
+    pz::StringW m_forms[4];
 
 private:
     // The node's string at offset in language; null or empty when the reader gives no text.
     const char16_t* Read(uint32 offset, uint32 language) const;
+    // The string at offset in the map language and the map's first three languages into m_forms.
+    void ReadForms(uint32 offset);
     bool ComposeNames(const DBReader::TDrawNode& node, TLocationData& record);
     bool ReadNodeData(const DBReader::TDrawNode& node, TLocationData& record);
 };
@@ -87,6 +109,7 @@ public:
     TLocationSearchInfo* m_pRequest;
     uint32 m_recordCount = 0;
     CDBTools* m_pTools;
+    CSearchAreaNameCache m_adminCache;
 };
 
 // The items of the request's external source, read once per storage tile of the source's level.

@@ -48,6 +48,26 @@ bool IsDigit1To9(char16_t c)
 } // namespace
 } // namespace locprovider
 
+// ---- Area names ----
+
+bool CSearchAreaNameCache::Load(DBReader::CDBReader& reader, uint32 tile, uint32 offset, pz::StringW& text,
+                                const DBReader::TReaderCustomization& customization)
+{
+    if (m_valid && tile == m_tile && offset == m_offset) {
+        text = m_text;
+        return true;
+    }
+    m_valid = false;
+    uint16 countryId = 0, parts = locprovider::kAdminParts;
+    if (!reader.LoadAdminArea(tile, offset, text, countryId, parts, nullptr, nullptr, customization))
+        return false;
+    m_text = text;
+    m_tile = tile;
+    m_offset = offset;
+    m_valid = true;
+    return true;
+}
+
 // ---- Points of interest and address points ----
 
 CPOIProvider::CPOIProvider(TLocationSearchInfo* request, CDBTools* tools,
@@ -153,6 +173,17 @@ const char16_t* CPOIProvider::Read(uint32 offset, uint32 language) const
                                              language, DBReader::eMapDataStrings);
 }
 
+void CPOIProvider::ReadForms(uint32 offset)
+{
+    // One read of the record for the map language (0) and the map's own first three (2, 3, 4);
+    // a record that cannot be read leaves them empty, as single reads would give them.
+    static const uint32 kLanguages[4] = {0, 2, 3, 4};
+    for (pz::StringW& form : m_forms)
+        form.Empty();
+    m_pTools->GetReader()->ReadStringLanguages(offset, m_pCurrent->m_uiTileID, m_pTools->GetCustomization(), kLanguages,
+                                               4, m_forms, DBReader::eMapDataStrings);
+}
+
 bool CPOIProvider::ComposeNames(const DBReader::TDrawNode& node, TLocationData& record)
 {
     const uint32 names = node.GetOffsetCount();
@@ -173,37 +204,30 @@ bool CPOIProvider::ComposeNames(const DBReader::TDrawNode& node, TLocationData& 
                 record.m_Name += number;
         }
         record.m_Name += u"> ";
-        const uint32 street = node.GetOffset(1);
-        if (const char16_t* s = Read(street, 2); locprovider::HasText(s)) {
+        // The street's name in the map language, then the native and the English forms.
+        ReadForms(node.GetOffset(1));
+        if (!m_forms[1].IsEmpty()) {
             record.m_nativeName = record.m_Name;
-            record.m_nativeName += s;
+            record.m_nativeName += m_forms[1].GetString();
         }
-        const char16_t* english = Read(street, 3);
-        if (!locprovider::HasText(english))
-            english = Read(street, 4);
-        if (locprovider::HasText(english)) {
+        const pz::StringW& english = m_forms[2].IsEmpty() ? m_forms[3] : m_forms[2];
+        if (!english.IsEmpty()) {
             record.m_englishName = record.m_Name;
-            record.m_englishName += english;
+            record.m_englishName += english.GetString();
         }
-        if (const char16_t* s = Read(street, 0))
-            record.m_Name += s;
+        record.m_Name += m_forms[0].GetString();
     } else if (names > 0) {
-        const uint32 first = node.GetOffset(0);
-        if (const char16_t* s = Read(first, 0))
-            record.m_Name = s;
-        if (const char16_t* s = Read(first, 2); locprovider::HasText(s))
-            record.m_nativeName = s;
-        const char16_t* english = Read(first, 3);
-        if (!locprovider::HasText(english))
-            english = Read(first, 4);
-        if (locprovider::HasText(english))
+        ReadForms(node.GetOffset(0));
+        record.m_Name = m_forms[0];
+        if (!m_forms[1].IsEmpty())
+            record.m_nativeName = m_forms[1];
+        const pz::StringW& english = m_forms[2].IsEmpty() ? m_forms[3] : m_forms[2];
+        if (!english.IsEmpty())
             record.m_englishName = english;
     }
 
     DBReader::CDBReader* reader = m_pTools->GetReader();
-    uint16 countryId = 0, parts = locprovider::kAdminParts;
-    if (!reader->LoadAdminArea(node.m_uiTileID, node.GetAdminOffset(), m_workText, countryId, parts, nullptr, nullptr,
-                               m_pTools->GetCustomization()))
+    if (!m_adminCache.Load(*reader, node.m_uiTileID, node.GetAdminOffset(), m_workText, m_pTools->GetCustomization()))
         return false;
     locprovider::AppendAdmin(record.m_Name, m_workText, true);
 
@@ -388,8 +412,7 @@ bool CStreetsProvider::GetLocation(TLocationData& record)
     record.m_Name = m_workText;
 
     const uint32 adminTile = reader->GetResourceTileId(street.m_tile, DBReader::eMapDataAdmin);
-    uint16 countryId = 0, parts = locprovider::kAdminParts;
-    if (!reader->LoadAdminArea(adminTile, street.m_adminOffset, m_workText, countryId, parts, nullptr, nullptr, custom))
+    if (!m_adminCache.Load(*reader, adminTile, street.m_adminOffset, m_workText, custom))
         return false;
     locprovider::AppendAdmin(record.m_Name, m_workText, !record.m_Name.IsEmpty());
 
