@@ -136,6 +136,14 @@ TEST_F(POIProvider, NodeStoreSlots)
     EXPECT_EQ(provider.GetNextNode(), slots[0]);
     EXPECT_EQ(provider.GetNextNode(), slots[1]);
     EXPECT_EQ(provider.GetNextNode(), nullptr);
+    // A store that cannot grow answers false to the decoder, its flag cleared, and hands out nothing.
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_FALSE(provider.Resize(100000));
+    }
+    EXPECT_FALSE(provider.m_nodes.is_alloc_failed());
+    EXPECT_LT(provider.m_nodes.size(), 100000u);
+    EXPECT_EQ(provider.GetNextNode(), nullptr);
 }
 
 // Node data that the decoder cannot read fails the tile with error 12.
