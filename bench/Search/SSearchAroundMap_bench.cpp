@@ -8,6 +8,15 @@
 // nearest kept: the same filtering work, target a ratio of at most 2. Microseconds per accepted
 // candidate ("us_per_cand": candidates the controller accepted and the provider described), and
 // the ratio of the two searches' times.
+//
+// On a loaded shared machine (load 14 to 30): SQLite 12.7 to 17.8 ms, search 56 to 98 ms for
+// 20,000 candidates described (the reference tile's; the bound then stops the run), 2.8 to 4.9 us
+// per candidate, ratio 4.5 to 6.1; 7.7 (129 ms) before an area's name was kept for the candidates
+// of one area and a name's language forms came from one read of its record. Above the target:
+// about a third of the search's time is the driver's street decoration, each street's name looked
+// for in every result found before (wcsstr over the list), and a tenth its record copies, sort and
+// name normalisation; the providers' decoding of nodes and links and their string reads are about
+// a fifth.
 #include "support/BenchMain.h"
 #include "support/CustomizationToolbox.h"
 #include "support/LocationRecordsTestSupport.h"
@@ -24,8 +33,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
