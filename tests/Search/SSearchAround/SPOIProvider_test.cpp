@@ -97,6 +97,9 @@ TEST_F(POIProvider, OnlyTheCurrentTilesNodes)
     Nodes(TileA(), first);
     const uint32 b = Area(u"Ulm", TileB());
     Nodes(TileB(), {Poi(11, 100, 100, 3, {Name(u"B0", TileB())}, b), Poi(11, 110, 100, 3, {Name(u"B1", TileB())}, b)});
+    // A tile with a record but no node data.
+    const uint32 bare = qttools::TTileIdOps::BuildID(102, 200, 12);
+    Area(u"Ulm", bare);
     Publish();
     SetCategories({3});
     CPOIProvider provider(m_pInfo.get(), &Tools(), &m_Custom);
@@ -108,12 +111,15 @@ TEST_F(POIProvider, OnlyTheCurrentTilesNodes)
     // The store kept the first tile's slots (5 nodes + 2 reserved).
     EXPECT_EQ(provider.m_nodes.size(), 7u);
     EXPECT_EQ(provider.m_nodeCount, 4u);
-    // A tile without a record: no candidate, no error.
+    // A tile without a record, and one without node data: no candidate, no error.
     pz::Vec2<int> pos;
     unsigned short headings[2];
     unsigned int limit = 0;
-    EXPECT_TRUE(provider.ReadLocations(qttools::TTileIdOps::BuildID(300, 300, 12)));
-    EXPECT_FALSE(provider.GetNextLocationPos(pos, headings, limit));
+    for (uint32 tile : {qttools::TTileIdOps::BuildID(300, 300, 12), bare}) {
+        ASSERT_EQ(Tools().GetTile(tile) != nullptr, tile == bare);
+        EXPECT_TRUE(provider.ReadLocations(tile));
+        EXPECT_FALSE(provider.GetNextLocationPos(pos, headings, limit));
+    }
     EXPECT_EQ(m_pInfo->GetError(), 0u);
 }
 
