@@ -159,12 +159,18 @@ public:
     bool IsValid() const { return m_bValid; }
     ELocRecordForm Form() const { return m_Form; }
 
-    // A name of the node tile's string data in German and English (one text: every variant).
-    uint32 AddName(const std::u16string& german, const std::u16string& english = {})
+    // A name of the string data of tile (the node tile by default) in German and English (one
+    // text: every variant).
+    uint32 AddName(const std::u16string& german, const std::u16string& english = {}, uint32 tile = NodeTile())
     {
         const mapwriter::TStringRecordDesc record = english.empty() ? TestRecord({{eDeu, 0}}, {german})
                                                                     : TestRecord({{eDeu, 0}, {eEng, 1}}, {german, english});
-        return Append(m_Tiles[NodeTile()].names, mapwriter::StringRecordBytes(m_Dictionary, record));
+        return AddNameRecord(record, tile);
+    }
+    // A string record of tile's string data as given.
+    uint32 AddNameRecord(const mapwriter::TStringRecordDesc& record, uint32 tile = NodeTile())
+    {
+        return Append(m_Tiles[tile].names, mapwriter::StringRecordBytes(m_Dictionary, record));
     }
     // A location string behind the records.
     uint32 AddLocationString(const std::u16string& text)
@@ -188,9 +194,9 @@ public:
         return Append(t.nodes, bytes);
     }
     // The node tile's nodes section as given, in place of the nodes added.
-    void SetNodeBytes(const std::vector<uint8_t>& bytes) { m_Tiles[NodeTile()].nodes = bytes; }
+    void SetNodeBytes(const std::vector<uint8_t>& bytes, uint32 tile = NodeTile()) { m_Tiles[tile].nodes = bytes; }
     // The node tile's link records (one z-level group); their offsets.
-    std::vector<uint32> SetLinks(const std::vector<mapwriter::TDetailedLinkDesc>& links)
+    std::vector<uint32> SetLinks(const std::vector<mapwriter::TDetailedLinkDesc>& links, uint32 tile = NodeTile())
     {
         std::vector<std::vector<uint8_t>> records;
         std::vector<uint32> offsets;
@@ -200,13 +206,13 @@ public:
             offsets.push_back(at);
             at += uint32(records.back().size());
         }
-        TTile& t = m_Tiles[NodeTile()];
+        TTile& t = m_Tiles[tile];
         t.links = DetailedLinksSection({{uint32(records.size()), false}}, records);
         t.linksStart = uint8_t(t.links.size() - at);
         return offsets;
     }
     // An administrative record of the node tile; its offset in the tile's administrative data.
-    uint32 AddAdmin(const std::vector<uint8_t>& bytes) { return Append(m_Tiles[NodeTile()].admin, bytes); }
+    uint32 AddAdmin(const std::vector<uint8_t>& bytes, uint32 tile = NodeTile()) { return Append(m_Tiles[tile].admin, bytes); }
     // A location record; its offset in block 8.
     uint32 AddRecord(const std::vector<uint8_t>& bytes) { return Append(m_Records, bytes); }
     // Block 8 as given, in place of the records added.
@@ -305,10 +311,10 @@ public:
     // Forgets them: a long run keeps no journal that grows with it.
     void ClearRegionReads() { m_pCounts->regionReads.clear(); }
     // The node tile's envelope and its string tile.
-    pz::Envelope<int> NodeEnvelope() const
+    pz::Envelope<int> NodeEnvelope(uint32 tile = NodeTile()) const
     {
         pz::Envelope<int> e;
-        m_pReader->MapBaseValues()->GetTileEnvelope(NodeTile(), e);
+        m_pReader->MapBaseValues()->GetTileEnvelope(tile, e);
         return e;
     }
 

@@ -245,7 +245,9 @@ TEST_F(SearchSessionTest, TheKeyFilterNamesWholeKeys)
         EXPECT_TRUE(accessor->ReadLocations(kTileA, [&](const TLocation& location) {
             details.push_back(qortest::OverlayUtf8(location.m_Details.GetPtr()));
             indices.push_back(location.m_nIndex);
-            EXPECT_EQ(location.m_nFurther, -1);
+            EXPECT_EQ(location.m_headings[0], 0xFFFFu);
+            EXPECT_EQ(location.m_headings[1], 0xFFFFu);
+            EXPECT_EQ(location.m_locationLimit, 0xFFFFFFFFu);
             return true;
         }));
         EXPECT_EQ(details, std::vector<std::string>{c.details});

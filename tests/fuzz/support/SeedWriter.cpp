@@ -63,6 +63,7 @@
 #include "DBTools/LocationIndexFuzzInput.h"
 #include "DBTools/FuzzyIndexFuzzInput.h"
 #include "Search/TokensFuzzInput.h"
+#include "Search/PoiProviderFuzzInput.h"
 #include <MapWriter/GramIndexWriter.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
@@ -4571,6 +4572,57 @@ void LocIndexSeeds()
     }
 }
 
+// The point-of-interest provider's map (PoiProviderFuzzInput.h): the tiles of the search-around
+// tests, points of interest of kinds 11 and 12 with one to three names, address points with even
+// and odd first offsets, a right-to-left area, attributes and encyclopaedia text, and links named
+// by the raw texts of the street examples, the writer's main name and none.
+void PoiProviderSeeds()
+{
+    qorfuzz::TPoiFuzzInput in;
+    in.texts = {u"Ulm", u"\u05E2\u05DB\u05D5"};
+    qorfuzz::TPoiFuzzNode one;
+    one.kind = 0;
+    one.category = 3;
+    one.attributes = {{9, 0}, {4, 20}};
+    one.wiki = true;
+    one.wikiOffset = 12;
+    one.entrance = true;
+    in.nodes.push_back(one);
+    in.texts.push_back(u"Rathaus");
+    qorfuzz::TPoiFuzzNode three = one;
+    three.kind = 1;
+    three.category = 37;
+    three.subcategory = 1;
+    three.names = 2;
+    three.secondArea = true;
+    in.nodes.push_back(three);
+    for (const char16_t* t : {u"Dom", u"[Alt]", u"Mitte"})
+        in.texts.push_back(t);
+    qorfuzz::TPoiFuzzNode even;
+    even.kind = 2;
+    even.category = 12;
+    even.names = 1;
+    in.nodes.push_back(even);
+    in.texts.push_back(u"Weg");
+    in.texts.push_back(u"Hauptstrasse");
+    qorfuzz::TPoiFuzzNode odd = even;
+    odd.form = 1;
+    in.nodes.push_back(odd);
+    in.texts.push_back(u"7a");
+    in.texts.push_back(u"Gasse");
+    for (const std::u16string& link : {std::u16string(u"12,Main Street"), std::u16string(u"3,5,High Road"),
+                                       mapwriter::LinkNamesText({{u"5th Avenue", 0, true}}), std::u16string()})
+        in.texts.push_back(link);
+    Seed("PoiProvider", "fixture-tile", qorfuzz::EncodePoiFuzzInput(in));
+    in.texts.resize(in.texts.size() - 4);
+    for (const char16_t* link : {u"07 Avenue", u"5th Avenue", u"", u"Ost"})
+        in.texts.push_back(link);
+    in.nodes[0].attributes = {{1, 0xFFFF}, {2, 3}, {3, 60000}};
+    in.nodes[1].wikiOffset = 0xFFFE;
+    Seed("PoiProvider", "stray-offsets", qorfuzz::EncodePoiFuzzInput(in));
+    Seed("PoiProvider", "empty", std::string(1, '\0'));
+}
+
 // Location records: the form and options byte (form = value mod 3, options the high four bits,
 // bit 3 fuzzy), then block 8 as the location record writer writes it: a compact node record,
 // a named area, a plain one and a street prefix with links.
@@ -5756,6 +5808,7 @@ int main(int argc, char** argv)
     ComposedNameSeeds();
     LocIndexSeeds();
     LocationRecordSeeds();
+    PoiProviderSeeds();
     ContourSeeds();
     StreetRecordSeeds();
     EntryListsSeeds();

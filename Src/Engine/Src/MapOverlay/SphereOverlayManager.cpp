@@ -277,7 +277,9 @@ bool CSphereOverlaysMgr::CSearchSession::ReadLocations(unsigned tileId, pz::func
         }
         location.m_Details = pz::StringW(details.c_str());
         location.m_nIndex = uint32(m_FoundItems.size());
-        location.m_nFurther = -1;
+        // Overlay items have no heading and no limit of their own.
+        location.m_headings[0] = location.m_headings[1] = 0xFFFF;
+        location.m_locationLimit = 0xFFFFFFFF;
         if (accept(location)) {
             m_FoundItems.push_back(item);
             accepted = true;
