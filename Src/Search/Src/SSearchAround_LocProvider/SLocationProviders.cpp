@@ -22,11 +22,6 @@ constexpr uint32 kNoOffset = 0xFFFFFFFF;
 // Every level of an area and its country in one text.
 constexpr uint16 kAdminParts = 0xFF;
 
-bool HasText(const char16_t* text)
-{
-    return text && *text;
-}
-
 // " " + the area's name unless it is empty, then the right-to-left mark when the name holds
 // right-to-left script.
 void AppendAdmin(pz::StringW& name, const pz::StringW& admin, bool spaceBefore)
