@@ -1,6 +1,7 @@
 // The engine's address: its slots, the spare text that every out-of-range id answers (and that
 // nothing clears, copies, compares or stores), equality without the segment name, trimming, the
 // stream form and the tokenizer's adapter.
+#include "support/AddressFormatCountries.h"
 #include "support/PlatformFixture.h"
 #include "support/StreamBytes.h"
 #include "support/VtableSlot.h"
@@ -199,7 +200,11 @@ TEST_F(AddressInfo, TrimFieldsRemovesItsSetAtBothEndsOnly)
 
 TEST_F(AddressInfo, FormatTakesTheExcludedListFirst)
 {
+    const qortest::ScopedCountryFormats austria(
+        qortest::TCountryFormats{{"AUT", "<Street>?<Number>!<Zip Code>?<SETTLEMENT>~<CITY>!<COUNTRY>", "AT"}});
+    ASSERT_TRUE(austria.Loaded());
     CAddressInfo a;
+    a.SetFieldName(u"AUT", qor::AF_CountryCode);
     a.SetFieldName(u"6020", qor::AF_PostalCode);
     a.SetFieldName(u"Innsbruck", qor::AF_City);
     qorImpl::CListImpl<int, int> included, excluded;

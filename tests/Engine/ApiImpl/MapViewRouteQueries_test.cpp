@@ -2,6 +2,7 @@
 // own scale with its distances, times and elevation, the route match as a selected landmark, the
 // closest address and city, the opposite carriageway of the navigation match, and distance and
 // bearing.
+#include "support/AddressFormatCountries.h"
 #include "support/ShownRoutes.h"
 #include "support/InfoToolLabelsFixture.h"
 #include "support/LegacyRouteBuilder.h"
@@ -631,8 +632,12 @@ TEST_F(RouteQueries, MeasureDistanceAndBearingFromZeroTo360)
 
 TEST_F(RouteQueries, FormatAddressOfTheEngineLandmarkOnly)
 {
+    const qortest::ScopedCountryFormats austria(
+        qortest::TCountryFormats{{"AUT", "<Street>?<Number>!<Zip Code>?<SETTLEMENT>~<CITY>!<COUNTRY>", "AT"}});
+    ASSERT_TRUE(austria.Loaded());
     qortest::EngineLandmark landmark;
     qorImpl::CAddressInfo address;
+    address.SetFieldName(u"AUT", qor::AF_CountryCode);
     address.SetFieldName(u"High Street", qor::AF_StreetName);
     address.SetFieldName(u"12", qor::AF_StreetNumber);
     address.SetFieldName(u"Vienna", qor::AF_City);

@@ -1558,6 +1558,16 @@ void GeographicAreaSeeds()
 #include <Engine/ApiImpl/AddressInfoImpl.h>
 #include <Engine/ApiImpl/ContactInfoImpl.h>
 
+// The address formats the country data carries, one per seed.
+void AddressFormatSeeds()
+{
+    Seed("AddressFormat", "number-street", "<Number>?<Street>!<SETTLEMENT>~<CITY>!<Zip Code>!<COUNTRY>");
+    Seed("AddressFormat", "street-number", "<Street>?<Number>!<Zip Code>?<SETTLEMENT>~<CITY>!<COUNTRY>");
+    Seed("AddressFormat", "zip-street", "<Zip Code>~<Street>!<SETTLEMENT>~<CITY>!<COUNTRY>");
+    Seed("AddressFormat", "state", "<Number>?<Street>!<SETTLEMENT>~<CITY>?<State (abbreviation)>?<Zip Code>!<COUNTRY>");
+    Seed("AddressFormat", "county", "<Street>?<Number>!<Zip Code>?<SETTLEMENT>~<CITY>|<COUNTY>!<COUNTRY>");
+}
+
 void AddressContactStreamSeeds()
 {
     using namespace qorImpl;
@@ -5770,6 +5780,7 @@ int main(int argc, char** argv)
     SignpostElementsSeeds();
     SignpostSeeds();
     GeographicAreaSeeds();
+    AddressFormatSeeds();
     AddressContactStreamSeeds();
     TrackSplitterSeeds();
     PathTracksSeeds();

@@ -43,8 +43,6 @@ public:
     // The coverage value of a tile location of the reader: 0 gives 1, 1 and 2 give 0, 3 gives 2,
     // anything else 3.
     static int CoverageOfLocation(int location);
-
-private:
     // The packed code of the first country of the place's level-12 tile; 0 for none.
     static unsigned FirstCountryAt(const pz::Vec2<int>& point);
 };

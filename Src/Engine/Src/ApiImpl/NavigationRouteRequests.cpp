@@ -165,7 +165,7 @@ TWaypointSource LandmarkSource(const qor::IList<qor::ILandmark>& list, int first
         const int kind = index == 0 && first == kDepartureKind ? kDepartureKind
                          : index == list.GetCount() - 1      ? last
                                                              : kIntermediateKind;
-        return CLandmarkFormat::ConvertLandmarkToWaypoint(waypoint, landmark, kind);
+        return CLandmarkFormat::ConvertLandmarkToWaypoint(waypoint, landmark, kind) != 0;
     };
     return source;
 }

@@ -13,6 +13,9 @@ namespace qorImpl {
 
 class CAddressInfo : public qor::IAddressInfo, public pz::IStreamSerializable, public pzAlloc {
 public:
+    // The display lines of an address by its country's format (AddressParser.h).
+    class CAddressParser;
+
     CAddressInfo() = default;
     // Fields 0 to 18 copied as Assign does; the spare text stays empty.
     CAddressInfo(const qor::IAddressInfo& other) { Assign(other); }
