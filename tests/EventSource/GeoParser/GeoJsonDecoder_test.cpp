@@ -259,14 +259,28 @@ TEST_F(GeoJsonDecoderTest, FeaturesWithoutAFlatPositionAreSkipped)
     EXPECT_EQ(run.m_deliveries[2].points.size(), 2u);
 }
 
-TEST_F(GeoJsonDecoderTest, PositionsRoundHalvesAwayFromZero)
+TEST_F(GeoJsonDecoderTest, PositionsRoundHalvesAwayFromZeroWithinTheIntegers)
 {
-    // 1/6,400,000 degree is half an engine unit.
-    Decoding run(Settings(false, true, false));
-    ASSERT_TRUE(run.Decode(Collection({PointFeature("0.00000015625, -0.00000015625")})));
-    ASSERT_EQ(run.m_deliveries[0].points.size(), 1u);
-    EXPECT_EQ(run.m_deliveries[0].points[0].m_position.x, 1);
-    EXPECT_EQ(run.m_deliveries[0].points[0].m_position.y, -1);
+    struct Case {
+        const char* coordinates;
+        int x, y;
+    } const cases[] = {
+        // 1/6,400,000 degree is half an engine unit.
+        {"0.00000015625, -0.00000015625", 1, -1},
+        {"0.0000001, -0.0000001", 0, 0},
+        {"-180, 90", -576000000, 288000000},
+        // Beyond the integers: the nearest bound, not an undefined conversion.
+        {"1e300, -1e300", INT_MAX, INT_MIN},
+        {"-1e10, 671.1", INT_MIN, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coordinates);
+        Decoding run(Settings(false, true, false));
+        ASSERT_TRUE(run.Decode(Collection({PointFeature(c.coordinates)})));
+        ASSERT_EQ(run.m_deliveries[0].points.size(), 1u);
+        EXPECT_EQ(run.m_deliveries[0].points[0].m_position.x, c.x);
+        EXPECT_EQ(run.m_deliveries[0].points[0].m_position.y, c.y);
+    }
 }
 
 TEST_F(GeoJsonDecoderTest, UnreadableInputFails)

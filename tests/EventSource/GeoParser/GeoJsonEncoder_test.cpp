@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,16 +180,46 @@ TEST_F(GeoJsonEncoderTest, NumbersKeepTheDecimalPointInAnyLocale)
     const locale_t comma = qortest::CommaLocale();
     if (!comma)
         GTEST_SKIP() << "no comma locale (localedef missing)";
-    pz::shared_ptr<TPoint> point = pz::make_shared<TPoint>();
-    point->m_coordinate = At(6400000, 4800000);
-    point->m_coordinate.m_extraData = pz::make_shared<ExtraData>();
-    point->m_coordinate.m_extraData->m_altitude = 1.5;
+    TItems items;
+    for (double altitude : {1.5, 1e15}) {
+        pz::shared_ptr<TPoint> point = pz::make_shared<TPoint>();
+        point->m_coordinate = At(6400000, 4800000);
+        point->m_coordinate.m_extraData = pz::make_shared<ExtraData>();
+        point->m_coordinate.m_extraData->m_altitude = altitude;
+        items.push_back(point);
+    }
     const std::string expected =
-        std::string(kHead) + Feature(1, ", \"ele\" : 1.50000 , \"speedUnit\" : \"m/s\"", "2.00000000,1.50000000") + kTail;
+        std::string(kHead) + Feature(1, ", \"ele\" : 1.50000 , \"speedUnit\" : \"m/s\"", "2.00000000,1.50000000") +
+        ",\n" +
+        Feature(2, ", \"ele\" : 1000000000000000.00000 , \"speedUnit\" : \"m/s\"", "2.00000000,1.50000000") + kTail;
     const locale_t before = uselocale(comma);
-    const std::string text = Write({point});
+    const std::string text = Write(items);
     uselocale(before);
     EXPECT_EQ(text, expected);
+}
+
+TEST_F(GeoJsonEncoderTest, NumbersAreThoseOfPrintf)
+{
+    // Ties of the exact binary value (multiples of 1/64 at five decimals), values either side of
+    // them, negative zero and small negatives, large and huge values.
+    std::vector<double> values = {0.0, -0.0, -0.000001, -0.000004, 0.000005, 1.0 / 64, 3.0 / 64, 5.0 / 128,
+                                  0.015625000001, 0.015624999999, 2.5, 299.999995, 299.9999951, 1e-300,
+                                  12345678.123456, 99999999.999995, 1e12, -4.5e15, 1e300, -1.7e308, 671.0886396875};
+    for (int i = 1; i < 3000; ++i)
+        values.push_back(i * 0.00390625 - 3.0), values.push_back(i * 1.0000001e-3), values.push_back(i * 123.4567e-5);
+    for (double v : values) {
+        pz::shared_ptr<TPoint> point = pz::make_shared<TPoint>();
+        // x / 3200000 at eight decimals as well.
+        const double units = std::fmod(std::fabs(v) * 1e6, 2e9);
+        point->m_coordinate = At(static_cast<int>(v < 0 ? -units : units), 1);
+        point->m_coordinate.m_extraData = pz::make_shared<ExtraData>();
+        point->m_coordinate.m_extraData->m_altitude = v;
+        point->m_coordinate.m_extraData->m_speedUnit.SetString("");
+        char ele[400], lon[64];
+        std::snprintf(ele, sizeof ele, ", \"ele\" : %.5f ", v);
+        std::snprintf(lon, sizeof lon, "%.8f,%.8f", point->m_coordinate.m_position.x / 3200000.0, 1 / 3200000.0);
+        ASSERT_EQ(Write({point}), std::string(kHead) + Feature(1, ele, lon) + kTail) << v;
+    }
 }
 
 } // namespace
