@@ -210,7 +210,7 @@ TEST_F(GeoJsonEncoderTest, NumbersAreThoseOfPrintf)
     for (double v : values) {
         pz::shared_ptr<TPoint> point = pz::make_shared<TPoint>();
         // x / 3200000 at eight decimals as well.
-        const double units = std::fmod(std::fabs(v) * 1e6, 2e9);
+        const double units = std::fmod(std::fabs(v), 2000.0) * 1e6;
         point->m_coordinate = At(static_cast<int>(v < 0 ? -units : units), 1);
         point->m_coordinate.m_extraData = pz::make_shared<ExtraData>();
         point->m_coordinate.m_extraData->m_altitude = v;
