@@ -10,6 +10,7 @@
 // Before the runs, the peak resident-set growth of one run of each workload is measured in a
 // child process of its own and printed with its ratio.
 #include "support/BenchMain.h"
+#include "support/PeakRss.h"
 #include "support/QTreePolygons.h"
 #include <QTreeTools/QTPolygonTiler.h>
 #include <QTreeTools/QTServerPolygonTiler.h>
@@ -429,46 +430,7 @@ void ServerOurs(benchmark::State& state)
 
 // ---- Peak resident-set growth of one run, each in a child of its own ----
 
-long StatusKb(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0)
-            kb = std::atol(line + n + 1);
-    std::fclose(f);
-    return kb;
-}
-
-// The growth of the peak resident set over the child's start, in MB; -1 when it failed.
-double PeakGrowthMB(const std::function<void()>& run)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(120);
-        const long start = StatusKb("VmRSS:");
-        run();
-        const long peak = StatusKb("VmHWM:");
-        const double mb = (peak - start) / 1024.0;
-        (void)!write(fds[1], &mb, sizeof mb);
-        _exit(0);
-    }
-    close(fds[1]);
-    double mb = -1;
-    if (pid < 0 || read(fds[0], &mb, sizeof mb) != sizeof mb)
-        mb = -1;
-    close(fds[0]);
-    if (pid > 0)
-        waitpid(pid, nullptr, 0);
-    return mb;
-}
+using qorbench::PeakGrowthMB;
 
 void PrintPeaks()
 {

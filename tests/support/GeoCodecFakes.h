@@ -1,7 +1,7 @@
 #pragma once
-// Recording stand-ins for the geographic file codecs while they are not built: a decoder that
-// plays a described file back through the caller's callback as its settings ask, and an encoder
-// that keeps what it was given. Installed on the codec factories for the fakes' lifetime.
+// Recording stand-ins for the geographic file codecs: a decoder that plays a described file back
+// through the caller's callback as its settings ask, and an encoder that keeps what it was given.
+// Installed on the codec factories for the fakes' lifetime, where they answer before the codecs.
 #include <EventSource/GeoParser/GeographicFile.h>
 
 #include <string>

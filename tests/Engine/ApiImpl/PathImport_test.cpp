@@ -409,6 +409,25 @@ TEST_F(PathImportTest, ExportOfAPathNeverSetTouchesNothing)
     EXPECT_FALSE(path.IsValid());
 }
 
+TEST_F(PathImportTest, GeoJsonPathsGoOutAndBackThroughTheCodecs)
+{
+    const std::vector<Geo> points = {{48.5, 2.25, 0}, {48.51, 2.26, 0}, {48.52, 2.27, 120}, {-33.25, -70.5, 640.5}};
+    CPath* path = MakePath(points);
+    qor::IDataBuffer* out = nullptr;
+    ASSERT_EQ(path->Export(out, 3), 0);
+    const std::string text = Bytes(*out);
+    out->Release();
+    path->Release();
+    EXPECT_EQ(text.rfind("{\n\"type\":\"FeatureCollection\",\n\"name\":\"track_points\"", 0), 0u) << text;
+
+    CPath* back = nullptr;
+    ASSERT_EQ(Import(text, 3, back), 0);
+    ASSERT_NE(back, nullptr);
+    ExpectPoints(Read(*back), points, 1e-6);
+    EXPECT_EQ(Name(*back), "GeoJSON Track");
+    back->Release();
+}
+
 TEST_F(PathImportTest, EncodedExportHandsTheEncoderOneTrack)
 {
     CPath* path = MakePath({{48.5, 2.25, 0}, {48.51, 2.26, 0}, {48.52, 2.27, 120}, {48.53, 2.28, 0}});

@@ -1,5 +1,6 @@
 // Writes each fuzz target's seed corpus with the project's own writers, so that no opaque binary
 // is kept in the tree: fuzz_seeds <folder> fills <folder>/<target>/ (target as in fuzz_<target>).
+#include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <Platform/Compression/LZMAUtil.h>
 #include <Platform/Compression/Zip.h>
 #include <Platform/IO/BitStream.h>
@@ -5738,6 +5739,56 @@ void SearchAreaSeeds()
     Seed("SearchArea", "none", std::string("\x04\x08\x05", 3));
 }
 
+// ---- GeoJSON feature collections, as the GeoJSON writer makes them ----
+
+void GeoJsonDecoderSeeds()
+{
+    using namespace geoparser;
+    const auto write = [](const pz::vector<pz::shared_ptr<TGenericType>>& items) {
+        GeoJsonEncoder encoder;
+        BinMem out;
+        if (!encoder.Write(items, out))
+            Fail("GeoJSON writer");
+        return Bytes(out);
+    };
+    pz::shared_ptr<TTrack> track = pz::make_shared<TTrack>();
+    for (int i = 0; i < 6; ++i) {
+        TCoordinate c;
+        c.m_position = pz::Vec2<int>(6400000 + 1000 * i, 4800000 - 777 * i);
+        if (i % 2) {
+            c.m_extraData = pz::make_shared<ExtraData>();
+            c.m_extraData->m_altitude = 100.0 + i;
+            c.m_extraData->m_speed = 2.5 * i;
+            c.m_extraData->m_course = 45.0 * i;
+            c.m_extraData->m_isoTime.SetString("2026-05-01T10:00:00Z");
+        }
+        if (i % 3 == 0) {
+            c.m_dilution = pz::make_shared<PointOfDillution>();
+            c.m_dilution->m_hdop = 1.25;
+        }
+        track->m_coordinates.push_back(c);
+    }
+    pz::shared_ptr<TPoint> point = pz::make_shared<TPoint>();
+    point->m_coordinate.m_position = pz::Vec2<int>(-576000000, 288000000);
+    pz::vector<pz::shared_ptr<TGenericType>> items;
+    items.push_back(track);
+    items.push_back(point);
+    const std::string full = write(items);
+    Seed("GeoJsonDecoder", "track", full);
+    Seed("GeoJsonDecoder", "cut", full.substr(0, full.size() / 2));
+    pz::vector<pz::shared_ptr<TGenericType>> none;
+    none.push_back(pz::make_shared<TRoute>());
+    Seed("GeoJsonDecoder", "empty", write(none));
+    // Geometries the writer does not make: a line between two points, a short position.
+    std::string mixed = full;
+    const size_t at = mixed.find(",\n");
+    if (at != std::string::npos)
+        mixed.insert(at, ",\n{ \"type\" : \"Feature\", \"properties\" : { \"horizontalAcc\" : 4.5 }, \"geometry\" : "
+                         "{ \"type\" : \"LineString\", \"coordinates\" : [[1,2],[3,4]] } },\n{ \"geometry\" : "
+                         "{ \"coordinates\" : [7] } }");
+    Seed("GeoJsonDecoder", "mixed", mixed);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -5830,6 +5881,7 @@ int main(int argc, char** argv)
     ExternalRouteSeeds();
     TownSearchSeeds();
     TripFileSeeds();
+    GeoJsonDecoderSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();

@@ -1,8 +1,6 @@
 #pragma once
-// The common model of the geographic file codecs (GPX, NMEA, KML, GeoJSON) and their two
-// factories. The codecs themselves are not built yet: until they are, the factories hand out what
-// the makers set here produce, and an empty pointer without a maker, which callers already treat
-// as "no codec for this type".
+// The common model of the geographic file codecs (GPX, NMEA, KML, GeoJSON), their interfaces and
+// their two factories. Decoders hand each item to the caller's callback while they read.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Math/Vectors/Vector2.h>
@@ -70,13 +68,33 @@ struct ExtraData {
 
 struct PointDescription {
     pz::StringA m_name;
+    pz::StringA m_source;
+    pz::StringA m_link;
+    pz::StringA m_symbol;
     pz::StringA m_description;
+    // First field of the NMEA sentence that filled the point.
+    pz::StringA m_sentenceId;
+    int32 m_gsvMessagesCount = INT_MAX;
+    int32 m_gsvMessageNumber = INT_MAX;
+    char m_selectionMode = 0;
+    int32 m_fixType = INT_MAX;
 };
 
-// One point of a track, route or waypoint list; copies share the optional parts.
+// One satellite in view.
+struct GPGSVFields {
+    int32 m_satelliteId = INT_MAX;
+    int32 m_elevation = INT_MAX;
+    int32 m_azimuth = INT_MAX;
+    int32 m_snr = INT_MAX;
+};
+
+// One point of a track, route or waypoint list. Copies share the three optional parts and the
+// satellite entries (the pointers are copied, not what they point to); a move empties the source.
 struct TCoordinate {
     // Engine units, x longitude; (INT_MAX, INT_MAX) is a point without position.
     pz::Vec2<int> m_position{INT_MAX, INT_MAX};
+    pz::vector<int> m_satellitesUsed;
+    pz::vector<pz::shared_ptr<GPGSVFields>> m_satellitesInView;
     pz::shared_ptr<PointOfDillution> m_dilution;
     pz::shared_ptr<ExtraData> m_extraData;
     pz::shared_ptr<PointDescription> m_pointDescription;
@@ -128,6 +146,19 @@ struct TRoute : TGenericType {
     pz::vector<TCoordinate> m_coordinates;
 };
 
+// File metadata (encoders only).
+struct TMetadata : TGenericType {
+    TMetadata() : TGenericType(Metadata) {}
+    pz::StringA m_creator;
+};
+
+// Name and description of a placemark (decoders only).
+struct TDescription : TGenericType {
+    TDescription() : TGenericType(Description) {}
+    pz::StringW m_name;
+    pz::StringW m_description;
+};
+
 // What a decoder reads and reports; callers set all six.
 struct DecoderSettings {
     bool m_readExtraData = false;
@@ -145,18 +176,13 @@ using TDecodeCallback = pz::function<bool, EGenericType, void*, int>;
 class IGeographicFileEncoder : public pzAlloc {
 public:
     // Owned by a shared pointer made for the concrete class, hence no virtual destructor.
-    // False, with nothing written, for an empty list or when the stream refuses the bytes.
+    // Writes the whole file from the stream's start; false, with nothing written, for an empty list.
     virtual bool Write(const pz::vector<pz::shared_ptr<TGenericType>>& items, pz::Stream& stream) = 0;
 
     using TMaker = std::function<pz::shared_ptr<IGeographicFileEncoder>(EFileType)>;
-    // The encoder of a type 0..3; empty for any other type or while no codec is there.
-    static pz::shared_ptr<IGeographicFileEncoder> CreateEncoder(EFileType type)
-    {
-        if (type < GPX || type > GeoJSON || !Maker())
-            return {};
-        return Maker()(type);
-    }
-    // Stands the codecs in until they are built.
+    // The encoder of a type 0..3 (empty for a format without a codec yet); empty for any other type.
+    static pz::shared_ptr<IGeographicFileEncoder> CreateEncoder(EFileType type);
+    // A maker set here answers in place of the codecs (tests stand their fakes in with it).
     static void SetMaker(TMaker maker) { Maker() = std::move(maker); }
 
 protected:
@@ -170,24 +196,25 @@ private:
     }
 };
 
+class AbstractGeographicFileEncoder : public IGeographicFileEncoder {
+protected:
+    ~AbstractGeographicFileEncoder() = default;
+};
+
 class IGeographicFileDecoder : public pzAlloc {
 public:
     virtual ~IGeographicFileDecoder() = default;
-    // Reports the stream's items through the callback; false when the stream is empty or cannot
-    // be parsed, or the callback stopped it (error, when given, then gets the parser's text).
+    // Reports the stream's items through the callback; false when the stream is not open, empty or
+    // cannot be parsed, or the callback stopped it (error, when given, then gets the parser's text).
     virtual bool Decode(pz::Stream& stream, pz::StringA* error) = 0;
 
     using TMaker =
         std::function<pz::shared_ptr<IGeographicFileDecoder>(TDecodeCallback, EFileType, const DecoderSettings&)>;
-    // The decoder of a type 0..3 holding copies of callback and settings; empty for any other type
-    // or while no codec is there.
+    // The decoder of a type 0..3 holding copies of callback and settings (empty for a format
+    // without a codec yet); empty for any other type.
     static pz::shared_ptr<IGeographicFileDecoder> CreateDecoder(TDecodeCallback callback, EFileType type,
-                                                                 const DecoderSettings& settings)
-    {
-        if (type < GPX || type > GeoJSON || !Maker())
-            return {};
-        return Maker()(std::move(callback), type, settings);
-    }
+                                                                 const DecoderSettings& settings);
+    // A maker set here answers in place of the codecs (tests stand their fakes in with it).
     static void SetMaker(TMaker maker) { Maker() = std::move(maker); }
 
 private:
@@ -196,6 +223,21 @@ private:
         static TMaker maker;
         return maker;
     }
+};
+
+class AbstractGeographicFileDecoder : public IGeographicFileDecoder {
+public:
+    AbstractGeographicFileDecoder(TDecodeCallback callback, const DecoderSettings& settings)
+        : m_callback(std::move(callback)), m_settings(settings)
+    {
+    }
+
+    const TDecodeCallback& GetCallback() const { return m_callback; }
+    const DecoderSettings& GetSettings() const { return m_settings; }
+
+protected:
+    TDecodeCallback m_callback;
+    DecoderSettings m_settings;
 };
 
 } // namespace geoparser

@@ -1,0 +1,38 @@
+#include <EventSource/GeoParser/GeoJsonDecoder.h>
+#include <EventSource/GeoParser/GeoJsonEncoder.h>
+#include <EventSource/GeoParser/GeographicFile.h>
+
+namespace geoparser {
+
+pz::shared_ptr<IGeographicFileEncoder> IGeographicFileEncoder::CreateEncoder(EFileType type)
+{
+    if (type < GPX || type > GeoJSON)
+        return {};
+    if (Maker())
+        return Maker()(type);
+    switch (type) {
+    case GeoJSON:
+        return pz::make_shared<GeoJsonEncoder>();
+    default:
+        // GPX, NMEA and KML have no encoder yet.
+        return {};
+    }
+}
+
+pz::shared_ptr<IGeographicFileDecoder> IGeographicFileDecoder::CreateDecoder(TDecodeCallback callback, EFileType type,
+                                                                             const DecoderSettings& settings)
+{
+    if (type < GPX || type > GeoJSON)
+        return {};
+    if (Maker())
+        return Maker()(std::move(callback), type, settings);
+    switch (type) {
+    case GeoJSON:
+        return pz::make_shared<GeoJsonDecoder>(std::move(callback), settings);
+    default:
+        // GPX, NMEA and KML have no decoder yet.
+        return {};
+    }
+}
+
+} // namespace geoparser
