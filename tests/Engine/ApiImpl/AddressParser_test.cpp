@@ -108,7 +108,7 @@ TEST_F(AddressParser, SeparatorsAndAlternatives)
         // Two in a row, around a field without text, leave the last.
         {"<Street>?<Zip Code>,<City>", {{qor::AF_StreetName, "High St"}, {qor::AF_City, "Town"}}, "High St, Town"},
         {"<Street>,<Zip Code>?<City>", {{qor::AF_StreetName, "High St"}, {qor::AF_City, "Town"}}, "High St Town"},
-        {"<Street>??<City>", {{qor::AF_StreetName, "High St"}, {qor::AF_City, "Town"}}, "High St Town"},
+        {"<Street>?" "?<City>", {{qor::AF_StreetName, "High St"}, {qor::AF_City, "Town"}}, "High St Town"},
         // "|" skips the alternative after a tag that wrote text, or after "~" behind one.
         {"<Street>|<City>", {{qor::AF_StreetName, "High St"}, {qor::AF_City, "Town"}}, "High St"},
         {"<Street>|<City>", {{qor::AF_City, "Town"}}, "Town"},
@@ -240,8 +240,9 @@ TEST_F(AddressParser, CountryCodeForms)
         EXPECT_EQ(Parsed(Address(fields, c.code.c_str())), c.lines) << c.code;
         const std::vector<std::string> assertions = qortest::AssertionLines(log);
         EXPECT_EQ(assertions.size(), c.assertion ? 1u : 0u) << c.code;
-        if (c.assertion && !assertions.empty())
+        if (c.assertion && !assertions.empty()) {
             EXPECT_EQ(assertions[0].substr(assertions[0].find('|')), "|false");
+        }
     }
 }
 

@@ -142,8 +142,9 @@ TEST_F(WaypointConversion, LandmarkTextsPositionAndName)
             for (const auto& e : c.entrances)
                 place.GetEntrancesAccess()->AddEntranceLocation(qor::EEntranceLocationType(1),
                                                                CCoordinates(e.first, e.second, 0.0));
-        if (c.entranceObject && c.entrances.empty())
+        if (c.entranceObject && c.entrances.empty()) {
             ASSERT_NE(place.GetEntrancesAccess(), nullptr);
+        }
         TWayPoint to;
         to.SetName(pz::StringW("Old"));
         EXPECT_EQ(CLandmarkFormat::ConvertLandmarkToWaypoint(to, place, 2), 1) << c.what;
@@ -210,8 +211,9 @@ TEST_F(WaypointConversion, WaypointBecomesALandmark)
 
     CLandmarkFormat::ConvertWaypointToLandmark(landmark, waypoint, false);
     for (const Field f : kNine)
-        if (f != qor::AF_StreetName && f != qor::AF_City)
+        if (f != qor::AF_StreetName && f != qor::AF_City) {
             EXPECT_EQ(Utf8(landmark.GetAddress().GetFieldName(f)), "w" + std::to_string(f)) << f;
+        }
     EXPECT_EQ(Utf8(landmark.GetAddress().GetFieldName(qor::AF_CountryCode)), "DEU");
     EXPECT_EQ(Utf8(landmark.GetAddress().GetFieldName(qor::AF_Extension)), "") << "a new address";
     EXPECT_EQ(Utf8(landmark.GetDescription()), "Quay side");
