@@ -134,10 +134,10 @@ template <class At, class Aborted> bool WalkHouses(size_t first, size_t end, At 
 
 } // namespace resulthouses
 
-using namespace resulthouses;
 
 void CSSearchResults::RegisterHNToken(uint64 mask, pz::StringW& text)
 {
+    using namespace resulthouses;
     Answer("RegisterHNToken", true); // tells a test's hook of the registration
     for (const HNToken& t : m_hnTokens)
         if (t.second == mask)
@@ -154,6 +154,7 @@ void CSSearchResults::RegisterHNToken(uint64 mask, pz::StringW& text)
 
 bool CSSearchResults::RegisterInterpolationHNTokens(uint32 mask)
 {
+    using namespace resulthouses;
     m_interpolationHnTokens.clear();
     CSKeywordTokens* tokens = m_engine ? m_engine->m_pTokens : nullptr;
     if (!tokens)
@@ -181,6 +182,7 @@ bool CSSearchResults::RegisterInterpolationHNTokens(uint32 mask)
 
 bool CSSearchResults::TestHNToken(const char16_t* text, bool interpolated, uint64& hitMask, bool exact)
 {
+    using namespace resulthouses;
     hitMask = 0;
     if (const THNHook& hook = HNHooks())
         return hook("TestHNToken", text, interpolated, hitMask);
@@ -222,6 +224,7 @@ bool CSSearchResults::TestHNToken(const char16_t* text, bool interpolated, uint6
 
 bool CSSearchResults::CompareWithGeneratedHNToken(const char16_t* text, uint64 mask)
 {
+    using namespace resulthouses;
     if (const THNHook& hook = HNHooks())
         return hook("CompareWithGeneratedHNToken", text, false, mask);
     if (!text || !IsContiguous(mask))
@@ -253,6 +256,7 @@ bool CSSearchResults::CompareWithGeneratedHNToken(const char16_t* text, uint64 m
 bool CSSearchResults::AddHn(char16_t* text, uint8 side, uint32 number, const pz::Vec2<int>& position,
                             uint8 fromRange, uint8 matchKind, uint32 estimateValue)
 {
+    using namespace resulthouses;
     if (!Answer("AddHn", true))
         return false; // a test's full house list refuses
     House house;
@@ -269,6 +273,7 @@ bool CSSearchResults::AddHn(char16_t* text, uint8 side, uint32 number, const pz:
 
 bool CSSearchResults::FillHouses(CSearchResults* results, TLocationData& street)
 {
+    using namespace resulthouses;
     if (!results)
         return false;
     const pz::StringW streetName(street.m_Name);
@@ -306,6 +311,7 @@ bool CSSearchResults::FillHouses(CSearchResults* results, TLocationData& street)
 
 bool CSSearchResults::FillCrossStreets(CSearchResults* results, TLocationData& street)
 {
+    using namespace resulthouses;
     if (!results)
         return false;
     CSSearchMaps* maps = m_engine ? m_engine->m_pMaps : nullptr;
@@ -337,6 +343,7 @@ bool CSSearchResults::FillCrossStreets(CSearchResults* results, TLocationData& s
 
 bool CSSearchResults::AddCrossStreet(uint32 adminOffset, uint32 adminId, TLocationData& crossing)
 {
+    using namespace resulthouses;
     if (const TCrossHook& hook = CrossHooks())
         return hook("AddCrossStreet", adminOffset, adminId, &crossing);
     if (crossing.m_Name.IsEmpty())
@@ -356,6 +363,7 @@ bool CSSearchResults::AddCrossStreet(uint32 adminOffset, uint32 adminId, TLocati
 
 bool CSSearchResults::InsertCrossLink(uint32 first, uint32 second)
 {
+    using namespace resulthouses;
     if (const TCrossHook& hook = CrossHooks())
         return hook("InsertCrossLink", first, second, nullptr);
     const uint64 key = CrossLinkKey(first, second);
@@ -367,6 +375,7 @@ bool CSSearchResults::InsertCrossLink(uint32 first, uint32 second)
 
 bool CSSearchResults::FilterHns_Locations()
 {
+    using namespace resulthouses;
     using Ref = pz::deque<TLocationData>::iterator;
     if (m_resultRefs.empty())
         return true;
@@ -395,6 +404,7 @@ bool CSSearchResults::FilterHns_Locations()
 
 bool CSSearchResults::FilterHns_Localities(CSearchResults* results)
 {
+    using namespace resulthouses;
     if (!results)
         return false;
     pz::deque<TLocationData>& list = results->m_locations;
@@ -404,6 +414,7 @@ bool CSSearchResults::FilterHns_Localities(CSearchResults* results)
 
 void CSSearchResults::CalculateHNFootPoints(pz::deque<TLocationData>& list)
 {
+    using namespace resulthouses;
     CSSearchMaps* maps = m_engine ? m_engine->m_pMaps : nullptr;
     for (TLocationData& record : list) {
         if (Rank(record) != kRankHouse)
