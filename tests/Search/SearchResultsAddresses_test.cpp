@@ -27,20 +27,8 @@ struct Rec {
     uint32 popularity;
 };
 
-class ResultAddresses : public qortest::PlatformTest {
+class ResultAddresses : public qortest::ComposedNameTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_pMatcher.reset(new ComposedNameMatcher());
-        ASSERT_TRUE(m_pMatcher->IsValid());
-    }
-    void TearDown() override
-    {
-        m_pMatcher.reset();
-        PlatformTest::TearDown();
-    }
-    CSSearchResults& R() { return m_pMatcher->Results(); }
     // The records into m_list with every one referenced, in order.
     void Fill(const std::vector<Rec>& records)
     {
@@ -65,7 +53,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<ComposedNameMatcher> m_pMatcher;
     pz::deque<TLocationData> m_list;
 };
 

@@ -39,22 +39,13 @@ public:
     pz::Vec2<int> m_offset = pz::Vec2<int>(0, 0);
 };
 
-class ResultHouses : public qortest::PlatformTest {
+class ResultHouses : public qortest::ComposedNameTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_pMatcher.reset(new ComposedNameMatcher());
-        ASSERT_TRUE(m_pMatcher->IsValid());
-    }
     void TearDown() override
     {
         m_pMaps.reset();
-        m_pMatcher.reset();
-        PlatformTest::TearDown();
+        ComposedNameTest::TearDown();
     }
-    CSSearchResults& R() { return m_pMatcher->Results(); }
-    CSSearchEngine& E() { return m_pMatcher->Engine(); }
     void Query(const std::vector<QueryToken>& tokens)
     {
         CSKeywordTokens& k = m_pMatcher->Tokens();
@@ -108,7 +99,6 @@ protected:
         return dy;
     }
 
-    std::unique_ptr<ComposedNameMatcher> m_pMatcher;
     std::unique_ptr<FootMaps> m_pMaps;
 };
 

@@ -67,15 +67,18 @@ bool IsWellMatched(TLocationData& r)
 } // namespace resultaddresses
 
 
+bool CSSearchResults::CleanupDone(const pz::deque<TLocationData>& list, bool& result)
+{
+    result = list.size() <= 1 || !Aborted();
+    return list.size() <= 1 || !result || m_resultRefs.empty();
+}
+
 bool CSSearchResults::CleanupInterpolatedAddresses(pz::deque<TLocationData>& list)
 {
     using namespace resultaddresses;
-    if (list.size() <= 1)
-        return true;
-    if (Aborted())
-        return false;
-    if (m_resultRefs.empty())
-        return true;
+    bool done = false;
+    if (CleanupDone(list, done))
+        return done;
     bool estimated = false;
     for (const Ref& r : m_resultRefs)
         estimated = estimated || (Rank(*r) == kRankHouse && HnMatch(*r) != kHnAddressPoint);
@@ -118,12 +121,9 @@ bool CSSearchResults::CleanupInterpolatedAddresses(pz::deque<TLocationData>& lis
 bool CSSearchResults::CleanupAddressesWithSuboptimalAdminMatches(pz::deque<TLocationData>& list)
 {
     using namespace resultaddresses;
-    if (list.size() <= 1)
-        return true;
-    if (Aborted())
-        return false;
-    if (m_resultRefs.empty())
-        return true;
+    bool done = false;
+    if (CleanupDone(list, done))
+        return done;
     uint32 houses = 0, good = 0;
     for (const Ref& r : m_resultRefs)
         if (Rank(*r) == kRankHouse) {

@@ -536,4 +536,7 @@ private:
     // The walk of the merges by id (eFoldById) and by encyclopaedia info (eFoldByWikiInfo) over
     // m_resultRefs sorted by the merge's key: groups as runs of equal keys.
     bool MergeKeyedGroups(EFold fold);
+    // The common start of the address clean-ups: true when they are done with result (a single
+    // record or no references: true; an abort: false, error 11).
+    bool CleanupDone(const pz::deque<TLocationData>& list, bool& result);
 };
