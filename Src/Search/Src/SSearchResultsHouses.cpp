@@ -34,15 +34,55 @@ constexpr int64 kMaxFootOffset = 32766;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-void NormalizeTrimmed(pz::StringW& text)
+void NormalizeTrimmed(pz::StringWBase& text)
 {
     text.Normalize(false); // pairs folded, then both trims
 }
 
 // The decimal number that begins at index start of s; 0 when none begins there.
-uint32 NumberAt(const pz::StringW& s, uint32 start)
+uint32 NumberAt(const pz::StringWBase& s, uint32 start)
 {
     return start < s.GetLength() ? s.ToUInt(start, 0) : 0;
+}
+
+// Texts below this length are normalised in a fixed buffer.
+constexpr uint32 kInlineText = 64;
+
+// The OR of the masks of the list's tokens that the map text matches; s is the text normalised
+// and trimmed.
+uint64 MatchHNTokens(const pz::vector<CSSearchResults::HNToken>& list, const char16_t* text, const pz::StringWBase& s,
+                     bool exact)
+{
+    const bool isNumber = s.IsNumber();
+    const char16_t* sp = s.GetPtr();
+    uint64 hits = 0;
+    for (const CSSearchResults::HNToken& entry : list) {
+        const pz::StringW& t = entry.first;
+        bool match = false;
+        if (exact) {
+            match = pz::wcscmp(t.GetPtr(), text) == 0;
+        } else {
+            const int32 p = s.Find(t.GetPtr(), 0);
+            if (p < 0)
+                continue;
+            if (!isNumber && !t.IsNumber()) {
+                match = p == 0 || sp[p - 1] == u' ';
+            } else {
+                // The number that holds the occurrence, read from the same normalised text the
+                // occurrence was found in.
+                uint32 start = uint32(p);
+                if (!IsDigit(sp[p]))
+                    start = uint32(p) + 1;
+                else
+                    while (start > 0 && IsDigit(sp[start - 1]))
+                        --start;
+                match = NumberAt(s, start) == NumberAt(t, 0);
+            }
+        }
+        if (match)
+            hits |= entry.second;
+    }
+    return hits;
 }
 
 // Copies text into a fixed buffer of units code units, terminator included.
@@ -189,35 +229,15 @@ bool CSSearchResults::TestHNToken(const char16_t* text, bool interpolated, uint6
     const pz::vector<HNToken>& list = interpolated ? m_interpolationHnTokens : m_hnTokens;
     if (list.empty() || !text)
         return false;
-    pz::StringW s(text);
-    NormalizeTrimmed(s);
-    const bool isNumber = s.IsNumber();
-    const char16_t* sp = s.GetPtr();
-    for (const HNToken& entry : list) {
-        const pz::StringW& t = entry.first;
-        bool match = false;
-        if (exact) {
-            match = pz::wcscmp(t.GetPtr(), text) == 0;
-        } else {
-            const int32 p = s.Find(t.GetPtr(), 0);
-            if (p < 0)
-                continue;
-            if (!isNumber && !t.IsNumber()) {
-                match = p == 0 || sp[p - 1] == u' ';
-            } else {
-                // The number that holds the occurrence, read from the same normalised text the
-                // occurrence was found in.
-                uint32 start = uint32(p);
-                if (!IsDigit(sp[p]))
-                    start = uint32(p) + 1;
-                else
-                    while (start > 0 && IsDigit(sp[start - 1]))
-                        --start;
-                match = NumberAt(s, start) == NumberAt(t, 0);
-            }
-        }
-        if (match)
-            hitMask |= entry.second;
+    // House-number texts are short: their normalised copy stays on the stack.
+    if (pz::wcslen(text) < kInlineText) {
+        pz::TextW<kInlineText> s(text);
+        NormalizeTrimmed(s);
+        hitMask = MatchHNTokens(list, text, s, exact);
+    } else {
+        pz::StringW s(text);
+        NormalizeTrimmed(s);
+        hitMask = MatchHNTokens(list, text, s, exact);
     }
     return hitMask != 0;
 }
