@@ -1,6 +1,6 @@
-// The cross-street walk along a street of 40 same-named links, each met by a side street, beside
-// Boost.Graph's breadth-first search over the same connections. The results' seen-link set and
-// the crossings' sink stand in through the results' hook. Microseconds, the ratio.
+// The cross-street walk along a street of 40 same-named links, each met by a side street, with
+// the crossing results it gives (one: every side street has the same name), beside Boost.Graph's
+// breadth-first search over the same connections. Microseconds, the ratio.
 #include "support/BenchMain.h"
 #include "support/CrossStreetTown.h"
 #include "support/LocationRecordsTestSupport.h"
@@ -10,6 +10,7 @@
 #include <Engine/Searching/SearchDecoder.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/Platform.h>
+#include <Search/LocationEngine.h>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
@@ -21,7 +22,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -64,28 +64,25 @@ void CrossingsOurs(benchmark::State& state)
     engine.m_pTokens = &tokens;
     engine.m_pSearchResults = &results;
     engine.m_pMaps = &maps;
-    std::unordered_set<uint64> seen;
-    size_t crossings = 0;
-    CSSearchResults::CrossHooks() = [&](const char* op, uint32 a, uint32 b, TLocationData*) {
-        if (op[0] == 'I')
-            return seen.insert((uint64(b) << 32) | a).second;
-        ++crossings;
-        return true;
-    };
+    results.m_streetNameFilter = u"Main"; // the street the query names after its crossing
+    CSearchResults list;
+    TLocationData street;
+    street.m_Name = u"Main";
     DBReader::TLinkAllDataEx link(&g_pMap->Reader());
     const uint32 tile = qortest::LocationRecordsMap::NodeTile();
     const pz::StringW name(u"Main");
     bool ok = maps.CollectFiles(pz::Vec2<int>(0, 0)) && maps.Load(0) &&
               g_pMap->Reader().ReadLinkDraw(tile, g_At[0], nullptr, &link, 35, nullptr,
                                             g_pMap->Tools().GetCustomization(), 0) >= 1;
+    size_t links = 0;
     for (auto _ : state) {
-        seen.clear();
-        crossings = 0;
-        ok = ok && maps.CheckLinkCrossings(link, g_At[0], tile, name);
+        results.m_crossLinks.clear();
+        list.m_locations.clear();
+        ok = ok && maps.CheckLinkCrossings(link, g_At[0], tile, name) && results.FillCrossStreets(&list, street);
+        links = results.m_crossLinks.size();
     }
-    CSSearchResults::CrossHooks() = nullptr;
-    if (!ok || crossings != kStreetLinks)
-        state.SkipWithError("the walk did not report every side street");
+    if (!ok || list.m_locations.size() != 1 || links < kStreetLinks)
+        state.SkipWithError("the walk did not reach every side street");
     state.SetLabel("40 links");
 }
 

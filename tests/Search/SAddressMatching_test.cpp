@@ -449,8 +449,8 @@ TEST_F(HouseList, PointsSortedAndIntervalsWalked)
     for (int i = 0; i < 3; ++i) {
         const CSSearchResults::House& h = m_pResults->m_houses[size_t(i)];
         EXPECT_EQ(Str(h.m_text), order[i]);
-        EXPECT_EQ(h.m_value1, 0);
-        EXPECT_EQ(h.m_value2, 0);
+        EXPECT_EQ(h.m_fromRange, 0);
+        EXPECT_EQ(h.m_matchKind, 0);
         EXPECT_EQ(h.m_side, 0);
     }
     EXPECT_EQ(m_pResults->m_houses[0].m_number, 10u);
@@ -482,8 +482,8 @@ TEST_F(HouseList, PointsSortedAndIntervalsWalked)
         ASSERT_FALSE(m_pResults->m_houses.empty());
         const CSSearchResults::House& h = m_pResults->m_houses[0];
         EXPECT_EQ(h.m_side, c.houseSide);
-        EXPECT_EQ(h.m_value1, 1);
-        EXPECT_EQ(h.m_value2, 1);
+        EXPECT_EQ(h.m_fromRange, 1);
+        EXPECT_EQ(h.m_matchKind, 1);
         const std::string digits = std::to_string(c.numbers[0]);
         EXPECT_EQ(Str(h.m_text), std::u16string(digits.begin(), digits.end()));
         EXPECT_NEAR(h.m_position.x, 10000 * c.firstFraction, 2);
@@ -519,8 +519,8 @@ TEST_F(HouseList, TypedNumberAndEstimate)
     ASSERT_EQ(Numbers(), std::vector<uint32>{7});
     const CSSearchResults::House& h = m_pResults->m_houses[0];
     EXPECT_EQ(Str(h.m_text), u"7");
-    EXPECT_EQ(h.m_value1, 0);
-    EXPECT_EQ(h.m_value2, 2); // interpolation level 1
+    EXPECT_EQ(h.m_fromRange, 0);
+    EXPECT_EQ(h.m_matchKind, 2); // interpolation level 1
     EXPECT_NEAR(h.m_position.x, origin.x + 200, 2);
 
     m_pResults->m_houses.clear();
@@ -543,7 +543,7 @@ TEST_F(HouseList, TypedNumberAndEstimate)
             ASSERT_EQ(m_pResults->m_houses.size(), 1u);
             EXPECT_EQ(Str(m_pResults->m_houses[0].m_text), u"1520/12");
         } else {
-            EXPECT_TRUE(m_pResults->m_houses.empty() || m_pResults->m_houses[0].m_value2 != 0)
+            EXPECT_TRUE(m_pResults->m_houses.empty() || m_pResults->m_houses[0].m_matchKind != 0)
                 << "no slash fit outside the two countries";
         }
     }

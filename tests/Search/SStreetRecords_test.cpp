@@ -722,12 +722,15 @@ TEST_F(StreetRecords, FormTwoMatchesThenInterpolates)
     cand.m_missingTokenMask = 1;
 
     HouseNumberQuery(*m_pTokens, u"14", 14, {u"14"});
+    // The street's interpolation tokens are rebuilt: an entry of an earlier street goes.
+    m_pResults->m_interpolationHnTokens.push_back(CSSearchResults::HNToken(pz::StringW(u"earlier"), 1u << 20));
     TRead r = Read(record, kMatch, cand);
     ASSERT_TRUE(r.ok) << m_pEngine->m_error;
     EXPECT_EQ(m_pMatch->m_matchLevel, 6);
     ASSERT_EQ(m_pMatch->m_matchCount, 1u);
     EXPECT_EQ(std::u16string(m_pMatch->m_matches[0].m_text.GetString()), u"14");
-    EXPECT_NE(std::find(ops.begin(), ops.end(), "RegisterInterpolationHNTokens"), ops.end());
+    for (const CSSearchResults::HNToken& t : m_pResults->m_interpolationHnTokens)
+        EXPECT_NE(t.second, 1u << 20);
 
     HouseNumberQuery(*m_pTokens, u"12", 12, {});
     r = Read(record, kMatch, cand);

@@ -52,19 +52,8 @@ public:
     mutable std::vector<std::pair<uint32, std::u16string>> m_Asked;
 };
 
-class ResultPlaces : public qortest::PlatformTest {
+class ResultPlaces : public qortest::ComposedNameTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_pMatcher.reset(new ComposedNameMatcher());
-        ASSERT_TRUE(m_pMatcher->IsValid());
-    }
-    void TearDown() override
-    {
-        m_pMatcher.reset();
-        PlatformTest::TearDown();
-    }
     CSSearchResults& Results() { return m_pMatcher->Results(); }
     CSKeywordTokens& Tokens() { return m_pMatcher->Tokens(); }
     void Words(const std::vector<std::u16string>& words) { m_pMatcher->SetWords(words); }
@@ -76,7 +65,6 @@ protected:
         sresult::Category(r) = category;
         return r;
     }
-    std::unique_ptr<ComposedNameMatcher> m_pMatcher;
 };
 
 TEST_F(ResultPlaces, CountryByCodeOrByNameTokens)

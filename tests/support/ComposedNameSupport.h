@@ -10,12 +10,15 @@
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchResults.h>
 
+#include "support/PlatformFixture.h"
 #include "support/StringReaderTestSupport.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace qortest {
 
@@ -94,6 +97,26 @@ private:
     std::unique_ptr<CSSearchEngine> m_pEngine;
     std::unique_ptr<CSKeywordTokens> m_pTokens;
     std::unique_ptr<CSSearchResults> m_pResults;
+};
+
+// A test over a fresh matcher with no pairs or conjunctions.
+class ComposedNameTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_pMatcher.reset(new ComposedNameMatcher());
+        ASSERT_TRUE(m_pMatcher->IsValid());
+    }
+    void TearDown() override
+    {
+        m_pMatcher.reset();
+        PlatformTest::TearDown();
+    }
+    CSSearchResults& R() { return m_pMatcher->Results(); }
+    CSSearchEngine& E() { return m_pMatcher->Engine(); }
+
+    std::unique_ptr<ComposedNameMatcher> m_pMatcher;
 };
 
 } // namespace qortest

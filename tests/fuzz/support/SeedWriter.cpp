@@ -64,6 +64,7 @@
 #include "DBTools/LocationIndexFuzzInput.h"
 #include "DBTools/FuzzyIndexFuzzInput.h"
 #include "Search/TokensFuzzInput.h"
+#include "Search/HouseNumberFuzzInput.h"
 #include "Search/PoiProviderFuzzInput.h"
 #include <MapWriter/GramIndexWriter.h>
 #include <MapWriter/OtmWriter.h>
@@ -4757,6 +4758,32 @@ void StreetRecordSeeds()
     write("form2-link-count", 1, two);
 }
 
+// House-number tokens and map texts of the ladder town: its street names as road names (with the
+// map's digit-coded forms) and hand-set house numbers of its streets.
+void HouseNumberSeeds()
+{
+    std::vector<std::u16string> names;
+    for (const qortest::TownLink& l : qortest::LadderTown())
+        names.push_back(std::u16string(l.name.begin(), l.name.end()));
+    if (names.empty()) {
+        Fail("house-number seed town");
+        return;
+    }
+    const std::u16string street = names[0];
+    Seed("HouseNumber", "number-and-letter",
+         qorfuzz::HouseNumberInput({u"12", u"b"}, 0x1, 0x3, 0, {u"12 B", u"12b", u" 12", u"112", street}));
+    Seed("HouseNumber", "ranges", qorfuzz::HouseNumberInput({u"5", u"7"}, 0x3, 0x3, 0, {u"5-7", u"5a", u"7/1"}));
+    Seed("HouseNumber", "wide-token",
+         qorfuzz::HouseNumberInput({u"3 5", u"x"}, 0x0, 0x7, 0x1, {u"3 5 x", u"Ae12", u"1234567890123456789012345"}));
+    std::vector<std::u16string> roads;
+    for (const std::u16string& n : names) {
+        roads.push_back(u"2A5," u"0" + n);
+        roads.push_back(u"\rTel: 555\r(" + n + u")");
+    }
+    roads.push_back(u"2A5");
+    Seed("HouseNumber", "town-roads", qorfuzz::HouseNumberInput({u"1"}, 0x1, 0x1, 0, roads));
+}
+
 // Entry lists of the index searcher: the flags byte (bit 0 plain, 1 CJ, 2 positions kept, bits
 // 3 to 5 the index type), the end of kind 6, the lengths of a new and an old list, then the new
 // list, the old list and a place list, each as the entry-list writer writes it.
@@ -5873,6 +5900,7 @@ int main(int argc, char** argv)
     PoiProviderSeeds();
     ContourSeeds();
     StreetRecordSeeds();
+    HouseNumberSeeds();
     EntryListsSeeds();
     SplitBlocksSeeds();
     CandidateFlushSeeds();

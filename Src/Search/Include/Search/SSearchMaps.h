@@ -272,7 +272,7 @@ public:
     // Every fitting house number of the street into the results' house list; always true.
     bool CheckLinkHouseArray(TAddressMatchInfo* matchInfo, const int32& iso, TLocationData& data);
     // The street's link ids turned into map link ids in place, and the foot point of position on them.
-    pz::Vec2<int> GetHNFootLocation(TLocationData& data, const pz::Vec2<int>& position);
+    virtual pz::Vec2<int> GetHNFootLocation(TLocationData& data, const pz::Vec2<int>& position);
     // Moves position 288 units perpendicular to segment[0]-segment[1], to side 1 or 2.
     static void AdjustLinkHNPosition(pz::Vec2<int>& position, const pz::Vec2<int>* segment, int32 side);
 

@@ -160,27 +160,96 @@ public:
     uint32 EstimateTilesToSquare(uint32 tileId);
 
     // ---- Later result stages ----
-    bool RegisterHNToken(uint64 mask, pz::StringW& text);
     bool FillLocations(CSearchResults* results, const bool& retry);
     bool FillLocalities(CSearchResults* results, const bool& retry);
     bool FillCountries(CSearchResults* results, bool countryFromQuery);
-    bool InsertCrossLink(unsigned int offset, unsigned int tile);
-    bool AddCrossStreet(unsigned int areaRef, unsigned int nameTile, TLocationData& crossing);
-    bool TestHNToken(const char16_t* text, bool numericOnly, uint64& mask, bool exact);
-    bool CompareWithGeneratedHNToken(const char16_t* text, uint64 mask);
-    bool RegisterInterpolationHNTokens(uint32 mask);
 
+    // ---- House-number tokens ----
+    // One (text, mask) entry of a token list; the text normalised and trimmed.
+    using HNToken = pz::pair<pz::StringW, uint64>;
+    // A query token the index found as a house number; a mask already registered changes nothing.
+    void RegisterHNToken(uint64 mask, pz::StringW& text);
+    // The digits-only query tokens that cover the bits of mask, for the street about to be read.
+    // False without keyword tokens.
+    bool RegisterInterpolationHNTokens(uint32 mask);
+    // Whether one part of a map house-number text is a registered token (the interpolation list
+    // with interpolated); hitMask the OR of the masks of the tokens it matched.
+    bool TestHNToken(const char16_t* text, bool interpolated, uint64& hitMask, bool exact);
+    // Whether a multi-part house-number text equals the query tokens of a contiguous mask joined
+    // by blanks.
+    bool CompareWithGeneratedHNToken(const char16_t* text, uint64 mask);
+
+    // One house found on the street being read.
     struct House {
-        pz::StringW m_text;
-        uint8 m_side = 0;
+        static constexpr uint32 kTextUnits = 20; // terminator included
+        char16_t m_text[kTextUnits] = {};
+        uint8 m_side = 0;      // of a range number: 0 none, 1 left, 2 right
+        uint8 m_fromRange = 0; // generated from an address range
+        uint8 m_matchKind = 0; // 0 address point, 1 range number, 1..4 estimate (level + 1)
+        uint32 m_estimateValue = 0;
         uint32 m_number = 0;
         pz::Vec2<int> m_position;
-        uint8 m_value1 = 0;
-        uint8 m_value2 = 0;
-        uint32 m_value3 = 0;
     };
-    bool AddHn(char16_t* text, uint8 side, uint32 number, const pz::Vec2<int>& position, uint8 value1, uint8 value2,
-               uint32 value3);
+    // Appends a house to m_houses, its text cut to 19 units. Always true.
+    bool AddHn(char16_t* text, uint8 side, uint32 number, const pz::Vec2<int>& position, uint8 fromRange,
+               uint8 matchKind, uint32 estimateValue);
+
+    // ---- Houses and cross streets ----
+    // One street crossing the street being read.
+    struct Crossing {
+        static constexpr uint32 kNameUnits = 512; // terminator included
+        char16_t m_name[kNameUnits] = {};
+        uint32 m_adminOffset = 0;
+        int32 m_nameLanguage = 0;
+        uint32 m_adminId = 0;
+        pz::Vec2<int> m_position = pz::Vec2<int>(0, 0);
+    };
+    // One result per house of m_houses from the street record, then m_houses emptied. False (the
+    // houses kept) when the list cannot grow or on abort (error 11).
+    bool FillHouses(CSearchResults* results, TLocationData& street);
+    // One result per crossing of m_crossings, then m_crossings emptied. False when a name cannot
+    // be composed, the list cannot grow or on abort (error 11).
+    bool FillCrossStreets(CSearchResults* results, TLocationData& street);
+    // Keeps a crossing street by its composed name, once per name. Always true.
+    bool AddCrossStreet(uint32 adminOffset, uint32 adminId, TLocationData& crossing);
+    // True the first time the link (first, second) is seen in the run.
+    bool InsertCrossLink(uint32 first, uint32 second);
+    // The key of a crossing link in m_crossLinks.
+    static uint64 CrossLinkKey(uint32 first, uint32 second) { return uint64(second) << 32 | first; }
+    // Drops house results that describe one house twice: m_resultRefs sorted by rank, distance and
+    // position, then its run of rank 5 walked. False only on abort (error 11).
+    bool FilterHns_Locations();
+    // The same over the list's records in their order, of every rank. False for a null list or
+    // on abort.
+    bool FilterHns_Localities(CSearchResults* results);
+    // Each house result's foot-point offset on its street; the street geometry cleared.
+    void CalculateHNFootPoints(pz::deque<TLocationData>& list);
+
+    // ---- Interpolated and estimated addresses ----
+    // Of the house results of one house keeps the most reliable. False only on abort (error 11).
+    bool CleanupInterpolatedAddresses(pz::deque<TLocationData>& list);
+    // Drops far house results whose places matched worse than others'. False only on abort.
+    bool CleanupAddressesWithSuboptimalAdminMatches(pz::deque<TLocationData>& list);
+    // A point of interest without an address part gets "Near:" and its nearest named road. True
+    // when a road was added.
+    bool AddEstimatedGeoLocation(TLocationData& record);
+    // Country and state results of an address search take the contours and encyclopaedia data of
+    // their map object. False only on abort (error 11).
+    bool DecorateInfoForAddressSearchResults(pz::deque<TLocationData>& list);
+    // A nearby named link as AddEstimatedGeoLocation weighs it.
+    struct NearLink {
+        uint32 m_distance = 0;
+        uint8 m_class = 0;
+        bool m_named = false;
+    };
+    // The index of the road chosen among links: the nearest named one, then one of a smaller
+    // class (or equal class and nearer) below 1.5 times its distance; -1 when none is named.
+    static int32 ChooseNearestRoad(const pz::vector<NearLink>& links);
+    // A map road-name text without its digit-coded entries; false when nothing is left.
+    static bool CleanRoadName(pz::StringW& text);
+    // Whether the tail of a composed name (after "]", cut at its last carriage return) holds only
+    // contact parts, bracketed parts or nothing.
+    static bool TailHasNoAddress(const pz::StringW& tail);
 
     // ---- Token matching on result records and the contour information of results ----
     // One grid cell that a record's grown extent covers. m_ref is the index of the record's
@@ -437,6 +506,9 @@ public:
     PQueue m_pqPartial[kQueues]; // partial candidates
     uint32 m_pqCapacity[kQueues] = {};
     pz::deque<House> m_houses;
+    pz::deque<Crossing> m_crossings;
+    pz::vector<HNToken> m_hnTokens;
+    pz::vector<HNToken> m_interpolationHnTokens;
     CSSearchHashTable m_hashTable;
     uint8 m_pqCount = 0; // 6, or 1 in an address search
     uint8 m_bestLevel = 0;
@@ -464,4 +536,7 @@ private:
     // The walk of the merges by id (eFoldById) and by encyclopaedia info (eFoldByWikiInfo) over
     // m_resultRefs sorted by the merge's key: groups as runs of equal keys.
     bool MergeKeyedGroups(EFold fold);
+    // The common start of the address clean-ups: true when they are done with result (a single
+    // record or no references: true; an abort: false, error 11).
+    bool CleanupDone(const pz::deque<TLocationData>& list, bool& result);
 };

@@ -449,9 +449,11 @@ bool CSSearchMaps::FillLocationNames(TLocationData& data, char16_t* text, uint32
     if (name.GetLength() > kMaxName)
         name.Truncate(kMaxName);
     if (adminOffset != kNone) {
+        CDBTools* tools = m_pController->m_pTools;
+        if (!tools || !tools->GetReader())
+            return false; // no admin block can be read
         if (!name.IsEmpty())
             name += u" ";
-        CDBTools* tools = m_pController->m_pTools;
         m_workName.Empty();
         uint16 level = 0, mask = 0xFF;
         int32 l = language;
