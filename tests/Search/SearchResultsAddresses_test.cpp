@@ -203,8 +203,9 @@ TEST_F(ResultAddresses, RoadNamesLoseTheirDigitCodedEntries)
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         pz::StringW text(c.text.c_str());
         EXPECT_EQ(CSSearchResults::CleanRoadName(text), c.kept);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(Text(text), c.name);
+        }
     }
 }
 
