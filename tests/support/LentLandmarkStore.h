@@ -1,6 +1,8 @@
 #pragma once
 // A landmark service that lends one user store (type 1) with a use count taken, as the real
-// manager does, and a store that notes each view it joins or leaves with its use count then.
+// manager does, a store that notes each view it joins or leaves with its use count then, and the
+// categories a view is told of.
+#include <Engine/ApiImpl/LandmarkCategoryImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 
@@ -38,5 +40,14 @@ public:
     static constexpr int kStore = 0x08000005;
     NotedLandmarkStore store;
 };
+
+// A category of id in the store of storeId, as a store sets them (-1: of no store).
+inline qorImpl::CLandmarkCategory CategoryOf(int id, int storeId)
+{
+    qorImpl::CLandmarkCategory category;
+    category.m_nId = id;
+    category.m_nLandmarkStoreId = storeId;
+    return category;
+}
 
 } // namespace qortest

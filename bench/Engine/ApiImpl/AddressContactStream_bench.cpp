@@ -6,6 +6,7 @@
 //
 //   peer record:  message { 1..19: string (address fields), 20: message { 1: name, 2: value, 3: varint kind } x3 }
 #include "support/BenchMain.h"
+#include "support/Utf16Texts.h"
 #include <Engine/ApiImpl/AddressInfoImpl.h>
 #include <Engine/ApiImpl/ContactInfoImpl.h>
 #include <Platform/IO/MemStream.h>
@@ -21,6 +22,10 @@
 
 namespace {
 
+using qorbench::FromUtf8;
+using qorbench::Numbered;
+using qorbench::ToUtf8;
+
 constexpr int kRecords = 100000;
 constexpr int kFields = qor::AF_FieldCount;
 
@@ -34,13 +39,6 @@ struct TPeerRecord {
     std::vector<TContact> contacts;
 };
 
-std::u16string Numbered(const char16_t* text, int i)
-{
-    std::u16string s(text);
-    for (char c : std::to_string(i))
-        s += char16_t(c);
-    return s;
-}
 
 // Both sides' landmarks, built once.
 struct TData {
@@ -128,18 +126,6 @@ void LoadCompressed(benchmark::State& state)
 
 // ---- The peer ----
 
-// A UTF-16 text as UTF-8 in a reused buffer.
-const std::string& ToUtf8(const std::u16string& text, std::string& buffer)
-{
-    buffer.resize(text.size() * 3 + 1);
-    buffer.resize(size_t(pz::utf16_to_utf8(text.data(), int(text.size()), &buffer[0], int(buffer.size()), false)));
-    return buffer;
-}
-void FromUtf8(const protozero::data_view& bytes, std::u16string& text)
-{
-    text.resize(bytes.size() + 1);
-    text.resize(size_t(pz::utf8_to_utf16(bytes.data(), int(bytes.size()), &text[0], int(text.size()), false)));
-}
 
 void SavePeerRecords(std::string& out)
 {

@@ -174,9 +174,12 @@ TEST_F(CoordinatesTest, PositionInListFollowsTheLegs)
 TEST_F(CoordinatesTest, StreamFormInTenMillionths)
 {
     EXPECT_EQ((std::vector<int32_t>{123, -1, 1000000000}), Saved(CCoordinates(0.0000123, -0.00000005, 100.0)));
-    // Beyond the field's range the altitude and the no-position angles saturate.
-    EXPECT_EQ((std::vector<int32_t>{INT_MAX, INT_MAX, 0}), Saved(CCoordinates()));
+    // Beyond the field's range, on either side, a value is written as INT_MIN: the no-position
+    // angles and an altitude above the field's reach alike.
+    EXPECT_EQ((std::vector<int32_t>{INT_MIN, INT_MIN, 0}), Saved(CCoordinates()));
     EXPECT_EQ((std::vector<int32_t>{0, 0, INT_MIN}), Saved(CCoordinates(0, 0, -300.0)));
+    EXPECT_EQ((std::vector<int32_t>{0, INT_MIN, INT_MIN}), Saved(CCoordinates(0, 214.7483648, 300.0)));
+    EXPECT_EQ((std::vector<int32_t>{INT_MAX, -INT_MAX, 0}), Saved(CCoordinates(214.7483647, -214.7483647, 0)));
 
     const CCoordinates source(48.1234567, -11.7654321, -12.5);
     pz::BinMem mem;

@@ -275,11 +275,12 @@ TEST_F(MapViewRegistry, AnAddedCategoryBringsItsStoreOrShowsThePointsOfInterest)
         qorImpl::CLandmarkCategory category;
         Heard heard;
     } cases[] = {
-        {"a user store's", {4, OneStoreService::kStore}, {"store added, in use 1", "v:update"}},
-        {"of a user store there is none of", {4, 0x08000006}, {"v:update"}},
-        {"a point-of-interest category", {17, 0x18000000}, {"visibility 0: 17 1", "visibility 1: 17 1", "v:update"}},
-        {"of another kind of store", {4, 0x10000000}, {"v:update"}},
-        {"of no store", {}, {"v:update"}},
+        {"a user store's", qortest::CategoryOf(4, OneStoreService::kStore), {"store added, in use 1", "v:update"}},
+        {"of a user store there is none of", qortest::CategoryOf(4, 0x08000006), {"v:update"}},
+        {"a point-of-interest category", qortest::CategoryOf(17, 0x18000000),
+         {"visibility 0: 17 1", "visibility 1: 17 1", "v:update"}},
+        {"of another kind of store", qortest::CategoryOf(4, 0x10000000), {"v:update"}},
+        {"of no store", qortest::CategoryOf(4, -1), {"v:update"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -135,7 +135,8 @@ TEST_F(MapViewStores, ARemovalIsIgnoredForNoCategoryOrAViewNotValid)
     const pz::shared_ptr<IView> scripted = m_view->Swap(m_realSceneView);
     m_realSceneView.reset();
     m_view->DetachRenderingArea();
-    const qorImpl::CLandmarkCategory category(17, qorImpl::CLandmarkStoresCollection::kPoiStoreId);
+    const qorImpl::CLandmarkCategory category =
+        qortest::CategoryOf(17, qorImpl::CLandmarkStoresCollection::kPoiStoreId);
     m_view->ItemRemoved(&category);
     EXPECT_EQ(m_heard, Heard{});
 }

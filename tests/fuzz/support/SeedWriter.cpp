@@ -1556,6 +1556,62 @@ void GeographicAreaSeeds()
     Seed("GeographicArea", "huge-count", std::string("\x03\xFF\xFF\xFF\xFF\x0F\x01\x02", 8));
 }
 
+// ---- Landmark bodies as a landmark store keeps them ----
+#include <Engine/ApiImpl/LandmarkImpl.h>
+
+void LandmarkBodySeeds()
+{
+    using namespace qorImpl;
+    auto body = [](const CLandmark& l) {
+        pz::BinMem mem;
+        if (!l.WriteBody(mem))
+            Fail("landmark body");
+        return std::string(reinterpret_cast<const char*>(mem.GetBuffer()), size_t(mem.GetSize()));
+    };
+    auto full = [](CLandmark& l) {
+        l.SetCoordinates(CCoordinates(48.1, 11.5, -10.5));
+        l.GetAddress().SetFieldName(CString(u"12", -1), qor::AF_StreetNumber);
+        l.GetAddress().SetFieldName(CString(u"M\u00FCnchen", -1), qor::AF_City);
+        l.SetAuthor(CString(u"me", -1));
+        l.GetContactInfo().AddField(qor::CIFT_Phone, CString(u"0512", -1), CString(u"Phone", -1));
+        l.GetEntrancesAccess()->AddEntranceLocation(qor::EEntranceLocationType(2), CCoordinates(48.1, 11.5, 0.0));
+        l.GetEntrancesAccess()->AddEntranceLocation(qor::EEntranceLocationType(5), CCoordinates(48.2, 11.4, 3.0));
+        l.GetExtraInfo().AppendItem(CString(u"xq_search_result_dist = 120", -1));
+        l.GetExtraInfo().AppendItem(CString(u"free text", -1));
+    };
+    Seed("LandmarkBody", "empty", body(CLandmark()));
+    CLandmark circle;
+    full(circle);
+    circle.SetGeographicArea(CCircleGeographicArea(CCoordinates(48.1, 11.5, 0.0), 300));
+    Seed("LandmarkBody", "circle", body(circle));
+    CLandmark rectangle;
+    full(rectangle);
+    rectangle.SetGeographicArea(CRectangleGeographicArea(CCoordinates(48.2, 11.4, 0.0), CCoordinates(48.0, 11.6, 0.0)));
+    Seed("LandmarkBody", "rectangle", body(rectangle));
+    CPolygonGeographicArea::TVertices ring;
+    ring.push_back(pz::Vec2<double>(11, 47));
+    ring.push_back(pz::Vec2<double>(12, 47.5));
+    ring.push_back(pz::Vec2<double>(11.5, 48));
+    CPolygonGeographicArea polygon;
+    polygon.SetVertices(ring);
+    CLandmark shaped;
+    full(shaped);
+    shaped.SetGeographicArea(polygon);
+    Seed("LandmarkBody", "polygon", body(shaped));
+    CTileCollectionGeographicArea tiles;
+    tiles.SetFromRectangleGeograficArea(CRectangleGeographicArea(CCoordinates(48, 11, 0), CCoordinates(47.9, 11.2, 0)));
+    CLandmark tiled;
+    full(tiled);
+    tiled.SetGeographicArea(tiles);
+    Seed("LandmarkBody", "tiles", body(tiled));
+    // The older layouts: (1, 1) without the extra icon, (0, 1) a rectangle alone before the address.
+    const std::string current = body(rectangle);
+    Seed("LandmarkBody", "pair-1-1", std::string("\x01\x01") + current.substr(6));
+    Seed("LandmarkBody", "pair-0-1", std::string("\x00\x01", 2) + current.substr(11));
+    // A category body of icon 5.
+    Seed("LandmarkBody", "category", std::string("\x00\x05\x00\x00\x00", 5));
+}
+
 // ---- Addresses and contact lists in their stream forms ----
 #include <Engine/ApiImpl/AddressInfoImpl.h>
 #include <Engine/ApiImpl/ContactInfoImpl.h>
@@ -5859,6 +5915,7 @@ int main(int argc, char** argv)
     SignpostSeeds();
     GeographicAreaSeeds();
     AddressFormatSeeds();
+    LandmarkBodySeeds();
     AddressContactStreamSeeds();
     TrackSplitterSeeds();
     PathTracksSeeds();

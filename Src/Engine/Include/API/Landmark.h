@@ -8,13 +8,12 @@
 #include <API/Coordinates.h>
 #include <API/GeographicArea.h>
 #include <API/Icon.h>
+#include <API/LandmarkCategory.h>
 #include <API/List.h>
 #include <API/String.h>
 #include <API/Time.h>
 
 namespace qor {
-
-class ILandmarkCategory;
 
 // The kind of an entrance, as the map data names it; 0 for none.
 enum EEntranceLocationType : int {};

@@ -37,6 +37,16 @@ int RoundToInt32(double v)
     return static_cast<int>(r);
 }
 
+int ToScaledValue(double v)
+{
+    const double scaled = v * kCoordinateStreamScale;
+    const double r = scaled < 0 ? scaled - 0.5 : scaled + 0.5;
+    // The negated test catches NaN too.
+    if (!(r > -2147483649.0 && r < 2147483648.0))
+        return INT_MIN;
+    return static_cast<int>(r);
+}
+
 int DegreesToUnits(double degrees) { return RoundToInt32(degrees * kUnitsPerDegree); }
 
 CCoordinates::CCoordinates(const qor::ICoordinates& other)
@@ -163,22 +173,21 @@ bool CCoordinates::LoadFrom(pz::Stream& stream)
     int value = 0;
     if (!stream.Read(value))
         return false;
-    m_Latitude = value / kCoordinateStreamScale;
+    m_Latitude = FromScaledValue(value);
     if (!stream.Read(value))
         return false;
-    m_Longitude = value / kCoordinateStreamScale;
+    m_Longitude = FromScaledValue(value);
     if (!stream.Read(value))
         return false;
-    m_Altitude = value / kCoordinateStreamScale;
+    m_Altitude = FromScaledValue(value);
     return true;
 }
 
 bool CCoordinates::SaveTo(pz::Stream& stream) const
 {
-    // An altitude beyond the field's +-214.7483647 m (and the no-position angles) saturate.
-    return stream.Write(RoundToInt32(m_Latitude * kCoordinateStreamScale)) &&
-           stream.Write(RoundToInt32(m_Longitude * kCoordinateStreamScale)) &&
-           stream.Write(RoundToInt32(m_Altitude * kCoordinateStreamScale));
+    // An altitude beyond the field's +-214.7483647 m (and the no-position angles) is not kept.
+    return stream.Write(ToScaledValue(m_Latitude)) && stream.Write(ToScaledValue(m_Longitude)) &&
+           stream.Write(ToScaledValue(m_Altitude));
 }
 
 } // namespace qorImpl

@@ -515,7 +515,7 @@ bool CPolygonGeographicArea::LoadFrom(pz::Stream& stream)
         int lon, lat;
         if (!stream.Read(lon) || !stream.Read(lat))
             return false;
-        vertex = pz::Vec2<double>(lon / kCoordinateStreamScale, lat / kCoordinateStreamScale);
+        vertex = pz::Vec2<double>(qorImpl::FromScaledValue(lon), qorImpl::FromScaledValue(lat));
         return true;
     });
 }
@@ -525,7 +525,7 @@ bool CPolygonGeographicArea::SaveTo(pz::Stream& stream) const
     if (!pz::WriteVarInt_Unsigned(stream, static_cast<uint32>(m_Vertices.size())))
         return false;
     for (const pz::Vec2<double>& v : m_Vertices)
-        if (!stream.Write(RoundToInt32(v.x * kCoordinateStreamScale)) || !stream.Write(RoundToInt32(v.y * kCoordinateStreamScale)))
+        if (!stream.Write(ToScaledValue(v.x)) || !stream.Write(ToScaledValue(v.y)))
             return false;
     return true;
 }

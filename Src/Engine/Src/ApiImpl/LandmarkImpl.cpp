@@ -1,8 +1,13 @@
 #include <Engine/ApiImpl/ApiTranslations.h>
+#include <Engine/ApiImpl/CompressedString.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
+#include <Engine/ApiImpl/LandmarkCategoryImpl.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Icon/IconService.h>
+#include <Platform/IO/StreamBase.h>
+#include <Platform/IO/VarInt.h>
 #include <Platform/Utils/System.h>
 
 namespace qorImpl {
@@ -394,5 +399,180 @@ int CLandmark::MemorySize() const
 }
 
 void CLandmark::CopyText(CString& target, const qor::IString& text) { target.Assign(text); }
+
+// ---- the stored bodies
+
+namespace {
+
+// The leading pair of the body this engine writes, and that of the oldest layout.
+constexpr uint32 kBodyVersion = 2, kBodyRevision = 1;
+constexpr uint32 kRectangleBodyVersion = 0;
+
+// The id under which the icon service finds the icon again; 0xFFFFFFFF without a service.
+uint32 StoredIconId(const icon::CIconContainer& held)
+{
+    icon::Service* service = icon::Service::m_Self;
+    return service ? service->GetDeducibleIconId(held) : icon::kNoIconUid;
+}
+
+} // namespace
+
+bool CLandmark::CEntranceLocations::SaveTo(pz::Stream& stream) const
+{
+    // A wrapped count would leave every later field of the body where no reader looks for it.
+    if (m_Entries.size() > size_t(kMaxStoredEntries))
+        return false;
+    if (!stream.Write(static_cast<unsigned char>(m_Entries.size())))
+        return false;
+    for (const TEntranceLocation& entry : m_Entries)
+        if (!stream.Write(static_cast<unsigned char>(entry.m_Type)) || !entry.m_Coordinates.SaveTo(stream))
+            return false;
+    return true;
+}
+
+bool CLandmark::CEntranceLocations::LoadFrom(pz::Stream& stream)
+{
+    m_Entries.clear();
+    unsigned char count = 0;
+    if (!stream.Read(count))
+        return false;
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t before = m_Entries.size();
+        m_Entries.push_back(TEntranceLocation{qor::EEntranceLocationType(0), CCoordinates()});
+        if (m_Entries.size() == before)
+            return false;
+        TEntranceLocation& entry = m_Entries.back();
+        unsigned char type = 0;
+        if (!stream.Read(type))
+            return false;
+        entry.m_Type = qor::EEntranceLocationType(type);
+        if (!entry.m_Coordinates.LoadFrom(stream))
+            return false;
+    }
+    return true;
+}
+
+bool CLandmark::WriteBody(pz::Stream& stream) const
+{
+    if (!pz::WriteVarInt_Unsigned(stream, kBodyVersion) || !pz::WriteVarInt_Unsigned(stream, kBodyRevision))
+        return false;
+    if (!stream.Write(StoredIconId(m_ExtraIcon)))
+        return false;
+    // The altitude alone: latitude and longitude have columns of their own.
+    if (!stream.Write(ToScaledValue(m_Coordinates.GetAltitude())))
+        return false;
+    const pz::IStreamSerializable* area = GetGeographicAreaSerial();
+    if (!pz::WriteVarInt_Unsigned(stream, static_cast<uint32>(m_pArea ? m_pArea->Type() : 0)) || !area ||
+        !area->SaveTo(stream))
+        return false;
+    if (!m_Address.SaveTo(stream) || !WriteCompressedString(stream, m_Author) || !m_ContactInfo.SaveTo(stream))
+        return false;
+    if (m_pEntrances) {
+        if (!m_pEntrances->SaveTo(stream))
+            return false;
+    } else if (!stream.Write(static_cast<unsigned char>(0))) {
+        // The block of an empty entrance object.
+        return false;
+    }
+    const int count = m_ExtraInfo.GetCount();
+    if (!pz::WriteVarInt_Unsigned(stream, static_cast<uint32>(count)))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const qor::IString* item = m_ExtraInfo.GetItem(i);
+        const CString* own = dynamic_cast<const CString*>(item);
+        // A string the SDK did not make travels as a copy of its text.
+        if (!WriteCompressedString(stream, own ? *own : item ? CString(item->GetData(), item->GetLength()) : CString()))
+            return false;
+    }
+    return true;
+}
+
+bool CLandmark::ReadBody(pz::Stream& stream)
+{
+    uint32 version = 0, revision = 0;
+    if (!pz::ReadVarInt_Unsigned(stream, version) || !pz::ReadVarInt_Unsigned(stream, revision))
+        return false;
+    if (version == kRectangleBodyVersion && revision == kBodyRevision) {
+        SetGeographicArea(qor::EGAT_Rectangle, nullptr);
+        // Without memory for a rectangle the held area is another kind, which cannot read one.
+        if (!m_pArea || m_pArea->Type() != qor::EGAT_Rectangle || !GetGeographicAreaSerial()->LoadFrom(stream))
+            return false;
+    } else {
+        if (version == kBodyVersion && revision == kBodyRevision) {
+            uint32 iconId = 0;
+            if (!stream.Read(iconId))
+                return false;
+            // No icon of that id leaves the extra icon empty.
+            m_ExtraIcon.SetIcon(SDK::CreateIconFromIconUid(iconId, false));
+        }
+        int altitude = 0;
+        if (!stream.Read(altitude))
+            return false;
+        m_Coordinates.SetAltitude(FromScaledValue(altitude));
+        uint32 kind = 0;
+        if (!pz::ReadVarInt_Unsigned(stream, kind))
+            return false;
+        // A kind outside 1 to 4 keeps the area held, and its form is read into it.
+        const bool known = IsAreaKind(static_cast<int>(kind));
+        if (known)
+            SetGeographicArea(static_cast<qor::EGeographicAreaType>(kind), nullptr);
+        pz::IStreamSerializable* area = GetGeographicAreaSerial();
+        if (!area || (known && m_pArea->Type() != static_cast<int>(kind)) || !area->LoadFrom(stream))
+            return false;
+    }
+    if (!m_Address.LoadFrom(stream) || !ReadCompressedString(stream, m_Author) || !m_ContactInfo.LoadFrom(stream))
+        return false;
+    CEntranceLocations entrances;
+    if (!entrances.LoadFrom(stream))
+        return false;
+    if (entrances.GetCount() > 0) {
+        qor::IEntranceLocations* own = GetEntrancesAccess();
+        if (!own || !own->Assign(entrances))
+            return false;
+    }
+    uint32 count = 0;
+    if (!pz::ReadVarInt_Unsigned(stream, count))
+        return false;
+    for (uint32 i = 0; i < count; ++i) {
+        qor::IString* item = m_ExtraInfo.AddItem(-1);
+        if (!item)
+            return false;
+        CString* own = dynamic_cast<CString*>(item);
+        CString text;
+        const bool read = ReadCompressedString(stream, own ? *own : text);
+        if (!read) {
+            // A string not read is none of the landmark's.
+            m_ExtraInfo.RemoveItem(m_ExtraInfo.GetCount() - 1);
+            return false;
+        }
+        if (!own)
+            item->Assign(text);
+    }
+    return true;
+}
+
+// ---- a category's body: version u8 0 | icon's deduced id u32
+
+bool CLandmarkCategory::WriteBody(pz::Stream& stream) const
+{
+    return stream.Write(static_cast<unsigned char>(0)) && stream.Write(StoredIconId(m_Icon));
+}
+
+bool CLandmarkCategory::ReadBody(pz::Stream& stream)
+{
+    unsigned char version = 0;
+    if (!stream.Read(version))
+        return false;
+    if (version != 0) {
+        pz::System::Assert(false, "false", PZ_FUNC_NAME, "Src/Engine/Src/ApiImpl/LandmarkImpl", 778);
+        return false;
+    }
+    uint32 iconId = 0;
+    if (!stream.Read(iconId))
+        return false;
+    // The id as it is, 0xFFFFFFFF too: the icon service answers for it when the icon is drawn.
+    m_Icon.SetIcon(new icon::IconImpl(iconId));
+    return true;
+}
 
 } // namespace qorImpl

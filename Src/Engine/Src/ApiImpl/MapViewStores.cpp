@@ -17,7 +17,9 @@ namespace qorImpl {
 
 void CMapView::ItemRemoved(int storeId, int categoryId)
 {
-    const CLandmarkCategory category(categoryId, storeId);
+    CLandmarkCategory category;
+    category.m_nId = categoryId;
+    category.m_nLandmarkStoreId = storeId;
     ItemRemoved(&category);
 }
 

@@ -18,6 +18,11 @@ constexpr double kCoordinateStreamScale = 10000000.0;
 
 // Rounded half away from zero into 32 bits, held at the limits; NaN gives 0.
 int RoundToInt32(double v);
+// The stream form of a degree or metre value: v x 1e7 rounded half away from zero. A value
+// beyond +-214.7483647 (the no-position angles among them) and NaN become INT_MIN, the marker
+// every stored file of the format holds for them; it reads back as -214.7483648.
+int ToScaledValue(double v);
+inline double FromScaledValue(int stored) { return stored / kCoordinateStreamScale; }
 // Degrees to engine units, rounded half away from zero and held at the 32-bit limits (the
 // no-position value saturates instead of overflowing).
 int DegreesToUnits(double degrees);

@@ -19,6 +19,10 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
+namespace pz {
+class Stream;
+}
+
 namespace qorImpl {
 
 class CLandmark : public qor::ILandmark, public pzAlloc {
@@ -41,6 +45,16 @@ public:
         void Clear() override { m_Entries.clear(); }
 
         const pz::vector<TEntranceLocation>& GetEntries() const { return m_Entries; }
+
+        // The entrance block of a landmark body:
+        //   count u8 | per entry: type u8, coordinates (3 x s32 of 1e-7)
+        // False for more than 255 entries, which the count cannot hold (nothing written then), or
+        // at the first write not taken.
+        bool SaveTo(pz::Stream& stream) const;
+        // Empties the object and reads a block; false at the first read that fails.
+        bool LoadFrom(pz::Stream& stream);
+        // The most entries a block holds.
+        static constexpr int kMaxStoredEntries = 255;
 
     private:
         pz::vector<TEntranceLocation> m_Entries;
@@ -139,6 +153,23 @@ public:
 
     // The object with the capacities of its texts, extra info, address and contact info.
     int MemorySize() const;
+
+    // The body a landmark store keeps beside the landmark's columns (id, name, description,
+    // latitude, longitude, icon, category, time stamp), which it therefore leaves out:
+    //
+    //   var-int 2 | var-int 1 | extra icon's deduced id u32 (0xFFFFFFFF none) | altitude s32 1e-7 m
+    //   | area kind var-int | the area's own form | address: 19 compressed strings | author
+    //   | contact list | entrance block | extra-info count var-int | that many compressed strings
+    //
+    // No length, tag or terminator. False at the first write not taken (what was written stays),
+    // for an area without stream form, and for more than 255 entrances.
+    bool WriteBody(pz::Stream& stream) const;
+    // Reads a body over what the landmark holds: the storage resets it and fills the columns
+    // first. Besides (2, 1) it takes the layouts of the leading pairs (0, 1) (a rectangle, no extra
+    // icon, no altitude, no kind) and any other (no extra icon). Extra-info strings are appended
+    // behind those held; entrances replace those held only when the block has any. False at the
+    // first read that fails, with the fields read so far changed.
+    bool ReadBody(pz::Stream& stream);
 
     // The search result's tag; 0xFF in a landmark that no search filled.
     void SetResultTag(uint8 tag) { m_nResultTag = tag; }

@@ -1,37 +1,35 @@
 #pragma once
-// Stand-in for the landmark position of the landmarks until they land here: a landmark and the
-// distance in metres at which it raised an alarm. The landmark is shared between copies, since a
-// landmark cannot be copied yet. Its owner completes this file.
+// The engine's landmark position: a landmark, held by value, and the distance in metres its
+// producer computed for it (a landmark alarm's distance).
 #include <API/LandmarkPosition.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Platform/Alloc/MemMgr.h>
-#include <Platform/STL/shared_ptr.h>
 #include <Platform/Types.h>
 
 namespace qorImpl {
 
 class CLandmarkPosition : public qor::ILandmarkPosition, public pzAlloc {
 public:
-    CLandmarkPosition() : m_landmark(pz::make_shared<CLandmark>()) {}
+    CLandmarkPosition() = default;
 
-    // Shares the other position's landmark.
+    // A copy of other's landmark, then its distance.
     int Assign(const qor::ILandmarkPosition& other) override
     {
-        const auto* ours = dynamic_cast<const CLandmarkPosition*>(&other);
-        m_landmark = ours ? ours->m_landmark : pz::make_shared<CLandmark>();
-        m_distance = other.GetDistance();
+        m_Landmark.Assign(other.GetLandmark());
+        m_nDistance = other.GetDistance();
         return 0;
     }
-    unsigned GetDistance() const override { return m_distance; }
-    void SetDistance(uint32 metres) { m_distance = metres; }
-    CLandmark& GetLandmark() { return *m_landmark; }
-    const CLandmark& GetLandmark() const { return *m_landmark; }
-    // A fresh landmark in place of the one held, so that no field of a former landmark stays.
-    void ResetLandmark() { m_landmark = pz::make_shared<CLandmark>(); }
+    const CLandmark& GetLandmark() const override { return m_Landmark; }
+    unsigned GetDistance() const override { return m_nDistance; }
+
+    CLandmark& GetLandmark() { return m_Landmark; }
+    void SetDistance(uint32 metres) { m_nDistance = metres; }
+    // The landmark of a new position, so that no field of a former landmark stays.
+    void ResetLandmark() { m_Landmark.Assign(CLandmark()); }
 
 private:
-    pz::shared_ptr<CLandmark> m_landmark;
-    uint32 m_distance = 0;
+    CLandmark m_Landmark;
+    uint32 m_nDistance = 0;
 };
 
 } // namespace qorImpl
