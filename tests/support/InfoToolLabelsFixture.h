@@ -48,6 +48,8 @@
 namespace qortest {
 
 inline std::string Utf8(const pz::StringW& text) { return QString::fromUtf16(text.GetString()).toStdString(); }
+// Exact for the engine's strings, which are API strings too (another test header reads those).
+inline std::string Utf8(const qorImpl::CString& text) { return Utf8(static_cast<const pz::StringW&>(text)); }
 
 // The engine's landmark, deleting itself: one may become the default landmark while the test
 // runs. Its coordinates follow the position the engine sets.
