@@ -115,6 +115,19 @@ private:
     pz::StructEncoder m_encoder;
 };
 
+// A reply of one result per name at (320000, 640000), each item written against the one before.
+inline std::string NamesReply(const std::vector<std::string>& names)
+{
+    SearchReplyWriter w;
+    for (size_t i = 0; i < names.size(); ++i)
+        w.Item([&](pz::StructEncoder& e) {
+            e.encode(1, i == 0 ? 320000 : 0);
+            e.encode(2, i == 0 ? 640000 : 0);
+            SearchReplyWriter::Text(e, 4, names[i]);
+        });
+    return w.Bytes();
+}
+
 // Every way of cutting bytes into two chunks, and into chunks of every size from 1 on: what a
 // reader must decode as it decodes the whole.
 inline std::vector<std::vector<std::string>> ChunkingsOf(const std::string& bytes)

@@ -41,18 +41,7 @@ using TLandmarkList = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, 
 using TListener = qor::Listener<qor::IProgressListener>;
 using qortest::ScriptedEngine;
 
-// A search reply of one item per name, all at one place.
-std::string ReplyOf(const std::vector<std::string>& names)
-{
-    qortest::SearchReplyWriter w;
-    for (size_t i = 0; i < names.size(); ++i)
-        w.Item([&](pz::StructEncoder& e) {
-            e.encode(1, i == 0 ? 320000 : 0);
-            e.encode(2, i == 0 ? 640000 : 0);
-            qortest::SearchReplyWriter::Text(e, 4, names[i]);
-        });
-    return w.Bytes();
-}
+std::string ReplyOf(const std::vector<std::string>& names) { return qortest::NamesReply(names); }
 
 class Recorder : public qor::IProgressListener {
 public:

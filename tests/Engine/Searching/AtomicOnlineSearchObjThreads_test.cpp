@@ -36,18 +36,7 @@ namespace AtomicOnlineSearchObjThreads_test {
 
 using TLandmarkList = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark>;
 
-// A reply of one result per name at (320000, 640000), each item written against the one before.
-std::string ReplyOf(const std::vector<std::string>& names)
-{
-    qortest::SearchReplyWriter w;
-    for (size_t i = 0; i < names.size(); ++i)
-        w.Item([&](pz::StructEncoder& e) {
-            e.encode(1, i == 0 ? 320000 : 0);
-            e.encode(2, i == 0 ? 640000 : 0);
-            qortest::SearchReplyWriter::Text(e, 4, names[i]);
-        });
-    return w.Bytes();
-}
+std::string ReplyOf(const std::vector<std::string>& names) { return qortest::NamesReply(names); }
 
 // The bytes in pieces of n (the last one shorter).
 std::vector<std::string> Cut(const std::string& bytes, size_t n)
