@@ -53,7 +53,15 @@ protected:
         return out;
     }
 
-    pz::deque<TLocationData> m_list;
+    void TearDown() override
+    {
+        R().m_resultRefs.clear();
+        m_pList.reset(); // its blocks go before the platform's shut-down
+        ComposedNameTest::TearDown();
+    }
+
+    std::unique_ptr<pz::deque<TLocationData>> m_pList{new pz::deque<TLocationData>()};
+    pz::deque<TLocationData>& m_list = *m_pList;
 };
 
 TEST_F(ResultAddresses, InterpolatedAddressesKeepTheMostReliableOfOneHouse)
