@@ -6,6 +6,7 @@
 #include <DBTools/WGS84Utils.h>
 #include <Platform/Utils/Platform.h>
 
+#include "support/AbortOnLogLine.h"
 #include "support/CaptureLog.h"
 #include "support/LocationRecordsFixture.h"
 
@@ -33,32 +34,7 @@ void ExpectBox(const Box& got, const Box& want)
 
 uint64 Id(uint32 offset, uint32 tile) { return uint64(offset) << 32 | tile; }
 
-// Aborts the run when a line containing the text is logged: an abort that arrives while the
-// ids are read, after the first.
-class AbortOnLine : public pz::LogInterface {
-public:
-    AbortOnLine(TLocationSearchInfo& info, const char* text) : m_info(info), m_text(text) {}
-    void Log(int, char* text, unsigned length) override
-    {
-        if (std::string(text, length).find(m_text) != std::string::npos)
-            m_info.Abort();
-    }
-    int GetLogLevel() const override { return 0; }
-    bool UseSystemLog() const override { return false; }
-
-private:
-    TLocationSearchInfo& m_info;
-    std::string m_text;
-};
-
-class ScopedAbortOnLine {
-public:
-    ScopedAbortOnLine(TLocationSearchInfo& info, const char* text)
-    {
-        pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new AbortOnLine(info, text));
-    }
-    ~ScopedAbortOnLine() { pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface(); }
-};
+using qortest::ScopedAbortOnLine;
 
 class ResultContours : public qortest::LocationRecordsTest {
 protected:

@@ -7,6 +7,7 @@
 #include <Platform/Utils/Platform.h>
 
 #include "Search/SearchResultsQueuesFixture.h"
+#include "support/AbortOnLogLine.h"
 #include "support/CaptureLog.h"
 #include "support/LocationRecordsFixture.h"
 
@@ -52,31 +53,7 @@ std::string Utf8(const pz::StringW& s) { return pz::StringA(s.GetPtr()).GetPtr()
 
 uint64& ObjectId(TLocationData& r) { return r.m_engineRef; }
 
-// Aborts the run when a line containing the text is logged.
-class AbortOnLine : public pz::LogInterface {
-public:
-    AbortOnLine(TLocationSearchInfo& info, const char* text) : m_info(info), m_text(text) {}
-    void Log(int, char* text, unsigned length) override
-    {
-        if (std::string(text, length).find(m_text) != std::string::npos)
-            m_info.Abort();
-    }
-    int GetLogLevel() const override { return 0; }
-    bool UseSystemLog() const override { return false; }
-
-private:
-    TLocationSearchInfo& m_info;
-    std::string m_text;
-};
-
-class ScopedAbortOnLine {
-public:
-    ScopedAbortOnLine(TLocationSearchInfo& info, const char* text)
-    {
-        pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new AbortOnLine(info, text));
-    }
-    ~ScopedAbortOnLine() { pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface(); }
-};
+using qortest::ScopedAbortOnLine;
 
 class RecordMerge : public QueuesTest {
 protected:
