@@ -76,10 +76,8 @@ void MatchOurs(benchmark::State& state)
         state.SkipWithError("no map");
         return;
     }
-    CSSearchResults::HNHooks() = [](const char*, const char16_t* text, bool numericOnly, uint64& mask) {
-        mask = !numericOnly && pz::wcscmp(text, u"123") == 0 ? 1 : 0;
-        return mask != 0;
-    };
+    pz::StringW token(u"123");
+    run.results.RegisterHNToken(1, token);
     DBReader::TLinkAddressPoints& a = run.match->m_addressData;
     for (uint32 i = 0; i < kPoints; ++i) {
         const std::string text = std::to_string(i + 1) + (i % 7 == 0 ? "a" : "");
@@ -107,7 +105,6 @@ void MatchOurs(benchmark::State& state)
         }
         sum += run.match->m_matchCount;
     }
-    CSSearchResults::HNHooks() = nullptr;
     if (run.match->m_matchLevel != 6 || run.match->m_matchCount != 1)
         state.SkipWithError("123 was not matched");
     benchmark::DoNotOptimize(sum);

@@ -29,14 +29,14 @@ namespace {
 constexpr uint32 kStreetLinks = 40;
 
 qortest::LocationRecordsMap* g_pMap = nullptr;
-std::vector<qortest::TTownLink> g_Town;
+std::vector<qortest::TStreetTownLink> g_Town;
 std::vector<uint32> g_At;
 
 // Main links 0..39 in a row, side street i (40 + i) at link i's end node.
 void MakeTown(uint32 main, uint32 side)
 {
     for (uint32 i = 0; i < kStreetLinks; ++i) {
-        qortest::TTownLink l;
+        qortest::TStreetTownLink l;
         l.name = main;
         const uint32 s = kStreetLinks + i;
         l.start[0] = i ? i - 1 : s;
@@ -46,7 +46,7 @@ void MakeTown(uint32 main, uint32 side)
         g_Town.push_back(l);
     }
     for (uint32 i = 0; i < kStreetLinks; ++i) {
-        qortest::TTownLink l;
+        qortest::TStreetTownLink l;
         l.name = side;
         l.start[0] = l.start[1] = l.end[0] = l.end[1] = i;
         g_Town.push_back(l);

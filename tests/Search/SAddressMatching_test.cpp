@@ -43,20 +43,12 @@ protected:
         LocationRecordsTest::TearDown();
     }
     // The map of the form (plain: form 1 matching, compact: form 2), its run with the tokens, the
-    // house-number tokens answering through the results' hook: mask of a text per list.
+    // query's tokens registered as the request's house-number tokens.
     void Start(ELocRecordForm form, const std::vector<TokenDesc>& tokens)
     {
         Map(form);
         Open();
         Tokens(tokens);
-        CSSearchResults::HNHooks() = [this](const char* op, const char16_t* text, bool numericOnly, uint64& mask) {
-            if (std::string(op) == "CompareWithGeneratedHNToken")
-                return m_generated.count(text) != 0;
-            const std::map<std::u16string, uint64>& list = numericOnly ? m_registered : m_hnTokens;
-            const auto it = list.find(text);
-            mask = it == list.end() ? 0 : it->second;
-            return it != list.end();
-        };
         m_pMatch.reset(new TAddressMatchInfo(&m_pMap->Reader()));
     }
     // The query's tokens, bit i each, and the match state emptied.
@@ -73,7 +65,7 @@ protected:
             t.m_bNumeric = (tokens[i].kind & CSKeywordTokens::kKindNumber) ? 1 : 0;
             m_pTokens->m_tokens.push_back(t);
         }
-        m_generated.clear();
+        RegisterHouseNumberTokens();
         if (m_pMatch)
             m_pMatch->Reset();
     }
@@ -121,9 +113,6 @@ protected:
     }
 
     std::unique_ptr<TAddressMatchInfo> m_pMatch;
-    std::map<std::u16string, uint64> m_hnTokens;   // the request's house-number tokens
-    std::map<std::u16string, uint64> m_registered; // the interpolation tokens
-    std::set<std::u16string> m_generated;          // texts that equal their tokens joined
 };
 
 // The form 2 tests: text matches piece by piece (6) or hyphenated (5), hyphen intervals (4),
@@ -133,7 +122,6 @@ TEST_F(AddressMatching, FormTwoLevels)
     struct Case {
         const char* name;
         std::vector<TokenDesc> tokens;
-        std::map<std::u16string, uint64> hn;
         std::vector<std::pair<std::u16string, uint32>> points;
         uint8 minTokens;
         int32 level;
@@ -142,22 +130,21 @@ TEST_F(AddressMatching, FormTwoLevels)
     };
     const uint16 kHyphen = CSKeywordTokens::kKindNumber | CSKeywordTokens::kKindHyphenNumber;
     const Case cases[] = {
-        {"12 against 12", {{u"12", 12}}, {{u"12", 1}}, {{u"12", 12}, {u"14", 14}}, 1, 6, {u"12"}, 1},
+        {"12 against 12", {{u"12", 12}}, {{u"12", 12}, {u"14", 14}}, 1, 6, {u"12"}, 1},
         // Pieces reach the token test normalised, the hyphen folded to a blank.
-        {"10-14 is one piece of the hyphenated test", {{u"10-14", 0}}, {{u"10 14", 1}}, {{u"10-14", 0}}, 1, 5,
+        {"10-14 is one piece of the hyphenated test", {{u"10-14", 0}}, {{u"10-14", 0}}, 1, 5,
          {u"10-14"}, 1},
-        {"10-14 against 10 and 14: its pieces match exactly", {{u"10", 10}, {u"14", 14}}, {{u"10", 1}, {u"14", 2}},
+        {"10-14 against 10 and 14: its pieces match exactly", {{u"10", 10}, {u"14", 14}},
          {{u"10-14", 0}}, 2, 6, {u"10-14"}, 3},
-        {"12, 14 with two tokens and minTokens 2", {{u"12", 12}, {u"14", 14}}, {{u"12", 1}, {u"14", 2}},
+        {"12, 14 with two tokens and minTokens 2", {{u"12", 12}, {u"14", 14}},
          {{u"12, 14", 0}, {u"12", 12}}, 2, 6, {u"12, 14"}, 3},
         {"query 10-20: 10 and 19 inside, 20 not", {{u"10", 10, kHyphen}, {u"20", 20, kHyphen}},
-         {{u"10", 1}, {u"20", 2}}, {{u"10", 10}, {u"19", 19}, {u"20", 20}}, 2, 4, {u"10", u"19"}, 3},
+         {{u"10", 10}, {u"19", 19}, {u"20", 20}}, 2, 4, {u"10", u"19"}, 3},
     };
     Start(ELocRecordForm::eCompact, {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Tokens(c.tokens);
-        m_hnTokens = c.hn;
         for (const auto& p : c.points)
             Point(p.first, p.second);
         ASSERT_TRUE(Check(kDeu, c.minTokens));
@@ -170,17 +157,16 @@ TEST_F(AddressMatching, FormTwoLevels)
     }
 }
 
-// Several blank-separated pieces match only as the generated token of the tokens they cover.
+// Several blank-separated pieces match only as the generated token of the tokens they cover:
+// "3-5 7" fails the exact test on its piece "5" either way; its pieces "3-5" and "7" match the
+// tokens, and the text is "3 5 7" normalised, the tokens "3-5" and "7" joined but not "3" and "7".
 TEST_F(AddressMatching, HyphenTextWithItsGeneratedToken)
 {
-    Start(ELocRecordForm::eCompact, {{u"3", 3}, {u"7", 7}});
+    Start(ELocRecordForm::eCompact, {});
     for (bool generated : {false, true}) {
         SCOPED_TRACE(generated);
-        Tokens({{u"3", 3}, {u"7", 7}});
-        m_hnTokens = {{u"3", 1}, {u"3 5", 1}, {u"7", 2}}; // "5" alone is no token: the exact test fails
-        if (generated)
-            m_generated = {u"3.5- 7"};
-        Point(u"3.5- 7", 0);
+        Tokens({{generated ? u"3-5" : u"3", 3}, {u"7", 7}});
+        Point(u"3-5 7", 0);
         ASSERT_TRUE(Check());
         EXPECT_EQ(m_pMatch->m_matchLevel, generated ? 5 : 0);
         EXPECT_EQ(m_pMatch->m_matchCount, generated ? 1u : 0u);
@@ -228,7 +214,6 @@ TEST_F(AddressMatching, SlashNumbersByCountry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.iso);
         Tokens({{u"1234", 1234}, {u"5", 5}});
-        m_hnTokens = {{u"1234", 1}, {u"5", 2}};
         Point(u"1234/5", 0);
         Point(u"1234/7", 0);
         ASSERT_TRUE(Check(c.iso, 1));
@@ -242,7 +227,6 @@ TEST_F(AddressMatching, SlashNumbersByCountry)
 TEST_F(AddressMatching, TenMatchesAtMost)
 {
     Start(ELocRecordForm::eCompact, {{u"7", 7}});
-    m_hnTokens = {{u"7", 1}, {u"7 8", 1}};
     for (int i = 0; i < 10; ++i)
         Point(u"7", 7);
     Point(u"7-8", 0);
@@ -254,7 +238,6 @@ TEST_F(AddressMatching, TenMatchesAtMost)
 TEST_F(AddressMatching, CancelledAndHouseListRoads)
 {
     Start(ELocRecordForm::eCompact, {{u"7", 7}});
-    m_hnTokens = {{u"7", 1}};
     Point(u"7", 7);
     m_pInfo->Abort();
     EXPECT_FALSE(Check());

@@ -48,9 +48,9 @@ protected:
                                         {none, {0, 1}, {0, 1}},
                                         {elm, {0, 1}, {0, 1}}});
     }
-    // Runs the walk from link 0 with the results recording; addLimit: AddCrossStreet's
-    // answer turns false after that many reports.
-    bool Walk(const std::vector<std::u16string>& addressLine = {}, size_t addLimit = 100)
+    // Runs the walk from link 0 with the results' crossings and examined links emptied; the
+    // crossings it stored become the reports.
+    bool Walk(const std::vector<std::u16string>& addressLine = {})
     {
         for (const std::u16string& t : addressLine) {
             CSKeywordTokens::Token token;
@@ -58,12 +58,8 @@ protected:
             token.m_bAddressLine = 1;
             m_pTokens->m_auxTokens.push_back(token);
         }
-        CSSearchResults::CrossHooks() = [this, addLimit](const char* op, uint32 x, uint32 y, TLocationData* crossing) {
-            if (std::string(op) == "InsertCrossLink")
-                return m_Seen.insert((uint64(y) << 32) | x).second && (++m_Inserted, true);
-            m_Reports.push_back({crossing->m_Name.GetString(), crossing->m_Pos, y});
-            return m_Reports.size() < addLimit;
-        };
+        m_pResults->m_crossings.clear();
+        m_pResults->m_crossLinks.clear();
         // The crossing query names the street after its carriage return.
         if (!m_FilterSet)
             m_pResults->m_streetNameFilter = u"Main";
@@ -72,7 +68,12 @@ protected:
         EXPECT_GE(m_pMap->Reader().ReadLinkDraw(tile, m_At[0], nullptr, m_pLink.get(), 35, nullptr,
                                                 m_pMap->Tools().GetCustomization(), 0),
                   1);
-        return m_pMaps->CheckLinkCrossings(*m_pLink, m_At[0], tile, pz::StringW(u"Main"));
+        const bool ok = m_pMaps->CheckLinkCrossings(*m_pLink, m_At[0], tile, pz::StringW(u"Main"));
+        m_Inserted = m_pResults->m_crossLinks.size();
+        m_Reports.clear();
+        for (const CSSearchResults::Crossing& c : m_pResults->m_crossings)
+            m_Reports.push_back({c.m_name, c.m_position, c.m_adminId});
+        return ok;
     }
     bool m_FilterSet = false; // Walk keeps the filter a test set
     std::vector<pz::Vec2<int>> Shape(uint32 link) const
@@ -86,7 +87,6 @@ protected:
 
     std::vector<uint32> m_At;
     std::unique_ptr<DBReader::TLinkAllDataEx> m_pLink;
-    std::set<uint64> m_Seen;
     size_t m_Inserted = 0;
     std::vector<TReport> m_Reports;
 };
@@ -111,7 +111,6 @@ TEST_F(CrossStreets, WalkAlongTheStreetReportsItsCrossings)
         SCOPED_TRACE(c.name);
         Build();
         Open();
-        m_Seen.clear();
         m_Reports.clear();
         m_Inserted = 0;
         ASSERT_TRUE(Walk(c.addressLine)) << m_pEngine->m_error;
@@ -130,14 +129,12 @@ TEST_F(CrossStreets, WalkAlongTheStreetReportsItsCrossings)
     }
 }
 
-// A refusal of further crossings ends the walk with true; the name filter's refusal, a cancelled
-// request and an unreadable route record end it with false.
+// The name filter's refusal, a cancelled request and an unreadable route record end the walk
+// with false.
 TEST_F(CrossStreets, EndsOfTheWalk)
 {
     Build();
     Open();
-    EXPECT_TRUE(Walk({}, 1));
-    ASSERT_EQ(m_Reports.size(), 1u);
 
     // A query naming another street, or none, refuses this one.
     m_FilterSet = true;
@@ -149,7 +146,6 @@ TEST_F(CrossStreets, EndsOfTheWalk)
     }
     m_FilterSet = false;
 
-    m_Seen.clear();
     m_pInfo->Abort();
     EXPECT_FALSE(Walk());
     EXPECT_EQ(m_pEngine->m_error, 11);

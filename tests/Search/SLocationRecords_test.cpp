@@ -473,8 +473,8 @@ protected:
         d.ranges = ranges;
         return map.AddRecord(mapwriter::EncodeStreetRecord(d));
     }
-    // The query's number tokens; the house texts the results know, with their masks.
-    void Query(const std::vector<TToken>& tokens, const std::map<std::u16string, uint64>& houses)
+    // The query's number tokens, registered as the request's house-number tokens.
+    void Query(const std::vector<TToken>& tokens)
     {
         m_pTokens->m_tokens.clear();
         for (const TToken& k : tokens) {
@@ -486,11 +486,7 @@ protected:
             t.m_bNumeric = 1;
             m_pTokens->m_tokens.push_back(t);
         }
-        CSSearchResults::HNHooks() = [houses](const char*, const char16_t* text, bool numericOnly, uint64& mask) {
-            const auto it = numericOnly ? houses.end() : houses.find(text);
-            mask = it == houses.end() ? 0 : it->second;
-            return it != houses.end();
-        };
+        RegisterHouseNumberTokens();
     }
     // The houses of a range on the right side, first to last, along the street's link.
     static mapwriter::TStreetRangeDesc Right(uint32 first, uint32 last)
@@ -516,7 +512,7 @@ TEST_F(StreetMatches, ReadLocationBecomesTheFirstMatch)
     // 7 and 9 both fall in the range: the first match, of the range (source 1) on its right side, names it.
     const uint32 at = Street(u"Hauptstrasse", {}, {Right(1, 13)});
     CSSearchMaps& maps = Open();
-    Query({{u"7", 7, 1}, {u"9", 9, 2}}, {});
+    Query({{u"7", 7, 1}, {u"9", 9, 2}});
     m_pEngine->m_placeKind = 2;
     m_pEngine->m_placeId = 55;
     Candidate cand = At(at);
@@ -554,28 +550,29 @@ TEST_F(StreetMatches, ReadLocationsExpandsTheBestMatches)
         std::vector<std::u16string> houses;
         std::vector<mapwriter::TStreetRangeDesc> ranges;
         std::vector<TToken> tokens;
-        std::map<std::u16string, uint64> known;
         std::vector<std::u16string> names;
     };
     const Case cases[] = {
-        {"level 6 takes every match with the most tokens", u"Hauptstrasse", {u"7", u"8", u"9"}, {},
-         {{u"7", 7, 1}, {u"8", 8, 2}, {u"9", 9, 4}}, {{u"7", 3}, {u"8", 1}, {u"9", 6}},
-         {u"<7> Hauptstrasse" + kUlm, u"<9> Hauptstrasse" + kUlm}},
-        // 8 matches exactly, then 10-14 only hyphenated: level 5 with both considered.
-        {"level 5 too", u"Hauptstrasse", {u"8", u"10-14"}, {}, {{u"8", 8, 1}, {u"10", 10, 2}, {u"14", 14, 4}},
-         {{u"8", 1}, {u"10 14", 6}}, {u"<10-14> Hauptstrasse" + kUlm}},
-        {"other levels only the first", u"Hauptstrasse", {}, {Right(1, 13)}, {{u"7", 7, 1}, {u"9", 9, 6}}, {},
+        // "7, 8" and "8, 9" cover two tokens each, "8" one.
+        {"level 6 takes every match with the most tokens", u"Hauptstrasse", {u"7, 8", u"8", u"8, 9"}, {},
+         {{u"7", 7, 1}, {u"8", 8, 2}, {u"9", 9, 4}},
+         {u"<7, 8> Hauptstrasse" + kUlm, u"<8, 9> Hauptstrasse" + kUlm}},
+        // 8 matches exactly, then 10-14 only hyphenated, as the one token "10-14": level 5 with
+        // both considered.
+        {"level 5 too", u"Hauptstrasse", {u"8", u"10-14"}, {}, {{u"8", 8, 1}, {u"10-14", 0, 2}},
+         {u"<8> Hauptstrasse" + kUlm, u"<10-14> Hauptstrasse" + kUlm}},
+        {"other levels only the first", u"Hauptstrasse", {}, {Right(1, 13)}, {{u"7", 7, 1}, {u"9", 9, 6}},
          {u"<7> Hauptstrasse" + kUlm}},
         {"the street first when its name holds the number", u"Hauptstrasse 12", {u"12"}, {}, {{u"12", 12, 1}},
-         {{u"12", 1}}, {u"Hauptstrasse 12" + kUlm, u"<12> Hauptstrasse 12" + kUlm}},
+         {u"Hauptstrasse 12" + kUlm, u"<12> Hauptstrasse 12" + kUlm}},
         {"a number inside a word of the name is not it", u"Hauptstrasse 12", {u"2"}, {}, {{u"2", 2, 1}},
-         {{u"2", 1}}, {u"<2> Hauptstrasse 12" + kUlm}},
+         {u"<2> Hauptstrasse 12" + kUlm}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32 at = Street(c.street, c.houses, c.ranges);
         CSSearchMaps& maps = Open();
-        Query(c.tokens, c.known);
+        Query(c.tokens);
         Candidate cand = At(at);
         cand.m_hitCount = 4;
         {
@@ -597,7 +594,7 @@ TEST_F(StreetMatches, StreetWithoutMatchesAndWithAResultCode)
 {
     uint32 at = Street(u"Hauptstrasse", {u"8"});
     CSSearchMaps& maps = Open();
-    Query({{u"7", 7, 1}}, {});
+    Query({{u"7", 7, 1}});
     {
         // Gone before the heap shuts down in TearDown.
         pz::vector<TLocationData> out;

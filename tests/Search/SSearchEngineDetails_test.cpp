@@ -14,6 +14,7 @@
 #include <Search/SSearchComponents.h>
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
+#include <Search/SSearchResults.h>
 
 #include <functional>
 #include <map>
@@ -575,6 +576,61 @@ TEST_F(ItemSearchOnAMap, FindsANameHoweverItsLettersAreTyped)
         }
         TearDown();
         PlatformTest::SetUp();
+    }
+}
+
+// The decoration of country and state results looks each up by the name before its "[" (a
+// country's without the two units before it) among the map's countries (12) and states (11), and
+// takes over what the lookup found: contours, encyclopaedia and extra info, a country also the
+// position. Other types and unknown names stay as they were.
+TEST_F(ItemSearchOnAMap, DecorationTakesOverTheLookedUpItem)
+{
+    Build(true);
+    ASSERT_TRUE(m_pMap->Reader().MapBaseValues()->CheckExtendedMapCapability(DBReader::TExtendedMapCapabilities(8)));
+    struct Case {
+        const char* name;
+        uint8 type;
+        const char16_t* text;
+        const char16_t* key; // the lookup's text; null: none or nothing found
+        uint8 category;
+    };
+    const Case cases[] = {
+        {"a country without its last two units", 100, u"Nord Vorland, [;;;;Vorland;VOR]", u"Nord Vorland", 12},
+        {"a state by its whole name", 101, u"Vorland [;;;;Vorland;VOR]", u"Vorland", 11},
+        {"a country the map lacks", 100, u"Wald, [;;;;Wald;WLD]", nullptr, 12},
+        {"a street is no country", 1, u"Vorland [;;;;Vorland;VOR]", nullptr, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pz::deque<TLocationData> list;
+        list.push_back(TLocationData());
+        TLocationData& r = list[0];
+        r.m_Name.SetString(c.text);
+        r.m_kind = c.type; // the result type
+        r.m_Pos = pz::Vec2<int>(7, 9);
+        // The record's own contour and text, which the map's items (without either) replace.
+        r.m_contourIds.push_back(3);
+        r.m_encyclopaediaText.SetString(u"own");
+        TLocationData found;
+        if (c.key) {
+            ASSERT_TRUE(m_pEngine->SearchForItem(pz::StringW(c.key), r.m_Pos, 0, 1, 18, c.category, true, found));
+            ASSERT_NE(found.m_Pos, r.m_Pos);
+        }
+        qortest::ScopedCaptureLog log;
+        ASSERT_TRUE(m_pResults->DecorateInfoForAddressSearchResults(list));
+        EXPECT_EQ(Utf8(r.m_Name), Utf8(pz::StringW(c.text)));
+        if (!c.key) {
+            EXPECT_EQ(std::vector<uint64>(r.m_contourIds.begin(), r.m_contourIds.end()), std::vector<uint64>{3});
+            EXPECT_EQ(Utf8(r.m_encyclopaediaText), "own");
+            EXPECT_EQ(r.m_Pos, pz::Vec2<int>(7, 9));
+            continue;
+        }
+        EXPECT_EQ(std::vector<uint64>(r.m_contourIds.begin(), r.m_contourIds.end()),
+                  std::vector<uint64>(found.m_contourIds.begin(), found.m_contourIds.end()));
+        EXPECT_EQ(Utf8(r.m_encyclopaediaText), Utf8(found.m_encyclopaediaText));
+        EXPECT_EQ(r.m_attributeCount, found.m_attributeCount);
+        EXPECT_EQ(r.m_Pos, c.type == 100 ? found.m_Pos : pz::Vec2<int>(7, 9));
+        EXPECT_FALSE(log.Matching("Decorating address search results took: ").empty());
     }
 }
 

@@ -399,6 +399,21 @@ TEST_F(StreetRecords, DamagedCountsAndChunksFailWithOne)
     }
 }
 
+// The links written with each end connected to links 0 and 1 of the street: the crossing walk
+// reads only these, which it examines once; their offsets.
+std::vector<uint32> ConnectedToTheFirstTwo(LocationRecordsMap& map, std::vector<mapwriter::TDetailedLinkDesc> links)
+{
+    std::vector<uint32> at = map.SetLinks(links);
+    for (;;) {
+        for (mapwriter::TDetailedLinkDesc& d : links)
+            d.route.connections = {at[0], at[1] - at[0], at[0], at[1] - at[0]};
+        const std::vector<uint32> next = map.SetLinks(links);
+        if (next == at)
+            return at;
+        at = next;
+    }
+}
+
 // Form 1: the first link names the street and its bit 0 or its address data tells of house
 // numbers; a plain read stops after it, an address search with flag 0x04 reads on until a link
 // carries address data, and crossings decode every link.
@@ -408,9 +423,7 @@ TEST_F(StreetRecords, FormOneLinks)
     const uint32 name = map.AddName(u"Hauptstrasse");
     const uint32 tile = LocationRecordsMap::NodeTile();
     const std::vector<uint32> at =
-        map.SetLinks({StreetLink(name), StreetLink(), StreetLink(0xFFFFFFFFu, true), StreetLink()});
-    // Every link counts as examined already: the crossing walk reads no connection.
-    CSSearchResults::CrossHooks() = [](const char*, uint32, uint32, TLocationData*) { return false; };
+        ConnectedToTheFirstTwo(map, {StreetLink(name), StreetLink(), StreetLink(0xFFFFFFFFu, true), StreetLink()});
     struct Case {
         const char* name;
         bool houseBit;
@@ -462,9 +475,8 @@ TEST_F(StreetRecords, FormTwoListsFurtherLinks)
     LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
     const uint32 name = map.AddName(u"Hauptstrasse");
     const uint32 tile = LocationRecordsMap::NodeTile();
-    const std::vector<uint32> at = map.SetLinks({StreetLink(name, false, true), StreetLink(0xFFFFFFFFu, false, true)});
-    // Every link counts as examined already: the crossing walk reads no connection.
-    CSSearchResults::CrossHooks() = [](const char*, uint32, uint32, TLocationData*) { return false; };
+    const std::vector<uint32> at =
+        ConnectedToTheFirstTwo(map, {StreetLink(name, false, true), StreetLink(0xFFFFFFFFu, false, true)});
     mapwriter::TStreetRecordDesc d;
     d.flags = 0x0C;
     d.links = {{at[0], tile}, {at[1], tile}, {at[1] + 200, tile}};
@@ -589,9 +601,9 @@ TEST_F(StreetRecords, AddressPointsTakeTheirHouseNumbers)
     }
 }
 
-// The query's house number as the only token (a number, bit 0) and the house-number tokens the
-// results answer with: mask 1 for the texts given.
-void HouseNumberQuery(CSKeywordTokens& tokens, const char16_t* number, uint32 value, std::vector<std::u16string> texts)
+// The query's house number as the only token (a number, bit 0), registered as the request's
+// house-number token.
+void HouseNumberQuery(CSKeywordTokens& tokens, CSSearchResults& results, const char16_t* number, uint32 value)
 {
     CSKeywordTokens::Token t;
     t.m_text.SetString(number);
@@ -601,11 +613,10 @@ void HouseNumberQuery(CSKeywordTokens& tokens, const char16_t* number, uint32 va
     t.m_bNumeric = 1;
     tokens.m_tokens.clear();
     tokens.m_tokens.push_back(t);
-    CSSearchResults::HNHooks() = [texts](const char*, const char16_t* text, bool numericOnly, uint64& mask) {
-        const bool known = !numericOnly && std::find(texts.begin(), texts.end(), std::u16string(text)) != texts.end();
-        mask = known ? 1 : 0;
-        return known;
-    };
+    results.m_hnTokens.clear();
+    results.m_hnTokenMask = 0;
+    pz::StringW text(number);
+    results.RegisterHNToken(1, text);
 }
 
 // The street's country is the ISO code before the "]" of its name (that of its area text): slash
@@ -644,11 +655,7 @@ TEST_F(StreetRecords, CountryOfTheAddressRulesFromTheName)
             t.m_bNumeric = 1;
             m_pTokens->m_tokens.push_back(t);
         }
-        CSSearchResults::HNHooks() = [](const char*, const char16_t* text, bool numericOnly, uint64& mask) {
-            const std::u16string t(text);
-            mask = numericOnly ? 0 : t == u"1234" ? 1 : t == u"5" ? 2 : 0;
-            return mask != 0;
-        };
+        RegisterHouseNumberTokens();
         Candidate cand;
         cand.m_hnHitCount = 1;
         {
@@ -688,7 +695,7 @@ TEST_F(StreetRecords, FormOneStopsAtAFullListOfLevelSix)
     } cases[] = {{u"12", 12, 6, 10, 1}, {u"99", 99, 0, 0, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        HouseNumberQuery(*m_pTokens, c.number, c.value, {});
+        HouseNumberQuery(*m_pTokens, *m_pResults, c.number, c.value);
         TRead r = Read(record, kMatch);
         ASSERT_TRUE(r.ok) << m_pEngine->m_error;
         EXPECT_EQ(m_pMatch->m_matchLevel, c.level);
@@ -721,18 +728,20 @@ TEST_F(StreetRecords, FormTwoMatchesThenInterpolates)
     Candidate cand;
     cand.m_missingTokenMask = 1;
 
-    HouseNumberQuery(*m_pTokens, u"14", 14, {u"14"});
+    HouseNumberQuery(*m_pTokens, *m_pResults, u"14", 14);
     // The street's interpolation tokens are rebuilt: an entry of an earlier street goes.
     m_pResults->m_interpolationHnTokens.push_back(CSSearchResults::HNToken(pz::StringW(u"earlier"), 1u << 20));
     TRead r = Read(record, kMatch, cand);
     ASSERT_TRUE(r.ok) << m_pEngine->m_error;
     EXPECT_EQ(m_pMatch->m_matchLevel, 6);
-    ASSERT_EQ(m_pMatch->m_matchCount, 1u);
-    EXPECT_EQ(std::u16string(m_pMatch->m_matches[0].m_text.GetString()), u"14");
+    // The house matches the request's token and again the street's interpolation token "14".
+    ASSERT_EQ(m_pMatch->m_matchCount, 2u);
+    for (uint32 i = 0; i < 2; ++i)
+        EXPECT_EQ(std::u16string(m_pMatch->m_matches[i].m_text.GetString()), u"14");
     for (const CSSearchResults::HNToken& t : m_pResults->m_interpolationHnTokens)
         EXPECT_NE(t.second, 1u << 20);
 
-    HouseNumberQuery(*m_pTokens, u"12", 12, {});
+    HouseNumberQuery(*m_pTokens, *m_pResults, u"12", 12);
     r = Read(record, kMatch, cand);
     ASSERT_TRUE(r.ok) << m_pEngine->m_error;
     EXPECT_EQ(m_pMatch->m_matchLevel, 1);

@@ -3,6 +3,7 @@
 // interest and the gates of the country decoration, over records set by hand.
 #include "support/ComposedNameSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/TownLinksFixture.h"
 
 #include "../../Src/Search/Src/SResultFields.h"
 
@@ -245,6 +246,59 @@ TEST_F(ResultAddresses, DecorationNeedsTheMapCapability)
     EXPECT_TRUE(R().DecorateInfoForAddressSearchResults(m_list)) << "the map lacks tile distances";
     EXPECT_EQ(m_list[0].m_contourIds.size(), 1u);
     EXPECT_EQ(Text(m_list[0].m_Name), u"Austria [;;;;Austria;AUT]");
+}
+
+// The nearest road of a point of interest from the links of a map written by the routing map
+// writer, their names read from the tile's names section: the collector's links, the class rule
+// and the name's cleaning decide the "Near:" part.
+class NearestRoadOnAMap : public qortest::TownLinksTest {
+protected:
+    static qortest::TTownLink Road(const std::string& label, double east, int drawType)
+    {
+        qortest::TTownLink l = qortest::StraightTownLink(label.empty() ? "unnamed" : label, east, 0, 0, drawType);
+        l.label = label;
+        return l;
+    }
+    // The point of interest at the town's middle through the results over the map's toolbox.
+    bool Add(TLocationData& record)
+    {
+        TLocationSearchInfo info;
+        CSSearchEngine engine(m_pTools.get(), &info, nullptr, nullptr);
+        std::unique_ptr<CSSearchResults> results(new CSSearchResults(&engine));
+        return results->AddEstimatedGeoLocation(record);
+    }
+};
+
+TEST_F(NearestRoadOnAMap, NearPartNamesTheChosenRoad)
+{
+    const std::u16string cafe = u"Cafe [;;;;Town;AUT]\rTel: 5\r";
+    struct Case {
+        const char* name;
+        std::vector<qortest::TTownLink> links;
+        std::u16string result; // empty: no road added
+    };
+    const Case cases[] = {
+        {"the one road", {Road("Main Street", 10, 3)}, u"Cafe [;;;;Town;AUT]\rTel: 5\rNear:Main Street\r"},
+        {"the map name's digit-coded entries dropped", {Road("2A5,0Main Street", 10, 3)},
+         u"Cafe [;;;;Town;AUT]\rTel: 5\rNear:Main Street\r"},
+        {"a smaller class at 14 m beats the nearest at 10 m", {Road("Lane", 10, 3), Road("Ring", 14, 1)},
+         u"Cafe [;;;;Town;AUT]\rTel: 5\rNear:Ring\r"},
+        {"at 15 m it does not", {Road("Lane", 10, 3), Road("Ring", 15, 1)},
+         u"Cafe [;;;;Town;AUT]\rTel: 5\rNear:Lane\r"},
+        {"an unnamed nearer link is no road", {Road("", 5, 3), Road("Lane", 20, 3)},
+         u"Cafe [;;;;Town;AUT]\rTel: 5\rNear:Lane\r"},
+        {"beyond 300 m none", {Road("Lane", 400, 3)}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.links);
+        TLocationData r;
+        r.m_Name = cafe.c_str();
+        sresult::Rank(r) = 90;
+        r.m_Pos = qortest::TownCentre();
+        EXPECT_EQ(Add(r), !c.result.empty());
+        EXPECT_EQ(Text(r.m_Name), c.result.empty() ? cafe : c.result);
+    }
 }
 
 } // namespace resultaddresses_test

@@ -10,14 +10,14 @@
 
 namespace qortest {
 
-struct TTownLink {
+struct TStreetTownLink {
     uint32 name = 0xFFFFFFFFu;
     uint32 start[2] = {0, 0};
     uint32 end[2] = {0, 0};
 };
 
 // The links' record offsets. Link i runs from (10i, 10) to (10i + 5, 20) in the tile.
-inline std::vector<uint32> WriteTown(LocationRecordsMap& map, const std::vector<TTownLink>& town)
+inline std::vector<uint32> WriteTown(LocationRecordsMap& map, const std::vector<TStreetTownLink>& town)
 {
     // Connections store record offsets, whose widths move the offsets: encode until they hold.
     std::vector<uint32> at(town.size(), 0);

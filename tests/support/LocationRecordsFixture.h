@@ -26,8 +26,6 @@ protected:
     void TearDown() override
     {
         CSSearchResults::Hooks() = nullptr;
-        CSSearchResults::HNHooks() = nullptr;
-        CSSearchResults::CrossHooks() = nullptr;
         m_pMaps.reset();
         m_pTokens.reset();
         m_pResults.reset();
@@ -72,6 +70,16 @@ protected:
         Candidate c;
         c.m_recordId = offset;
         return c;
+    }
+    // The query's tokens as the request's house-number tokens, registered as the index search does.
+    void RegisterHouseNumberTokens()
+    {
+        m_pResults->m_hnTokens.clear();
+        m_pResults->m_hnTokenMask = 0;
+        for (const CSKeywordTokens::Token& t : m_pTokens->m_tokens) {
+            pz::StringW text(t.m_text);
+            m_pResults->RegisterHNToken(t.m_mask, text);
+        }
     }
     // A place node of the node tile at (x, y) from the tile's left and bottom edges.
     mapwriter::TNodeRecordDesc Place(uint8_t type, uint32 x, uint32 y, const std::vector<uint32_t>& names) const

@@ -29,6 +29,7 @@ struct TTownLink {
     int masterValue = 0; // its low six bits: the drawing attributes
     int nameOffset = -1;
     int adminPart = -1; // odd
+    std::string label;  // a name written into the tile's names section (no nameOffset then)
 };
 
 // from moved by metres along bearing on plane (half-metre pixels).
@@ -83,6 +84,8 @@ inline std::string TownLinksJson(const std::vector<TTownLink>& links)
             json += ", \"nameOffset\": " + std::to_string(l.nameOffset);
         if (l.adminPart >= 0)
             json += ", \"adminPart\": " + std::to_string(l.adminPart);
+        if (!l.label.empty())
+            json += R"(, "label": ")" + l.label + "\"";
         json += "}";
     }
     json += "] }";

@@ -11,18 +11,6 @@ CSSearchResults::THook& CSSearchResults::Hooks()
     return hook;
 }
 
-CSSearchResults::THNHook& CSSearchResults::HNHooks()
-{
-    static THNHook hook;
-    return hook;
-}
-
-CSSearchResults::TCrossHook& CSSearchResults::CrossHooks()
-{
-    static TCrossHook hook;
-    return hook;
-}
-
 bool CSSearchResults::Answer(const char* op, bool neutral)
 {
     const THook& hook = Hooks();

@@ -224,8 +224,6 @@ bool CSSearchResults::TestHNToken(const char16_t* text, bool interpolated, uint6
 {
     using namespace resulthouses;
     hitMask = 0;
-    if (const THNHook& hook = HNHooks())
-        return hook("TestHNToken", text, interpolated, hitMask);
     const pz::vector<HNToken>& list = interpolated ? m_interpolationHnTokens : m_hnTokens;
     if (list.empty() || !text)
         return false;
@@ -245,8 +243,6 @@ bool CSSearchResults::TestHNToken(const char16_t* text, bool interpolated, uint6
 bool CSSearchResults::CompareWithGeneratedHNToken(const char16_t* text, uint64 mask)
 {
     using namespace resulthouses;
-    if (const THNHook& hook = HNHooks())
-        return hook("CompareWithGeneratedHNToken", text, false, mask);
     if (!text || !IsContiguous(mask))
         return false;
     CSKeywordTokens* tokens = m_engine ? m_engine->m_pTokens : nullptr;
@@ -364,8 +360,6 @@ bool CSSearchResults::FillCrossStreets(CSearchResults* results, TLocationData& s
 bool CSSearchResults::AddCrossStreet(uint32 adminOffset, uint32 adminId, TLocationData& crossing)
 {
     using namespace resulthouses;
-    if (const TCrossHook& hook = CrossHooks())
-        return hook("AddCrossStreet", adminOffset, adminId, &crossing);
     if (crossing.m_Name.IsEmpty())
         return true;
     Crossing c;
@@ -384,8 +378,6 @@ bool CSSearchResults::AddCrossStreet(uint32 adminOffset, uint32 adminId, TLocati
 bool CSSearchResults::InsertCrossLink(uint32 first, uint32 second)
 {
     using namespace resulthouses;
-    if (const TCrossHook& hook = CrossHooks())
-        return hook("InsertCrossLink", first, second, nullptr);
     const uint64 key = CrossLinkKey(first, second);
     if (m_crossLinks.find(key) != m_crossLinks.end())
         return false;

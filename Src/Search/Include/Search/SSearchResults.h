@@ -77,14 +77,6 @@ public:
     // its name and the neutral answer, and returns what the hook gives.
     using THook = std::function<bool(CSSearchResults& results, const char* op, bool neutral)>;
     static THook& Hooks();
-    // The house-number token answers while the token lists are not here: TestHNToken asks it with
-    // its text and list and takes the mask it gives, CompareWithGeneratedHNToken with its mask.
-    using THNHook = std::function<bool(const char* op, const char16_t* text, bool numericOnly, uint64& mask)>;
-    static THNHook& HNHooks();
-    // Answers of InsertCrossLink (a: offset, b: tile) and AddCrossStreet (a: area reference, b:
-    // name tile, the crossing) with what they receive.
-    using TCrossHook = std::function<bool(const char* op, uint32 a, uint32 b, TLocationData* crossing)>;
-    static TCrossHook& CrossHooks();
 
     // The slot count InitHashTable(0, ...) computes: the smallest prime not below
     // floor(25,000,000 x 0.7) / 0.8, shared with the estimation table.
