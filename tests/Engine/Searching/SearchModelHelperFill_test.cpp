@@ -256,6 +256,15 @@ TEST_F(Fill, PositionEntranceDistanceAndSide)
         EXPECT_EQ(Extras(l), c.extras);
     }
 
+    // An entrance past the range of a map position is still the sum.
+    TLocationData far = Record(u"Pier [Springfield]", 12);
+    far.m_Pos = pz::Vec2<int>(2000000000, 0);
+    far.m_entranceOffset[0] = 1000000000;
+    CLandmark pier;
+    Convert(far, pier, 0x01);
+    ASSERT_TRUE(pier.GetEntrances() && pier.GetEntrances()->GetCount() == 1);
+    EXPECT_DOUBLE_EQ(pier.GetEntrances()->GetCoordinates(0)->GetLongitude(), 937.5);
+
     // A country-level area takes its country's reference point; an unknown country keeps the result's.
     TLocationData france = Record(u"France [FRA]", 18, 11);
     CLandmark country;

@@ -287,10 +287,12 @@ void CSearchModelHelper::FillLandmarkFromPOI(const CSearchResults::ItemPOI& item
         landmark->SetCoordinates(position);
         const bool hasOffset = record.m_entranceOffset[0] != 0 || record.m_entranceOffset[1] != 0;
         if (hasOffset && (record.m_kind == 11 || record.m_kind == 12 || subcategory == 5 || subcategory == 255)) {
-            const pz::Vec2<int> entrance(record.m_Pos.x + record.m_entranceOffset[0],
-                                         record.m_Pos.y + record.m_entranceOffset[1]);
+            // In doubles: the sum of two map positions need not fit in an int.
+            const qorImpl::CCoordinates entrance(
+                (double(record.m_Pos.y) + double(record.m_entranceOffset[1])) / kPoiUnitsPerDegree,
+                (double(record.m_Pos.x) + double(record.m_entranceOffset[0])) / kPoiUnitsPerDegree, 0.0);
             if (qor::IEntranceLocations* entrances = landmark->GetEntrancesAccess())
-                entrances->AddEntranceLocation(qor::EEntranceLocationType(1), qorImpl::CCoordinates(entrance, 0.0));
+                entrances->AddEntranceLocation(qor::EEntranceLocationType(1), entrance);
         }
         if (record.m_distance >= 0 && record.m_distance != 2147483647) {
             char text[16];
@@ -444,23 +446,8 @@ void CSearchModelHelper::FillIcon(const TLocationData& record, qorImpl::CLandmar
 void CSearchModelHelper::FillContours(const CSearchResults::ItemPOI& item, qorImpl::CLandmark* landmark)
 {
     const uint32 count = item.GetNumberOfContours();
-    if (count == 0)
-        return;
-    pz::BinMem ids;
-    for (uint32 i = 0; i < count; ++i) {
-        uint64 id = 0;
-        if (!item.GetContour(i, id))
-            return;
-        uint8 bytes[8];
-        for (int b = 0; b < 8; ++b)
-            bytes[b] = uint8(id >> (8 * b));
-        if (ids.Write(bytes, 8) != 8)
-            return;
-    }
-    if (ids.GetSize() != long(8 * uint64(count)))
-        return;
     pz::StringA encoded;
-    if (!pz::base64::Encode(encoded, ids))
+    if (count == 0 || !EncodeContourIds(item, encoded))
         return;
     SetPoiNumberEntry(landmark, "xq_map_version = ", item.GetMapVersion());
     SetPoiNumberEntry(landmark, "xq_obj_type = ", item.m_pLocation->m_kind);
@@ -471,6 +458,32 @@ void CSearchModelHelper::FillContours(const CSearchResults::ItemPOI& item, qorIm
         SetPoiEntry(landmark, "xq_display_box_relevant = ", PoiBoxText(aux).c_str());
     SetPoiNumberEntry(landmark, "xq_n_contours = ", count);
     SetPoiEntry(landmark, "xq_contour_IDs = ", qorImpl::CString(encoded.GetPtr(), int(encoded.GetLength())));
+}
+
+bool CSearchModelHelper::EncodeContourIds(const CSearchResults::ItemPOI& item, pz::StringA& out)
+{
+    const uint32 count = item.GetNumberOfContours();
+    const unsigned long size = 8ul * count;
+    // A result has a handful of ids: they are packed on the stack, more on the heap, and the
+    // stream over the packed bytes is what gets encoded.
+    uint8 local[256];
+    std::unique_ptr<uint8[]> heap;
+    uint8* bytes = local;
+    if (size > sizeof local) {
+        heap.reset(new (std::nothrow) uint8[size]);
+        if (!heap)
+            return false;
+        bytes = heap.get();
+    }
+    for (uint32 i = 0; i < count; ++i) {
+        uint64 id = 0;
+        if (!item.GetContour(i, id))
+            return false;
+        for (int b = 0; b < 8; ++b)
+            bytes[8 * i + uint32(b)] = uint8(id >> (8 * b));
+    }
+    const pz::BinMem ids(bytes, size, false);
+    return ids.GetSize() == long(size) && pz::base64::Encode(out, ids);
 }
 
 void CSearchModelHelper::SetDescriptionAsNameIfAvailable(qorImpl::CString& text, int type)

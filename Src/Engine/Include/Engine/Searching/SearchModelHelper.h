@@ -40,6 +40,9 @@ public:
     // text becomes the description the tokenizer makes of it (its CJK administrative parts
     // reversed) for the location type.
     static void SetDescriptionAsNameIfAvailable(qorImpl::CString& text, int type);
+    // out = the Base64 text of the item's contour ids as consecutive 64-bit little-endian values;
+    // false when an id cannot be read or the bytes do not all land.
+    static bool EncodeContourIds(const CSearchResults::ItemPOI& item, pz::StringA& out);
 
     // Reverses the "; "-separated parts inside each pair of brackets that holds CJK text (any
     // two of "[" and "]" pair in order of appearance); the brackets and the length stay.
