@@ -479,8 +479,12 @@ bool CSearchModelHelper::EncodeContourIds(const CSearchResults::ItemPOI& item, p
         uint64 id = 0;
         if (!item.GetContour(i, id))
             return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(bytes + 8 * i, &id, 8);
+#else
         for (int b = 0; b < 8; ++b)
             bytes[8 * i + uint32(b)] = uint8(id >> (8 * b));
+#endif
     }
     const pz::BinMem ids(bytes, size, false);
     return ids.GetSize() == long(size) && pz::base64::Encode(out, ids);
