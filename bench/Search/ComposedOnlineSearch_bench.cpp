@@ -11,9 +11,9 @@
 // timer, which this loop ticks. Beside it libcurl's curl_easy_perform of the same reply into a
 // write callback on one easy handle.
 //
-// Median of 5 runs on a busy 15-core machine (load about 11), microseconds a request:
-//   descent  by hand 10.7, composed 9.7, ratio 0.95 (runs 0.59 to 1.04)
-//   online   libcurl 126.7, ours 659.5, ratio 5.0 (runs 4.4 to 5.6)
+// Median of 5 runs, two rounds on a quiet 15-core machine, microseconds a request:
+//   descent  by hand 5.33 / 5.39, composed 5.45 / 5.44, ratio 1.02 / 1.01
+//   online   libcurl 65.1 / 68.0, ours 319 / 385, ratio 4.9 / 5.66
 // The descent costs what its four steps cost: choosing the next step adds nothing measurable.
 // The online ratio is the work the peer does not do and the hand-offs it does not make. A profile
 // of ours puts about 27 % of the samples in this loop's yields while the request is on the pool's

@@ -189,27 +189,6 @@ const pz::StringW& ContactFieldName(CProtoStrings* strings, uint32 id, const cha
     return name;
 }
 
-// The translated nearby-street text is outside data: only a text with exactly one "%" which
-// opens "%s" is used, the street put in place of the "%s"; otherwise the street itself.
-pz::StringW NearbyStreet(const char16_t* format, const pz::StringW& street)
-{
-    const char16_t* conversion = nullptr;
-    for (const char16_t* c = format; *c; ++c) {
-        if (*c != u'%')
-            continue;
-        if (conversion || c[1] != u's')
-            return street;
-        conversion = c;
-    }
-    if (!conversion)
-        return street;
-    pz::StringW text;
-    text.Append(format, int32(conversion - format));
-    text += street.GetPtr();
-    text += conversion + 2;
-    return text;
-}
-
 void RemoveTelephone(LocationTokenizer::IContact& contact)
 {
     if (contact.GetFieldsCount() > 0)
@@ -217,6 +196,25 @@ void RemoveTelephone(LocationTokenizer::IContact& contact)
 }
 
 } // namespace
+
+pz::StringW LocationTokenizer::FillNearText(const char16_t* format, const pz::StringW& place)
+{
+    const char16_t* conversion = nullptr;
+    for (const char16_t* c = format; *c; ++c) {
+        if (*c != u'%')
+            continue;
+        if (conversion || c[1] != u's')
+            return place;
+        conversion = c;
+    }
+    if (!conversion)
+        return place;
+    pz::StringW text;
+    text.Append(format, int32(conversion - format));
+    text += place.GetPtr();
+    text += conversion + 2;
+    return text;
+}
 
 void LocationTokenizer::Tokenize(const pz::StringW& text, pz::StringW& description, IAddress& address,
                                  IContact& contact, int type, CProtoStrings* strings, bool forcePoi)
@@ -623,7 +621,7 @@ void LocationTokenizer::TokenizePoi(SEARCH_INFO info, pz::StringW& description, 
     if (!near.value.Empty() && strings) {
         const char16_t* format = TranslatedText(strings, kNearId);
         if (*format)
-            address.SetField(NearbyStreet(format, t.Text(near.value)), qor::AF_StreetName);
+            address.SetField(FillNearText(format, t.Text(near.value)), qor::AF_StreetName);
     }
     WriteField(address, qor::AF_PostalCode, t, zip, value);
     WriteField(address, qor::AF_StreetNumber, t, number, value);

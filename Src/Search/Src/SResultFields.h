@@ -61,5 +61,15 @@ inline bool IsComponentSeparator(char16_t c)
 }
 
 inline bool IsPoi(TLocationData& r) { return Type(r) == kTypePoi || Type(r) == kTypePoi2; }
+// Categories of points of interest that stand for one place however they are named.
+inline bool IsSpecialPoiCategory(uint16 category)
+{
+    switch (category) {
+    case 18: case 116: case 117: case 176: case 217: case 218: case 219: case 220:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace sresult

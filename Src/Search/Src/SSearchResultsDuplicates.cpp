@@ -50,9 +50,8 @@ bool EqualCutTexts(const pz::StringW& a, const pz::StringW& b, char16_t cut)
     return x.Cut(a, cut) && y.Cut(b, cut) && x == y;
 }
 
-// Categories of points of interest that stand for one place however they are named (pass 3),
-// and those whose equally named neighbours are one object (the neighbour test).
-constexpr uint16 kSpecialPois[] = {18, 116, 117, 176, 217, 218, 219, 220};
+// Categories of points of interest whose equally named neighbours are one object (the neighbour
+// test); pass 3 takes the special ones of the result fields.
 constexpr uint16 kNeighbourPois[] = {18, 103, 176, 217, 218, 219, 220};
 
 template <size_t N> bool OneOf(uint16 value, const uint16 (&set)[N])
@@ -168,7 +167,7 @@ bool CSSearchResults::RemoveSimilarRecords()
     // Special points of interest close together, whatever their names: the later goes.
     const bool special = pass([&](TLocationData& q, TLocationData& r) {
         if (Rank(q) != 90 || Rank(r) != 90 || Type(q) != kTypePoi2 || Type(r) != kTypePoi2 ||
-            !OneOf(Category(q), kSpecialPois) || !OneOf(Category(r), kSpecialPois) || !near(q, r))
+            !IsSpecialPoiCategory(Category(q)) || !IsSpecialPoiCategory(Category(r)) || !near(q, r))
             return false;
         return drop(q, r, false);
     });

@@ -49,14 +49,8 @@ uint8 FoldedType(TLocationData& r)
 
 bool IsSpecialPoi(TLocationData& r)
 {
-    if (sresult::Rank(r) != kSpecialRank || sresult::Type(r) != sresult::kTypePoi2)
-        return false;
-    switch (sresult::Category(r)) {
-    case 18: case 116: case 117: case 176: case 217: case 218: case 219: case 220:
-        return true;
-    default:
-        return false;
-    }
+    return sresult::Rank(r) == kSpecialRank && sresult::Type(r) == sresult::kTypePoi2 &&
+           sresult::IsSpecialPoiCategory(sresult::Category(r));
 }
 
 // Withdraws the component match of flag from record.

@@ -8,8 +8,8 @@
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
-#include <Engine/MapRes/LandmarkDetails.h>
 #include <Platform/STL/stl_vector.h>
+#include <Search/LocationTokenizer.h>
 
 namespace qorImpl {
 
@@ -19,7 +19,7 @@ namespace {
 
 // Translated strings: "Unknown", "Near %s", "Unnamed street".
 constexpr uint32 kUnknownText = 0xB590BF1Eu;
-constexpr uint32 kNearText = 0x144B097u;
+constexpr uint32 kNearText = LocationTokenizer::kNearId;
 constexpr uint32 kUnnamedStreetText = 0x75409B2Du;
 // The icon the search gives a postal area: its name is the city with the postal code.
 constexpr int kPostalAreaIcon = 6108;
@@ -48,22 +48,12 @@ pz::StringW Translated(uint32 id)
     return pz::StringW(text ? text : u"");
 }
 
-// Whether a translation takes place as its one text: exactly one "%" in it, and that one "%s".
-bool TakesOnePlace(const pz::StringW& format)
-{
-    const int32 at = format.Find(u'%');
-    return at >= 0 && format.GetPtr()[at + 1] == u's' && format.Find(u'%', uint32(at) + 1) < 0;
-}
-
-// The translated "Near %s" around place. The translation is outside text: it is filled, never
-// handed to a formatter, and one that does not take the place as its single text gives the place.
+// The translated "Near %s" around place; nothing for no place.
 pz::StringW NearText(const pz::StringW& format, const pz::StringW& place)
 {
     if (place.IsEmpty())
         return pz::StringW();
-    if (!TakesOnePlace(format))
-        return place;
-    return mapres::FormatNear(format, place.GetPtr(), place.GetPtr() + place.GetLength());
+    return LocationTokenizer::FillNearText(format.IsEmpty() ? u"" : format.GetPtr(), place);
 }
 
 TFieldFilter NoFields()

@@ -61,6 +61,9 @@ public:
     // point of interest, 5 country, 6 state, 7 county; forcePoi splits kinds 1 and 5 to 7 as a
     // point of interest. Without strings no kind description is set and the contact fields get
     // English names. Every kind but a point of interest drops contact field 0 (the telephone).
+    // The translated "Near %s" (kNearId) with place put in its "%s". The translation is outside
+    // data, never handed to a formatter: one without exactly one "%", opening "%s", gives place.
+    static pz::StringW FillNearText(const char16_t* format, const pz::StringW& place);
     static void Tokenize(const pz::StringW& text, pz::StringW& description, IAddress& address, IContact& contact,
                          int type, CProtoStrings* strings, bool forcePoi);
     // Does not touch description.
