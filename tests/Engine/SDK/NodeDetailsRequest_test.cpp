@@ -164,11 +164,11 @@ TEST_F(NodeDetails, CompletionOfEachReply)
         int32 transfer;
         int32 result;
     } cases[] = {
-        {{kStart + Record("name"), kFinish}, true, 0, 0},
-        {{kStart + Record("name"), kFinish}, false, 0, -15},
+        {{kStart + Record("name [Springfield]"), kFinish}, true, 0, 0},
+        {{kStart + Record("name [Springfield]"), kFinish}, false, 0, -15},
         {{kStart, kFinish}, true, 0, -15},
-        {{kStart + Record("name"), Error(7), kFinish}, true, 0, -15},
-        {{kStart + Record("name"), kFinish}, true, -24, -24},
+        {{kStart + Record("name [Springfield]"), Error(7), kFinish}, true, 0, -15},
+        {{kStart + Record("name [Springfield]"), kFinish}, true, -24, -24},
     };
     for (const auto& c : cases) {
         const pz::shared_ptr<int32> cell = pz::make_shared<int32>(99);
