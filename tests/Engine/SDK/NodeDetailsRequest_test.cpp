@@ -1,5 +1,5 @@
 #include "support/CaptureLog.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 #include "support/SDKHttpRecorders.h"
 #include "support/SearchReplyWriter.h"
 #include <Engine/ApiImpl/LandmarkImpl.h>
@@ -39,7 +39,8 @@ std::string Record(const std::string& name)
 std::string Hint(uint32_t hint) { return Inner(qortest::SearchReplyWriter().Hint(hint).Bytes()); }
 std::string Error(uint32_t error) { return Inner(qortest::SearchReplyWriter().Error(error).Bytes()); }
 
-class NodeDetails : public qortest::PlatformTest {};
+// Landmarks filled from a reply hold icons and texts that go back to the SDK when released.
+class NodeDetails : public qortest::FakeSdkTest {};
 
 std::string Utf8(const pz::StringW& text) { return pz::StringA(text).GetString(); }
 

@@ -5,15 +5,18 @@
 #include "support/CaptureLog.h"
 #include "support/CountriesResource.h"
 #include "support/FakeSdkFixture.h"
+#include "support/IconDbSamples.h"
 #include "support/StubMapScheme.h"
 #include <DBTools/CountryData.h>
 #include <Engine/Searching/SearchModelHelper.h>
 #include <Icon/IconImpl.h>
+#include <Icon/IconService.h>
 #include <Sphere/MapSchemeResource.h>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,8 @@ protected:
     }
     void TearDown() override
     {
+        // The helper's kept crossing landmark holds platform containers: free it before the platform.
+        m_pHelper.reset();
         CCountryDataResource::RemoveCreateCallback();
         m_pCountries.reset();
         mapcustomization::CMapSchemeResource::RemoveCreateCallback();
@@ -117,7 +122,8 @@ protected:
 
     qortest::FileScratch m_Scratch;
     pz::shared_ptr<CCountryDataResource> m_pCountries;
-    CSearchModelHelper m_Helper;
+    std::unique_ptr<CSearchModelHelper> m_pHelper{new CSearchModelHelper};
+    CSearchModelHelper& m_Helper = *m_pHelper;
 };
 
 TEST_F(Fill, NullLandmarkIsLoggedAndNothingElseHappens)
@@ -279,6 +285,11 @@ TEST_F(Fill, PositionEntranceDistanceAndSide)
 
 TEST_F(Fill, IconLandmarkIdAndResultTypeByKind)
 {
+    // The built-in icons the conversion names are in the engine's icon database.
+    const std::string db = m_Scratch / "icons.db";
+    ASSERT_TRUE(qortest::WriteStandInIconDb(db));
+    icon::Service icons;
+    ASSERT_EQ(icons.Open(std::filesystem::path(db).u16string().c_str(), false, true), 0);
     const uint32 poiLabel = uint32(icon::CProtofileIcon(pz::Icon(), 1, 3, 0).GetUid());
     struct Case {
         const char16_t* name;
@@ -311,6 +322,10 @@ TEST_F(Fill, IconLandmarkIdAndResultTypeByKind)
         Convert(record, landmark, 0x02);
         EXPECT_EQ(landmark.m_nLandmarkId, int(c.objectType));
         EXPECT_EQ(uint32(landmark.GetIcon().GetUid()), c.uid);
+        if (c.uid < 0x10000) {
+            EXPECT_EQ(icons.HasIcon(int(c.uid)), 0);
+            EXPECT_TRUE(landmark.GetIcon().IsValid());
+        }
         EXPECT_EQ(Extras(landmark), c.type ? std::vector<std::string>{std::string("xq_search_result_type = ") + c.type}
                                            : std::vector<std::string>{});
     }
