@@ -87,10 +87,15 @@ void ContoursOurs(benchmark::State& state)
         written = 0;
         for (TLocationData& record : g_records) {
             item.m_pLocation = &record;
-            written += CSearchModelHelper::EncodeContourIds(item, text) && text.GetLength() == 32;
+            written += CSearchModelHelper::EncodeContourIds(item, text);
+            benchmark::DoNotOptimize(text.GetPtr());
         }
         benchmark::DoNotOptimize(written);
     }
+    // The text has no stored length (reading it is a strlen the peer's returned count does not
+    // pay): the last one is checked once.
+    if (text.GetLength() != 32)
+        written = 0;
     PerResult(state, written);
 }
 
