@@ -39,14 +39,14 @@ inline icondbwriter::IconRecord PixelRecord(int32_t key, int type, const std::st
     return r;
 }
 
-// The built-in keys the engine asks for: 4083-4136, 4095, 6069, 6070, 16043, 24257-24267,
-// 28000-28233, 44001-44007, 54002.
+// The built-in keys the engine asks for: 4083-4136, 4095, 6008, 6029, 6069, 6070, 6102, 6103,
+// 6108, 16043, 24257-24267, 28000-28233, 44001-44007, 54002.
 inline std::vector<int32_t> StandInIconKeys()
 {
     std::vector<int32_t> keys;
     for (int32_t k = 4083; k <= 4136; ++k)
         keys.push_back(k);
-    for (int32_t k : {6069, 6070, 16043})
+    for (int32_t k : {6008, 6029, 6069, 6070, 6102, 6103, 6108, 16043})
         keys.push_back(k);
     for (int32_t k = 24257; k <= 24267; ++k)
         keys.push_back(k);

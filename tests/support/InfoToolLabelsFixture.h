@@ -314,7 +314,8 @@ private:
     Heard& m_heard;
 };
 
-// The country and state lookup of the open map: finds "<text>-found" for the texts known.
+// The country and state lookup of the open map: finds "<text>-found" for the texts known, an
+// administrative area stored with its country code in brackets.
 class KnownPlaces : public CLocationEngine {
 public:
     static std::vector<std::string>& Known()
@@ -328,7 +329,8 @@ public:
         for (const std::string& known : Known())
             if (known == text) {
                 TLocationData found;
-                found.m_Name = pz::StringW(pz::StringA((text + "-found").c_str()));
+                found.m_Name = pz::StringW(pz::StringA((text + "-found [AUT]").c_str()));
+                found.m_kind = 100;
                 found.m_Pos = pz::Vec2<int>(320000, 640000);
                 m_Results.m_locations.push_back(found);
             }

@@ -162,14 +162,15 @@ inline TSearchInput SDKFullSearchInput(uint32 type)
 
 // ---- A search reply ------------------------------------------------------------------------
 
-// A node-details or country-and-state reply: one result record named so, at (1, 2).
+// A node-details or country-and-state reply: one result record named so (its stored name with the
+// area in brackets, which a landmark made of it drops), at (1, 2).
 inline std::string SDKNamedReply(const std::string& name)
 {
     return SearchReplyWriter()
         .Item([&](pz::StructEncoder& e) {
             e.encode(1, 1);
             e.encode(2, 2);
-            SearchReplyWriter::Text(e, 4, name);
+            SearchReplyWriter::Text(e, 4, name + " [Springfield]");
         })
         .Bytes();
 }

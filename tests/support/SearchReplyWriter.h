@@ -116,6 +116,8 @@ private:
 };
 
 // A reply of one result per name at (320000, 640000), each item written against the one before.
+// Each stored name carries its area in brackets, as the service sends it; a landmark made of the
+// result is named without it.
 inline std::string NamesReply(const std::vector<std::string>& names)
 {
     SearchReplyWriter w;
@@ -123,7 +125,7 @@ inline std::string NamesReply(const std::vector<std::string>& names)
         w.Item([&](pz::StructEncoder& e) {
             e.encode(1, i == 0 ? 320000 : 0);
             e.encode(2, i == 0 ? 640000 : 0);
-            SearchReplyWriter::Text(e, 4, names[i]);
+            SearchReplyWriter::Text(e, 4, names[i] + " [Springfield]");
         });
     return w.Bytes();
 }

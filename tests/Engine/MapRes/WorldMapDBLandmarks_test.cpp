@@ -553,7 +553,8 @@ public:
         g_Search.progress = progress != nullptr;
         if (g_Search.find) {
             TLocationData found;
-            found.m_Name = pz::StringW(u"Tyrol");
+            found.m_Name = pz::StringW(u"Tyrol [AUT]"); // a state, with its country
+            found.m_kind = 100;
             found.m_Pos = pz::Vec2<int>(320000, 640000);
             m_Results.m_locations.push_back(found);
         }

@@ -1,5 +1,5 @@
 #include "support/CaptureLog.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 #include "support/SDKHttpRecorders.h"
 #include "support/SearchReplyWriter.h"
 #include <Engine/ApiImpl/LandmarkImpl.h>
@@ -39,7 +39,8 @@ std::string Record(const std::string& name)
 std::string Hint(uint32_t hint) { return Inner(qortest::SearchReplyWriter().Hint(hint).Bytes()); }
 std::string Error(uint32_t error) { return Inner(qortest::SearchReplyWriter().Error(error).Bytes()); }
 
-class NodeDetails : public qortest::PlatformTest {};
+// Landmarks filled from a reply hold icons and texts that go back to the SDK when released.
+class NodeDetails : public qortest::FakeSdkTest {};
 
 std::string Utf8(const pz::StringW& text) { return pz::StringA(text).GetString(); }
 
@@ -164,11 +165,11 @@ TEST_F(NodeDetails, CompletionOfEachReply)
         int32 transfer;
         int32 result;
     } cases[] = {
-        {{kStart + Record("name"), kFinish}, true, 0, 0},
-        {{kStart + Record("name"), kFinish}, false, 0, -15},
+        {{kStart + Record("name [Springfield]"), kFinish}, true, 0, 0},
+        {{kStart + Record("name [Springfield]"), kFinish}, false, 0, -15},
         {{kStart, kFinish}, true, 0, -15},
-        {{kStart + Record("name"), Error(7), kFinish}, true, 0, -15},
-        {{kStart + Record("name"), kFinish}, true, -24, -24},
+        {{kStart + Record("name [Springfield]"), Error(7), kFinish}, true, 0, -15},
+        {{kStart + Record("name [Springfield]"), kFinish}, true, -24, -24},
     };
     for (const auto& c : cases) {
         const pz::shared_ptr<int32> cell = pz::make_shared<int32>(99);

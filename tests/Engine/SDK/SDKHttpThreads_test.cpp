@@ -2,6 +2,7 @@
 #include "support/DBReaderTestSupport.h"
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/HttpHostHooks.h"
 #include "support/HttpPoolProbe.h"
@@ -50,6 +51,8 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
+        // Landmarks filled from replies hold icons and texts that go back to the SDK.
+        m_pSdk = std::make_unique<qortest::ScopedFakeSdk>();
         m_pRegistry = std::make_unique<qortest::ScopedRegistry>();
         m_pOnline = m_pRegistry->UseOnlineServices();
         ASSERT_NE(m_pOnline, nullptr);
@@ -68,6 +71,7 @@ protected:
         m_Server.Stop();
         m_pHost.reset();
         m_pRegistry.reset();
+        m_pSdk.reset();
         ApiThreadTest::TearDown();
     }
     pz::HTTPConnectionPool& Pool() { return *pz::HTTPConnectionPool::Instance(); }
@@ -119,6 +123,7 @@ protected:
     }
 
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
+    std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
     qortest::FakeOnlineServices* m_pOnline = nullptr;
     std::unique_ptr<qortest::ScopedHttpHost> m_pHost;
     qortest::Gate m_Gate;

@@ -129,7 +129,7 @@ TEST_F(OnlineMapModel, ReplyPiecesFillTheResultsAndNullDataEnds)
     model.AsyncSearchText(nullptr);
     const std::string reply = qortest::SearchReplyWriter()
                                   .Item([](pz::StructEncoder& e) {
-                                      qortest::SearchReplyWriter::Text(e, 4, "Harbour");
+                                      qortest::SearchReplyWriter::Text(e, 4, "Harbour [Springfield]");
                                       e.encode(9, 7);
                                   })
                                   .Bytes();

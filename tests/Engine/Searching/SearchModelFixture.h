@@ -102,11 +102,13 @@ private:
     std::function<void(ScriptedEngine&)> m_run;
 };
 
-// A record as the result list holds it.
+// A record named name as the result list holds it: the stored name carries its area in brackets,
+// which the conversion into a landmark cuts off again.
 inline TLocationData Record(const char16_t* name, int32 distance, pz::Vec2<int> position = {320000, 640000})
 {
     TLocationData r;
     r.m_Name = name;
+    r.m_Name += u" [Springfield]";
     r.m_distance = distance;
     r.m_Pos = position;
     return r;

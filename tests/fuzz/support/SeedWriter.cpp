@@ -5028,6 +5028,7 @@ void SplitBlocksSeeds()
 // The legacy instruction texts' ids in one language: sound formats, and formats with a wrong,
 // a second or a width-taking conversion.
 #include "Search/ComposedNameFuzzInput.h"
+#include "Search/FillLandmarkFuzzInput.h"
 #include "support/StringReaderTestSupport.h"
 #include <MapWriter/AdminRecordWriter.h>
 
@@ -5207,6 +5208,46 @@ void LandmarkTextSeeds()
     write("state-code", 1, 0, 14, u"Springfield IL");
     write("country-code", 0, 0, 10, u"Main [DEU]");
     write("brackets-any", 0, 2, 12, u"x ]東; 西[ y [a; b]");
+}
+
+// Search results into landmarks: the records of the conversion's tests, in an online reply's
+// UTF-8.
+void FillLandmarkSeeds()
+{
+    using qorfuzz::TFillLandmarkInput;
+    auto record = [](uint8_t kind, uint16_t type, uint16_t subcategory, const char* text) {
+        TFillLandmarkInput in;
+        in.kind = kind;
+        in.objectType = type;
+        in.subcategory = subcategory;
+        in.texts[0] = text;
+        return in;
+    };
+    std::vector<std::pair<const char*, TFillLandmarkInput>> seeds = {
+        {"street", record(255, 2, 0x0104, "Main Street [Springfield; Illinois]")},
+        {"poi-lines", record(12, 3, 0x0005, " [Springfield]\rBakery")},
+        {"country", record(101, 11, 0, "France [FRA]")},
+        {"state", record(100, 12, 0, "Illinois IL[USA]")},
+        {"admin-country", record(18, 11, 0, "France [FRA]")},
+        {"crossing-first", record(102, 0, 0, "First Street [Springfield]")},
+        {"crossing-second", record(103, 0, 0, "Second Street [Springfield]")},
+        {"cjk", record(12, 3, 0, "\xE6\x9D\xB1\xE4\xBA\xAC [\xE6\xB8\xAF\xE5\x8C\xBA; \xE6\x9D\xB1\xE4\xBA\xAC\xE9\x83\xBD]")},
+    };
+    TFillLandmarkInput contours = record(255, 0, 0x0001, "x");
+    contours.entrance[0] = 3200000;
+    contours.box[0] = 32000000, contours.box[1] = 160000000, contours.box[2] = 35200000, contours.box[3] = 156800000;
+    for (int i = 0; i < 4; ++i)
+        contours.aux[i] = contours.box[i];
+    contours.ids = {1, 0x0102030405060708ull, ~0ull};
+    contours.texts[1] = "native";
+    contours.texts[2] = "english";
+    contours.texts[3] = "wiki";
+    seeds.push_back({"contours", contours});
+    TFillLandmarkInput other = contours;
+    other.aux[2] = 33600000;
+    seeds.push_back({"other-box", other});
+    for (const auto& s : seeds)
+        Seed("FillLandmark", s.first, qorfuzz::EncodeFillLandmarkInput(s.second));
 }
 
 // Keyword tokens: the queries the tokeniser and the derivations are known by, with the classes
@@ -5951,6 +5992,7 @@ int main(int argc, char** argv)
     LegacyTextsSeeds();
     SearchQuerySeeds();
     LandmarkTextSeeds();
+    FillLandmarkSeeds();
     ComposedNameSeeds();
     LocIndexSeeds();
     LocationRecordSeeds();

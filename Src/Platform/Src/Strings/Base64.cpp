@@ -5,7 +5,20 @@
 namespace pz {
 namespace base64_detail {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two characters of every 12-bit value.
+struct TPairTable {
+    char chars[4096][2];
+    constexpr TPairTable() : chars()
+    {
+        for (int v = 0; v < 4096; ++v) {
+            chars[v][0] = kAlphabet[v >> 6];
+            chars[v][1] = kAlphabet[v & 63];
+        }
+    }
+};
+constexpr TPairTable kPairs;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -91,12 +104,11 @@ int base64_encode(char* out, uint32 outLen, const uint8* data, uint32 n)
         return -1;
     char* p = out;
     uint32 i = 0;
-    for (; i + 3 <= n; i += 3) {
-        uint32 b0 = data[i], b1 = data[i + 1], b2 = data[i + 2];
-        *p++ = kAlphabet[b0 >> 2];
-        *p++ = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
-        *p++ = kAlphabet[((b1 & 15) << 2) | (b2 >> 6)];
-        *p++ = kAlphabet[b2 & 63];
+    // A group of three bytes is two 12-bit halves, each one lookup of two characters.
+    for (; i + 3 <= n; i += 3, p += 4) {
+        const uint32 v = uint32(data[i]) << 16 | uint32(data[i + 1]) << 8 | data[i + 2];
+        std::memcpy(p, base64_detail::kPairs.chars[v >> 12], 2);
+        std::memcpy(p + 2, base64_detail::kPairs.chars[v & 0xFFF], 2);
     }
     if (n - i == 1) {
         uint32 b0 = data[i];

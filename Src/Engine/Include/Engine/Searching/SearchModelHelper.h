@@ -4,10 +4,6 @@
 // the three-letter country code of a bracketed name and the store and kind of a result's type.
 // One converter fills one landmark at a time (it keeps a scratch landmark): never share it
 // between threads.
-//
-// FillLandmarkFromPOI is a stand-in until the full conversion lands here: it writes the name, the
-// position (0x01) and the result class with the guided-search variables (0x20). Its owner
-// replaces its body; the class write stays.
 #include <DBTools/FixedSizeIso.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
@@ -21,8 +17,12 @@ class ILandmark;
 class CSearchModelHelper {
 public:
     // Parts of a landmark that FillLandmarkFromPOI writes, by bit of its fields mask.
-    static constexpr uint32 kFillPosition = 0x01;
-    static constexpr uint32 kFillResultClass = 0x20; // with the "XQ_ESD" variables
+    static constexpr uint32 kFillPosition = 0x01;     // with the entrance, distance and side
+    static constexpr uint32 kFillIcon = 0x02;         // with the landmark id and result type
+    static constexpr uint32 kFillLocationType = 0x04;
+    static constexpr uint32 kFillAddress = 0x08;      // address and contact; crossings
+    static constexpr uint32 kFillName = 0x10;         // with the encyclopaedia entries
+    static constexpr uint32 kFillResultClass = 0x20;  // with the "XQ_ESD" variables and detail levels
     static constexpr uint32 kFillAll = 0xFF;
 
     CSearchModelHelper() = default;
@@ -32,9 +32,17 @@ public:
     void Initialize() { m_bInitialized = true; }
     bool IsInitialized() const { return m_bInitialized; }
 
-    // Fills landmark from the record item designates; fields selects the parts (0xFF all).
-    // Nothing happens for a null landmark or an unpositioned item.
+    // Fills landmark from the record item designates; fields selects the parts (0xFF all). Nothing
+    // is cleared first: entries that append pile up over calls, the others replace their line.
+    // A null landmark is logged; an unpositioned item changes nothing. A crossing's first street
+    // (kind 102) is kept until its second (kind 103) arrives.
     void FillLandmarkFromPOI(const CSearchResults::ItemPOI& item, qorImpl::CLandmark* landmark, uint32 fields);
+    // text becomes the description the tokenizer makes of it (its CJK administrative parts
+    // reversed) for the location type.
+    static void SetDescriptionAsNameIfAvailable(qorImpl::CString& text, int type);
+    // out = the Base64 text of the item's contour ids as consecutive 64-bit little-endian values;
+    // false when an id cannot be read or the bytes do not all land.
+    static bool EncodeContourIds(const CSearchResults::ItemPOI& item, pz::StringA& out);
 
     // Reverses the "; "-separated parts inside each pair of brackets that holds CJK text (any
     // two of "[" and "]" pair in order of appearance); the brackets and the length stay.
@@ -51,7 +59,10 @@ public:
     static void SetLocationType(const CSearchResults::ItemPOI& item, qorImpl::CLandmark* landmark, uint32 fields);
 
 private:
-    qorImpl::CLandmark m_scratch; // the conversion's work landmark
+    void FillIcon(const TLocationData& record, qorImpl::CLandmark* landmark) const;
+    static void FillContours(const CSearchResults::ItemPOI& item, qorImpl::CLandmark* landmark);
+
+    qorImpl::CLandmark m_scratch; // the first street of a crossing
     bool m_bInitialized = false;
 };
 
