@@ -41,12 +41,6 @@ public:
     double m_adjustedProgress = 0.0;
 };
 
-class MountInformation {
-public:
-    bool GetIsMountedForCameraUse() const { return m_cameraUse; }
-    bool m_cameraUse = false;
-};
-
 // The map-match result of one improved position.
 class IMapMatchPosition {
 public:
