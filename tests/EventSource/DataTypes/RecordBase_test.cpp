@@ -313,6 +313,40 @@ TEST_F(RecordBaseTest, LargeKindBlockRoundTrips)
         ASSERT_EQ(read.m_values[i], i * 1.25 - 7) << i;
 }
 
+// A kind whose block carries another record's bytes, written while its own block is put
+// together.
+class TWrappingRecord : public AbstractData {
+public:
+    TWrappingRecord() : AbstractData(DT_UserData, 3) {}
+    bool encode(pz::StructEncoder& encoder) override
+    {
+        pz::BinMem inner;
+        m_inner.Serialize(inner);
+        return encoder.encode(1, inner);
+    }
+    bool map(pz::StructDecoder& decoder) override { return decoder.add(1, m_read); }
+    Position m_inner{5, 6, LP_Provider2, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, FQ_Unknown};
+    pz::BinMem m_read;
+};
+
+TEST_F(RecordBaseTest, RecordWrittenInsideAnotherKeepsBothBlocks)
+{
+    TWrappingRecord outer;
+    const std::string inner = qortest::Serialized(outer.m_inner);
+    const std::string bytes = qortest::Serialized(outer);
+    // Base block, count, 03, key 0A, the inner record's byte count (one var-int byte), its bytes, 04.
+    ASSERT_LT(inner.size(), 128u);
+    EXPECT_EQ(SpacedHex(bytes.substr(0, 16)), "08 00 00 00 00 00 00 00 03 08 24 10 06 18 00 04");
+    EXPECT_EQ(SpacedHex(bytes.substr(16, 11)), "73 00 00 00 00 00 00 00 03 0A 6F");
+    EXPECT_EQ(bytes.substr(bytes.size() - 1 - inner.size(), inner.size()), inner);
+
+    qortest::RecordDecoders<TWrappingRecord> decoders;
+    TWrappingRecord read;
+    pz::BinMem in(const_cast<char*>(bytes.data()), bytes.size(), false);
+    read.Deserialize(in, decoders.base, decoders.kind);
+    EXPECT_EQ(qortest::Bytes(read.m_read), inner);
+}
+
 TEST_F(RecordBaseTest, GetPtrSharesOwnershipOnlyWhileOwned)
 {
     pz::shared_ptr<Position> owned = pz::make_shared<Position>();

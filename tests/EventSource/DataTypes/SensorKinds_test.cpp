@@ -70,6 +70,7 @@ TEST_F(SensorKindsTest, GoldenKindBlocks)
     VehicleRotationRate vehicleRotation;
     MagneticField magnetic(1, 0.5, -1.0, 4.0);
     Attitude attitude(1, 1.0, 2.0, 3.0, 0.5, 0.25, 0.125, 0, 0, 0, -1, -1, -1);
+    Attitude extras(1, 0, 0, 0, 0, 0, 0, 1.0, 2.0, 4.0, 5, 2, 3);
     Orientation orientation(1, FT_Face2, OT_ThreeQuarterTurn);
     Temperature temperature(1, 20.0, TL_Level1);
     Compass compass(1, 0.0, AC_High);
@@ -95,6 +96,9 @@ TEST_F(SensorKindsTest, GoldenKindBlocks)
          "03 09 00 00 00 00 00 00 F0 3F 11 00 00 00 00 00 00 00 40 19 00 00 00 00 00 00 08 40"
          " 21 00 00 00 00 00 00 E0 3F 29 00 00 00 00 00 00 D0 3F 31 00 00 00 00 00 00 C0 3F" +
              fromProducers},
+        {"attitude extras and bytes", extras,
+         "03 09" + kZero + " 11" + kZero + " 19" + kZero + " 21" + kZero + " 29" + kZero + " 31" + kZero +
+             " 39 00 00 00 00 00 00 F0 3F 41 00 00 00 00 00 00 00 40 49 00 00 00 00 00 00 10 40 50 0A 58 04 60 06 04"},
         {"orientation", orientation, "03 08 06 11" + kMinusOne + " 18 9C 04 04"},
         {"temperature", temperature, "03 09 00 00 00 00 00 00 34 40 10 02 04"},
         {"compass", compass, "03 09" + kZero + " 10 06 04"},

@@ -13,6 +13,44 @@ void WriteRecordBlock(pz::Stream& out, pz::StructEncoder& encoder)
     out.Write(mem.GetBuffer(), static_cast<unsigned long>(size));
 }
 
+// The thread's encoder: set up once, its window its own; it holds no heap memory between blocks.
+struct BlockEncoder::TWarm {
+    pz::StructEncoder encoder{pz::shared_ptr<pz::Stream>()};
+    unsigned char window[kWindow];
+    bool busy = false;
+};
+
+BlockEncoder::BlockEncoder() : m_warm(nullptr), m_encoder(nullptr)
+{
+    static thread_local TWarm warm;
+    if (!warm.busy) {
+        warm.busy = true;
+        m_warm = &warm;
+        m_encoder = &warm.encoder;
+        m_encoder->GetMem().Open(warm.window, kWindow, true);
+    } else {
+        m_own.emplace(pz::shared_ptr<pz::Stream>());
+        m_encoder = &*m_own;
+        m_encoder->GetMem().Open(m_window, kWindow, true);
+    }
+}
+
+BlockEncoder::~BlockEncoder()
+{
+    if (!m_warm)
+        return;
+    // Back on the window: a widened block's heap memory goes now, while the platform runs.
+    m_encoder->commit();
+    m_encoder->GetMem().Open(m_warm->window, kWindow, true);
+    m_warm->busy = false;
+}
+
+void BlockEncoder::Widen()
+{
+    m_encoder->commit();
+    m_encoder->GetMem().Open(8 * kWindow, true);
+}
+
 bool ReadRecordBlock(pz::Stream& in, pz::BinMem& block)
 {
     long size = 0;

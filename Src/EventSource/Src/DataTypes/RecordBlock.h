@@ -6,25 +6,47 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructEncoder.h>
 
+#include <optional>
+
 namespace esm {
 namespace datatypes {
 
 // Writes the encoder's memory (a whole top-level structure) to out as one block.
 void WriteRecordBlock(pz::Stream& out, pz::StructEncoder& encoder);
 
-// One block of fields written by fill(encoder) into out. The structure is put together in a
-// buffer on the stack, which holds every record of a sensor; only a larger one takes the heap.
+// The encoder a block is put together with: this thread's warm one, or one of its own while the
+// thread's is in use. Blocks are put together over a window on the stack or the thread that
+// holds every record of a sensor; a larger one starts again on growable memory (Widen).
+class BlockEncoder {
+public:
+    BlockEncoder();
+    ~BlockEncoder();
+    BlockEncoder(const BlockEncoder&) = delete;
+    BlockEncoder& operator=(const BlockEncoder&) = delete;
+
+    pz::StructEncoder& Get() { return *m_encoder; }
+    // Drops what was written and goes on in growable memory.
+    void Widen();
+
+private:
+    struct TWarm;
+    static constexpr unsigned long kWindow = 128;
+    TWarm* m_warm;
+    pz::StructEncoder* m_encoder;
+    std::optional<pz::StructEncoder> m_own;
+    unsigned char m_window[kWindow];
+};
+
+// One block of fields written by fill(encoder) into out.
 template <class F> void EncodeRecordBlock(pz::Stream& out, F fill)
 {
-    unsigned char scratch[128];
-    pz::StructEncoder encoder{pz::shared_ptr<pz::Stream>()};
-    encoder.GetMem().Open(scratch, sizeof scratch, true);
-    // A full buffer refuses every later byte, the end key included.
+    BlockEncoder block;
+    pz::StructEncoder& encoder = block.Get();
+    // A full window refuses every later byte, the end key included.
     encoder.begin();
     fill(encoder);
     if (!encoder.end()) {
-        encoder.commit();
-        encoder.GetMem().Open(2 * sizeof scratch, true);
+        block.Widen();
         encoder.begin();
         fill(encoder);
         encoder.end();
