@@ -236,6 +236,14 @@ TEST_F(SensorKindsTest, FieldsCarriedInOneByte)
         EXPECT_EQ(SpacedHex(block.substr(11, block.size() - 12)), l.written) << l.level;
         EXPECT_EQ(ReadBack(t).GetTemperatureLevel(), l.readBack) << l.level;
     }
+    for (int level = 0; level <= 127; ++level) {
+        Temperature t(1, 20.0, static_cast<ETemperatureLevel>(level));
+        ASSERT_EQ(ReadBack(t).GetTemperatureLevel(), level);
+    }
+    for (int unit = -128; unit <= 127; ++unit) {
+        DeviceAcceleration a(1, 0, 0, 0, static_cast<EUnit>(unit));
+        ASSERT_EQ(ReadBack(a).GetUnit(), unit);
+    }
 }
 
 TEST_F(SensorKindsTest, EveryKindRoundTripsBitForBit)

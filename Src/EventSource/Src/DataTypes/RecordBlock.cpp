@@ -54,17 +54,18 @@ void BlockEncoder::Widen()
 bool ReadRecordBlock(pz::Stream& in, pz::BinMem& block)
 {
     long size = 0;
-    if (!in.Read(size) || size < 0 || size > in.GetSize() - in.Tell()) {
-        in.SeekEnd();
-        return false;
-    }
     if (typeid(in) == typeid(pz::BinMem)) {
+        // In place: the count and the bytes read without a virtual call or a copy.
         pz::BinMem& mem = static_cast<pz::BinMem&>(in);
+        if (!mem.ReadT(size) || size < 0 || static_cast<unsigned long>(size) > mem.ReadLeft()) {
+            mem.SeekEnd();
+            return false;
+        }
         block.Open(const_cast<unsigned char*>(mem.ReadCursor()), static_cast<unsigned long>(size), false);
         mem.Consume(static_cast<unsigned long>(size));
         return true;
     }
-    if (!block.SetSize(size) ||
+    if (!in.Read(size) || size < 0 || size > in.GetSize() - in.Tell() || !block.SetSize(size) ||
         in.Read(block.GetBuffer(), static_cast<unsigned long>(size)) != static_cast<unsigned long>(size)) {
         in.SeekEnd();
         return false;
