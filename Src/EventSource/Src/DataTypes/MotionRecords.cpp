@@ -1,4 +1,5 @@
 #include <EventSource/DataTypes/MotionRecords.h>
+#include <EventSource/DataTypes/OrientationRecords.h>
 
 #include "RecordFields.h"
 
@@ -34,86 +35,69 @@ bool DeviceAcceleration::operator==(const DeviceAcceleration& other) const
     return NearlyEqual(m_xyz, other.m_xyz);
 }
 
-DeviceRotationRate::DeviceRotationRate() : IDeviceRotationRate(DT_DeviceRotationRate, 0) {}
+DeviceRotationRate::DeviceRotationRate() : DoublesRecord(DT_DeviceRotationRate, 0) {}
 
 DeviceRotationRate::DeviceRotationRate(long acquisitionTimestamp, double x, double y, double z)
-    : IDeviceRotationRate(DT_DeviceRotationRate, acquisitionTimestamp), m_xyz{x, y, z}
+    : DoublesRecord(DT_DeviceRotationRate, acquisitionTimestamp, x, y, z)
 {
 }
 
 DeviceRotationRate::~DeviceRotationRate() = default;
 
-bool DeviceRotationRate::encode(pz::StructEncoder& encoder)
-{
-    return EncodeDoubles(encoder, 1, m_xyz);
-}
-
-bool DeviceRotationRate::map(pz::StructDecoder& decoder)
-{
-    MapDoubles(decoder, 1, m_xyz);
-    return true;
-}
-
 bool DeviceRotationRate::operator==(const DeviceRotationRate& other) const
 {
-    return NearlyEqual(m_xyz, other.m_xyz);
+    return NearlyEqual(m_values, other.m_values);
 }
 
-VehicleAcceleration::VehicleAcceleration() : IVehicleAcceleration(DT_VehicleAcceleration, 0) {}
+VehicleAcceleration::VehicleAcceleration() : DoublesRecord(DT_VehicleAcceleration, 0, 0.0, 0.0, 0.0, -1.0, -1.0, -1.0) {}
 
 VehicleAcceleration::VehicleAcceleration(long acquisitionTimestamp, double forward, double lateral,
                                          double transversal, double forwardNoise, double lateralNoise,
                                          double transversalNoise)
-    : IVehicleAcceleration(DT_VehicleAcceleration, acquisitionTimestamp),
-      m_values{forward, lateral, transversal, forwardNoise, lateralNoise, transversalNoise}
+    : DoublesRecord(DT_VehicleAcceleration, acquisitionTimestamp, forward, lateral, transversal, forwardNoise,
+                    lateralNoise, transversalNoise)
 {
 }
 
 VehicleAcceleration::~VehicleAcceleration() = default;
-
-bool VehicleAcceleration::encode(pz::StructEncoder& encoder)
-{
-    return EncodeDoubles(encoder, 1, m_values);
-}
-
-bool VehicleAcceleration::map(pz::StructDecoder& decoder)
-{
-    MapDoubles(decoder, 1, m_values);
-    return true;
-}
 
 bool VehicleAcceleration::operator==(const VehicleAcceleration& other) const
 {
     return NearlyEqual(m_values, other.m_values);
 }
 
-VehicleRotationRate::VehicleRotationRate() : IVehicleRotationRate(DT_VehicleRotationRate, 0) {}
+VehicleRotationRate::VehicleRotationRate() : DoublesRecord(DT_VehicleRotationRate, 0, 0.0, 0.0, 0.0, -1.0, -1.0, -1.0) {}
 
 VehicleRotationRate::VehicleRotationRate(long acquisitionTimestamp, double rollRate, double pitchRate,
                                          double turnRate, double rollRateNoise, double pitchRateNoise,
                                          double turnRateNoise)
-    : IVehicleRotationRate(DT_VehicleRotationRate, acquisitionTimestamp),
-      m_values{rollRate, pitchRate, turnRate, rollRateNoise, pitchRateNoise, turnRateNoise}
+    : DoublesRecord(DT_VehicleRotationRate, acquisitionTimestamp, rollRate, pitchRate, turnRate, rollRateNoise,
+                    pitchRateNoise, turnRateNoise)
 {
 }
 
 VehicleRotationRate::~VehicleRotationRate() = default;
 
-bool VehicleRotationRate::encode(pz::StructEncoder& encoder)
+bool VehicleRotationRate::operator==(const VehicleRotationRate& other) const
+{
+    return NearlyEqual(m_values, other.m_values);
+}
+
+template <class I, unsigned N> bool DoublesRecord<I, N>::encode(pz::StructEncoder& encoder)
 {
     return EncodeDoubles(encoder, 1, m_values);
 }
 
-bool VehicleRotationRate::map(pz::StructDecoder& decoder)
+template <class I, unsigned N> bool DoublesRecord<I, N>::map(pz::StructDecoder& decoder)
 {
     MapDoubles(decoder, 1, m_values);
     return true;
 }
 
-bool VehicleRotationRate::operator==(const VehicleRotationRate& other) const
-{
-    return NearlyEqual(m_values, other.m_values);
-}
+template class DoublesRecord<IDeviceRotationRate, 3>;
+template class DoublesRecord<IVehicleAcceleration, 6>;
+template class DoublesRecord<IVehicleRotationRate, 6>;
+template class DoublesRecord<IMagneticField, 3>;
 
 } // namespace datatypes
 } // namespace esm

@@ -185,29 +185,18 @@ bool Compass::operator==(const Compass& other) const
     return NearlyEqual(m_heading, other.m_heading) && m_accuracy == other.m_accuracy;
 }
 
-MagneticField::MagneticField() : IMagneticField(DT_MagneticField, 0) {}
+MagneticField::MagneticField() : DoublesRecord(DT_MagneticField, 0) {}
 
 MagneticField::MagneticField(long acquisitionTimestamp, double x, double y, double z)
-    : IMagneticField(DT_MagneticField, acquisitionTimestamp), m_xyz{x, y, z}
+    : DoublesRecord(DT_MagneticField, acquisitionTimestamp, x, y, z)
 {
 }
 
 MagneticField::~MagneticField() = default;
 
-bool MagneticField::encode(pz::StructEncoder& encoder)
-{
-    return EncodeDoubles(encoder, 1, m_xyz);
-}
-
-bool MagneticField::map(pz::StructDecoder& decoder)
-{
-    MapDoubles(decoder, 1, m_xyz);
-    return true;
-}
-
 bool MagneticField::operator==(const MagneticField& other) const
 {
-    return m_xyz[0] == other.m_xyz[0] && m_xyz[1] == other.m_xyz[1] && m_xyz[2] == other.m_xyz[2];
+    return m_values[0] == other.m_values[0] && m_values[1] == other.m_values[1] && m_values[2] == other.m_values[2];
 }
 
 HudRotation::HudRotation() : IHudRotation(DT_HudRotation, 0) {}

@@ -8,6 +8,7 @@
 //   rotation rate:        03 | 09 x | 11 y | 19 z | 04
 //   vehicle records:      03 | 09 | 11 | 19 three values | 21 | 29 | 31 their noises | 04
 #include <EventSource/DataTypes/AbstractData.h>
+#include <EventSource/DataTypes/DoublesRecord.h>
 
 namespace esm {
 namespace datatypes {
@@ -61,23 +62,17 @@ protected:
     using AbstractData::AbstractData;
 };
 
-class DeviceRotationRate : public IDeviceRotationRate {
+class DeviceRotationRate : public DoublesRecord<IDeviceRotationRate, 3> {
 public:
     DeviceRotationRate();
     DeviceRotationRate(long acquisitionTimestamp, double x, double y, double z);
     ~DeviceRotationRate() override;
 
-    bool encode(pz::StructEncoder& encoder) override;
-    bool map(pz::StructDecoder& decoder) override;
-
-    double GetX() const override { return m_xyz[0]; }
-    double GetY() const override { return m_xyz[1]; }
-    double GetZ() const override { return m_xyz[2]; }
+    double GetX() const override { return m_values[0]; }
+    double GetY() const override { return m_values[1]; }
+    double GetZ() const override { return m_values[2]; }
 
     bool operator==(const DeviceRotationRate& other) const;
-
-private:
-    double m_xyz[3] = {0.0, 0.0, 0.0};
 };
 
 // Metres per second squared in the vehicle's axes.
@@ -94,16 +89,14 @@ protected:
     using AbstractData::AbstractData;
 };
 
-class VehicleAcceleration : public IVehicleAcceleration {
+// The three values, then their noises: the kind block's fields 1 to 6.
+class VehicleAcceleration : public DoublesRecord<IVehicleAcceleration, 6> {
 public:
     // Values 0, noises -1.
     VehicleAcceleration();
     VehicleAcceleration(long acquisitionTimestamp, double forward, double lateral, double transversal,
                         double forwardNoise, double lateralNoise, double transversalNoise);
     ~VehicleAcceleration() override;
-
-    bool encode(pz::StructEncoder& encoder) override;
-    bool map(pz::StructDecoder& decoder) override;
 
     double GetForward() const override { return m_values[0]; }
     double GetLateral() const override { return m_values[1]; }
@@ -113,10 +106,6 @@ public:
     double GetTransversalNoise() const override { return m_values[5]; }
 
     bool operator==(const VehicleAcceleration& other) const;
-
-private:
-    // The three values, then their noises: the kind block's fields 1 to 6.
-    double m_values[6] = {0.0, 0.0, 0.0, -1.0, -1.0, -1.0};
 };
 
 // Radians per second about the vehicle's axes.
@@ -133,16 +122,13 @@ protected:
     using AbstractData::AbstractData;
 };
 
-class VehicleRotationRate : public IVehicleRotationRate {
+class VehicleRotationRate : public DoublesRecord<IVehicleRotationRate, 6> {
 public:
     // Rates 0, noises -1.
     VehicleRotationRate();
     VehicleRotationRate(long acquisitionTimestamp, double rollRate, double pitchRate, double turnRate,
                         double rollRateNoise, double pitchRateNoise, double turnRateNoise);
     ~VehicleRotationRate() override;
-
-    bool encode(pz::StructEncoder& encoder) override;
-    bool map(pz::StructDecoder& decoder) override;
 
     double GetRollRate() const override { return m_values[0]; }
     double GetPitchRate() const override { return m_values[1]; }
@@ -152,9 +138,6 @@ public:
     double GetTurnRateNoise() const override { return m_values[5]; }
 
     bool operator==(const VehicleRotationRate& other) const;
-
-private:
-    double m_values[6] = {0.0, 0.0, 0.0, -1.0, -1.0, -1.0};
 };
 
 } // namespace datatypes

@@ -12,6 +12,7 @@
 //   head-up:       03 | 08 axis x | 10 axis y | 04
 //   mount:         03 | 08 camera use | 10 portrait | 18 valid | 04
 #include <EventSource/DataTypes/AbstractData.h>
+#include <EventSource/DataTypes/DoublesRecord.h>
 
 namespace esm {
 namespace datatypes {
@@ -174,24 +175,18 @@ protected:
     using AbstractData::AbstractData;
 };
 
-class MagneticField : public IMagneticField {
+class MagneticField : public DoublesRecord<IMagneticField, 3> {
 public:
     MagneticField();
     MagneticField(long acquisitionTimestamp, double x, double y, double z);
     ~MagneticField() override;
 
-    bool encode(pz::StructEncoder& encoder) override;
-    bool map(pz::StructDecoder& decoder) override;
-
-    double GetX() const override { return m_xyz[0]; }
-    double GetY() const override { return m_xyz[1]; }
-    double GetZ() const override { return m_xyz[2]; }
+    double GetX() const override { return m_values[0]; }
+    double GetY() const override { return m_values[1]; }
+    double GetZ() const override { return m_values[2]; }
 
     // x, y and z exactly: a NaN is never equal.
     bool operator==(const MagneticField& other) const;
-
-private:
-    double m_xyz[3] = {0.0, 0.0, 0.0};
 };
 
 class IHudRotation : public AbstractData, public OfType<DT_HudRotation> {
