@@ -283,8 +283,9 @@ public:
     int GetNumberOfDirections() const override { return 1; }
     const esm::datatypes::ILaneDirection& GetLaneDirectionAt(int) const override { return *this; }
     int GetNumberOfLaneTypes() const override { return 1; }
-    int GetLaneTypeAt(int) const override { return 0; }
+    esm::datatypes::ELaneType GetLaneTypeAt(int) const override { return esm::datatypes::ELaneType(0); }
     esm::datatypes::ELaneSeparator GetLaneSeparator() const override { return esm::datatypes::LS_None; }
+    uint64_t GetHash() const override { return 17; }
 };
 
 class OneLane : public esm::datatypes::ILanesData {

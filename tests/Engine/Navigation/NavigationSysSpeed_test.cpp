@@ -335,8 +335,9 @@ public:
         return *this;
     }
     int GetNumberOfLaneTypes() const override { return 1; }
-    int GetLaneTypeAt(int) const override { return 0; }
+    esm::datatypes::ELaneType GetLaneTypeAt(int) const override { return esm::datatypes::ELaneType(0); }
     esm::datatypes::ELaneSeparator GetLaneSeparator() const override { return esm::datatypes::LS_None; }
+    uint64_t GetHash() const override { return 1; }
     bool m_selected;
     struct None : esm::datatypes::ILaneDirection {
         esm::datatypes::ELaneDirection GetDirection() const override { return esm::datatypes::LD_Left; }
