@@ -120,9 +120,9 @@ public:
 };
 
 // A matched improved position at (longitude, latitude) degrees with a fix, speed and course.
-inline std::shared_ptr<esm::datatypes::Position> ImprovedAt(double longitude, double latitude, bool withMatch = true)
+inline std::shared_ptr<esm::datatypes::ImprovedPositionSeam> ImprovedAt(double longitude, double latitude, bool withMatch = true)
 {
-    auto p = std::make_shared<esm::datatypes::Position>();
+    auto p = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
     p->m_longitude = longitude;
     p->m_latitude = latitude;
     p->m_fixQuality = 1;
@@ -142,7 +142,7 @@ inline std::shared_ptr<esm::datatypes::Position> ImprovedAt(double longitude, do
     }
     return p;
 }
-inline esm::datatypes::MapMatchPosition& MatchOf(const std::shared_ptr<esm::datatypes::Position>& p)
+inline esm::datatypes::MapMatchPosition& MatchOf(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& p)
 {
     return static_cast<esm::datatypes::MapMatchPosition&>(*p->m_match);
 }

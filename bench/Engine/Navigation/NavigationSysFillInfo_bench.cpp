@@ -46,7 +46,7 @@ struct World {
     std::unique_ptr<BenchNavigation> navigation{new BenchNavigation()};
     std::vector<Counter> counters = std::vector<Counter>(kListeners);
     std::vector<std::function<void(TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned)>> functions;
-    std::shared_ptr<qor::sense::IPosition> position = std::make_shared<esm::datatypes::Position>();
+    std::shared_ptr<qor::sense::IPosition> position = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
 
     World()
     {

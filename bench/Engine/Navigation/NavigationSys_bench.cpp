@@ -69,10 +69,10 @@ public:
 };
 
 // Position k lies halfway along route link k % kLinks.
-std::shared_ptr<esm::datatypes::Position> PositionOn(int k, bool shortcut)
+std::shared_ptr<esm::datatypes::ImprovedPositionSeam> PositionOn(int k, bool shortcut)
 {
     const int link = k % kLinks;
-    auto p = std::make_shared<esm::datatypes::Position>();
+    auto p = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
     p->m_longitude = (link + 0.5) * kLinkDegrees;
     p->m_latitude = 0.00001;
     p->m_fixQuality = 1;
@@ -97,9 +97,9 @@ std::shared_ptr<esm::datatypes::Position> PositionOn(int k, bool shortcut)
 }
 
 // Positions spread along the whole route, so that a scan walks half of it on average.
-std::vector<std::shared_ptr<esm::datatypes::Position>> Positions(bool shortcut)
+std::vector<std::shared_ptr<esm::datatypes::ImprovedPositionSeam>> Positions(bool shortcut)
 {
-    std::vector<std::shared_ptr<esm::datatypes::Position>> out;
+    std::vector<std::shared_ptr<esm::datatypes::ImprovedPositionSeam>> out;
     for (int i = 0; i < kPositions; ++i)
         out.push_back(PositionOn(i * (kLinks / kPositions) + 3, shortcut));
     return out;

@@ -224,7 +224,7 @@ protected:
         m_route = item->GetRoutePtr();
     }
     // The improved position s metres along the route, matched onto its path link there.
-    std::shared_ptr<esm::datatypes::Position> At(double s, double speedMs)
+    std::shared_ptr<esm::datatypes::ImprovedPositionSeam> At(double s, double speedMs)
     {
         const pz::deque<TLinkPathData>& links = *m_route->GetPathLinkObj();
         const int n = int(links.size());
@@ -236,7 +236,7 @@ protected:
         }
         const TLinkPathData& link = links[size_t(i)];
         const double percent = std::min(100.0, 100.0 * (s - before) / std::max(1, link.m_length));
-        auto p = std::make_shared<esm::datatypes::Position>();
+        auto p = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
         auto m = std::make_shared<esm::datatypes::MapMatchPosition>();
         m->m_trust = 2;
         m->m_hasLink = true;

@@ -190,7 +190,7 @@ protected:
             m_route->m_pathSegments.push_back(segment);
         }
     }
-    void Fill(const std::shared_ptr<esm::datatypes::Position>& p = ImprovedAt(1.0, 50.0))
+    void Fill(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& p = ImprovedAt(1.0, 50.0))
     {
         m_navigation->FillNavigationInstruction(p, p ? p->GetMapMatchPosition() : nullptr);
     }

@@ -29,7 +29,7 @@ using qortest::NavigationSysTest;
 using qortest::TestNavigation;
 
 // A position matched on path link index (3 - 1 - r) of a three-link route, at route link r.
-std::shared_ptr<esm::datatypes::Position> OnRoute(int r = 0)
+std::shared_ptr<esm::datatypes::ImprovedPositionSeam> OnRoute(int r = 0)
 {
     auto p = ImprovedAt(1.0, 50.0);
     MatchOf(p).m_link.m_linkId = 0x0000000500000100ull + uint64(r);

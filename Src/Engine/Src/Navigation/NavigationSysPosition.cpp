@@ -138,7 +138,7 @@ void CNavigationSys::onNewPosition(std::weak_ptr<qor::sense::IDataSource> source
     if (!position) {
         m_navInfo.bWaitingGPS = true;
     } else {
-        const std::shared_ptr<esm::datatypes::Position> improved = qor2esm::toEsm(position);
+        const std::shared_ptr<esm::datatypes::ImprovedPositionSeam> improved = qor2esm::toEsm(position);
         const esm::datatypes::IMapMatchPosition* match = improved ? improved->GetMapMatchPosition() : nullptr;
         if (position->getFixQuality() != 0) {
             UpdateTunnelState(match);
@@ -189,7 +189,7 @@ bool CNavigationSys::ProcessPosition(std::weak_ptr<qor::sense::IDataSource> sour
 
     m_lastPosition = position;
     m_lastDataSource = source;
-    const std::shared_ptr<esm::datatypes::Position> improved = qor2esm::toEsm(position);
+    const std::shared_ptr<esm::datatypes::ImprovedPositionSeam> improved = qor2esm::toEsm(position);
     const esm::datatypes::IMapMatchPosition* match = improved ? improved->GetMapMatchPosition() : nullptr;
 
     if (!m_navInfo.bWaitingRoute && match) {
@@ -255,7 +255,7 @@ bool CNavigationSys::ProcessPosition(std::weak_ptr<qor::sense::IDataSource> sour
     return accepted;
 }
 
-bool CNavigationSys::UpdateMatch(const std::shared_ptr<esm::datatypes::Position>& position, bool unused)
+bool CNavigationSys::UpdateMatch(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& position, bool unused)
 {
     (void)unused;
     const esm::datatypes::IMapMatchPosition* match = position ? position->GetMapMatchPosition() : nullptr;
@@ -366,7 +366,7 @@ bool CNavigationSys::MatchOffRoute(const esm::datatypes::IMapMatchPosition& matc
 
 void CNavigationSys::ProcessMatchingLink(pz::shared_ptr<IRDRouteLink> link)
 {
-    const std::shared_ptr<esm::datatypes::Position> improved = qor2esm::toEsm(m_lastPosition);
+    const std::shared_ptr<esm::datatypes::ImprovedPositionSeam> improved = qor2esm::toEsm(m_lastPosition);
     if (!link) {
         if (improved && LastSourceIsLive())
             improved->ResetRoadInfo();

@@ -123,7 +123,7 @@ enum ERoadModifier : uint16_t {
 
 // An improved position: a position with its map-match result (null when not matched) and the
 // road information the navigation publishes on it.
-class Position : public qor::sense::IPosition {
+class ImprovedPositionSeam : public qor::sense::IPosition {
 public:
     qor::sense::EDataType getType() const override { return qor::sense::ImprovedPosition; }
     double getLatitude() const override { return m_latitude; }
@@ -182,8 +182,8 @@ public:
 namespace qor2esm {
 // The engine form of an API position, sharing it; empty for a position that is not an improved
 // one.
-inline std::shared_ptr<esm::datatypes::Position> toEsm(const std::shared_ptr<qor::sense::IPosition>& position)
+inline std::shared_ptr<esm::datatypes::ImprovedPositionSeam> toEsm(const std::shared_ptr<qor::sense::IPosition>& position)
 {
-    return std::dynamic_pointer_cast<esm::datatypes::Position>(position);
+    return std::dynamic_pointer_cast<esm::datatypes::ImprovedPositionSeam>(position);
 }
 } // namespace qor2esm
