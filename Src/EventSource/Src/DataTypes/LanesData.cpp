@@ -1,11 +1,14 @@
 #include <EventSource/LanesData.h>
 
-#include <Platform/IO/StreamBase.h>
+#include "StreamFields.h"
 
 namespace esm {
 namespace datatypes {
 
-namespace {
+using streamfields::ReadFlag;
+using streamfields::WriteFlag;
+
+namespace lanestream {
 
 constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
@@ -35,7 +38,6 @@ struct THashFold {
 // Counts are 64-bit, codes one signed byte, flags one byte 1 (set) or 0.
 bool WriteCount(pz::Stream& s, size_t n) { return s.Write(static_cast<unsigned long>(n)); }
 bool WriteCode(pz::Stream& s, int32_t v) { return s.Write(static_cast<signed char>(v)); }
-bool WriteFlag(pz::Stream& s, bool v) { return s.Write(static_cast<unsigned char>(v ? 1 : 0)); }
 
 bool ReadCount(pz::Stream& s, unsigned long& n) { return s.Read(n); }
 template <class E> bool ReadCode(pz::Stream& s, E& v)
@@ -44,14 +46,6 @@ template <class E> bool ReadCode(pz::Stream& s, E& v)
     if (!s.Read(c))
         return false;
     v = E(c);
-    return true;
-}
-bool ReadFlag(pz::Stream& s, bool& v)
-{
-    unsigned char c = 0;
-    if (!s.Read(c))
-        return false;
-    v = c == 1;
     return true;
 }
 
@@ -65,7 +59,9 @@ template <class T> void ReserveFor(pz::vector<T>& list, const pz::Stream& s, uns
     list.reserve(count < most ? count : most);
 }
 
-} // namespace
+} // namespace lanestream
+
+using namespace lanestream;
 
 uint64_t LaneDirection::BitwiseHash() const
 {
