@@ -26,6 +26,7 @@
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
 #include "support/GenericCacheFiller.h"
+#include "support/PositionSamples.h"
 #include "support/PolylineEncoder.h"
 #include "support/SearchAreaCodec.h"
 #include <Engine/ApiImpl/CString.h>
@@ -5822,6 +5823,20 @@ void SearchAreaSeeds()
     Seed("SearchArea", "none", std::string("\x04\x08\x05", 3));
 }
 
+// ---- Sensor records, as the records write themselves ----
+
+void SensorRecordSeeds()
+{
+    std::string all;
+    for (const qortest::TPositionSample& s : qortest::PositionSamples()) {
+        BinMem out;
+        qortest::MakePosition(s)->Serialize(out);
+        Seed("SensorRecord", s.name, Bytes(out));
+        all += Bytes(out);
+    }
+    Seed("SensorRecord", "all", all);
+}
+
 // ---- GeoJSON feature collections, as the GeoJSON writer makes them ----
 
 void GeoJsonDecoderSeeds()
@@ -5967,6 +5982,7 @@ int main(int argc, char** argv)
     TownSearchSeeds();
     TripFileSeeds();
     GeoJsonDecoderSeeds();
+    SensorRecordSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();

@@ -4,6 +4,7 @@
 #include <EventSource/DataTypes/ISharedDecoder.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
+#include <utility>
 
 namespace esm {
 namespace datatypes {
@@ -40,17 +41,13 @@ void AbstractData::SetRecordedTimestamp(long timestamp)
 void AbstractData::Serialize(pz::Stream& out)
 {
     m_baseData->Serialize(out);
-    pz::StructEncoder encoder{pz::shared_ptr<pz::Stream>()};
-    encoder.begin();
-    encode(encoder);
-    encoder.end();
-    WriteRecordBlock(out, encoder);
+    EncodeRecordBlock(out, [this](pz::StructEncoder& encoder) { encode(encoder); });
 }
 
 void AbstractData::Deserialize(pz::Stream& in, pz::shared_ptr<ISharedDecoder> baseDecoder,
                                pz::shared_ptr<ISharedDecoder> kindDecoder)
 {
-    m_baseData->Deserialize(in, baseDecoder);
+    m_baseData->Deserialize(in, std::move(baseDecoder));
     pz::BinMem block;
     if (!ReadRecordBlock(in, block) || !kindDecoder)
         return;

@@ -1,6 +1,6 @@
 #include "RecordBlock.h"
 
-#include <Platform/Serialization/StructEncoder.h>
+#include <typeinfo>
 
 namespace esm {
 namespace datatypes {
@@ -16,12 +16,18 @@ void WriteRecordBlock(pz::Stream& out, pz::StructEncoder& encoder)
 bool ReadRecordBlock(pz::Stream& in, pz::BinMem& block)
 {
     long size = 0;
-    const long left = in.GetSize() - in.Tell();
-    if (!in.Read(size) || size < 0 || size > left - static_cast<long>(sizeof size) || !block.SetSize(size)) {
+    if (!in.Read(size) || size < 0 || size > in.GetSize() - in.Tell()) {
         in.SeekEnd();
         return false;
     }
-    if (in.Read(block.GetBuffer(), static_cast<unsigned long>(size)) != static_cast<unsigned long>(size)) {
+    if (typeid(in) == typeid(pz::BinMem)) {
+        pz::BinMem& mem = static_cast<pz::BinMem&>(in);
+        block.Open(const_cast<unsigned char*>(mem.ReadCursor()), static_cast<unsigned long>(size), false);
+        mem.Consume(static_cast<unsigned long>(size));
+        return true;
+    }
+    if (!block.SetSize(size) ||
+        in.Read(block.GetBuffer(), static_cast<unsigned long>(size)) != static_cast<unsigned long>(size)) {
         in.SeekEnd();
         return false;
     }
