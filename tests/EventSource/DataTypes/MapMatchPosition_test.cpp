@@ -309,6 +309,68 @@ TEST_F(MapMatchRecords, AResultAttachesToAPositionAndIsReadBackThroughIt)
     EXPECT_EQ(read->GetPositionTrust(), 2);
 }
 
+// The map accessor as the map data handler would answer: one ramp ahead, a fixed geocode.
+class Ramp : public IRamp {
+public:
+    bool IsOnRight() const override { return true; }
+    bool IsOnRoute() const override { return false; }
+    uint64_t GetLinkId() const override { return 0x0000000900000001ull; }
+};
+class Ramps : public IRampInfo {
+public:
+    pz::shared_ptr<IRamp> GetAheadRamp() const override { return pz::make_shared<Ramp>(); }
+    pz::shared_ptr<IRamp> GetBehindRamp() const override { return pz::shared_ptr<IRamp>(); }
+};
+class Geocode : public IReverseGeocode {
+public:
+    Geocode() { m_streets.push_back(pz::StringW(u"Ring")); }
+    const pz::vector<pz::StringW>& GetStreetNames() const override { return m_streets; }
+    const pz::StringW& GetDistrictName() const override { return m_none; }
+    const pz::StringW& GetCityName() const override { return m_none; }
+    const pz::StringW& GetCountyName() const override { return m_none; }
+    const pz::StringW& GetStateName() const override { return m_none; }
+    const pz::StringW& GetCountryName() const override { return m_none; }
+    const pz::StringW& GetCountryISO3() const override { return m_iso3; }
+    pz::vector<pz::StringW> m_streets;
+    pz::StringW m_none, m_iso3 = pz::StringW(u"AUT");
+};
+class MapAccessor : public IMapAccessor {
+public:
+    bool IsInitialized() const override { return true; }
+    uint32_t GetMapVersion() const override { return 2027; }
+    uint16_t GetMapProvider() const override { return 3; }
+    IReverseGeocode::Ptr GetReverseGeocode(double, double) override { return pz::make_shared<Geocode>(); }
+    pz::shared_ptr<pz::vector<pz::pair<float, float>>> GetElevationProfile(unsigned long) const override
+    {
+        return pz::make_shared<pz::vector<pz::pair<float, float>>>();
+    }
+    bool GetIsIntersectionBetween(unsigned long a, unsigned long b) override { return a + 1 == b; }
+    pz::shared_ptr<IRampInfo> GetNearRampInfo(double, double, unsigned long, bool forward, double) override
+    {
+        return forward ? pz::shared_ptr<IRampInfo>(pz::make_shared<Ramps>()) : pz::shared_ptr<IRampInfo>();
+    }
+    bool GetIsNearSplit(double, double, unsigned long, double searchRadius, double) override { return searchRadius > 0; }
+};
+
+TEST_F(MapMatchRecords, TheResultSharesTheMapAccessorItCarries)
+{
+    MapMatchPosition result;
+    const pz::shared_ptr<IMapAccessor> accessor = pz::make_shared<MapAccessor>();
+    result.m_mapAccessor = accessor;
+    const pz::shared_ptr<IMapAccessor> read = result.GetMapAccessor();
+    ASSERT_EQ(read.get(), accessor.get());
+    EXPECT_EQ(read->GetMapVersion(), 2027u);
+    const pz::shared_ptr<IRampInfo> ramps = read->GetNearRampInfo(48.0, 16.0, 7, true, 500.0);
+    ASSERT_TRUE(ramps);
+    ASSERT_TRUE(ramps->GetAheadRamp());
+    EXPECT_EQ(ramps->GetAheadRamp()->GetLinkId(), 0x0000000900000001ull);
+    EXPECT_FALSE(ramps->GetBehindRamp());
+    EXPECT_FALSE(read->GetNearRampInfo(48.0, 16.0, 7, false, 500.0));
+    const IReverseGeocode::Ptr geocode = read->GetReverseGeocode(48.0, 16.0);
+    ASSERT_TRUE(geocode);
+    EXPECT_EQ(geocode->GetStreetNames().size(), 1u);
+}
+
 std::vector<unsigned char> Written(bool (*write)(pz::Stream&))
 {
     pz::BinMem stream;
