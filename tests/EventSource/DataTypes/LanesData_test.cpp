@@ -264,7 +264,8 @@ TEST_F(LaneRecords, StreamFormWritesCountsAsSixtyFourBitsAndCodesAndFlagsAsBytes
 
 TEST_F(LaneRecords, StreamFormRoundTripsLongerRecords)
 {
-    const LanesData record = Lanes({Lane({{0}, {1, true}, {-127}}, {0, 1, 2}, 13), Lane({}), Lane({{127}, {-10}}, {-1}, 0)});
+    const LanesData record =
+        Lanes({Lane({{0}, {1, true}, {-127}}, {0, 1, 2}, 13), Lane({}), Lane({{127}, {-10}}, {-1}, 0)});
     pz::BinMem stream;
     ASSERT_TRUE(record.Serialize(stream));
     stream.SeekStart();

@@ -349,7 +349,7 @@ public:
     {
         return forward ? pz::shared_ptr<IRampInfo>(pz::make_shared<Ramps>()) : pz::shared_ptr<IRampInfo>();
     }
-    bool GetIsNearSplit(double, double, unsigned long, double searchRadius, double) override { return searchRadius > 0; }
+    bool GetIsNearSplit(double, double, unsigned long, double radius, double) override { return radius > 0; }
 };
 
 TEST_F(MapMatchRecords, TheResultSharesTheMapAccessorItCarries)

@@ -61,14 +61,12 @@ template <class T> void ReserveFor(pz::vector<T>& list, const pz::Stream& s, uns
 
 } // namespace lanestream
 
-using namespace lanestream;
-
 uint64_t LaneDirection::BitwiseHash() const
 {
-    uint64_t h = kFnvBasis;
+    uint64_t h = lanestream::kFnvBasis;
     auto mix = [&h](uint8_t byte) {
         h ^= byte;
-        h *= kFnvPrime;
+        h *= lanestream::kFnvPrime;
     };
     mix(m_selected ? 1 : 0);
     const uint32_t code = static_cast<uint32_t>(m_direction);
@@ -79,14 +77,17 @@ uint64_t LaneDirection::BitwiseHash() const
 
 bool LaneDirection::Serialize(pz::Stream& stream) const
 {
-    return WriteCode(stream, m_direction) && WriteFlag(stream, m_selected);
+    return lanestream::WriteCode(stream, m_direction) && WriteFlag(stream, m_selected);
 }
 
-bool LaneDirection::Deserialize(pz::Stream& stream) { return ReadCode(stream, m_direction) && ReadFlag(stream, m_selected); }
+bool LaneDirection::Deserialize(pz::Stream& stream)
+{
+    return lanestream::ReadCode(stream, m_direction) && ReadFlag(stream, m_selected);
+}
 
 uint64_t SingleLaneData::GetHash() const
 {
-    THashFold fold;
+    lanestream::THashFold fold;
     for (const LaneDirection& d : m_directions)
         fold.AddHash(d.BitwiseHash());
     // Lane types are mixed in even when zero, and the separator is OR-ed in, not XOR-ed.
@@ -124,17 +125,17 @@ bool SingleLaneData::IsDirectionValid() const
 
 bool SingleLaneData::Serialize(pz::Stream& stream) const
 {
-    if (!WriteCount(stream, m_laneTypes.size()))
+    if (!lanestream::WriteCount(stream, m_laneTypes.size()))
         return false;
     for (ELaneType t : m_laneTypes)
-        if (!WriteCode(stream, t))
+        if (!lanestream::WriteCode(stream, t))
             return false;
-    if (!WriteCount(stream, m_directions.size()))
+    if (!lanestream::WriteCount(stream, m_directions.size()))
         return false;
     for (const LaneDirection& d : m_directions)
         if (!d.Serialize(stream))
             return false;
-    return WriteCode(stream, m_separator);
+    return lanestream::WriteCode(stream, m_separator);
 }
 
 bool SingleLaneData::Deserialize(pz::Stream& stream)
@@ -142,30 +143,30 @@ bool SingleLaneData::Deserialize(pz::Stream& stream)
     m_laneTypes.clear();
     m_directions.clear();
     unsigned long count = 0;
-    if (!ReadCount(stream, count))
+    if (!lanestream::ReadCount(stream, count))
         return false;
-    ReserveFor(m_laneTypes, stream, count, 1);
+    lanestream::ReserveFor(m_laneTypes, stream, count, 1);
     for (unsigned long i = 0; i < count; ++i) {
         ELaneType t = LT_Unknown;
-        if (!ReadCode(stream, t))
+        if (!lanestream::ReadCode(stream, t))
             return false;
         m_laneTypes.push_back(t);
     }
-    if (!ReadCount(stream, count))
+    if (!lanestream::ReadCount(stream, count))
         return false;
-    ReserveFor(m_directions, stream, count, 2);
+    lanestream::ReserveFor(m_directions, stream, count, 2);
     for (unsigned long i = 0; i < count; ++i) {
         LaneDirection d(LD_Straight, false);
         if (!d.Deserialize(stream))
             return false;
         m_directions.push_back(d);
     }
-    return ReadCode(stream, m_separator);
+    return lanestream::ReadCode(stream, m_separator);
 }
 
 uint64_t LanesData::GetHash() const
 {
-    THashFold fold;
+    lanestream::THashFold fold;
     for (const SingleLaneData& lane : m_lanes)
         fold.AddHash(lane.GetHash());
     return fold.m_value;
@@ -194,7 +195,7 @@ bool LanesData::operator==(const LanesData& other) const
 
 bool LanesData::Serialize(pz::Stream& stream) const
 {
-    if (!WriteCount(stream, m_lanes.size()))
+    if (!lanestream::WriteCount(stream, m_lanes.size()))
         return false;
     for (const SingleLaneData& lane : m_lanes)
         if (!lane.Serialize(stream))
@@ -206,10 +207,10 @@ bool LanesData::Deserialize(pz::Stream& stream)
 {
     m_lanes.clear();
     unsigned long count = 0;
-    if (!ReadCount(stream, count))
+    if (!lanestream::ReadCount(stream, count))
         return false;
     // A lane takes at least its two counts and its separator.
-    ReserveFor(m_lanes, stream, count, 17);
+    lanestream::ReserveFor(m_lanes, stream, count, 17);
     for (unsigned long i = 0; i < count; ++i) {
         const long at = stream.Tell();
         m_lanes.emplace_back();

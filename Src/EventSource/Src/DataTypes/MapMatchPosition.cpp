@@ -94,7 +94,10 @@ bool MapMatchPosition::HasTunnelInfo() const
     return HasMatchedLink();
 }
 
-bool MapMatchPosition::HasMatchedLink() const { return m_matchedLink && m_matchedLink->GetLinkId() != matchstream::kNoLink; }
+bool MapMatchPosition::HasMatchedLink() const
+{
+    return m_matchedLink && m_matchedLink->GetLinkId() != matchstream::kNoLink;
+}
 
 const IMapMatchedLink& MapMatchPosition::GetMatchedLink() const
 {

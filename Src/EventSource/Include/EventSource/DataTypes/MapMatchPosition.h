@@ -91,7 +91,10 @@ public:
     bool GetIsInTunnel() const override { return m_inTunnel; }
     bool HasMatchedLink() const override;
     const IMapMatchedLink& GetMatchedLink() const override;
-    bool HasRouteProgress() const override { return m_routeProgress.GetRouteLinkIndex() != IRouteProgress::kNoRouteProgress; }
+    bool HasRouteProgress() const override
+    {
+        return m_routeProgress.GetRouteLinkIndex() != IRouteProgress::kNoRouteProgress;
+    }
     const IRouteProgress& GetRouteProgress() const override { return m_routeProgress; }
     bool HasLanes() const override { return m_lanes && m_lanes->GetLanesNumber() > 0; }
     pz::shared_ptr<ILanesData> GetLanes() const override { return m_lanes; }
