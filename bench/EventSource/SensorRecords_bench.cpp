@@ -2,16 +2,18 @@
 // serialised into a warm memory stream and deserialised into one reused empty record with one
 // decoder pair, against libprotobuf's CodedOutputStream / CodedInputStream writing the same bytes
 // (the two counted blocks, the same keys and values) into a warm array and reading them back into
-// a plain struct. The bytes of both writers are checked equal and both readers' results checked
-// before timing. Records per second; heap requests per record (the platform heap's and global
-// new's, counted once apart from the timed runs).
+// a plain struct. Positions, device accelerations and attitudes (the sensor rates: 100 Hz for
+// hours of recording). The bytes of both writers are checked equal and both readers' results
+// checked before timing. Records per second; heap requests per record (the platform heap's and
+// global new's, counted once apart from the timed runs).
 #include "support/BenchMain.h"
 
+#include <EventSource/DataTypes/MotionRecords.h>
+#include <EventSource/DataTypes/OrientationRecords.h>
 #include <EventSource/DataTypes/Position.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/MemStream.h>
 
-#include "support/PositionSamples.h"
 #include "support/SensorRecordDecoders.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 #include <google/protobuf/wire_format_lite.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +33,8 @@ namespace {
 
 std::atomic<unsigned long long> g_globalNews{0};
 
-using esm::datatypes::Position;
-using google::protobuf::io::ArrayInputStream;
+using namespace esm::datatypes;
+using google::protobuf::internal::WireFormatLite;
 using google::protobuf::io::ArrayOutputStream;
 using google::protobuf::io::CodedInputStream;
 using google::protobuf::io::CodedOutputStream;
@@ -39,67 +42,21 @@ using google::protobuf::io::CodedOutputStream;
 constexpr long kRecords = 1000000;
 constexpr int kDistinct = 1024;
 
-// The fields a position carries in its two blocks.
-struct TPlainPosition {
-    int8_t kind;
-    int64_t acquisition, recorded, satelliteTime;
-    int8_t providerCode;
-    double values[9]; // latitude ... course accuracy, in field order
+// The fields of a record's two blocks as the peer holds them. Kind blocks of these records are
+// an optional leading signed byte (field 1), a run of doubles, a run of signed bytes and an
+// optional trailing 64-bit integer, under consecutive field numbers.
+struct TPlain {
+    int8_t kind = 0;
+    int64_t acquisition = 0, recorded = 0;
+    bool leadByte = false;
+    int8_t lead = 0;
+    int doubles = 0;
+    double values[9] = {};
+    int bytes = 0;
+    int8_t trail[3] = {};
+    bool trailLong = false;
+    int64_t last = 0;
 };
-
-std::vector<pz::shared_ptr<Position>>* g_positions = nullptr;
-std::vector<TPlainPosition> g_plain;
-
-void MakeRecords()
-{
-    g_positions = new std::vector<pz::shared_ptr<Position>>();
-    unsigned x = 2463534242u;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
-    for (int i = 0; i < kDistinct; ++i) {
-        qortest::TPositionSample s{"", 1700000000000L + 1000L * i, 1700000000000L + 1000L * i + 250, 1700000000000L + 999L * i,
-                                   1 + static_cast<int>(next() % 5), (next() % 180000000) / 1e6 - 90,
-                                   (next() % 360000000) / 1e6 - 180, (next() % 100000) / 100.0,
-                                   (next() % 36000) / 100.0, (next() % 4000) / 100.0, (next() % 2000) / 100.0,
-                                   (next() % 3000) / 100.0, -1.0, (next() % 1000) / 100.0};
-        g_positions->push_back(qortest::MakePosition(s));
-        TPlainPosition p;
-        p.kind = 1;
-        p.acquisition = s.acquisition;
-        p.recorded = s.recorded;
-        p.satelliteTime = s.satelliteTime;
-        p.providerCode = static_cast<int8_t>(Position::ProviderCode(static_cast<esm::datatypes::ELocationProvider>(s.provider)));
-        const double values[9] = {s.latitude, s.longitude, s.altitude, s.course, s.speed, s.horizontalAccuracy,
-                                  s.verticalAccuracy, s.speedAccuracy, s.courseAccuracy};
-        std::memcpy(p.values, values, sizeof values);
-        g_plain.push_back(p);
-    }
-}
-
-// ---- ours ----
-
-struct TOurs {
-    pz::BinMem stream;
-    qortest::RecordDecoders<Position> decoders;
-    Position record;
-    double sum = 0;
-
-    void RoundTrip(Position& written)
-    {
-        stream.SetSize(0);
-        stream.SeekStart();
-        written.Serialize(stream);
-        stream.SeekStart();
-        record.Deserialize(stream, decoders.base, decoders.kind);
-        sum += record.GetLatitude() + static_cast<double>(record.GetAcquisitionTimestamp() & 0xFF);
-    }
-};
-
-// ---- the peer: the same bytes through libprotobuf's coded streams ----
 
 uint32_t ZigZag8(int8_t v)
 {
@@ -111,23 +68,26 @@ int8_t UnZigZag8(uint32_t u)
     return static_cast<int8_t>((b >> 1) ^ static_cast<uint8_t>(-(b & 1)));
 }
 
-size_t WritePeer(const TPlainPosition& p, uint8_t* out, size_t capacity)
+size_t WritePeer(const TPlain& p, uint8_t* out, size_t capacity)
 {
-    using google::protobuf::io::CodedOutputStream;
-    const uint64_t acq = google::protobuf::internal::WireFormatLite::ZigZagEncode64(p.acquisition);
-    const uint64_t rec = google::protobuf::internal::WireFormatLite::ZigZagEncode64(p.recorded);
-    const uint64_t sat = google::protobuf::internal::WireFormatLite::ZigZagEncode64(p.satelliteTime);
-    const uint32_t kind = ZigZag8(p.kind), provider = ZigZag8(p.providerCode);
-    const int64_t baseSize = 2 + 3 + CodedOutputStream::VarintSize32(kind) + CodedOutputStream::VarintSize64(acq) +
-                             CodedOutputStream::VarintSize64(rec);
-    const int64_t kindSize = 2 + 2 + CodedOutputStream::VarintSize32(provider) + 9 * 9 +
-                             CodedOutputStream::VarintSize64(sat);
+    const uint64_t acq = WireFormatLite::ZigZagEncode64(p.acquisition);
+    const uint64_t rec = WireFormatLite::ZigZagEncode64(p.recorded);
+    const uint64_t last = WireFormatLite::ZigZagEncode64(p.last);
+    const int64_t baseSize = 2 + 3 + CodedOutputStream::VarintSize32(ZigZag8(p.kind)) +
+                             CodedOutputStream::VarintSize64(acq) + CodedOutputStream::VarintSize64(rec);
+    int64_t kindSize = 2 + 9 * p.doubles;
+    if (p.leadByte)
+        kindSize += 1 + CodedOutputStream::VarintSize32(ZigZag8(p.lead));
+    for (int i = 0; i < p.bytes; ++i)
+        kindSize += 1 + CodedOutputStream::VarintSize32(ZigZag8(p.trail[i]));
+    if (p.trailLong)
+        kindSize += 1 + CodedOutputStream::VarintSize64(last);
     ArrayOutputStream array(out, static_cast<int>(capacity));
     CodedOutputStream coded(&array);
     coded.WriteLittleEndian64(static_cast<uint64_t>(baseSize));
     coded.WriteTag(3);
     coded.WriteTag(8);
-    coded.WriteVarint32(kind);
+    coded.WriteVarint32(ZigZag8(p.kind));
     coded.WriteTag(16);
     coded.WriteVarint64(acq);
     coded.WriteTag(24);
@@ -135,16 +95,25 @@ size_t WritePeer(const TPlainPosition& p, uint8_t* out, size_t capacity)
     coded.WriteTag(4);
     coded.WriteLittleEndian64(static_cast<uint64_t>(kindSize));
     coded.WriteTag(3);
-    coded.WriteTag(8);
-    coded.WriteVarint32(provider);
-    for (int f = 0; f < 9; ++f) {
+    uint32_t field = 1;
+    if (p.leadByte) {
+        coded.WriteTag(field++ << 3);
+        coded.WriteVarint32(ZigZag8(p.lead));
+    }
+    for (int i = 0; i < p.doubles; ++i) {
         uint64_t bits;
-        std::memcpy(&bits, &p.values[f], sizeof bits);
-        coded.WriteTag(static_cast<uint32_t>((f + 2) << 3 | 1));
+        std::memcpy(&bits, &p.values[i], sizeof bits);
+        coded.WriteTag(field++ << 3 | 1);
         coded.WriteLittleEndian64(bits);
     }
-    coded.WriteTag(88);
-    coded.WriteVarint64(sat);
+    for (int i = 0; i < p.bytes; ++i) {
+        coded.WriteTag(field++ << 3);
+        coded.WriteVarint32(ZigZag8(p.trail[i]));
+    }
+    if (p.trailLong) {
+        coded.WriteTag(field << 3);
+        coded.WriteVarint64(last);
+    }
     coded.WriteTag(4);
     coded.Trim();
     return static_cast<size_t>(coded.ByteCount());
@@ -168,7 +137,8 @@ template <class Field> bool ReadPeerBlock(CodedInputStream& in, Field field)
     return whole;
 }
 
-bool ReadPeer(const uint8_t* data, size_t size, TPlainPosition& p)
+// Reads into p, whose layout (lead byte, counts) says which field is which.
+bool ReadPeer(const uint8_t* data, size_t size, TPlain& p)
 {
     CodedInputStream in(data, static_cast<int>(size));
     const bool base = ReadPeerBlock(in, [&p](CodedInputStream& s, uint32_t tag) {
@@ -183,79 +153,210 @@ bool ReadPeer(const uint8_t* data, size_t size, TPlainPosition& p)
         case 16:
             if (!s.ReadVarint64(&v64))
                 return false;
-            p.acquisition = google::protobuf::internal::WireFormatLite::ZigZagDecode64(v64);
+            p.acquisition = WireFormatLite::ZigZagDecode64(v64);
             return true;
         case 24:
             if (!s.ReadVarint64(&v64))
                 return false;
-            p.recorded = google::protobuf::internal::WireFormatLite::ZigZagDecode64(v64);
+            p.recorded = WireFormatLite::ZigZagDecode64(v64);
             return true;
         default:
-            return google::protobuf::internal::WireFormatLite::SkipField(&s, tag);
+            return WireFormatLite::SkipField(&s, tag);
         }
     });
-    return base && ReadPeerBlock(in, [&p](CodedInputStream& s, uint32_t tag) {
+    const uint32_t firstDouble = p.leadByte ? 2 : 1;
+    const uint32_t firstByte = firstDouble + static_cast<uint32_t>(p.doubles);
+    const uint32_t lastField = firstByte + static_cast<uint32_t>(p.bytes);
+    return base && ReadPeerBlock(in, [&](CodedInputStream& s, uint32_t tag) {
         uint32_t v32;
         uint64_t v64;
-        const uint32_t field = tag >> 3;
-        if (tag == 8) {
-            if (!s.ReadVarint32(&v32))
-                return false;
-            p.providerCode = UnZigZag8(v32);
-            return true;
-        }
-        if (field >= 2 && field <= 10 && (tag & 7) == 1) {
+        const uint32_t field = tag >> 3, wire = tag & 7;
+        if (wire == 1 && field >= firstDouble && field < firstByte) {
             if (!s.ReadLittleEndian64(&v64))
                 return false;
-            std::memcpy(&p.values[field - 2], &v64, sizeof v64);
+            std::memcpy(&p.values[field - firstDouble], &v64, sizeof v64);
             return true;
         }
-        if (tag == 88) {
+        if (wire == 0 && ((p.leadByte && field == 1) || (field >= firstByte && field < lastField))) {
+            if (!s.ReadVarint32(&v32))
+                return false;
+            (field == 1 && p.leadByte ? p.lead : p.trail[field - firstByte]) = UnZigZag8(v32);
+            return true;
+        }
+        if (wire == 0 && p.trailLong && field == lastField) {
             if (!s.ReadVarint64(&v64))
                 return false;
-            p.satelliteTime = google::protobuf::internal::WireFormatLite::ZigZagDecode64(v64);
+            p.last = WireFormatLite::ZigZagDecode64(v64);
             return true;
         }
-        return google::protobuf::internal::WireFormatLite::SkipField(&s, tag);
+        return WireFormatLite::SkipField(&s, tag);
     });
 }
 
-struct TPeer {
-    uint8_t buffer[512];
-    TPlainPosition record{};
+// ---- the records ----
+
+unsigned g_random = 2463534242u;
+unsigned Next()
+{
+    g_random ^= g_random << 13;
+    g_random ^= g_random >> 17;
+    g_random ^= g_random << 5;
+    return g_random;
+}
+double Value(double scale)
+{
+    return (static_cast<int>(Next() % 2000001) - 1000000) / 1e6 * scale;
+}
+
+// A kind's records for ours (on the platform's heap: dropped before it stops) and the peer.
+template <class T> struct TSet {
+    std::vector<pz::shared_ptr<T>>* records = nullptr;
+    std::vector<TPlain> plain;
+};
+TSet<Position> g_positions;
+TSet<DeviceAcceleration> g_accelerations;
+TSet<Attitude> g_attitudes;
+
+void MakeRecords()
+{
+    g_positions.records = new std::vector<pz::shared_ptr<Position>>();
+    g_accelerations.records = new std::vector<pz::shared_ptr<DeviceAcceleration>>();
+    g_attitudes.records = new std::vector<pz::shared_ptr<Attitude>>();
+    for (int i = 0; i < kDistinct; ++i) {
+        const long t = 1700000000000L + 10L * i;
+        TPlain p;
+        p.acquisition = t;
+        p.recorded = t + 250;
+
+        TPlain position = p;
+        position.kind = DT_Position;
+        position.leadByte = true;
+        const ELocationProvider provider = static_cast<ELocationProvider>(1 + Next() % 5);
+        position.lead = Position::ProviderCode(provider);
+        position.doubles = 9;
+        position.values[0] = Value(90);
+        position.values[1] = Value(180);
+        for (int k = 2; k < 8; ++k)
+            position.values[k] = std::abs(Value(100));
+        position.values[8] = -1.0;
+        position.trailLong = true;
+        position.last = t - 999;
+        const double* v = position.values;
+        // Position's constructor takes course and speed before the accuracies, as the block does.
+        auto record = pz::make_shared<Position>(t, position.last, provider, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                                                v[7], v[8], FQ_Unknown);
+        record->SetRecordedTimestamp(p.recorded);
+        g_positions.records->push_back(record);
+        g_positions.plain.push_back(position);
+
+        TPlain acceleration = p;
+        acceleration.kind = DT_DeviceAcceleration;
+        acceleration.doubles = 3;
+        for (int k = 0; k < 3; ++k)
+            acceleration.values[k] = Value(20);
+        acceleration.bytes = 1;
+        acceleration.trail[0] = static_cast<int8_t>(Next() % 2);
+        auto a = pz::make_shared<DeviceAcceleration>(
+            t, acceleration.values[0], acceleration.values[1], acceleration.values[2],
+            static_cast<IDeviceAcceleration::EUnitOfMeasurement>(acceleration.trail[0]));
+        a->SetRecordedTimestamp(p.recorded);
+        g_accelerations.records->push_back(a);
+        g_accelerations.plain.push_back(acceleration);
+
+        TPlain attitude = p;
+        attitude.kind = DT_Attitude;
+        attitude.doubles = 9;
+        for (int k = 0; k < 6; ++k)
+            attitude.values[k] = Value(180);
+        attitude.bytes = 3;
+        attitude.trail[0] = attitude.trail[1] = attitude.trail[2] = -1;
+        const double* w = attitude.values;
+        auto at = pz::make_shared<Attitude>(t, w[0], w[1], w[2], w[3], w[4], w[5], 0, 0, 0, -1, -1, -1);
+        at->SetRecordedTimestamp(p.recorded);
+        g_attitudes.records->push_back(at);
+        g_attitudes.plain.push_back(attitude);
+    }
+}
+
+void DropRecords()
+{
+    delete g_positions.records;
+    delete g_accelerations.records;
+    delete g_attitudes.records;
+}
+
+// A figure of what was read, so that neither side's reading is optimised away.
+double Figure(const Position& r)
+{
+    return r.GetLatitude() + r.GetCourseAccuracy();
+}
+double Figure(const DeviceAcceleration& r)
+{
+    return r.GetX() + r.GetUnit();
+}
+double Figure(const Attitude& r)
+{
+    return r.GetYaw() + r.GetRollNoise();
+}
+
+template <class T> struct TOurs {
+    pz::BinMem stream;
+    qortest::RecordDecoders<T> decoders;
+    T record;
     double sum = 0;
 
-    void RoundTrip(const TPlainPosition& written)
+    void RoundTrip(T& written)
     {
+        stream.SetSize(0);
+        stream.SeekStart();
+        written.Serialize(stream);
+        stream.SeekStart();
+        record.Deserialize(stream, decoders.base, decoders.kind);
+        sum += Figure(record) + static_cast<double>(record.GetAcquisitionTimestamp() & 0xFF);
+    }
+};
+
+struct TPeer {
+    uint8_t buffer[512];
+    TPlain record;
+    double sum = 0;
+
+    void RoundTrip(const TPlain& written)
+    {
+        // The reader learns the layout from the kind, as a recording's reader does.
+        record.leadByte = written.leadByte;
+        record.doubles = written.doubles;
+        record.bytes = written.bytes;
+        record.trailLong = written.trailLong;
         const size_t n = WritePeer(written, buffer, sizeof buffer);
         ReadPeer(buffer, n, record);
-        sum += record.values[0] + static_cast<double>(record.acquisition & 0xFF);
+        sum += record.values[0] + record.values[written.doubles - 1] + static_cast<double>(record.acquisition & 0xFF);
     }
 };
 
 // ---- checks before timing ----
 
-bool SameBytesAndResults()
+template <class T> bool SameBytesAndResults(TSet<T>& set, const char* name)
 {
-    TOurs ours;
+    TOurs<T> ours;
     TPeer peer;
     for (int i = 0; i < kDistinct; ++i) {
+        T& record = *(*set.records)[i];
         pz::BinMem written;
-        (*g_positions)[i]->Serialize(written);
-        const size_t n = WritePeer(g_plain[i], peer.buffer, sizeof peer.buffer);
+        record.Serialize(written);
+        const size_t n = WritePeer(set.plain[i], peer.buffer, sizeof peer.buffer);
         if (static_cast<size_t>(written.GetSize()) != n || std::memcmp(written.GetBuffer(), peer.buffer, n) != 0) {
-            std::fprintf(stderr, "record %d: the writers differ\n", i);
+            std::fprintf(stderr, "%s %d: the writers differ\n", name, i);
             return false;
         }
-        ours.RoundTrip(*(*g_positions)[i]);
-        peer.RoundTrip(g_plain[i]);
-        const Position& a = ours.record;
-        const TPlainPosition& b = peer.record;
-        if (a.GetAcquisitionTimestamp() != b.acquisition || a.GetRecordedTimestamp() != b.recorded ||
-            a.GetSatelliteTime() != b.satelliteTime || a.GetLatitude() != b.values[0] ||
-            a.GetCourseAccuracy() != b.values[8] || a.GetProvider() != (*g_positions)[i]->GetProvider() ||
-            a.GetType() != b.kind) {
-            std::fprintf(stderr, "record %d: the readers differ\n", i);
+        ours.RoundTrip(record);
+        peer.RoundTrip(set.plain[i]);
+        pz::BinMem again;
+        ours.record.Serialize(again);
+        const size_t m = WritePeer(peer.record, peer.buffer, sizeof peer.buffer);
+        if (static_cast<size_t>(again.GetSize()) != m || std::memcmp(again.GetBuffer(), peer.buffer, m) != 0 ||
+            m != n) {
+            std::fprintf(stderr, "%s %d: the readers differ\n", name, i);
             return false;
         }
     }
@@ -289,32 +390,28 @@ template <class Side, class Run> double RequestsPerRecord(Side& side, Run run)
     return static_cast<double>(counting.Count()) / n;
 }
 
-void RunOurs(benchmark::State& state)
+template <class Side, class Run> void Timed(benchmark::State& state, Side& side, Run run)
 {
-    TOurs ours;
-    const auto one = [](TOurs& side, int i) { side.RoundTrip(*(*g_positions)[i]); };
-    const double requests = RequestsPerRecord(ours, one);
+    const double requests = RequestsPerRecord(side, run);
     for (auto _ : state) {
         for (long i = 0; i < kRecords; ++i)
-            one(ours, static_cast<int>(i % kDistinct));
-        benchmark::DoNotOptimize(ours.sum);
+            run(side, static_cast<int>(i % kDistinct));
+        benchmark::DoNotOptimize(side.sum);
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
     state.counters["heap/record"] = requests;
 }
 
-void RunPeer(benchmark::State& state)
+template <class T> void Register(const char* workload, TSet<T>& set)
 {
-    TPeer peer;
-    const auto one = [](TPeer& side, int i) { side.RoundTrip(g_plain[i]); };
-    const double requests = RequestsPerRecord(peer, one);
-    for (auto _ : state) {
-        for (long i = 0; i < kRecords; ++i)
-            one(peer, static_cast<int>(i % kDistinct));
-        benchmark::DoNotOptimize(peer.sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
-    state.counters["heap/record"] = requests;
+    benchmark::RegisterBenchmark((std::string(workload) + "/protobuf").c_str(), [&set](benchmark::State& state) {
+        TPeer peer;
+        Timed(state, peer, [&set](TPeer& side, int i) { side.RoundTrip(set.plain[i]); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(workload) + "/pz").c_str(), [&set](benchmark::State& state) {
+        TOurs<T> ours;
+        Timed(state, ours, [&set](TOurs<T>& side, int i) { side.RoundTrip(*(*set.records)[i]); });
+    })->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -341,13 +438,13 @@ int main(int argc, char** argv)
         argc, argv, "protobuf", "pz",
         [] {
             MakeRecords();
-            if (!SameBytesAndResults())
+            if (!SameBytesAndResults(g_positions, "position") ||
+                !SameBytesAndResults(g_accelerations, "device acceleration") ||
+                !SameBytesAndResults(g_attitudes, "attitude"))
                 std::exit(1);
-            benchmark::RegisterBenchmark("position_roundtrip/protobuf", &RunPeer)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("position_roundtrip/pz", &RunOurs)->Unit(benchmark::kMillisecond);
+            Register("position_roundtrip", g_positions);
+            Register("device_acceleration_roundtrip", g_accelerations);
+            Register("attitude_roundtrip", g_attitudes);
         },
-        false, [] {
-            delete g_positions;
-            g_positions = nullptr;
-        });
+        false, DropRecords);
 }

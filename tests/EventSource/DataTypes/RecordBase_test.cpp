@@ -2,6 +2,7 @@
 // hostile block counts, and the shared pointers a record hands out to itself.
 #include <EventSource/DataTypes/AbstractData.h>
 #include <EventSource/DataTypes/DataTypesFactory.h>
+#include <EventSource/DataTypes/OrientationRecords.h>
 #include <EventSource/DataTypes/Position.h>
 
 #include <Platform/IO/MemStream.h>
@@ -332,29 +333,23 @@ TEST_F(RecordBaseTest, GetPtrSharesOwnershipOnlyWhileOwned)
     EXPECT_FALSE(borrowed.GetPtr());
 }
 
-// An interface bound to kind 14 that a position is not.
-class IOtherKind : public AbstractData, public OfType<DT_MountInformation> {
-public:
-    virtual int Other() const = 0;
-};
-
 TEST_F(RecordBaseTest, CastPtrNeedsTheKindAndTheInterface)
 {
     pz::shared_ptr<IData> record = pz::make_shared<Position>();
     pz::shared_ptr<IPosition> position = record->CastPtr<IPosition>();
     ASSERT_TRUE(position);
     EXPECT_EQ(static_cast<IData*>(position.get()), record.get());
-    EXPECT_FALSE(record->CastPtr<IOtherKind>());
+    EXPECT_FALSE(record->CastPtr<IMountInformation>());
 
     // A base block of kind 14 makes the position answer 14: the cast follows the kind, and the
-    // object is still no IOtherKind.
+    // object is still no mount information.
     qortest::RecordDecoders<Position> decoders;
     const std::string bytes = Block(BytesOfHex("03 08 1C 10 00 18 00 04")) + Block(BytesOfHex("03 04"));
     pz::BinMem in(const_cast<char*>(bytes.data()), bytes.size(), false);
     record->Deserialize(in, decoders.base, decoders.kind);
     EXPECT_EQ(record->GetType(), DT_MountInformation);
     EXPECT_FALSE(record->CastPtr<IPosition>());
-    EXPECT_FALSE(record->CastPtr<IOtherKind>());
+    EXPECT_FALSE(record->CastPtr<IMountInformation>());
 
     EXPECT_FALSE(Position().CastPtr<IPosition>()); // never owned
 }

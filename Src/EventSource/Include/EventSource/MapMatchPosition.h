@@ -14,13 +14,6 @@
 namespace esm {
 namespace datatypes {
 
-// Stands in for the mount information record of the sensor records until it lands.
-class MountInformation {
-public:
-    bool GetIsMountedForCameraUse() const { return m_cameraUse; }
-    bool m_cameraUse = false;
-};
-
 // Road modifier bits of the improved position's road information.
 enum ERoadModifier : uint16_t {
     RM_Tunnel = 0x001,

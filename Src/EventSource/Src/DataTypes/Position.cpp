@@ -1,23 +1,15 @@
 #include <EventSource/DataTypes/Position.h>
 
+#include "RecordFields.h"
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
-#include <cmath>
 
 namespace esm {
 namespace datatypes {
 
 namespace {
 
-// The single-precision 1e-5, widened: the tolerance of the records' comparisons.
-constexpr double kTolerance = 9.999999747378752e-06;
 constexpr double kCoordinateTolerance = 1e-9;
-
-// Within tolerance unless the difference compares greater, so a NaN passes.
-bool Near(double a, double b, double tolerance)
-{
-    return !(std::fabs(a - b) > tolerance);
-}
 
 } // namespace
 
@@ -80,12 +72,12 @@ ELocationProvider Position::GetProvider() const
 
 bool Position::HasSpeed() const
 {
-    return m_speed > -kTolerance;
+    return m_speed > -kRecordTolerance;
 }
 
 bool Position::HasCourse() const
 {
-    return m_course > -kTolerance && !(m_course > 360.0);
+    return m_course > -kRecordTolerance && !(m_course > 360.0);
 }
 
 void Position::SetFixQuality()
@@ -95,11 +87,11 @@ void Position::SetFixQuality()
 
 bool Position::operator==(const Position& other) const
 {
-    return m_fixQuality == other.m_fixQuality && Near(m_latitude, other.m_latitude, kCoordinateTolerance) &&
-           Near(m_longitude, other.m_longitude, kCoordinateTolerance) &&
-           Near(m_altitude, other.m_altitude, kTolerance) && Near(m_course, other.m_course, kTolerance) &&
-           Near(m_speed, other.m_speed, kTolerance) && Near(m_speedAccuracy, other.m_speedAccuracy, kTolerance) &&
-           Near(m_horizontalAccuracy, other.m_horizontalAccuracy, kTolerance);
+    return m_fixQuality == other.m_fixQuality && NearlyEqual(m_latitude, other.m_latitude, kCoordinateTolerance) &&
+           NearlyEqual(m_longitude, other.m_longitude, kCoordinateTolerance) &&
+           NearlyEqual(m_altitude, other.m_altitude) && NearlyEqual(m_course, other.m_course) &&
+           NearlyEqual(m_speed, other.m_speed) && NearlyEqual(m_speedAccuracy, other.m_speedAccuracy) &&
+           NearlyEqual(m_horizontalAccuracy, other.m_horizontalAccuracy);
 }
 
 bool Position::encode(pz::StructEncoder& encoder)

@@ -3,6 +3,7 @@
 // position, every call succeeds doing nothing. Its owner replaces the bodies in this file.
 #include <API/DataSource.h>
 #include <API/PositionService.h>
+#include <EventSource/DataTypes/OrientationRecords.h>
 #include <EventSource/MapMatchPosition.h>
 #include <Platform/STL/shared_ptr.h>
 #include <vector>
