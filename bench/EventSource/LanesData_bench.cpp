@@ -17,6 +17,9 @@ namespace {
 using namespace esm::datatypes;
 
 constexpr size_t kRecords = 1000000;
+// The hot rows go over the first records again and again, the same million evaluations from the
+// cache: what the scattered lanes of a million records cost beside the hashing itself.
+constexpr size_t kHot = 1000;
 
 struct TData {
     std::vector<LanesData> records;
@@ -66,43 +69,57 @@ TData& Data()
 // Records per second; a nanosecond per record is a pass of a millisecond.
 void PerRecord(benchmark::State& state) { state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kRecords)); }
 
-void Xxh3(benchmark::State& state)
+// The record of evaluation i: all million in turn, or the hot few over and over.
+template <bool hot> size_t At(size_t i) { return hot ? i % kHot : i; }
+
+template <bool hot> void Xxh3(benchmark::State& state)
 {
     const TData& d = Data();
     for (auto _ : state) {
         uint64_t sum = 0;
-        for (size_t r = 0; r < kRecords; ++r)
+        for (size_t i = 0; i < kRecords; ++i) {
+            const size_t r = At<hot>(i);
             sum += XXH3_64bits(d.bytes.data() + d.offsets[r], d.offsets[r + 1] - d.offsets[r]);
+        }
         benchmark::DoNotOptimize(sum);
     }
     PerRecord(state);
 }
 
-void OurHash(benchmark::State& state)
+template <bool hot> void OurHash(benchmark::State& state)
 {
     const TData& d = Data();
     for (auto _ : state) {
         uint64_t sum = 0;
-        for (const LanesData& record : d.records)
-            sum += record.GetHash();
+        for (size_t i = 0; i < kRecords; ++i)
+            sum += d.records[At<hot>(i)].GetHash();
         benchmark::DoNotOptimize(sum);
     }
     PerRecord(state);
 }
 
 // Equal records in separate storage: the comparison walks every lane, type and arrow.
-void OurEqual(benchmark::State& state)
+template <bool hot> void OurEqual(benchmark::State& state)
 {
     const TData& d = Data();
     for (auto _ : state) {
         size_t equal = 0;
-        for (size_t r = 0; r < kRecords; ++r)
-            equal += d.records[r] == d.copies[r] ? 1 : 0;
+        for (size_t i = 0; i < kRecords; ++i)
+            equal += d.records[At<hot>(i)] == d.copies[At<hot>(i)] ? 1 : 0;
         benchmark::DoNotOptimize(equal);
         if (equal != kRecords)
             state.SkipWithError("a copy compared unequal");
     }
     PerRecord(state);
+}
+
+template <bool hot> void Register(const char* family)
+{
+    const std::string f(family);
+    benchmark::RegisterBenchmark((f + "/xxh3/hash").c_str(), &Xxh3<hot>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((f + "/pz/hash").c_str(), &OurHash<hot>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((f + "/xxh3/equal").c_str(), &Xxh3<hot>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((f + "/pz/equal").c_str(), &OurEqual<hot>)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -113,12 +130,8 @@ int main(int argc, char** argv)
         argc, argv, "xxh3", "pz",
         [] {
             Data();
-            for (const char* op : {"hash", "equal"}) {
-                const std::string name(op);
-                benchmark::RegisterBenchmark(("lanes/xxh3/" + name).c_str(), &Xxh3)->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark(("lanes/pz/" + name).c_str(), name == "hash" ? &OurHash : &OurEqual)
-                    ->Unit(benchmark::kMillisecond);
-            }
+            Register<false>("lanes");
+            Register<true>("lanes_hot");
         },
         false, [] {
             delete g_data;
