@@ -131,13 +131,11 @@ inline std::shared_ptr<esm::datatypes::ImprovedPositionSeam> ImprovedAt(double l
     p->m_course = 90.0;
     if (withMatch) {
         auto m = std::make_shared<esm::datatypes::MapMatchPosition>();
-        m->m_trust = 2;
-        m->m_hasLink = true;
-        m->m_link.m_linkId = 0x0000000500000011ull;
-        m->m_againstDigitising = true;
-        m->m_progress = 50.0;
-        m->m_longitude = longitude;
-        m->m_latitude = latitude;
+        m->m_positionTrust = 2;
+        m->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(latitude, longitude, latitude, longitude);
+        m->m_matchedLink->m_linkId = 0x0000000500000011ull;
+        m->m_matchedLink->m_direction = true;
+        m->m_matchedLink->m_progressOnLink = 50.0;
         p->m_match = m;
     }
     return p;

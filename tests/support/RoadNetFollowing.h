@@ -113,12 +113,11 @@ public:
         std::shared_ptr<esm::datatypes::ImprovedPositionSeam> p =
             ImprovedAt(qorImpl::UnitsToDegrees(at.x), qorImpl::UnitsToDegrees(at.y));
         esm::datatypes::MapMatchPosition& m = MatchOf(p);
-        m.m_link.m_linkId = linkId;
-        m.m_againstDigitising = fromReference;
-        m.m_hasRouteProgress = true;
+        m.m_matchedLink->m_linkId = linkId;
+        m.m_matchedLink->m_direction = fromReference;
         m.m_routeProgress.m_routeLinkIndex = routeIndex;
         m.m_routeProgress.m_revRouteLinkIndex = pathIndex;
-        m.m_routeProgress.m_adjustedProgress = 50.0;
+        m.m_routeProgress.m_adjustedProgressOnLink = 50.0;
         return p;
     }
     // On path link i of the route, at the middle of its chord.

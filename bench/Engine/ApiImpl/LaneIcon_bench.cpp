@@ -44,8 +44,9 @@ struct Lane : esm::datatypes::ISingleLaneData {
     int GetNumberOfDirections() const override { return int(directions.size()); }
     const esm::datatypes::ILaneDirection& GetLaneDirectionAt(int i) const override { return directions[size_t(i)]; }
     int GetNumberOfLaneTypes() const override { return 0; }
-    int GetLaneTypeAt(int) const override { return 0; }
+    esm::datatypes::ELaneType GetLaneTypeAt(int) const override { return esm::datatypes::ELaneType(0); }
     ELaneSeparator GetLaneSeparator() const override { return ELaneSeparator(separator); }
+    uint64_t GetHash() const override { return 0; }
 };
 struct Lanes : esm::datatypes::ILanesData {
     std::vector<Lane> lanes;

@@ -80,18 +80,16 @@ std::shared_ptr<esm::datatypes::ImprovedPositionSeam> PositionOn(int k, bool sho
     p->m_speed = 10.0;
     p->m_course = 90.0;
     auto m = std::make_shared<esm::datatypes::MapMatchPosition>();
-    m->m_trust = 2;
-    m->m_hasLink = true;
-    m->m_link.m_linkId = (uint64(7) << 32) | uint64(link);
-    m->m_againstDigitising = true;
-    m->m_progress = 50.0;
-    m->m_azimuth = 90.0;
-    m->m_longitude = p->m_longitude;
-    m->m_latitude = p->m_latitude;
-    m->m_hasRouteProgress = true;
+    m->m_positionTrust = 2;
+    m->m_matchedLink =
+        pz::make_shared<esm::datatypes::MapMatchedLink>(p->m_latitude, p->m_longitude, p->m_latitude, p->m_longitude);
+    m->m_matchedLink->m_linkId = (uint64(7) << 32) | uint64(link);
+    m->m_matchedLink->m_direction = true;
+    m->m_matchedLink->m_progressOnLink = 50.0;
+    m->m_matchedLink->m_polylineAzimuth = 90.0;
     m->m_routeProgress.m_routeLinkIndex = link;
     m->m_routeProgress.m_revRouteLinkIndex = shortcut ? kLinks - 1 - link : -1;
-    m->m_routeProgress.m_adjustedProgress = 50.0;
+    m->m_routeProgress.m_adjustedProgressOnLink = 50.0;
     p->m_match = m;
     return p;
 }

@@ -43,8 +43,9 @@ struct FakeLane : esm::datatypes::ISingleLaneData {
     int GetNumberOfDirections() const override { return int(directions.size()); }
     const esm::datatypes::ILaneDirection& GetLaneDirectionAt(int i) const override { return directions[size_t(i)]; }
     int GetNumberOfLaneTypes() const override { return int(types.size()); }
-    int GetLaneTypeAt(int i) const override { return types[size_t(i)]; }
+    esm::datatypes::ELaneType GetLaneTypeAt(int i) const override { return esm::datatypes::ELaneType(types[size_t(i)]); }
     ELaneSeparator GetLaneSeparator() const override { return separator; }
+    uint64_t GetHash() const override { return 0; }
 };
 
 struct FakeLanes : esm::datatypes::ILanesData {

@@ -238,15 +238,15 @@ protected:
         const double percent = std::min(100.0, 100.0 * (s - before) / std::max(1, link.m_length));
         auto p = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
         auto m = std::make_shared<esm::datatypes::MapMatchPosition>();
-        m->m_trust = 2;
-        m->m_hasLink = true;
-        m->m_link.m_linkId = (uint64(uint32(link.m_linkIdHigh)) << 32) | (uint64(int64(link.m_linkIdLow)) & 0xFFFFFFFFull);
-        m->m_againstDigitising = !link.m_inverse;
-        m->m_progress = percent;
-        m->m_hasRouteProgress = true;
+        m->m_positionTrust = 2;
+        m->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(0.0, 0.0, 0.0, 0.0);
+        m->m_matchedLink->m_linkId =
+            (uint64(uint32(link.m_linkIdHigh)) << 32) | (uint64(int64(link.m_linkIdLow)) & 0xFFFFFFFFull);
+        m->m_matchedLink->m_direction = !link.m_inverse;
+        m->m_matchedLink->m_progressOnLink = percent;
         m->m_routeProgress.m_routeLinkIndex = link.m_routeLinkIndex;
         m->m_routeProgress.m_revRouteLinkIndex = i;
-        m->m_routeProgress.m_adjustedProgress = percent;
+        m->m_routeProgress.m_adjustedProgressOnLink = percent;
         p->m_fixQuality = 1;
         p->m_hasSpeed = p->m_hasCourse = true;
         p->m_speed = speedMs;

@@ -276,27 +276,6 @@ TEST_F(NavigationFill, IntermediateIconOnlyForMarkersBeforeAnIntermediateWaypoin
     }
 }
 
-class Straight : public esm::datatypes::ILaneDirection, public esm::datatypes::ISingleLaneData {
-public:
-    esm::datatypes::ELaneDirection GetDirection() const override { return esm::datatypes::LD_Straight; }
-    bool IsSelected() const override { return true; }
-    int GetNumberOfDirections() const override { return 1; }
-    const esm::datatypes::ILaneDirection& GetLaneDirectionAt(int) const override { return *this; }
-    int GetNumberOfLaneTypes() const override { return 1; }
-    int GetLaneTypeAt(int) const override { return 0; }
-    esm::datatypes::ELaneSeparator GetLaneSeparator() const override { return esm::datatypes::LS_None; }
-};
-
-class OneLane : public esm::datatypes::ILanesData {
-public:
-    int GetLanesNumber() const override { return 1; }
-    const esm::datatypes::ISingleLaneData& GetLaneAt(int) const override { return m_lane; }
-    Straight m_lane;
-    bool IsSeparatorOnLeft() const override { return false; }
-    bool IsDisplayable() const override { return true; }
-    uint64_t GetHash() const override { return 17; }
-};
-
 TEST_F(NavigationFill, LanesExceptForPedestrians)
 {
     for (qor::ERouteTransportMode mode : {qor::ERouteTransportMode_Car, qor::ERouteTransportMode_Pedestrian}) {
@@ -305,7 +284,12 @@ TEST_F(NavigationFill, LanesExceptForPedestrians)
         Follow(3);
         m_route->GetPreferences().SetTransportMode(mode);
         auto p = ImprovedAt(1.0, 50.0);
-        MatchOf(p).m_lanes = pz::make_shared<OneLane>();
+        auto lanes = pz::make_shared<esm::datatypes::LanesData>();
+        lanes->m_lanes.emplace_back();
+        lanes->m_lanes[0].m_laneTypes.push_back(esm::datatypes::ELaneType(0));
+        lanes->m_lanes[0].m_directions.push_back(esm::datatypes::LaneDirection(esm::datatypes::LD_Straight, true));
+        lanes->m_displayable = true;
+        MatchOf(p).m_lanes = lanes;
         Fill(p);
         EXPECT_EQ(Instruction().HasLaneInfo(), mode == qor::ERouteTransportMode_Car);
     }

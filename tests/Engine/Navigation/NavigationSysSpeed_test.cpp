@@ -321,39 +321,23 @@ TEST(NavigationLanePrompt, PromptFromTheNearerSideOfTheChosenLane)
     }
 }
 
-class Lane : public esm::datatypes::ILaneDirection, public esm::datatypes::ISingleLaneData {
-public:
-    explicit Lane(bool selected) : m_selected(selected) {}
-    esm::datatypes::ELaneDirection GetDirection() const override { return esm::datatypes::LD_Straight; }
-    bool IsSelected() const override { return m_selected; }
-    // Two directions: only the second carries the selection.
-    int GetNumberOfDirections() const override { return 2; }
-    const esm::datatypes::ILaneDirection& GetLaneDirectionAt(int i) const override
-    {
-        if (i == 0)
-            return m_none;
-        return *this;
+// Three displayable lanes of two arrows each, left then straight; only the middle lane's straight
+// arrow is selected.
+pz::shared_ptr<esm::datatypes::LanesData> ThreeLanes()
+{
+    using namespace esm::datatypes;
+    pz::shared_ptr<LanesData> lanes = pz::make_shared<LanesData>();
+    for (bool selected : {false, true, false}) {
+        SingleLaneData lane;
+        lane.m_laneTypes.push_back(ELaneType(0));
+        lane.m_directions.push_back(LaneDirection(LD_Left, false));
+        lane.m_directions.push_back(LaneDirection(LD_Straight, selected));
+        lanes->m_lanes.push_back(lane);
     }
-    int GetNumberOfLaneTypes() const override { return 1; }
-    int GetLaneTypeAt(int) const override { return 0; }
-    esm::datatypes::ELaneSeparator GetLaneSeparator() const override { return esm::datatypes::LS_None; }
-    bool m_selected;
-    struct None : esm::datatypes::ILaneDirection {
-        esm::datatypes::ELaneDirection GetDirection() const override { return esm::datatypes::LD_Left; }
-        bool IsSelected() const override { return false; }
-    } m_none;
-};
-
-class Lanes : public esm::datatypes::ILanesData {
-public:
-    int GetLanesNumber() const override { return int(m_lanes.size()); }
-    const esm::datatypes::ISingleLaneData& GetLaneAt(int i) const override { return m_lanes[size_t(i)]; }
-    bool IsSeparatorOnLeft() const override { return false; }
-    bool IsDisplayable() const override { return m_displayable; }
-    uint64_t GetHash() const override { return 1; }
-    std::vector<Lane> m_lanes{Lane(false), Lane(true), Lane(false)};
-    bool m_displayable = true;
-};
+    lanes->m_separatorOnLeft = false;
+    lanes->m_displayable = true;
+    return lanes;
+}
 
 class LanePosition : public esm::newdp::ImprovedPosition {
 public:
@@ -370,15 +354,18 @@ TEST_F(NavigationSpeedTest, LanePromptOfTheProvidersImprovedPosition)
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no map-match result";
     position->m_match = std::make_shared<esm::datatypes::MapMatchPosition>();
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no lanes";
-    const pz::shared_ptr<Lanes> lanes = pz::make_shared<Lanes>();
+    const pz::shared_ptr<esm::datatypes::LanesData> lanes = ThreeLanes();
     position->m_match->m_lanes = lanes;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 57);
-    position->m_match->m_link.m_leftHandTraffic = true;
+    position->m_match->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(0.0, 0.0, 0.0, 0.0);
+    position->m_match->m_matchedLink->m_linkId = 7;
+    EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 57) << "right-hand traffic";
+    position->m_match->m_matchedLink->m_leftHandTraffic = true;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 53);
     lanes->m_displayable = false;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "not displayable";
     lanes->m_displayable = true;
-    lanes->m_lanes[1].m_selected = false;
+    lanes->m_lanes[1].m_directions[1].m_selected = false;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no lane selected";
     m_provider.m_Position.reset();
 }

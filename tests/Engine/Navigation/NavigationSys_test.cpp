@@ -32,8 +32,7 @@ using qortest::TestNavigation;
 std::shared_ptr<esm::datatypes::ImprovedPositionSeam> OnRoute(int r = 0)
 {
     auto p = ImprovedAt(1.0, 50.0);
-    MatchOf(p).m_link.m_linkId = 0x0000000500000100ull + uint64(r);
-    MatchOf(p).m_hasRouteProgress = true;
+    MatchOf(p).m_matchedLink->m_linkId = 0x0000000500000100ull + uint64(r);
     MatchOf(p).m_routeProgress.m_routeLinkIndex = r;
     return p;
 }
@@ -165,7 +164,6 @@ TEST_F(NavigationSysTest, WaypointCheckByRouteLinkIndex)
         Feed(ImprovedAt(1.0, 50.0), 5000);
         m_journal.clear();
         auto p = ImprovedAt(1.0, 50.0);
-        MatchOf(p).m_hasRouteProgress = true;
         MatchOf(p).m_routeProgress.m_routeLinkIndex = c.r;
         Feed(p, 100);
         EXPECT_EQ(Has(m_journal, "waypoint " + std::to_string(int(pz::Geometry2D<int>::PosRightOfLine))), c.reached);
@@ -182,7 +180,6 @@ TEST_F(NavigationSysTest, FinalDestinationStopsThePositionButNotTrackersAndStatu
     navigation.m_finalDestination = true;
     const uint64 before = navigation.m_gpsInfo.nLinkUUID;
     auto p = ImprovedAt(1.0, 50.0);
-    MatchOf(p).m_hasRouteProgress = true;
     MatchOf(p).m_routeProgress.m_routeLinkIndex = -1;
     m_journal.clear();
     Feed(p);
@@ -348,12 +345,11 @@ TEST_F(NavigationSysTest, MatchLooksUpShortcutThenRouteIndexThenIdWithInverse)
         Follow(5);
         qortest::ScopedCaptureLog log;
         auto p = ImprovedAt(1.0, 50.0);
-        MatchOf(p).m_link.m_linkId = c.id;
-        MatchOf(p).m_againstDigitising = c.direction;
-        MatchOf(p).m_hasRouteProgress = true;
+        MatchOf(p).m_matchedLink->m_linkId = c.id;
+        MatchOf(p).m_matchedLink->m_direction = c.direction;
         MatchOf(p).m_routeProgress.m_routeLinkIndex = c.r;
         MatchOf(p).m_routeProgress.m_revRouteLinkIndex = c.v;
-        MatchOf(p).m_routeProgress.m_adjustedProgress = 30.0;
+        MatchOf(p).m_routeProgress.m_adjustedProgressOnLink = 30.0;
         const bool processed = navigation.UpdateMatch(p);
         EXPECT_EQ(navigation.GetCurrentNavigationLinkId(), c.expected);
         if (c.expected != kNavNone) {
@@ -374,10 +370,9 @@ TEST_F(NavigationSysTest, DrivingAgainstTheRouteActivatesTheUTurnOnce)
     Follow(3);
     qortest::ScopedCaptureLog log;
     auto p = ImprovedAt(1.0, 50.0);
-    MatchOf(p).m_link.m_linkId = 0x0000000500000101ull;
-    MatchOf(p).m_hasRouteProgress = true;
+    MatchOf(p).m_matchedLink->m_linkId = 0x0000000500000101ull;
     MatchOf(p).m_routeProgress.m_routeLinkIndex = -2;
-    MatchOf(p).m_segment = 4;
+    MatchOf(p).m_matchedLink->m_polylineSegmentIndex = 4;
     EXPECT_TRUE(navigation.UpdateMatch(p));
     EXPECT_EQ(navigation.m_gpsInfo.ndProgressOnPolyline, 0.0);
     EXPECT_EQ(navigation.m_gpsInfo.nPolylineSegment, 0u);
@@ -401,8 +396,7 @@ TEST_F(NavigationSysTest, OutOfRouteIsLoggedOnlyWhenLeavingTheRoute)
     Follow(3);
     qortest::ScopedCaptureLog log;
     auto p = ImprovedAt(1.0, 50.0, true);
-    MatchOf(p).m_hasLink = false;
-    MatchOf(p).m_hasRouteProgress = true;
+    MatchOf(p).m_matchedLink->m_linkId = ~uint64(0); // no matched link
     MatchOf(p).m_routeProgress.m_routeLinkIndex = -4;
     navigation.UpdateMatch(p);
     EXPECT_TRUE(log.Matching("Out of route").empty()) << "not on the route before";
@@ -419,12 +413,12 @@ TEST_F(NavigationSysTest, MatchStoresAzimuthPointAndAssertsOnProgress)
     TestNavigation& navigation = Make();
     qortest::ScopedCaptureLog log;
     auto p = ImprovedAt(1.0, -2.0);
-    MatchOf(p).m_hasLink = false;
-    MatchOf(p).m_azimuth = 190.0;
-    MatchOf(p).m_progress = 120.0;
-    MatchOf(p).m_longitude = 0.00000015625; // half a map unit
-    MatchOf(p).m_latitude = -0.00000015625;
-    EXPECT_TRUE(navigation.UpdateMatch(p));
+    MatchOf(p).m_matchedLink->m_polylineAzimuth = 190.0;
+    MatchOf(p).m_matchedLink->m_progressOnLink = 120.0;
+    // Half a map unit each way.
+    MatchOf(p).m_matchedLink->m_polylinePosition = esm::datatypes::GeoCoordinate(-0.00000015625, 0.00000015625);
+    // The values are stored before the free drive looks the link up, which no map here holds.
+    EXPECT_FALSE(navigation.UpdateMatch(p));
     EXPECT_FLOAT_EQ(navigation.m_gpsInfo.fAzimuth, -170.0f);
     EXPECT_EQ(navigation.m_gpsInfo.ptOnLink, pz::Vec2<int>(1, -1)) << "half away from zero";
     const std::vector<std::string> asserted = qortest::AssertionLines(log);
@@ -453,12 +447,10 @@ TEST_F(NavigationSysTest, TrustFromRouteProgressLinkAndTrust)
         TestNavigation& navigation = Make();
         navigation.m_navInfo.bWaitingRoute = !c.loaded;
         auto p = ImprovedAt(1.0, 50.0);
-        MatchOf(p).m_hasLink = c.link;
-        MatchOf(p).m_trust = c.trust;
-        MatchOf(p).m_hasRouteProgress = c.progress;
-        MatchOf(p).m_routeProgress.m_routeLinkIndex = c.r;
-        if (!c.progress)
-            MatchOf(p).m_routeProgress.m_routeLinkIndex = c.loaded ? -4 : c.r;
+        if (!c.link)
+            MatchOf(p).m_matchedLink->m_linkId = ~uint64(0);
+        MatchOf(p).m_positionTrust = c.trust;
+        MatchOf(p).m_routeProgress.m_routeLinkIndex = c.progress ? c.r : -5;
         navigation.UpdateMatch(p);
         int type = -1;
         EXPECT_EQ(navigation.GetCurrentNavigationMatchInfo(type), c.info);
@@ -478,8 +470,8 @@ TEST_F(NavigationSysTest, FreeDriveDescribesTheWholeMatchedLinkInItsDirection)
     for (bool fromReference : {true, false}) {
         SCOPED_TRACE(fromReference);
         auto p = ImprovedAt(1.0, 50.0);
-        MatchOf(p).m_link.m_linkId = map.Id("n");
-        MatchOf(p).m_againstDigitising = fromReference;
+        MatchOf(p).m_matchedLink->m_linkId = map.Id("n");
+        MatchOf(p).m_matchedLink->m_direction = fromReference;
         EXPECT_TRUE(navigation.UpdateMatch(p));
         EXPECT_EQ(navigation.GetCurrentNavigationLinkId(), kNavNone) << "free drive";
         const IRDRouteLink& link = *navigation.m_scratchRouteLink;
@@ -660,7 +652,7 @@ TEST_F(NavigationSysTest, Queries)
 
     auto p = ImprovedAt(-0.00000015625, 0.00000015625);
     p->m_course = 0.0;
-    MatchOf(p).m_azimuth = 0.0;
+    MatchOf(p).m_matchedLink->m_polylineAzimuth = 0.0;
     Feed(p);
     EXPECT_EQ(navigation.GetGpsPos(), pz::Vec2<int>(-1, 1)) << "half away from zero";
     EXPECT_TRUE(navigation.IsGpsPosValid());

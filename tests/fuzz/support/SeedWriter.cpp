@@ -1,5 +1,6 @@
 // Writes each fuzz target's seed corpus with the project's own writers, so that no opaque binary
 // is kept in the tree: fuzz_seeds <folder> fills <folder>/<target>/ (target as in fuzz_<target>).
+#include <EventSource/DataTypes/MapMatchPosition.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <Platform/Compression/LZMAUtil.h>
 #include <Platform/Compression/Zip.h>
@@ -5878,6 +5879,40 @@ void SensorRecordSeeds()
     Seed("SensorRecord", "all", all);
 }
 
+// ---- The map-matching records' stream forms: a lanes record, a matched result, a map link ----
+
+void MatchRecordStreamsSeeds()
+{
+    using namespace esm::datatypes;
+    LanesData lanes;
+    for (int i = 0; i < 3; ++i) {
+        SingleLaneData lane;
+        lane.m_laneTypes.push_back(ELaneType(i));
+        lane.m_directions.push_back(LaneDirection(ELaneDirection(i - 1), i == 1));
+        lane.m_directions.push_back(LaneDirection(LD_NoDirection, false));
+        lane.m_separator = ELaneSeparator(i + 1);
+        lanes.m_lanes.push_back(lane);
+    }
+    lanes.m_displayable = true;
+    MapMatchPosition result;
+    result.m_matchedLink = pz::make_shared<MapMatchedLink>(48.1, 11.5, 48.2, 11.6);
+    result.m_matchedLink->m_progressOnLink = 37.5;
+    result.m_matchedLink->m_polylineSegmentIndex = 3;
+    result.m_routeProgress.m_routeLinkIndex = 12;
+    MapLink link;
+    link.m_linkId = 0x0000000700000042ull;
+    link.m_speedLimit = 13.9;
+    link.m_numberOfLanes = 2;
+    link.m_countryCode = 276;
+    BinMem empty, all;
+    LanesData().Serialize(empty);
+    Seed("MatchRecordStreams", "empty lanes", Bytes(empty));
+    lanes.Serialize(all);
+    result.Serialize(all);
+    link.Serialize(all);
+    Seed("MatchRecordStreams", "all", Bytes(all));
+}
+
 // ---- GeoJSON feature collections, as the GeoJSON writer makes them ----
 
 void GeoJsonDecoderSeeds()
@@ -6025,6 +6060,7 @@ int main(int argc, char** argv)
     TripFileSeeds();
     GeoJsonDecoderSeeds();
     SensorRecordSeeds();
+    MatchRecordStreamsSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();

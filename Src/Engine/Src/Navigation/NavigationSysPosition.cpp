@@ -57,6 +57,32 @@ uint16 RoadModifiers(const IRDRouteLinkAttributes& a, bool noUturn, bool leftDri
     return bits;
 }
 
+// What the navigation reads of the matched link. A result without one reads as a link of id all
+// ones at its start: the matched link may only be asked for once HasMatchedLink said so.
+struct TMatchedLinkValues {
+    uint64 linkId = ~uint64(0);
+    bool direction = false;
+    double progress = 0.0;
+    double azimuth = 0.0;
+    unsigned segment = 0;
+    double longitude = 0.0, latitude = 0.0;
+};
+TMatchedLinkValues ReadMatchedLink(const esm::datatypes::IMapMatchPosition& match)
+{
+    TMatchedLinkValues v;
+    if (!match.HasMatchedLink())
+        return v;
+    const esm::datatypes::IMapMatchedLink& link = match.GetMatchedLink();
+    v.linkId = link.GetLinkId();
+    v.direction = link.GetLinkDirectionRNR();
+    v.progress = link.GetProgressOnLink();
+    v.azimuth = link.GetPolylineAzimuth();
+    v.segment = unsigned(link.GetPolylineSegmentIndex());
+    v.longitude = link.GetPolylinePosition().GetLongitude();
+    v.latitude = link.GetPolylinePosition().GetLatitude();
+    return v;
+}
+
 } // namespace
 
 bool CNavigationSys::LastSourceIsLive() const
@@ -91,9 +117,11 @@ void CNavigationSys::StoreLastMatched(const esm::datatypes::IMapMatchPosition& m
 {
     if (!m_lastMatchedInfo)
         return;
-    m_lastMatchedInfo->linkId = match.GetMatchedLink().GetLinkId();
-    m_lastMatchedInfo->fromReferenceNode = match.GetLinkDirectionRNR();
-    match.GetPolylinePosition(m_lastMatchedInfo->longitude, m_lastMatchedInfo->latitude);
+    const TMatchedLinkValues link = ReadMatchedLink(match);
+    m_lastMatchedInfo->linkId = link.linkId;
+    m_lastMatchedInfo->fromReferenceNode = link.direction;
+    m_lastMatchedInfo->longitude = link.longitude;
+    m_lastMatchedInfo->latitude = link.latitude;
 }
 
 void CNavigationSys::SendProbe(const qor::sense::IPosition& position)
@@ -263,12 +291,13 @@ bool CNavigationSys::UpdateMatch(const std::shared_ptr<esm::datatypes::ImprovedP
         return false;
     const int trust = match->GetPositionTrust();
     const bool hasLink = match->HasMatchedLink();
-    const esm::datatypes::MatchedRoutePosition& routeProgress = match->GetRouteProgress();
-    const uint64 linkId = hasLink ? match->GetMatchedLink().GetLinkId() : ~uint64(0);
-    const bool direction = match->GetLinkDirectionRNR();
-    double progress = match->GetProgressOnLink();
-    const double azimuth = match->GetPolylineAzimuth();
-    unsigned segment = match->GetPolylineSegmentIndex();
+    const esm::datatypes::IRouteProgress& routeProgress = match->GetRouteProgress();
+    const TMatchedLinkValues link = ReadMatchedLink(*match);
+    const uint64 linkId = link.linkId;
+    const bool direction = link.direction;
+    double progress = link.progress;
+    const double azimuth = link.azimuth;
+    unsigned segment = link.segment;
     const int r = routeProgress.GetRouteLinkIndex();
     const bool loaded = !m_navInfo.bWaitingRoute;
 
@@ -283,9 +312,7 @@ bool CNavigationSys::UpdateMatch(const std::shared_ptr<esm::datatypes::ImprovedP
     m_gpsInfo.nLinkUUID = linkId;
     m_gpsInfo.ndProgressOnPolyline = progress;
     m_gpsInfo.fProgressRatio = float(progress / 100.0);
-    double longitude = 0.0, latitude = 0.0;
-    match->GetPolylinePosition(longitude, latitude);
-    m_gpsInfo.ptOnLink = pz::Vec2<int>(ToUnits(longitude), ToUnits(latitude));
+    m_gpsInfo.ptOnLink = pz::Vec2<int>(ToUnits(link.longitude), ToUnits(link.latitude));
     m_gpsInfo.nPolylineSegment = segment;
     m_gpsInfo.fAzimuth = float(azimuth > 180.0 ? azimuth - 360.0 : azimuth);
     const double ndProgressOnPolyline = progress;

@@ -184,5 +184,7 @@ int CNavigationSys::GetVoicePromptFromLaneInfo(unsigned int) const
             first = i;
         last = i;
     }
-    return LanePrompt(n, first, last, selected, match->GetMatchedLink().IsLeftHandTraffic());
+    // Without a matched link the drive side is not known: right-hand traffic.
+    const bool leftHand = match->HasMatchedLink() && match->GetMatchedLink().IsLeftHandTraffic();
+    return LanePrompt(n, first, last, selected, leftHand);
 }
