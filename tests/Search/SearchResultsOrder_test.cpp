@@ -1,26 +1,19 @@
 // The final order of address results: the stage chooses the keys, the free-text road is left to
 // the weight order, and the heap sort moves whole records.
-#include "Search/FreeTextRecords.h"
+#include "Search/ResultListFixture.h"
 
 using namespace qortest;
 using namespace sresult;
 
 namespace {
 
-class AddressOrderTest : public FreeTextTest {
+class AddressOrderTest : public ResultListTest {
 protected:
     // An address run at the given stage flags.
     void Stage(uint16 flags)
     {
         Mode(2);
         m_pEngine->m_objectClasses = flags;
-    }
-    std::vector<std::u16string> Names()
-    {
-        std::vector<std::u16string> out;
-        for (TLocationData& r : Recs())
-            out.push_back(r.m_Name.GetString());
-        return out;
     }
 };
 
