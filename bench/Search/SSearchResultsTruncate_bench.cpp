@@ -5,11 +5,17 @@
 // beside a Boost.Geometry R-tree (libboost-dev, headers) of the positions: one query per record
 // of its 200 m box, the exact distance and the name test on the hits, each record behind the
 // first that takes it, and std::stable_partition putting the addresses of each group first. The
-// records are restored outside the timing.
+// records are restored outside the timing. group: GroupResults alone over the same list beside
+// the same peer.
 // decorate: DecorateResults for a city of a map-writer map with 10^3 nodes around it (stations
 // of two categories in two districts, airports, other points of interest), the station and two
 // airports read from the map each time; beside the time the decoration's own log line reports
 // for the same runs (manual time), so that the ratio is the share of the run the line leaves out.
+// The head's figures, median [range] of three repetitions: group 34.1 ms [34.0-34.3] beside
+// 6.15 ms [6.12-6.16] (5.54): the walk moves the group's span of the list for every group, the
+// peer sorts once. Truncate 423 ms [422-425] beside 6.2 ms (67.9): its near-duplicate removal,
+// which compares every pair of points of interest, takes nine tenths of it. Decoration 794 us
+// [783-913] beside its log figure 831 us [782-848] (0.96): the line covers the whole run.
 #include "support/BenchMain.h"
 #include "support/CustomizationToolbox.h"
 #include "support/LocationRecordsTestSupport.h"
@@ -156,6 +162,18 @@ void TruncateOurs(benchmark::State& state)
         kept = g_pRun->records->size();
     }
     state.counters["kept"] = double(kept);
+}
+
+// The grouping alone over the same list, in its order as read.
+void GroupOurs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore();
+        state.ResumeTiming();
+        g_pRun->results->GroupResults();
+        benchmark::DoNotOptimize(g_pRun->results->m_resultRefs.data());
+    }
 }
 
 std::u16string BaseName(const TLocationData& d)
@@ -361,6 +379,8 @@ void RegisterAll()
     MakeRecords();
     benchmark::RegisterBenchmark("truncate_group/rtree/10000", TruncateRtree)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("truncate_group/search/10000", TruncateOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("group/rtree/10000", TruncateRtree)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("group/search/10000", GroupOurs)->Unit(benchmark::kMillisecond);
     if (!MakeMap()) {
         std::fprintf(stderr, "decoration map could not be made\n");
         return;

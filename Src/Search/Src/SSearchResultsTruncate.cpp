@@ -15,7 +15,9 @@
 
 #include "SResultFields.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 #define SEARCH_LOG(level, ...) pz::LogHelper(level, __FILE__, __LINE__, "Search").LogA_(__VA_ARGS__)
 
@@ -93,7 +95,8 @@ struct GroupEntry {
     pz::StringW m_base;
     bool m_candidate = false; // groupable with an admin block
     bool m_extent = false;
-    int64 m_low = 0, m_high = 0; // y range of the position or the extent
+    int64 m_low = 0, m_high = 0;  // y range of the position or the extent
+    int64 m_left = 0, m_right = 0; // x range
 };
 
 GroupEntry MakeEntry(const TRef& ref)
@@ -112,7 +115,24 @@ GroupEntry MakeEntry(const TRef& ref)
     const int64 high = e.m_extent ? r.m_boundingBox.top : r.m_Pos.y;
     e.m_low = low;
     e.m_high = high;
+    e.m_left = e.m_extent ? r.m_boundingBox.left : r.m_Pos.x;
+    e.m_right = e.m_extent ? r.m_boundingBox.right : r.m_Pos.x;
     return e;
+}
+
+// More than 200 m of longitude in units at the leader's latitude, with a tenth to spare; near the
+// poles no bound.
+int64 GroupUnitsX(const GroupEntry& leader)
+{
+    const double degrees = double(leader.m_low + leader.m_high) / 2.0 / 3200000.0;
+    const double c = std::cos(degrees * 3.14159265358979323846 / 180.0);
+    return c < 0.05 ? INT64_MAX / 4 : int64(1.1 * double(kGroupUnitsY) / c);
+}
+
+// Whether the x ranges come within reach of each other.
+bool WithinX(const GroupEntry& a, const GroupEntry& b, int64 reach)
+{
+    return !(a.m_right + reach < b.m_left || b.m_right + reach < a.m_left);
 }
 
 bool BaseNamesMatch(const GroupEntry& a, const GroupEntry& b)
@@ -295,56 +315,79 @@ void CSSearchResults::GroupResults()
 {
     using namespace resulttruncate;
     const uint32 n = uint32(m_resultRefs.size());
+    // The entries by id (their position when the walk began); order holds the ids by current
+    // position and where the current position of each id, so that a regrouping moves numbers only.
     pz::vector<GroupEntry> entries;
-    for (uint32 i = 0; i < n; ++i)
+    pz::vector<uint32> order, where, byLow;
+    int64 widest = 0;
+    for (uint32 i = 0; i < n; ++i) {
         entries.push_back(MakeEntry(m_resultRefs[i]));
-    if (entries.size() != n)
+        order.push_back(i);
+        where.push_back(i);
+        if (entries.size() == i + 1 && entries.back().m_candidate) {
+            byLow.push_back(i);
+            widest = std::max(widest, entries.back().m_high - entries.back().m_low);
+        }
+    }
+    if (entries.size() != n || order.size() != n || where.size() != n)
         return; // no memory for the walk: the order stays
-    pz::vector<uint32> group;
-    pz::vector<GroupEntry> moved, rest;
+    // The candidates by the low end of their y range: the walk looks only at those whose range
+    // comes within the grouping distance of the leader's.
+    pz::hsort(byLow.begin(), byLow.end(), [&entries](uint32 x, uint32 y) { return entries[x].m_low < entries[y].m_low; });
+    pz::vector<int64> lows;
+    for (uint32 id : byLow)
+        lows.push_back(entries[id].m_low);
+    if (lows.size() != byLow.size())
+        return;
+    pz::vector<uint32> group, sorted, rest;
     for (uint32 a = 0; a < n; ++a) {
-        if (!entries[a].m_candidate)
+        const GroupEntry& leader = entries[order[a]];
+        if (!leader.m_candidate)
             continue;
         group.clear();
         group.push_back(a);
-        for (uint32 b = a + 1; b < n; ++b)
-            if (entries[b].m_candidate && BaseNamesMatch(entries[a], entries[b]) && Near(entries[a], entries[b]))
-                group.push_back(b);
+        const int64 from = leader.m_low - kGroupUnitsY - widest, to = leader.m_high + kGroupUnitsY;
+        const int64 reachX = GroupUnitsX(leader);
+        for (size_t k = size_t(std::lower_bound(lows.begin(), lows.end(), from) - lows.begin());
+             k < lows.size() && lows[k] <= to; ++k) {
+            const GroupEntry& member = entries[byLow[k]];
+            if (where[byLow[k]] > a && WithinX(leader, member, reachX) && BaseNamesMatch(leader, member) &&
+                Near(leader, member))
+                group.push_back(where[byLow[k]]);
+        }
         if (group.size() < 2)
             continue;
+        sorted = group;
+        pz::hsort(sorted.begin(), sorted.end(), [](uint32 x, uint32 y) { return x < y; });
         // Addresses first; of equal ranks the earlier one.
-        pz::hsort(group.begin(), group.end(), [&entries](uint32 x, uint32 y) {
-            const uint8 rx = Rank(*entries[x].m_ref), ry = Rank(*entries[y].m_ref);
+        pz::hsort(group.begin(), group.end(), [&](uint32 x, uint32 y) {
+            const uint8 rx = Rank(*entries[order[x]].m_ref), ry = Rank(*entries[order[y]].m_ref);
             if ((rx == kAddressRank) != (ry == kAddressRank))
                 return rx == kAddressRank;
             return rx == ry && x < y;
         });
-        // The group's entries out of their places, then in at a in group order.
-        moved.clear();
-        for (uint32 g : group)
-            moved.push_back(entries[g]);
-        if (moved.size() != group.size())
-            continue;
-        pz::vector<uint32> sorted(group);
-        pz::hsort(sorted.begin(), sorted.end(), [](uint32 x, uint32 y) { return x < y; });
         // From a to the last member: the group in its order, then the others in theirs.
         rest.clear();
         for (uint32 i = a, s = 0; i <= sorted.back(); ++i) {
             if (s < sorted.size() && sorted[s] == i)
                 ++s;
             else
-                rest.push_back(entries[i]);
+                rest.push_back(order[i]);
         }
-        if (moved.size() + rest.size() != sorted.back() - a + 1)
-            continue;
+        if (sorted.size() != group.size() || group.size() + rest.size() != sorted.back() - a + 1)
+            continue; // no memory: this group stays as it is
+        for (uint32& g : group)
+            g = order[g];
         uint32 at = a;
-        for (GroupEntry& e : moved)
-            entries[at++] = e;
-        for (GroupEntry& e : rest)
-            entries[at++] = e;
+        for (uint32 id : group)
+            order[at++] = id;
+        for (uint32 id : rest)
+            order[at++] = id;
+        for (uint32 i = a; i < at; ++i)
+            where[order[i]] = i;
     }
     for (uint32 i = 0; i < n; ++i)
-        m_resultRefs[i] = entries[i].m_ref;
+        m_resultRefs[i] = entries[order[i]].m_ref;
 }
 
 void CSSearchResults::MoveDownUnimportantPois(pz::vector<TLocationData>& records)
