@@ -1,11 +1,14 @@
 // The decoration's map side and the truncation's type-token match over a map of the map writer:
 // stations and airports read around an important place, built into records of the read list and
 // placed behind it, the read list growing while the kept references point into it.
+#include <DBReader/LinkDataHolders.h>
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/NodeWriter.h>
 
 #include "../../Src/Search/Src/SResultFields.h"
+#include <Search/SImportantObjectPicker.h>
+
 #include "support/CustomizationToolbox.h"
 #include "support/LocationRecordsFixture.h"
 
@@ -31,7 +34,7 @@ protected:
     };
     // The nodes (group 1, as the decoration gathers them) with their names, area texts and
     // encyclopaedia strings; then the engine over the map.
-    void Build(const std::vector<Node>& nodes)
+    void Build(const std::vector<Node>& nodes, bool withLink = false)
     {
         Map(qortest::ELocRecordForm::eCompactArea, 64, true);
         m_pMap->Utils().m_PoiCategories.resize(300);
@@ -69,12 +72,26 @@ protected:
             section.groups[1].push_back(d);
         }
         m_pMap->SetNodeBytes(mapwriter::EncodeNodesSection(section));
+        std::vector<uint32> links;
+        if (withLink) {
+            // A link at the engine's position in the district: the reference region.
+            mapwriter::TDetailedLinkDesc link = qortest::PointsLink({{0, 0}, {0, 3200}});
+            link.countryField = (districtRef >> 1) << 1;
+            links = m_pMap->SetLinks({link});
+        }
         Open({u"ort"});
         // Node collection reads tiles through a tile access: a toolbox over a customization.
         ASSERT_TRUE(m_Toolbox.Open(m_pMap->Reader().weak_from_this().lock()));
         m_pEngine->m_pTools = m_Toolbox.m_pTools.get();
         m_pInfo->m_input.m_filter = 0x2;
         m_pEngine->m_position = Position(10, 10);
+        if (withLink) {
+            DBReader::TLinkAllDataEx d(&m_pMap->Reader());
+            ASSERT_GE(m_pMap->Reader().ReadLinkDraw(qortest::LocationRecordsMap::NodeTile(), links[0], nullptr, &d, 2,
+                                                    nullptr, m_pMap->Tools().GetCustomization(), 0),
+                      1);
+            m_pEngine->m_position = d.m_pPoints[0];
+        }
         m_Records.reset(new pz::deque<TLocationData>);
     }
     void TearDown() override
@@ -267,6 +284,46 @@ TEST_F(DecorateMap, TypeTokenOfTheMapsFormatKeepsAnOffTopicCategory)
         m_pResults->Truncate(*m_Records, 10);
         EXPECT_EQ(m_Records->size(), token ? 1u : 0u);
     }
+}
+
+// With the reference region known (";DEU]" from the link at the reference position), far records
+// whose text names it keep their rank; a point of interest beyond 150 km goes all the same.
+TEST_F(DecorateMap, FarRecordsOfTheReferenceRegionStay)
+{
+    Build({}, true);
+    {
+        CSImportantObjectPicker picker(m_pEngine.get());
+        pz::StringW iso;
+        ASSERT_TRUE(picker.GetRefPositionIso(iso));
+        ASSERT_EQ(std::u16string(iso.GetString()), u";DEU]");
+    }
+    m_pTokens->m_tokens.push_back(m_pTokens->m_tokens[0]); // two words: no small-city promotion
+    Place(u"Ort [Ort;Mitte;;;Deutschland;DEU]");
+    struct Far {
+        const char16_t* name;
+        uint8 type;
+        int32 distance;
+    };
+    const Far far[] = {{u"Dorf [Dorf;;;;Deutschland;DEU]", 5, 600000}, {u"Dorf [Dorf;;;;France;FRA]", 5, 600000},
+                       {u"Weg [Weg;;;;Deutschland;DEU]", 255, 400000}, {u"Park [Park;;;;Deutschland;DEU]", 12, 150001}};
+    for (const Far& f : far) {
+        m_Records->push_back(TLocationData());
+        TLocationData& r = m_Records->back();
+        r.m_Name.SetString(f.name);
+        Type(r) = f.type;
+        Rank(r) = 60;
+        HitCount(r) = 1;
+        r.m_distance = f.distance;
+        r.m_boundingBox = pz::Envelope<int>(INT_MAX, INT_MIN, INT_MIN, INT_MAX, false);
+    }
+    KeepAll();
+    m_pResults->Truncate(*m_Records, 10);
+    std::vector<std::u16string> names;
+    for (TLocationData& r : *m_Records)
+        names.push_back(r.m_Name.GetString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Dorf [Dorf;;;;Deutschland;DEU]", u"Ort [Ort;Mitte;;;Deutschland;DEU]",
+                                                 u"Weg [Weg;;;;Deutschland;DEU]"}));
 }
 
 } // namespace decoratemap_test

@@ -343,3 +343,20 @@ TEST_F(TruncateTest, TypeTokenFormatCheck)
     }
     EXPECT_FALSE(CSSearchResults::IsTypeTokenFormat(nullptr));
 }
+
+TEST_F(TruncateTest, CategorySearchesAreNotDecorated)
+{
+    for (bool category : {false, true}) {
+        SCOPED_TRACE(category);
+        Clear();
+        Tokens({{u"name", 1}});
+        if (category)
+            CategoryQuery();
+        Record(u"Name [a;;;;L;DEU]", 4, 110, 1000).m_importance = 255;
+        Refs();
+        m_pResults->Truncate(Recs(), 5);
+        ASSERT_EQ(Recs().size(), 1u);
+        // The one-word promotion makes the settlement important, which lowers its display rank.
+        EXPECT_EQ(Recs()[0].m_importance, category ? 255 : 251);
+    }
+}
