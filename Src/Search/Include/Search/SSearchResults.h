@@ -493,6 +493,78 @@ public:
     // other's half-open box.
     static bool IsCloseForWikiMerge(const TLocationData& head, const TLocationData& member);
 
+    // ordering, decoration and truncation of the read list
+    // The address order: mode 2 by stage (houses, crossings, else alphabetic), otherwise the
+    // free-text order of m_resultRefs (the list then unused).
+    void SortResults(pz::deque<TLocationData>& list);
+    // Houses by number, the query's own number first among equal ones, then name, rank descending.
+    void SortHnResults(pz::deque<TLocationData>& list);
+    // Exact hits first, then type, then name by code units.
+    void SortCrossResults(pz::deque<TLocationData>& list);
+    void SortAlphaResults(pz::deque<TLocationData>& list);
+
+    // A map node gathered around a place for the decoration.
+    struct NearbyPoiEntry {
+        uint8 m_type = 0;
+        uint8 m_nameCount = 0;
+        uint16 m_category = 0;
+        uint16 m_poiCategory = 0; // map-scheme category
+        uint16 m_providerId = 0;
+        uint32 m_resourceTile = 0xFFFFFFFF;
+        int32 m_nameOffsets[3] = {};
+        uint32 m_adminOffset = 0xFFFFFFFF;
+        uint32 m_wikiOffset = 0xFFFFFFFF;
+        pz::Vec2<int> m_position = pz::Vec2<int>(0, 0);
+        pz::Vec2<int> m_accessPoint = pz::Vec2<int>(0, 0);
+        uint32 m_popularity = 0;
+        pz::vector<pz::pair<uint32, uint32>> m_extraInfo; // (key id, string offset)
+    };
+    // Airports of one place: position and locator (0 none, i << 2 | 1 entry i of m_resultRefs,
+    // i << 2 | 2 record i of the read list).
+    using AirportList = pz::vector<pz::pair<pz::Vec2<int>, uint32>>;
+    static constexpr uint32 kNotFound = 0xFFFFFFFF;
+
+    // Companions of important places and promoted small cities; false (error 11) on abort. The
+    // finders answer indices: the placing inserts into m_resultRefs, and the read list may grow.
+    bool DecorateResults(pz::deque<TLocationData>& list);
+    bool DecorateResults_Wikipedia(pz::deque<TLocationData>& list);
+    bool DecorateResults_TrainStations(pz::deque<TLocationData>& list);
+    bool DecorateResults_Airports(pz::deque<TLocationData>& list);
+    bool DecorateResults_SmallCities(pz::deque<TLocationData>& list);
+    // Index into m_resultRefs, kNotFound when none (FindTrainStationObj also on abort, error 11).
+    uint32 FindWikipediaObj(TLocationData& place);
+    uint32 FindTrainStationObj(TLocationData& place);
+    // Index into the read list, kNotFound when none.
+    uint32 FindDiscardedWikipediaObj(TLocationData& place, pz::deque<TLocationData>& list);
+    uint32 FindDiscardedTrainstationObj(TLocationData& place, pz::deque<TLocationData>& list);
+    // True when a station was read from the map and appended to the list.
+    bool FindUncollectedTrainstationObj(TLocationData& place, pz::deque<TLocationData>& list);
+    bool HasAttachedAirports(TLocationData& place, AirportList& airports);
+    bool FindAirportObj(AirportList& airports);
+    bool FindDiscardedAirportObj(AirportList& airports, pz::deque<TLocationData>& list);
+    bool FindUncollectedAirportObj(AirportList& airports, TLocationData& place, pz::deque<TLocationData>& list);
+    // The rank of an object taken from the read list or the map; true when it may be placed.
+    bool RankDecorationObject(TLocationData& object);
+    // A record of the read list built from a map node for place; false when its name cannot be
+    // composed.
+    bool BuildNearbyRecord(const NearbyPoiEntry& node, TLocationData& place, TLocationData& record);
+    // The admin text S of a settlement's name (segments 2 to 6 with the closing bracket); false
+    // when it has none.
+    static bool AdminText(const pz::StringW& name, pz::StringW& text);
+
+    // The last step of a free-text search: the list cut to maxCount records in final order,
+    // written back into results.
+    void Truncate(pz::deque<TLocationData>& results, int maxCount);
+    // Pulls nearby records of one base name directly behind the first of them.
+    void GroupResults();
+    // Keeps a leading run of certain points of interest from heading the list.
+    void MoveDownUnimportantPois(pz::vector<TLocationData>& records);
+    // Whether a type-token format from a map header may be applied to one unsigned value: exactly
+    // one conversion, and one that takes an unsigned integer.
+    static bool IsTypeTokenFormat(const char16_t* format);
+    // The category through the format; false (text empty) when the format does not pass the check.
+    static bool FormatTypeToken(const char16_t* format, uint32 category, pz::StringW& text);
+
     // ---- Data ----
     PQueue m_pq[kQueues];        // candidates that are not partial
     PQueue m_pqPartial[kQueues]; // partial candidates
