@@ -182,9 +182,10 @@ TEST_F(FillTest, SettlementAndAddressQueuesReadPastTheMaximumOnlyWithinTheDistan
         std::vector<uint64> read;
     };
     const Case cases[] = {
-        // 5000 m covered by the first two: 5000 read, 5001 not, 5800 with a bonus of 800 read.
-        {2, {C(1), C(2), C(3, 1, 1, 5000), C(4, 1, 1, 5001), C(5, 1, 1, 5800, 800)}, {1, 2, 3, 5}},
-        {3, {C(1), C(2), C(3, 1, 1, 5000), C(4, 1, 1, 5001), C(5, 1, 1, 5800, 800)}, {1, 2, 3, 5}},
+        // Indices 0 and 1 read whatever their distance; 5000 m covered by them: 5000 read, 5001
+        // not, 5800 with a bonus of 800 read.
+        {2, {C(1), C(2, 1, 1, 900000), C(3, 1, 1, 5000), C(4, 1, 1, 5001), C(5, 1, 1, 5800, 800)}, {1, 2, 3, 5}},
+        {3, {C(1), C(2, 1, 1, 900000), C(3, 1, 1, 5000), C(4, 1, 1, 5001), C(5, 1, 1, 5800, 800)}, {1, 2, 3, 5}},
         // The sum is unsigned 32-bit: a bonus of all ones wraps to one below the distance covered.
         {2, {C(1), C(2), C(6, 1, 1, 5000, 0xFFFFFFFFu), C(7, 1, 1, 4999, 0xFFFFFFFFu)}, {1, 2, 7}},
         // Every other queue reads every candidate.
