@@ -379,4 +379,27 @@ TEST_F(CountriesTest, NameTokensThatCannotBeLoaded)
     EXPECT_EQ(ListNames(), std::vector<std::u16string>({u"Austria [AUT]"})); // appended before
 }
 
+TEST_F(CountriesTest, ListThatCannotGrow)
+{
+    // The list grows by blocks: some count of records before makes an append allocate.
+    bool refused = false;
+    for (uint32 before = 0; before < 64 && !refused; ++before) {
+        m_pOut->m_locations.clear();
+        for (uint32 i = 0; i < before; ++i)
+            m_pOut->m_locations.push_back(TLocationData());
+        m_pEngine->m_error = 0;
+        bool filled = false;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1024));
+            filled = m_pResults->FillCountries(m_pOut.get(), false);
+        }
+        if (filled)
+            continue;
+        refused = true;
+        EXPECT_EQ(m_pEngine->m_error, 13);
+        EXPECT_FALSE(m_pOut->m_locations.is_alloc_failed()) << "the failure flag is cleared";
+    }
+    EXPECT_TRUE(refused);
+}
+
 } // namespace
