@@ -88,6 +88,11 @@ bool CSSearchResults::FillLocations(CSearchResults* results, const bool& estimat
     }
     m_bestLevel = 0;
     pz::deque<TLocationData> list;
+    // The references point into the read list, which ends with this call.
+    struct ForgetRefs {
+        pz::vector<pz::deque<TLocationData>::iterator>& refs;
+        ~ForgetRefs() { refs.clear(); }
+    } forget{m_resultRefs};
     if (!Answer("FillLocations_ReadItems", true) || !FillLocations_ReadItems(list)) {
         SEARCH_LOG(pz::Log::eError, "<%s><%s> Error prefiltering objects!", "Search", PZ_FUNC_NAME);
         return false;
