@@ -40,6 +40,7 @@
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
 #include <MapWriter/EntryListWriter.h>
 #include <MapWriter/SplitBlockWriter.h>
 #include <MapWriter/TileRecordWriter.h>
@@ -4814,6 +4815,45 @@ void StreetRecordSeeds()
     write("form2-link-count", 1, two);
 }
 
+// Type-token formats: those of a map header the map writer writes, as the reader takes them, and
+// hand-set ones the check must refuse or pass, each with a category.
+std::string TypeTokenInput(uint16_t category, const std::u16string& format)
+{
+    std::string bytes;
+    bytes += char(category & 0xFF);
+    bytes += char(category >> 8);
+    for (char16_t c : format) {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    return bytes;
+}
+
+void TypeTokenFormatSeeds()
+{
+    mapwriter::TBaseValuesDesc desc;
+    desc.versionLow = 7;
+    desc.versionHigh = 187;
+    desc.provider = 2;
+    desc.addrMatchA = desc.addrMatchB = 65535;
+    const std::vector<uint8_t> header = mapwriter::EncodeBaseValues(desc);
+    std::vector<uint8_t> bytes(header);
+    pz::BinMem stream(bytes.data(), (unsigned long)bytes.size(), false);
+    DBReader::CMapBaseValues* values = new DBReader::CMapBaseValues;
+    values->Reset();
+    if (!values->Read(stream)) {
+        delete values;
+        Fail("type-token header");
+        return;
+    }
+    Seed("TypeTokenFormat", "header-category", TypeTokenInput(176, values->POI_CATEGORY_TOKEN_FORMAT.GetString()));
+    Seed("TypeTokenFormat", "header-subcategory", TypeTokenInput(12, values->POI_SUBCATEGORY_TOKEN_FORMAT.GetString()));
+    delete values;
+    const char16_t* formats[] = {u"%u", u"%d", u"%s", u"%n", u"%u%u", u"%%u"};
+    for (size_t i = 0; i < sizeof formats / sizeof formats[0]; ++i)
+        Seed("TypeTokenFormat", "format-" + std::to_string(i), TypeTokenInput(uint16_t(4 + i), formats[i]));
+}
+
 // House-number tokens and map texts of the ladder town: its street names as road names (with the
 // map's digit-coded forms) and hand-set house numbers of its streets.
 void HouseNumberSeeds()
@@ -5958,6 +5998,7 @@ int main(int argc, char** argv)
     ContourSeeds();
     StreetRecordSeeds();
     HouseNumberSeeds();
+    TypeTokenFormatSeeds();
     EntryListsSeeds();
     SplitBlocksSeeds();
     CandidateFlushSeeds();
