@@ -177,6 +177,8 @@ TEST_F(EndToEnd, FreeTextGoldenLists)
         {{u"bad"}, 10, "Bad Ischl|60;Bad Aussee|60;Therme Bad Blumau|70;Hotel Bad|70;Museum Bad|70;"},
         {{u"museum", u"graz"}, 10, "Museum Graz|70;"},
         {{u"grazer"}, 10, "Grazer Dom|70;"},
+        // A postal code written as a location string reads as type 100, which ranks to be dropped.
+        {{u"8010"}, 10, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(pz::StringW(c.words[0].c_str())));
