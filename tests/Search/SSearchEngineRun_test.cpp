@@ -149,7 +149,7 @@ TEST_F(SearchRun, ResultsAndHints)
         m_QueueAfterFirstPass = c.queued;
         m_ResultsAnswer = [&c, this](CSSearchResults& results, const char* op, bool&) {
             const std::string o = op;
-            if ((o == "FillLocations" || o == "FillLocalities") && c.found) {
+            if ((o == "Published" || o == "FillLocalities") && c.found) {
                 m_pOut->m_locations.push_back(TLocationData());
                 results.m_queueOverflow = c.moreMatches;
             }
@@ -383,7 +383,8 @@ TEST_F(SearchRun, Cancellation)
         {"TokensInit", -1, false},
         {"TokensProcess", 1, false}, // before the index collection
         {"Search", 0, false},        // after map 0's searches
-        {"FillLocations", -1, true}, // too late: the run is done
+        {"FillLocations", -1, true}, // the reading sees it
+        {"Published", -1, true},     // too late: the run is done
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
@@ -410,7 +411,7 @@ TEST_F(SearchRun, Cancellation)
                 m_pInfo->Abort();
         };
         FreeText(u"Graz");
-        const bool late = std::string(c.at) == "FillLocations";
+        const bool late = std::string(c.at) == "Published";
         EXPECT_TRUE(m_Engine->Execute());
         EXPECT_EQ(m_Engine->m_error, late ? 0 : 11);
         EXPECT_EQ(Logged(log, "Abort search -> type: 0, position: 0, 0; query: 'Graz'"), !late);

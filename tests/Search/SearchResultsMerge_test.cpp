@@ -630,6 +630,32 @@ TEST_F(RecordMerge, DistantLinkRadiusFollowsTheHeadsDistanceAndLinksAcrossPasses
     }
 }
 
+TEST_F(RecordMerge, DistantAbortBetweenRunsKeepsTheRunsMergedBefore)
+{
+    // Two runs ("Mill" before "Tower"), each two records at one far position: the abort seen
+    // before the second run leaves the first merged and the second as it was.
+    Recs().clear();
+    for (const char16_t* name : {u"Tower", u"Mill", u"Tower", u"Mill"}) {
+        TLocationData& r = Add(name, 0);
+        r.m_distance = 90000;
+        r.m_Pos = kOrigin;
+    }
+    Refs();
+    int runs = 0;
+    CSSearchResults::Hooks() = [this, &runs](CSSearchResults&, const char* op, bool neutral) {
+        if (std::string(op) == "MergeDistantObjects:nextRun" && ++runs == 1)
+            m_pInfo->Abort();
+        return neutral;
+    };
+    m_pEngine->m_error = 0;
+    EXPECT_FALSE(R().MergeDistantObjects(Recs()));
+    CSSearchResults::Hooks() = nullptr;
+    EXPECT_EQ(m_pEngine->m_error, 11);
+    EXPECT_EQ(Ranks(), (std::vector<uint8>{30, 30, 30, 120})); // Mill at 1 heads, Mill at 3 folded
+    EXPECT_EQ(Recs().size(), 4u);
+    m_pInfo->Reset();
+}
+
 TEST_F(RecordMerge, DistantRunsAreEqualRankCategoryAndNameAndTheSortOrderPicksTheHead)
 {
     // Equal keys stand in the order the heap sort leaves them: of two, the later input first.

@@ -55,6 +55,13 @@ protected:
         };
         CSSearchResults::Hooks() = [this](CSSearchResults& results, const char* op, bool neutral) {
             m_Trail.push_back(op);
+            // The placeholder candidate only kept the retry away: the readings find nothing to read.
+            const std::string o = op;
+            if (o == "FillLocations" || o == "FillLocalities")
+                for (uint32 q = 0; q < CSSearchResults::kQueues; ++q) {
+                    results.m_pq[q].clear();
+                    results.m_pqPartial[q].clear();
+                }
             bool result = m_Fail.count(op) ? false : neutral;
             if (m_ResultsAnswer)
                 m_ResultsAnswer(results, op, result);

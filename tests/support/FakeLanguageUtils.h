@@ -52,7 +52,14 @@ public:
         out = Pack(text);
         return true;
     }
-    bool GetCountryName(pz::StringW&, uint32) const override { return false; }
+    // The name of the 1-based country index from m_CountryNames; false past it.
+    bool GetCountryName(pz::StringW& out, uint32 index) const override
+    {
+        if (index == 0 || index > m_CountryNames.size())
+            return false;
+        out = m_CountryNames[index - 1].c_str();
+        return true;
+    }
     const char16_t* GetString(uint32) const override { return nullptr; }
     // Categories by id.
     uint32 GetMapPoiCategoriesCount() const override { return uint32(m_PoiCategories.size()); }
@@ -85,6 +92,7 @@ public:
     }
 
     std::vector<FakePoiCategory> m_PoiCategories;
+    std::vector<std::u16string> m_CountryNames;
     // Not owned; null: no country is known by name.
     CountryNameSource* m_pCountryNames = nullptr;
 };

@@ -4,9 +4,11 @@
 // map, and the maps loaded.
 #include <Engine/Searching/SearchDecoder.h>
 #include <Search/SSearchEngine.h>
+#include <Platform/IO/Log.h>
 #include <Search/SSearchMaps.h>
 
 #include <array>
+#include <cinttypes>
 #include <functional>
 #include <map>
 #include <set>
@@ -53,6 +55,48 @@ public:
         return true;
     }
 
+    // The records of a candidate from m_records; a missing one fails as the map layer's read
+    // does (its line, error 1).
+    bool ReadLocations(const Candidate& c, pz::vector<TLocationData>& out, uint8 mode) override
+    {
+        m_reads.push_back({c.m_recordId, mode});
+        if (m_onRead)
+            m_onRead(c.m_recordId);
+        const auto it = m_records.find({m_selected, c.m_recordId});
+        if (it == m_records.end())
+            return Fail(c.m_recordId);
+        for (const TLocationData& r : it->second)
+            out.push_back(r);
+        return true;
+    }
+    bool ReadLocation(const Candidate& c, TLocationData& data, bool stateLevel, uint8 mode) override
+    {
+        m_reads.push_back({c.m_recordId, mode});
+        m_stateLevel = stateLevel;
+        if (m_onRead)
+            m_onRead(c.m_recordId);
+        const auto it = m_records.find({m_selected, c.m_recordId});
+        if (it == m_records.end() || it->second.empty())
+            return Fail(c.m_recordId);
+        data = it->second.front();
+        return true;
+    }
+    bool Fail(uint64 id)
+    {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Search")
+            .LogA_("<%s><%s> ReadLocationData: ReadMapData failed to read LSD record(%" PRIu64 ")", "Search",
+                   "ReadLocation", id);
+        m_pController->m_error = 1;
+        return false;
+    }
+
+    struct TRead {
+        uint64 id;
+        uint8 mode;
+    };
+    std::map<std::pair<int32, uint64>, std::vector<TLocationData>> m_records; // (map, record id)
+    std::vector<TRead> m_reads;
+    bool m_stateLevel = false;
     std::set<uint32> m_capabilities;
     pz::Envelope<int> m_envelope;
     std::map<std::pair<int32, uint32>, uint64> m_ids;                 // (map, index) -> record id

@@ -2,6 +2,7 @@
 // The result side's names of the TLocationData members it reads and writes (the table in
 // SearchDecoder.h), read through the result side's own types where only the signedness differs.
 #include <Engine/Searching/SearchDecoder.h>
+#include <Platform/STL/stl_deque.h>
 
 namespace sresult {
 
@@ -58,6 +59,17 @@ inline bool IsComponentSeparator(char16_t c)
     default:
         return false;
     }
+}
+
+// Appends a copy of record; false, the list's failure flag cleared, when it cannot grow.
+inline bool Append(pz::deque<TLocationData>& list, const TLocationData& record)
+{
+    const size_t before = list.size();
+    list.push_back(record);
+    if (list.size() != before && !list.is_alloc_failed())
+        return true;
+    list.get_allocator().set_alloc_failed(false);
+    return false;
 }
 
 inline bool IsPoi(TLocationData& r) { return Type(r) == kTypePoi || Type(r) == kTypePoi2; }

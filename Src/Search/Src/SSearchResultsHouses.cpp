@@ -109,17 +109,6 @@ bool IsContiguous(uint64 mask)
     return changes == 1;
 }
 
-// Appends a copy of record; false, the list's failure flag cleared, when it cannot grow.
-bool Append(pz::deque<TLocationData>& list, const TLocationData& record)
-{
-    const size_t before = list.size();
-    list.push_back(record);
-    if (list.size() != before && !list.is_alloc_failed())
-        return true;
-    list.get_allocator().set_alloc_failed(false);
-    return false;
-}
-
 // What the comparison of two house results asks the walk to do.
 enum class HnStep { NextL, DropM, DropL };
 
@@ -318,7 +307,7 @@ bool CSSearchResults::FillHouses(CSearchResults* results, TLocationData& street)
         street.m_itemId = house.m_number;
         street.m_distance = int32(CWGS84Utils::GetGlobalDistMWGS84(reference, street.m_Pos));
         Category(street) = uint16(i);
-        if (!Append(results->m_locations, street) || Aborted())
+        if (!sresult::Append(results->m_locations, street) || Aborted())
             return false;
     }
     m_houses.clear();
@@ -350,7 +339,7 @@ bool CSSearchResults::FillCrossStreets(CSearchResults* results, TLocationData& s
         work.m_distance = int32(CWGS84Utils::GetGlobalDistMWGS84(reference, work.m_Pos));
         FuzzyMatch(work) = FuzzyMatch(street);
         FuzzyMatch2(work) = FuzzyMatch2(street);
-        if (!Append(results->m_locations, work) || Aborted())
+        if (!sresult::Append(results->m_locations, work) || Aborted())
             return false;
     }
     m_crossings.clear();

@@ -328,7 +328,7 @@ bool CSSearchResults::MergeDistantObjects(pz::deque<TLocationData>& results)
     pz::vector<size_t> tried; // per record of the run after the head: members measured so far
     size_t runStart = 0;
     while (runStart < n) {
-        if (runStart > 0 && Aborted())
+        if (runStart > 0 && (Answer("MergeDistantObjects:nextRun", true), Aborted()))
             return false;
         size_t runEnd = runStart + 1;
         while (runEnd < n && sameRun(*m_resultRefs[runStart], *m_resultRefs[runEnd]))

@@ -167,9 +167,9 @@ public:
 
     // One result for a candidate whose m_recordId is set. True on success; a street whose reading
     // ends with a street result code returns that code. m_error: 1 record, 12 node data.
-    bool ReadLocation(const Candidate& cand, TLocationData& data, bool skipNodes, uint8 options);
+    virtual bool ReadLocation(const Candidate& cand, TLocationData& data, bool skipNodes, uint8 options);
     // Appends the candidate's results: one per matched house number of a street.
-    bool ReadLocations(const Candidate& cand, pz::vector<TLocationData>& out, uint8 options);
+    virtual bool ReadLocations(const Candidate& cand, pz::vector<TLocationData>& out, uint8 options);
     // The node record whose body starts at offset, and its node data.
     bool ReadLocationNode(uint64 offset, TLocationData& data, const Candidate& cand, bool skipNodes, uint8 options);
     // Decodes node data between cursor and end (the bytes read) into data; the cursor moves past

@@ -151,10 +151,32 @@ public:
     // The larger of the horizontal and vertical gaps (units) to the tile; 0 inside.
     uint32 EstimateTilesToSquare(uint32 tileId);
 
-    // ---- Later result stages ----
-    bool FillLocations(CSearchResults* results, const bool& retry);
-    bool FillLocalities(CSearchResults* results, const bool& retry);
-    bool FillCountries(CSearchResults* results, bool countryFromQuery);
+    // reading the results of a run
+    // Each step of these readings is told to Hooks() by name before it runs; a step that can
+    // fail fails when the hook answers false.
+    // A free-text run: the queues read into records, matched, cleaned, merged, ordered and cut to
+    // the engine's limit; the list's records are replaced by them only when every step passed.
+    // False on a failed step or an abort (error 11).
+    bool FillLocations(CSearchResults* results, const bool& estimateAddresses);
+    // The plain then, when at least as many partial hits were flushed, the partial queues read
+    // into list; the pre-filtering chain over them. A failed queue reading keeps what it read.
+    bool FillLocations_ReadItems(pz::deque<TLocationData>& list);
+    // One array of queues (m_pq or m_pqPartial) into list by the admission, level and rank rules.
+    // False on a failed record read or an abort, the records appended so far kept.
+    bool FillLocations_ReadItems_FromPqList(pz::deque<TLocationData>& list, PQueue* queues);
+    // An address run: the localities, house numbers or crossings of queue 0 appended to the list,
+    // by the stage of the engine's search flags.
+    bool FillLocalities(CSearchResults* results, const bool& estimateAddresses);
+    // Queue 0 read in mode into the list (houses and crossings through their street).
+    bool FillLocalities_FromPqList(CSearchResults* results, uint8 mode);
+    // The map set's valid countries that the query names (by ISO code in codeMode), as records
+    // "name [ISO]"; error 10 when a country's name tokens cannot be loaded, 13 when the list
+    // cannot grow.
+    bool FillCountries(CSearchResults* results, bool codeMode);
+    // m_resultRefs anew: one reference per record of list, in its order.
+    void ReferAll(pz::deque<TLocationData>& list);
+    // The version of the map set the records are read from; 0 without a reader.
+    uint32 CurrentMapVersion() const;
 
     // ---- House-number tokens ----
     // One (text, mask) entry of a token list; the text normalised and trimmed.
