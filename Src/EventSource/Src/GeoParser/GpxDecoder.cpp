@@ -18,6 +18,23 @@ using Structural = pz::XMLParser::TConverter<void>;
 // Bytes of input quoted after the parser's text in an error message.
 constexpr int kQuotedInput = 32;
 
+// Appends a point to a list that may grow to the size of the whole file: the capacity doubles
+// (the vector's own growth, by 1000 elements past the first 1000, would copy a long track over and
+// over). When the doubled block cannot be had the vector's own growth is tried.
+template <class P> void Append(pz::vector<TCoordinate>& points, P&& point)
+{
+    if (points.size() == points.capacity() && points.capacity() >= 1000)
+        points.reserve(points.capacity() * 2);
+    points.push_back(std::forward<P>(point));
+}
+
+// The optional parts of one decoded point, made together.
+struct PointParts {
+    ExtraData m_extra;
+    PointOfDillution m_dilution;
+    PointDescription m_description;
+};
+
 // The worker of one Decode call: one XML parser, re-created for each pass.
 class InternalGpxDecoder : public pz::XMLParser {
 public:
@@ -140,24 +157,31 @@ private:
         return true;
     }
 
-    // The common end of a point: its progress and its coordinate.
-    TCoordinate EndPoint()
+    // The common end of a point: its progress, and its coordinate in the point to hand over.
+    void EndPoint(TPoint& point)
     {
         const double percent = m_size > 0 ? GetCurrentByteIndex() * 100.0 / static_cast<double>(m_size) + 0.5 : 0.0;
         // The repair filter can lengthen the input past the stream's size.
         m_percent = static_cast<int>(std::min(std::max(percent, 0.0), 100.0));
-        TCoordinate coordinate;
-        coordinate.m_position = m_position;
+        point.m_coordinate.m_position = m_position;
         if (m_settings.m_readExtraData)
-            AddOtherFields(coordinate);
-        return coordinate;
+            AddOtherFields(point.m_coordinate);
     }
 
-    void AddOtherFields(TCoordinate& coordinate) const
+    // The point's texts are taken over, not copied: they return to empty before the next point.
+    void AddOtherFields(TCoordinate& coordinate)
     {
-        coordinate.m_extraData = pz::make_shared<ExtraData>();
-        coordinate.m_dilution = pz::make_shared<PointOfDillution>();
-        coordinate.m_pointDescription = pz::make_shared<PointDescription>();
+        // The three new parts of a point share one block: one allocation a point instead of three.
+        const pz::shared_ptr<PointParts> parts = pz::make_shared<PointParts>();
+        if (!parts) {
+            coordinate.m_extraData.reset();
+            coordinate.m_dilution.reset();
+            coordinate.m_pointDescription.reset();
+            return;
+        }
+        coordinate.m_extraData = pz::shared_ptr<ExtraData>(parts, &parts->m_extra);
+        coordinate.m_dilution = pz::shared_ptr<PointOfDillution>(parts, &parts->m_dilution);
+        coordinate.m_pointDescription = pz::shared_ptr<PointDescription>(parts, &parts->m_description);
         if (ExtraData* extra = coordinate.m_extraData.get()) {
             if (m_ele != 0.0)
                 extra->m_altitude = m_ele;
@@ -168,7 +192,7 @@ private:
             if (m_geoidHeight != -1.0)
                 extra->m_geoidSeparation = m_geoidHeight;
             if (!m_time.IsEmpty())
-                extra->m_isoTime = m_time;
+                std::swap(extra->m_isoTime, m_time);
         }
         if (PointOfDillution* dop = coordinate.m_dilution.get()) {
             if (m_hdop != -1.0)
@@ -179,22 +203,20 @@ private:
                 dop->m_pdop = m_pdop;
         }
         if (PointDescription* description = coordinate.m_pointDescription.get()) {
-            const std::pair<const pz::StringA*, pz::StringA*> texts[] = {{&m_name, &description->m_name},
+            const std::pair<pz::StringA*, pz::StringA*> texts[] = {{&m_name, &description->m_name},
                                                                         {&m_desc, &description->m_description},
                                                                         {&m_src, &description->m_source},
                                                                         {&m_link, &description->m_link},
                                                                         {&m_sym, &description->m_symbol}};
             for (const auto& t : texts)
                 if (!t.first->IsEmpty())
-                    *t.second = *t.first;
+                    std::swap(*t.second, *t.first);
         }
     }
 
     // Hands one point to the callback; a refusal stops the parse.
-    bool Report(EGenericType kind, const TCoordinate& coordinate, int pointKind)
+    bool Report(EGenericType kind, TPoint& point, int pointKind)
     {
-        TPoint point;
-        point.m_coordinate = coordinate;
         point.m_pointKind = pointKind;
         if (m_callback(kind, &point, m_percent))
             return true;
@@ -204,23 +226,30 @@ private:
 
     void OnEndParsingTrkPt()
     {
-        const TCoordinate coordinate = EndPoint();
-        if (m_settings.m_trackPointsAsPoints && !Report(Point, coordinate, 0))
+        TPoint point;
+        EndPoint(point);
+        if (m_settings.m_trackPointsAsPoints && !Report(Point, point, 0))
             return;
         if (m_settings.m_tracksAsList)
-            m_track.m_coordinates.push_back(coordinate);
+            Append(m_track.m_coordinates, std::move(point.m_coordinate));
     }
 
     void OnEndParsingWaypoint()
     {
-        const TCoordinate coordinate = EndPoint();
+        TPoint point;
+        EndPoint(point);
         if (m_settings.m_waypointsAsList)
-            m_waypoints.m_coordinates.push_back(coordinate);
+            Append(m_waypoints.m_coordinates, point.m_coordinate);
         if (m_settings.m_waypointsAsPoints)
-            Report(Point, coordinate, 1);
+            Report(Point, point, 1);
     }
 
-    void OnEndParsingRoutePt() { Report(RoutePoint, EndPoint(), 0); }
+    void OnEndParsingRoutePt()
+    {
+        TPoint point;
+        EndPoint(point);
+        Report(RoutePoint, point, 0);
+    }
 
     void OnEndParsingTracks()
     {

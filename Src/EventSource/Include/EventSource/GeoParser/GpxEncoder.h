@@ -6,7 +6,7 @@
 
 namespace geoparser {
 
-class GpxEncoder : public AbstractGeographicFileEncoder {
+class GpxEncoder final : public AbstractGeographicFileEncoder {
 public:
     bool Write(const pz::vector<pz::shared_ptr<TGenericType>>& items, pz::Stream& out) override;
     // The declaration and the root element, marked with the creator word when the last metadata
