@@ -106,17 +106,7 @@ public:
         return *route;
     }
     DescribedRoute& Route() { return static_cast<DescribedRoute&>(*m_baseRoute); }
-    void AddWaypoint(const char* name, int x, int y)
-    {
-        // A list of its own snaps nothing.
-        CWaypointsList list;
-        list = m_waypoints;
-        TWayPoint waypoint;
-        waypoint.SetCoordinate(pz::Vec2<int>(x, y));
-        waypoint.SetName(pz::StringW(name));
-        list.Add(waypoint);
-        m_waypoints = list;
-    }
+    void AddWaypoint(const char* name, int x, int y) { qortest::described::AddWaypoint(m_waypoints, name, x, y); }
     void ClearWaypoints()
     {
         CWaypointsList empty;
