@@ -7,6 +7,8 @@
 #include "support/BenchMain.h"
 #include "support/PeakRss.h"
 
+#include "EventSource/GeoCodecBench.h"
+
 #include <EventSource/GeoParser/GeoJsonDecoder.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 
@@ -22,54 +24,34 @@ using namespace geoparser;
 
 constexpr size_t kTargetBytes = 100u << 20;
 
-using TItems = pz::vector<pz::shared_ptr<TGenericType>>;
-// On the platform's heap: dropped before the platform stops.
-TItems* g_items = nullptr;
+using qorbench::geocodec::Tally;
+using qorbench::geocodec::TItems;
+
+qorbench::geocodec::Corpus g_corpus;
 
 // The track of the document: every point with its extra data and a horizontal dilution.
 const TItems& Items()
 {
-    if (!g_items) {
-        pz::shared_ptr<TTrack> track = pz::make_shared<TTrack>();
-        // About 330 bytes a feature.
-        const size_t count = kTargetBytes / 330;
-        for (size_t i = 0; i < count; ++i) {
-            TCoordinate c;
-            c.m_position = pz::Vec2<int>(38400000 + int(i % 100000) * 37, 153600000 - int(i % 70000) * 41);
-            c.m_extraData = pz::make_shared<ExtraData>();
-            c.m_extraData->m_altitude = 300.0 + (i % 500) * 0.25;
-            c.m_extraData->m_speed = (i % 40) * 0.5;
-            c.m_extraData->m_course = (i % 360) * 1.0;
-            c.m_extraData->m_isoTime.SetString("2026-05-01T10:00:00Z");
-            c.m_dilution = pz::make_shared<PointOfDillution>();
-            c.m_dilution->m_hdop = 1.0 + (i % 7) * 0.5;
-            track->m_coordinates.push_back(std::move(c));
-        }
-        g_items = new TItems;
-        g_items->push_back(track);
-    }
-    return *g_items;
+    // About 330 bytes a feature.
+    return g_corpus.Items(kTargetBytes / 330, [](size_t i, TCoordinate& c) {
+        c.m_position = pz::Vec2<int>(38400000 + int(i % 100000) * 37, 153600000 - int(i % 70000) * 41);
+        c.m_extraData = pz::make_shared<ExtraData>();
+        c.m_extraData->m_altitude = 300.0 + (i % 500) * 0.25;
+        c.m_extraData->m_speed = (i % 40) * 0.5;
+        c.m_extraData->m_course = (i % 360) * 1.0;
+        c.m_extraData->m_isoTime.SetString("2026-05-01T10:00:00Z");
+        c.m_dilution = pz::make_shared<PointOfDillution>();
+        c.m_dilution->m_hdop = 1.0 + (i % 7) * 0.5;
+    });
 }
 
-const TTrack& Track() { return static_cast<const TTrack&>(*Items()[0]); }
+const TTrack& Track() { return Items(), g_corpus.Track(); }
 
 const std::string& Document()
 {
-    static const std::string doc = [] {
-        GeoJsonEncoder encoder;
-        pz::BinMem out;
-        encoder.Write(Items(), out);
-        return std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetSize());
-    }();
+    static const std::string doc = qorbench::geocodec::Encoded<GeoJsonEncoder>(Items());
     return doc;
 }
-
-struct Tally {
-    size_t points = 0;
-    long long sum = 0;
-    double extra = 0;
-    bool operator==(const Tally& o) const { return points == o.points && sum == o.sum && extra == o.extra; }
-};
 
 // ---- decoding ----
 
@@ -183,15 +165,10 @@ bool OurDecode(Tally& t)
 template <bool (*Run)(Tally&)> void Decode(benchmark::State& state)
 {
     Tally reference, t;
-    if (!RapidDecode(reference) || !Run(t) || !(t == reference) || reference.points != Track().m_coordinates.size()) {
-        state.SkipWithError("the sides disagree");
-        return;
-    }
-    for (auto _ : state) {
-        Run(t);
-        benchmark::DoNotOptimize(t);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
+    qorbench::geocodec::TimedRuns(
+        state,
+        [&] { return RapidDecode(reference) && Run(t) && t == reference && reference.points == Track().m_coordinates.size(); },
+        [&t] { return Run(t); }, Document().size(), "the sides disagree");
 }
 
 // ---- encoding ----
@@ -253,23 +230,14 @@ size_t RapidEncode()
 
 size_t OurEncode()
 {
-    GeoJsonEncoder encoder;
-    // Grown a megabyte at a time, as a writer of a large document would ask.
-    pz::BinMem out(1 << 20);
-    if (!encoder.Write(Items(), out))
-        return 0;
-    return static_cast<size_t>(out.GetSize()) == Document().size() ? Track().m_coordinates.size() : 0;
+    return qorbench::geocodec::EncodedPoints<GeoJsonEncoder>(Items(), Document().size(), Track().m_coordinates.size());
 }
 
 template <size_t (*Run)()> void Encode(benchmark::State& state)
 {
-    if (Run() != Track().m_coordinates.size()) {
-        state.SkipWithError("the features were not all written");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Run());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
+    qorbench::geocodec::TimedRuns(
+        state, [] { return Run() == Track().m_coordinates.size(); }, [] { return Run(); }, Document().size(),
+        "the features were not all written");
 }
 
 // ---- peak resident set ----
@@ -300,7 +268,6 @@ int main(int argc, char** argv)
         },
         false, [] {
             PrintPeaks();
-            delete g_items;
-            g_items = nullptr;
+            g_corpus.Drop();
         });
 }

@@ -8,6 +8,7 @@
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/TerrainProfile.h>
+#include <Routing/WaypointsList.h>
 
 #include "support/RouteShape.h"
 
@@ -176,6 +177,19 @@ public:
     bool publicTransport = false;
     mutable CPTRoute m_pt;
 };
+
+// Appends a waypoint of that name and position to an engine's list; a list of its own snaps
+// nothing.
+inline void AddWaypoint(CWaypointsList& waypoints, const char* name, int x, int y)
+{
+    CWaypointsList list;
+    list = waypoints;
+    TWayPoint waypoint;
+    waypoint.SetCoordinate(pz::Vec2<int>(x, y));
+    waypoint.SetName(pz::StringW(name));
+    list.Add(waypoint);
+    waypoints = list;
+}
 
 } // namespace described
 } // namespace qortest

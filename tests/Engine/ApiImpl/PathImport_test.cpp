@@ -197,8 +197,43 @@ TEST_F(PathImportTest, DecoderFailuresAndTooFewPointsFailTheImport)
         EXPECT_EQ(path, nullptr);
         EXPECT_EQ(codecs.m_Decodes.size(), c.decodes);
     }
-    CPath* path = nullptr;
-    EXPECT_EQ(Import("<gpx/>", 0, path), -15) << "no codec for the file type";
+}
+
+// The same choices over the real GPX reader: track points first, else route points, else the
+// waypoints; a file without points or with a broken point imports nothing.
+TEST_F(PathImportTest, GpxFilesImportThroughTheGpxReader)
+{
+    const std::string track = "<trk><trkseg><trkpt lat=\"1\" lon=\"3\"><ele>120.5</ele></trkpt>"
+                              "<trkpt lat=\"1.0001\" lon=\"3.0002\"/></trkseg></trk>";
+    const std::string waypoints = "<wpt lat=\"2\" lon=\"4\"><ele>7</ele></wpt><wpt lat=\"2.0001\" lon=\"4.0001\"/>";
+    const std::string route = "<rte><rtept lat=\"3\" lon=\"5\"><ele>8</ele></rtept>"
+                              "<rtept lat=\"3.0001\" lon=\"5.0001\"><ele>9</ele></rtept></rte>";
+    const auto gpx = [](const std::string& body) { return "<?xml version=\"1.0\"?><gpx version=\"1.1\">" + body + "</gpx>"; };
+    const struct {
+        const char* name;
+        std::string text;
+        int result;
+        std::vector<Geo> points;
+    } cases[] = {
+        {"a track beside waypoints and a route", gpx(waypoints + route + track), 0, {{1, 3, 120.5}, {1.0001, 3.0002, 0}}},
+        {"route points only", gpx(route), 0, {{3, 5, 8}, {3.0001, 5.0001, 9}}},
+        {"waypoints only", gpx(waypoints), 0, {{2, 4, 7}, {2.0001, 4.0001, 0}}},
+        {"no points", "<gpx/>", -15, {}},
+        {"a track point without lon", gpx("<trk><trkseg><trkpt lat=\"1\"/></trkseg></trk>" + route), -15, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPath* path = nullptr;
+        ASSERT_EQ(Import(c.text, 0, path), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(path, nullptr);
+            continue;
+        }
+        ASSERT_NE(path, nullptr);
+        ExpectPoints(Read(*path), c.points, 1e-6);
+        EXPECT_EQ(Name(*path), "GPX Track");
+        path->Release();
+    }
 }
 
 // The points the path's marker draws (its part 0), in degrees.
@@ -409,23 +444,33 @@ TEST_F(PathImportTest, ExportOfAPathNeverSetTouchesNothing)
     EXPECT_FALSE(path.IsValid());
 }
 
-TEST_F(PathImportTest, GeoJsonPathsGoOutAndBackThroughTheCodecs)
+TEST_F(PathImportTest, GpxAndGeoJsonPathsGoOutAndBackThroughTheCodecs)
 {
     const std::vector<Geo> points = {{48.5, 2.25, 0}, {48.51, 2.26, 0}, {48.52, 2.27, 120}, {-33.25, -70.5, 640.5}};
-    CPath* path = MakePath(points);
-    qor::IDataBuffer* out = nullptr;
-    ASSERT_EQ(path->Export(out, 3), 0);
-    const std::string text = Bytes(*out);
-    out->Release();
-    path->Release();
-    EXPECT_EQ(text.rfind("{\n\"type\":\"FeatureCollection\",\n\"name\":\"track_points\"", 0), 0u) << text;
+    const struct {
+        int format;
+        const char *head, *name;
+    } cases[] = {
+        {0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx", "GPX Track"},
+        {3, "{\n\"type\":\"FeatureCollection\",\n\"name\":\"track_points\"", "GeoJSON Track"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPath* path = MakePath(points);
+        qor::IDataBuffer* out = nullptr;
+        ASSERT_EQ(path->Export(out, c.format), 0);
+        const std::string text = Bytes(*out);
+        out->Release();
+        path->Release();
+        EXPECT_EQ(text.rfind(c.head, 0), 0u) << text;
 
-    CPath* back = nullptr;
-    ASSERT_EQ(Import(text, 3, back), 0);
-    ASSERT_NE(back, nullptr);
-    ExpectPoints(Read(*back), points, 1e-6);
-    EXPECT_EQ(Name(*back), "GeoJSON Track");
-    back->Release();
+        CPath* back = nullptr;
+        ASSERT_EQ(Import(text, c.format, back), 0);
+        ASSERT_NE(back, nullptr);
+        ExpectPoints(Read(*back), points, 1e-6);
+        EXPECT_EQ(Name(*back), c.name);
+        back->Release();
+    }
 }
 
 TEST_F(PathImportTest, EncodedExportHandsTheEncoderOneTrack)
@@ -467,7 +512,8 @@ TEST_F(PathImportTest, EncodedExportFailuresLeaveOutUnset)
     CPath* path = MakePath({{48.5, 2.25, 0}, {48.51, 2.26, 0}});
     {
         qor::IDataBuffer* out = Before<qor::IDataBuffer>();
-        EXPECT_EQ(path->Export(out, 0), -14) << "no codec at all";
+        // NMEA has no codec yet.
+        EXPECT_EQ(path->Export(out, 2), -14) << "no codec at all";
         EXPECT_EQ(out, Before<qor::IDataBuffer>());
     }
     GeoCodecFakes codecs;

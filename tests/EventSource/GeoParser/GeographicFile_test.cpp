@@ -106,34 +106,38 @@ TEST_F(GeographicFileModelTest, CopiesShareThePartsAndMovesEmptyTheSource)
     EXPECT_FALSE(source.m_extraData || source.m_dilution || source.m_pointDescription);
 }
 
-TEST_F(GeographicFileFactoriesTest, AnswerTheGeoJsonCodecsAndNothingOutsideTheTypes)
+TEST_F(GeographicFileFactoriesTest, AnswerTheGpxAndGeoJsonCodecsAndNothingOutsideTheTypes)
 {
-    DecoderSettings settings;
-    settings.m_trackPointsAsPoints = true;
-    int calls = 0;
-    TDecodeCallback callback = [&calls](EGenericType, void*, int) { return ++calls, true; };
     for (int type : {4, -1}) {
         EXPECT_FALSE(IGeographicFileEncoder::CreateEncoder(static_cast<EFileType>(type))) << type;
-        EXPECT_FALSE(IGeographicFileDecoder::CreateDecoder(callback, static_cast<EFileType>(type), settings)) << type;
+        EXPECT_FALSE(IGeographicFileDecoder::CreateDecoder([](EGenericType, void*, int) { return true; },
+                                                           static_cast<EFileType>(type), DecoderSettings()))
+            << type;
     }
-    pz::shared_ptr<IGeographicFileEncoder> encoder = IGeographicFileEncoder::CreateEncoder(GeoJSON);
-    ASSERT_TRUE(encoder);
-    pz::shared_ptr<IGeographicFileDecoder> decoder = IGeographicFileDecoder::CreateDecoder(callback, GeoJSON, settings);
-    ASSERT_TRUE(decoder);
-    settings.m_trackPointsAsPoints = false;
-    callback = nullptr;
+    for (EFileType type : {GPX, GeoJSON}) {
+        DecoderSettings settings;
+        settings.m_trackPointsAsPoints = true;
+        int calls = 0;
+        TDecodeCallback callback = [&calls](EGenericType, void*, int) { return ++calls, true; };
+        pz::shared_ptr<IGeographicFileEncoder> encoder = IGeographicFileEncoder::CreateEncoder(type);
+        ASSERT_TRUE(encoder) << type;
+        pz::shared_ptr<IGeographicFileDecoder> decoder = IGeographicFileDecoder::CreateDecoder(callback, type, settings);
+        ASSERT_TRUE(decoder) << type;
+        settings.m_trackPointsAsPoints = false;
+        callback = nullptr;
 
-    // The decoder kept its own copies; one decoder reads several streams in turn.
-    pz::vector<pz::shared_ptr<TGenericType>> items;
-    pz::shared_ptr<TPoint> point = pz::make_shared<TPoint>();
-    point->m_coordinate.m_position = pz::Vec2<int>(6400000, 4800000);
-    items.push_back(point);
-    pz::BinMem file;
-    ASSERT_TRUE(encoder->Write(items, file));
-    for (int round = 1; round <= 2; ++round) {
-        file.SeekStart();
-        EXPECT_TRUE(decoder->Decode(file, nullptr));
-        EXPECT_EQ(calls, round);
+        // The decoder kept its own copies; one decoder reads several streams in turn.
+        pz::vector<pz::shared_ptr<TGenericType>> items;
+        pz::shared_ptr<TPoint> point = pz::make_shared<TPoint>();
+        point->m_coordinate.m_position = pz::Vec2<int>(6400000, 4800000);
+        items.push_back(point);
+        pz::BinMem file;
+        ASSERT_TRUE(encoder->Write(items, file)) << type;
+        for (int round = 1; round <= 2; ++round) {
+            file.SeekStart();
+            EXPECT_TRUE(decoder->Decode(file, nullptr)) << type;
+            EXPECT_EQ(calls, round) << type;
+        }
     }
 }
 

@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <deque>
 #include <map>
 #include <memory>
@@ -103,17 +106,7 @@ public:
         return *route;
     }
     DescribedRoute& Route() { return static_cast<DescribedRoute&>(*m_baseRoute); }
-    void AddWaypoint(const char* name, int x, int y)
-    {
-        // A list of its own snaps nothing.
-        CWaypointsList list;
-        list = m_waypoints;
-        TWayPoint waypoint;
-        waypoint.SetCoordinate(pz::Vec2<int>(x, y));
-        waypoint.SetName(pz::StringW(name));
-        list.Add(waypoint);
-        m_waypoints = list;
-    }
+    void AddWaypoint(const char* name, int x, int y) { qortest::described::AddWaypoint(m_waypoints, name, x, y); }
     void ClearWaypoints()
     {
         CWaypointsList empty;
@@ -344,6 +337,67 @@ TEST_F(RoutingEngineExportTest, FailingOrMissingEncoderFailsTheExport)
     EXPECT_FALSE(E().Export(stream, 0));
     Engine bare;
     EXPECT_FALSE(bare.Export(stream, 4));
+}
+
+// The real GPX writer's file of a route, read back by gpxpy: the route's waypoints with their
+// texts, then one track per route holding its points and its travel extensions.
+TEST_F(RoutingEngineExportTest, GpxExportReadsBackWithGpxpy)
+{
+    if (std::system("/usr/bin/python3 -c 'import gpxpy' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-gpxpy is not installed";
+    TwoLinkRoute();
+    pz::BinMem recorded;
+    ASSERT_TRUE(E().Export(recorded, 0));
+    const auto items = m_pCodecs->m_Items.back();
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0]->m_type, geoparser::Route);
+    ASSERT_EQ(items[1]->m_type, geoparser::Track);
+    // The factories answer with the codecs from here on.
+    m_pCodecs.reset();
+    pz::BinMem file;
+    ASSERT_TRUE(E().Export(file, 0));
+
+    const std::string dir = ::testing::TempDir();
+    const std::string gpx = dir + "/route_export.gpx", script = dir + "/route_export_read.py";
+    {
+        std::ofstream(gpx, std::ios::binary) << Text(file);
+        std::ofstream(script) << "import sys, gpxpy\n"
+                                 "g = gpxpy.parse(open(sys.argv[1]))\n"
+                                 "for r in g.routes:\n"
+                                 "    for p in r.points:\n"
+                                 "        print('R %.8f %.8f %s' % (p.latitude, p.longitude, p.description))\n"
+                                 "for t in g.tracks:\n"
+                                 "    ext = {e.tag: e.text for e in t.extensions}\n"
+                                 "    print('T %s %s' % (ext.get('travel_time_sec'), ext.get('travel_distance_m')))\n"
+                                 "    for s in t.segments:\n"
+                                 "        for p in s.points:\n"
+                                 "            print('P %.8f %.8f' % (p.latitude, p.longitude))\n";
+    }
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + gpx + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << output;
+    }
+    std::string expected;
+    char line[256];
+    for (const geoparser::TCoordinate& c : static_cast<const geoparser::TRoute&>(*items[0]).m_coordinates) {
+        std::snprintf(line, sizeof line, "R %.8f %.8f %s\n", c.m_position.y / kUnits, c.m_position.x / kUnits,
+                      c.m_pointDescription->m_description.GetString());
+        expected += line;
+    }
+    const geoparser::TTrack& track = static_cast<const geoparser::TTrack&>(*items[1]);
+    expected += "T " + std::to_string(track.m_travelTime) + " " + std::to_string(track.m_travelDistance) + "\n";
+    for (const geoparser::TCoordinate& c : track.m_coordinates) {
+        std::snprintf(line, sizeof line, "P %.8f %.8f\n", c.m_position.y / kUnits, c.m_position.x / kUnits);
+        expected += line;
+    }
+    EXPECT_EQ(output, expected);
+    EXPECT_NE(expected.find("T 600 150\n"), std::string::npos) << expected;
+    std::remove(gpx.c_str());
+    std::remove(script.c_str());
 }
 
 // ---- Coordinate lines ----

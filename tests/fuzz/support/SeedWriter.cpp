@@ -2,6 +2,7 @@
 // is kept in the tree: fuzz_seeds <folder> fills <folder>/<target>/ (target as in fuzz_<target>).
 #include <EventSource/DataTypes/MapMatchPosition.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
+#include <EventSource/GeoParser/GpxEncoder.h>
 #include <Platform/Compression/LZMAUtil.h>
 #include <Platform/Compression/Zip.h>
 #include <Platform/IO/BitStream.h>
@@ -6003,6 +6004,80 @@ void GeoJsonDecoderSeeds()
     Seed("GeoJsonDecoder", "mixed", mixed);
 }
 
+// ---- GPX documents, as the GPX writer makes them ----
+
+void GpxDecoderSeeds()
+{
+    using namespace geoparser;
+    const auto write = [](const pz::vector<pz::shared_ptr<TGenericType>>& items) {
+        GpxEncoder encoder;
+        BinMem out;
+        if (!encoder.Write(items, out))
+            Fail("GPX writer");
+        return Bytes(out);
+    };
+    const auto point = [](int i) {
+        TCoordinate c;
+        c.m_position = pz::Vec2<int>(6400000 + 1000 * i, 4800000 - 777 * i);
+        if (i % 2) {
+            c.m_extraData = pz::make_shared<ExtraData>();
+            c.m_extraData->m_altitude = 100.0 + i;
+            c.m_extraData->m_magneticVariation = 2.5;
+            c.m_extraData->m_satellitesCount = 7;
+            c.m_extraData->m_utcTime.SetString("123519.00");
+            c.m_extraData->m_date.SetString("230394");
+        }
+        if (i % 3 == 0) {
+            c.m_dilution = pz::make_shared<PointOfDillution>();
+            c.m_dilution->m_hdop = 1.25;
+            c.m_dilution->m_pdop = 2.5;
+            c.m_pointDescription = pz::make_shared<PointDescription>();
+            c.m_pointDescription->m_description.SetString("Fish & Chips");
+            c.m_pointDescription->m_link.SetString("http://x/");
+            c.m_pointDescription->m_symbol.SetString("flag");
+        }
+        return c;
+    };
+    pz::shared_ptr<TMetadata> meta = pz::make_shared<TMetadata>();
+    meta->m_creator.SetString("seeds");
+    pz::shared_ptr<TTrack> track = pz::make_shared<TTrack>();
+    track->m_name.SetString("t");
+    track->m_travelTime = 3600;
+    pz::shared_ptr<TRoute> route = pz::make_shared<TRoute>();
+    pz::shared_ptr<TCoordinateList> list = pz::make_shared<TCoordinateList>();
+    for (int i = 0; i < 6; ++i) {
+        track->m_coordinates.push_back(point(i));
+        route->m_coordinates.push_back(point(10 + i));
+        list->m_coordinates.push_back(point(20 + i));
+    }
+    pz::vector<pz::shared_ptr<TGenericType>> items;
+    items.push_back(meta);
+    items.push_back(track);
+    items.push_back(list);
+    items.push_back(route);
+    for (int i = 0; i < 3; ++i) {
+        pz::shared_ptr<TPoint> single = pz::make_shared<TPoint>();
+        single->m_coordinate = point(30 + i);
+        single->m_pointKind = i == 2 ? 1 : 0;
+        items.push_back(single);
+    }
+    const std::string full = write(items);
+    Seed("GpxDecoder", "all", full);
+    Seed("GpxDecoder", "cut", full.substr(0, full.size() / 2));
+    pz::vector<pz::shared_ptr<TGenericType>> none;
+    none.push_back(pz::make_shared<TTrack>());
+    Seed("GpxDecoder", "empty-track", write(none));
+    // What other writers put in: GPX 1.1 links and extensions, prefixes, a point without lon, Latin-1.
+    std::string mixed = full;
+    const size_t at = mixed.find("   <trk>");
+    if (at != std::string::npos)
+        mixed.insert(at, "<metadata><wpt lat=\"1\" lon=\"2\"><link href=\"h\"><text> a </text></link>"
+                         "<name>Caf\xE9</name></wpt></metadata><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><extensions>"
+                         "<speed>3</speed></extensions></trkpt><g:trkpt lat=\"3\" lon=\"4\"/></trkseg></trk>"
+                         "<rte><rtept lat=\"5\"/></rte>");
+    Seed("GpxDecoder", "mixed", mixed);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6102,6 +6177,7 @@ int main(int argc, char** argv)
     GeoJsonDecoderSeeds();
     SensorRecordSeeds();
     MatchRecordStreamsSeeds();
+    GpxDecoderSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();

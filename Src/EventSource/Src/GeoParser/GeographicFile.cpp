@@ -1,6 +1,8 @@
 #include <EventSource/GeoParser/GeoJsonDecoder.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <EventSource/GeoParser/GeographicFile.h>
+#include <EventSource/GeoParser/GpxDecoder.h>
+#include <EventSource/GeoParser/GpxEncoder.h>
 
 namespace geoparser {
 
@@ -11,10 +13,12 @@ pz::shared_ptr<IGeographicFileEncoder> IGeographicFileEncoder::CreateEncoder(EFi
     if (Maker())
         return Maker()(type);
     switch (type) {
+    case GPX:
+        return pz::make_shared<GpxEncoder>();
     case GeoJSON:
         return pz::make_shared<GeoJsonEncoder>();
     default:
-        // GPX, NMEA and KML have no encoder yet.
+        // NMEA and KML have no encoder yet.
         return {};
     }
 }
@@ -27,10 +31,12 @@ pz::shared_ptr<IGeographicFileDecoder> IGeographicFileDecoder::CreateDecoder(TDe
     if (Maker())
         return Maker()(std::move(callback), type, settings);
     switch (type) {
+    case GPX:
+        return pz::make_shared<GpxDecoder>(std::move(callback), settings);
     case GeoJSON:
         return pz::make_shared<GeoJsonDecoder>(std::move(callback), settings);
     default:
-        // GPX, NMEA and KML have no decoder yet.
+        // NMEA and KML have no decoder yet.
         return {};
     }
 }
