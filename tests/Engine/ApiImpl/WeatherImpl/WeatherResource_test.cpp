@@ -66,19 +66,19 @@ TEST_F(Weather, InitReadsTheLimitsAndBothCataloguesWithAbsoluteIconPositions)
     EXPECT_EQ(resource.GetMaxPositions(), 50u);
     const auto catalogue = resource.GetCatalogue();
     ASSERT_TRUE(catalogue);
-    ASSERT_EQ(catalogue->m_Parameters.size(), 2u);
-    EXPECT_EQ(catalogue->m_Parameters.find(W("WindSpeed"))->second.m_nIndex, 1);
-    EXPECT_TRUE(catalogue->m_Parameters.find(W("WindSpeed"))->second.m_Name.IsEmpty());
+    ASSERT_EQ(catalogue->Parameters().size(), 2u);
+    EXPECT_EQ(catalogue->Parameters().find(W("WindSpeed"))->second.m_nIndex, 1);
+    EXPECT_TRUE(catalogue->ParameterText(catalogue->Parameters().find(W("WindSpeed"))->second, 0).IsEmpty());
     const struct {
         const char* id;
         int index, day, night;
     } cases[] = {{"Rain showers", 0, 1, 2}, {"Fog", 1, 2, 2}, {"Clear", 2, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        const auto found = catalogue->m_Conditions.find(W(c.id));
-        ASSERT_NE(found, catalogue->m_Conditions.end());
+        const auto found = catalogue->Conditions().find(W(c.id));
+        ASSERT_NE(found, catalogue->Conditions().end());
         EXPECT_EQ(found->second.m_nIndex, c.index);
-        EXPECT_EQ(qortest::U8(found->second.m_Description.GetPtr()), c.id);
+        EXPECT_EQ(qortest::U8(catalogue->Description(found->first, found->second).GetPtr()), c.id);
         EXPECT_EQ(IconAt(path, found->second.m_nDayIcon), w.icons[size_t(c.day)]);
         EXPECT_EQ(IconAt(path, found->second.m_nNightIcon), w.icons[size_t(c.night)]);
     }
@@ -142,12 +142,12 @@ TEST_F(Weather, TranslationsOfTheBestScoringEntryOnly)
         ASSERT_TRUE(resource.Init());
         EXPECT_EQ(resource.InitTranslations(Language(c.ui)), c.ok);
         const auto catalogue = resource.GetCatalogue();
-        const CResource::TParameter& wind = catalogue->m_Parameters.find(W("WindSpeed"))->second;
+        const CResource::TParameter& wind = catalogue->Parameters().find(W("WindSpeed"))->second;
         const std::string tag = c.tag;
-        EXPECT_EQ(qortest::U8(wind.m_Name.GetPtr()), tag.empty() ? "" : tag + " WindSpeed name");
-        EXPECT_EQ(qortest::U8(wind.m_ImperialUS.GetPtr()), tag.empty() ? "" : tag + " WindSpeed us");
-        EXPECT_EQ(qortest::U8(catalogue->m_Conditions.find(W("Fog"))->second.m_Description.GetPtr()),
-                  tag.empty() ? "Fog" : tag + " Fog");
+        EXPECT_EQ(qortest::U8(catalogue->ParameterText(wind, 0).GetPtr()), tag.empty() ? "" : tag + " WindSpeed name");
+        EXPECT_EQ(qortest::U8(catalogue->ParameterText(wind, 3).GetPtr()), tag.empty() ? "" : tag + " WindSpeed us");
+        const auto fog = catalogue->Conditions().find(W("Fog"));
+        EXPECT_EQ(qortest::U8(catalogue->Description(fog->first, fog->second).GetPtr()), tag.empty() ? "Fog" : tag + " Fog");
     }
 }
 
@@ -162,9 +162,11 @@ TEST_F(Weather, ABlockEndingEarlyLeavesTheRestEmptyAndADamagedOneTheOldTexts)
     ASSERT_TRUE(resource.Init());
     ASSERT_TRUE(resource.InitTranslations(Language("fra-CAN")));
     auto catalogue = resource.GetCatalogue();
-    EXPECT_EQ(qortest::U8(catalogue->m_Parameters.find(W("WindSpeed"))->second.m_Name.GetPtr()), "fra-CAN WindSpeed name");
-    EXPECT_TRUE(catalogue->m_Parameters.find(W("WindSpeed"))->second.m_Metric.IsEmpty());
-    EXPECT_TRUE(catalogue->m_Conditions.find(W("Clear"))->second.m_Description.IsEmpty());
+    const CResource::TParameter& wind = catalogue->Parameters().find(W("WindSpeed"))->second;
+    EXPECT_EQ(qortest::U8(catalogue->ParameterText(wind, 0).GetPtr()), "fra-CAN WindSpeed name");
+    EXPECT_TRUE(catalogue->ParameterText(wind, 1).IsEmpty());
+    const auto clear = catalogue->Conditions().find(W("Clear"));
+    EXPECT_TRUE(catalogue->Description(clear->first, clear->second).IsEmpty());
 
     // A language whose block does not inflate keeps the texts read before.
     const std::string bad = Write(damaged, "damaged.proto");
@@ -172,8 +174,9 @@ TEST_F(Weather, ABlockEndingEarlyLeavesTheRestEmptyAndADamagedOneTheOldTexts)
     ASSERT_TRUE(other.Init());
     ASSERT_TRUE(other.InitTranslations(Language("deu-AUT")));
     EXPECT_FALSE(other.InitTranslations(Language("eng")));
-    EXPECT_EQ(qortest::U8(other.GetCatalogue()->m_Conditions.find(W("Fog"))->second.m_Description.GetPtr()),
-              "deu-AUT Fog");
+    const auto kept = other.GetCatalogue();
+    const auto fog = kept->Conditions().find(W("Fog"));
+    EXPECT_EQ(qortest::U8(kept->Description(fog->first, fog->second).GetPtr()), "deu-AUT Fog");
 }
 
 qor::weather::Parameter Param(const char* type, double value)
@@ -269,7 +272,7 @@ TEST_F(Weather, IconReadsFailOnEveryMissingPiece)
     const std::string path = Write(w);
     CResource resource(W(path));
     ASSERT_TRUE(resource.Init());
-    const uint32 at = resource.GetCatalogue()->m_Conditions.find(W("Clear"))->second.m_nDayIcon;
+    const uint32 at = resource.GetCatalogue()->Conditions().find(W("Clear"))->second.m_nDayIcon;
     const std::string whole = resourcewriter::WriteWeather(w);
     const struct {
         const char* name;
@@ -301,16 +304,17 @@ TEST_F(Weather, TheDataTreesFileHoldsTheShippedParametersInEnglish)
     EXPECT_EQ(resource.GetMaxHours(), 240u);
     EXPECT_EQ(resource.GetMaxPositions(), 200u);
     const auto catalogue = resource.GetCatalogue();
-    EXPECT_EQ(catalogue->m_Parameters.size(), 17u);
-    const CResource::TParameter& wind = catalogue->m_Parameters.find(W("WindSpeed"))->second;
+    EXPECT_EQ(catalogue->Parameters().size(), 17u);
+    const CResource::TParameter& wind = catalogue->Parameters().find(W("WindSpeed"))->second;
     EXPECT_EQ(wind.m_nIndex, 9);
-    EXPECT_EQ(qortest::U8(wind.m_Name.GetPtr()), "Wind speed");
-    EXPECT_EQ(qortest::U8(wind.m_Metric.GetPtr()), "km/h");
-    EXPECT_EQ(qortest::U8(wind.m_ImperialUS.GetPtr()), "mph");
-    EXPECT_EQ(qortest::U8(catalogue->m_Parameters.find(W("Temperature"))->second.m_ImperialUS.GetPtr()), "\u00B0F");
-    EXPECT_TRUE(catalogue->m_Parameters.find(W("UV"))->second.m_Metric.IsEmpty());
-    EXPECT_EQ(qortest::U8(catalogue->m_Conditions.find(W("Rain showers"))->second.m_Description.GetPtr()),
-              "Rain showers");
+    EXPECT_EQ(qortest::U8(catalogue->ParameterText(wind, 0).GetPtr()), "Wind speed");
+    EXPECT_EQ(qortest::U8(catalogue->ParameterText(wind, 1).GetPtr()), "km/h");
+    EXPECT_EQ(qortest::U8(catalogue->ParameterText(wind, 3).GetPtr()), "mph");
+    EXPECT_EQ(qortest::U8(catalogue->ParameterText(catalogue->Parameters().find(W("Temperature"))->second, 3).GetPtr()),
+              "\u00B0F");
+    EXPECT_TRUE(catalogue->ParameterText(catalogue->Parameters().find(W("UV"))->second, 1).IsEmpty());
+    const auto rain = catalogue->Conditions().find(W("Rain showers"));
+    EXPECT_EQ(qortest::U8(catalogue->Description(rain->first, rain->second).GetPtr()), "Rain showers");
 }
 
 } // namespace WeatherResource_test

@@ -9,6 +9,7 @@
 // transfer thread reads the object it took, never texts being rewritten.
 #include <API/WeatherService.h>
 #include <Platform/Graphics/Icon.h>
+#include <Platform/IO/BinFile.h>
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
@@ -27,13 +28,11 @@ namespace weather {
 class CResource {
 public:
     struct TParameter {
-        // While decoding m_Name holds the id; in the catalogue the texts of the chosen language.
-        pz::StringW m_Name, m_Metric, m_ImperialUK, m_ImperialUS;
+        pz::StringW m_Id; // while decoding
         int m_nIndex = 0;
     };
     struct TCondition {
-        // While decoding the id; in the catalogue the description (the id until texts are read).
-        pz::StringW m_Description;
+        pz::StringW m_Id; // while decoding
         // Icon offsets within the icons field while decoding; absolute file positions after.
         uint32 m_nDayIcon = 0, m_nNightIcon = 0;
         int m_nIndex = 0;
@@ -44,10 +43,30 @@ public:
     };
     using TParameters = pz::map<pz::StringW, TParameter, TIdLess>;
     using TConditions = pz::map<pz::StringW, TCondition, TIdLess>;
-    // One immutable state of both catalogues.
-    struct TCatalogue {
+    // Both catalogues as the file gives them; fixed once loaded.
+    struct TIds {
         TParameters m_Parameters;
         TConditions m_Conditions;
+    };
+    // One language's texts in one block: for each parameter by index its name, metric, imperial UK
+    // and imperial US unit, then each condition's description, every text followed by a zero unit.
+    struct TTexts {
+        pz::vector<char16_t> m_Units;
+        pz::vector<uint32> m_Starts; // the first unit of each text
+        bool m_bRead = false;        // false: no language read yet
+        // Text k (empty beyond the block).
+        const char16_t* Get(uint32 k, uint32& length) const;
+    };
+    // One immutable state: the ids with one language's texts.
+    struct TCatalogue {
+        pz::shared_ptr<const TIds> m_pIds;
+        TTexts m_Texts;
+        const TParameters& Parameters() const { return m_pIds->m_Parameters; }
+        const TConditions& Conditions() const { return m_pIds->m_Conditions; }
+        // which: 0 name, 1 metric, 2 imperial UK, 3 imperial US unit.
+        pz::StringW ParameterText(const TParameter& parameter, int which) const;
+        // The text of the chosen language; the id until one is read.
+        pz::StringW Description(const pz::StringW& id, const TCondition& condition) const;
     };
 
     // The decoding target of the top-level record.
@@ -65,25 +84,24 @@ public:
         bool m_bFailed = false;
     };
 
-    // The decoding target of one translation entry.
+    // The decoding target of one translation entry: each entry read joins the resource's index.
     class TTranslationsDecoder {
     public:
-        TTranslationsDecoder(CResource& resource, const pz::TLanguageCode& language)
-            : m_pResource(&resource), m_UILanguage(language)
-        {
-        }
+        explicit TTranslationsDecoder(CResource& resource) : m_pResource(&resource) {}
         bool begin(bool& skip);
         bool map(pz::StructDecoder& decoder);
         bool end();
 
         CResource* m_pResource;
         pz::StringA m_Language;
-        pz::TLanguageCode m_UILanguage;
         pz::StructInfoDecoder m_Block;
         uint32 m_nLongest = 0;
-        int64 m_nChosenOffset = 0;
-        uint32 m_nChosenSize = 0;
-        int m_nScore = 0;
+    };
+    // Where one language's block lies in the file.
+    struct TEntry {
+        pz::TLanguageCode m_Language;
+        int64 m_nOffset = 0;
+        uint32 m_nSize = 0;
     };
 
     // The file from the resource folders; path names it instead when not empty.
@@ -114,6 +132,8 @@ public:
 
 private:
     bool OpenFile(pz::StringW& path) const;
+    // The translation entries of the file, read once.
+    bool IndexTranslations();
     void SetCatalogue(const pz::shared_ptr<const TCatalogue>& catalogue);
 
     uint32 m_nMaxHours = 0;
@@ -122,6 +142,11 @@ private:
     pz::shared_ptr<const TCatalogue> m_pCatalogue;
     pz::StructInfoDecoder m_Translations;
     pz::StringW m_Path;
+    // The language entries (codes and block positions only: the texts stay in the file) and the
+    // longest text of the table; the file stays open for the language changes.
+    pz::vector<TEntry> m_Entries;
+    uint32 m_nLongest = 0;
+    pz::BinFile m_File;
     mutable pz::ThreadSync m_CatalogueSync;
 };
 
