@@ -4,9 +4,12 @@
 // the installed ISO 3166 list with those images as flags and shields.
 // qorvane-resource-writer traffic <description.json | shipped> <Traffic.proto>: writes the
 // traffic-and-routing parameters resource that the JSON description gives, or the shipped one.
+// qorvane-resource-writer weather <Weather.proto> <image.cvg>...: writes the weather resource of
+// the shipped parameters with English texts, a few conditions and those images as their icons.
 #include <ResourceWriter/CountriesWriter.h>
 #include <ResourceWriter/TrafficWriter.h>
 #include <ResourceWriter/TranslationsWriter.h>
+#include <ResourceWriter/WeatherWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -65,18 +68,35 @@ int WriteTrafficFile(const char* description, const char* path)
     return WriteFile(path, bytes) ? 0 : 1;
 }
 
+int WriteWeatherFile(int argc, char** argv)
+{
+    std::vector<std::string> icons;
+    for (int k = 3; k < argc; ++k) {
+        std::ifstream in(argv[k], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "qorvane-resource-writer: cannot read %s\n", argv[k]);
+            return 1;
+        }
+        icons.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return WriteFile(argv[2], resourcewriter::WriteWeather(resourcewriter::EnglishWeather(icons))) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "countries") == 0)
         return WriteCountriesFile(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "weather") == 0)
+        return WriteWeatherFile(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "traffic") == 0)
         return WriteTrafficFile(argv[2], argv[3]);
     if (argc != 4 || std::strcmp(argv[1], "translations") != 0) {
         std::fprintf(stderr, "usage: qorvane-resource-writer translations <description.json> <Translations.proto>\n"
                              "       qorvane-resource-writer countries <Countries.proto> <image>...\n"
-                             "       qorvane-resource-writer traffic <description.json | shipped> <Traffic.proto>\n");
+                             "       qorvane-resource-writer traffic <description.json | shipped> <Traffic.proto>\n"
+                             "       qorvane-resource-writer weather <Weather.proto> <image.cvg>...\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);

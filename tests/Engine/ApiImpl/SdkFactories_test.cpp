@@ -37,6 +37,7 @@
 #include <API/TrafficEvent.h>
 #include <API/TurnDetails.h>
 #include <API/Voice.h>
+#include <API/WeatherService.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/BasicShapesRendererImpl.h>
@@ -422,9 +423,9 @@ protected:
             S<sense::ICamera>("sense::ICamera", -45, Same, t, std::cref(Unread<sense::CameraConfiguration>()),
                               static_cast<void*>(nullptr), static_cast<sense::EDirectBufferType>(0)),
             R<qor::ILogUploader>("ILogUploader", Produced, -45, Null, Listener<qor::ILogUploaderListener>()),
-            R<IList<weather::Parameter>>("IList<weather::Parameter>", List, -45, Null),
-            R<IList<weather::Conditions>>("IList<weather::Conditions>", List, -45, Null),
-            R<IList<weather::LocationForecast>>("IList<weather::LocationForecast>", List, -45, Null),
+            R<IList<weather::Parameter>>("IList<weather::Parameter>", List, 0, Obj),
+            R<IList<weather::Conditions>>("IList<weather::Conditions>", List, 0, Obj),
+            R<IList<weather::LocationForecast>>("IList<weather::LocationForecast>", List, 0, Obj),
             R<IList<qor::TimeDistanceCoordinate>>("IList<TimeDistanceCoordinate>", List, 0, Obj),
             R<IList<qor::SoundMark>>("IList<SoundMark>", List, -45, Null),
             R<IList<qor::SceneObjectData>>("IList<SceneObjectData>", List, 0, Obj),

@@ -4325,6 +4325,28 @@ void CountriesResourceSeeds()
         Seed("CountriesResource", "iso", resourcewriter::WriteCountries(iso));
 }
 
+// ---- The weather resource from the resource writer ----
+#include "support/WeatherFiles.h"
+
+// The data tree's English file, three languages with a tie, a condition without a night icon,
+// a damaged deflate block, and a file cut short.
+void WeatherResourceSeeds()
+{
+    const resourcewriter::TWeather english = resourcewriter::EnglishWeather(qortest::WeatherIcons(3));
+    Seed("WeatherResource", "english", resourcewriter::WriteWeather(english));
+    resourcewriter::TWeather w;
+    w.parameters = {"Temperature", "WindSpeed"};
+    w.icons = qortest::WeatherIcons(2);
+    w.conditions = {{"Rain showers", 0, 1}, {"Fog", 1, -1, true}, {"Clear", 0, -1}};
+    for (const char* code : {"eng", "fra-CAN", "deu-AUT", "fra-CAN"})
+        w.languages.push_back(resourcewriter::TWeatherLanguage{code, qortest::WeatherTexts(w, code), ""});
+    Seed("WeatherResource", "languages", resourcewriter::WriteWeather(w));
+    w.languages[1].rawBlock = std::string("\xFF\xFF\xFF", 3);
+    const std::string damaged = resourcewriter::WriteWeather(w);
+    Seed("WeatherResource", "damaged", damaged);
+    Seed("WeatherResource", "cut", damaged.substr(0, damaged.size() / 2));
+}
+
 // ---- The traffic-and-routing parameters resource from the resource writer ----
 #include <ResourceWriter/TrafficWriter.h>
 
@@ -6181,6 +6203,7 @@ int main(int argc, char** argv)
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();
+    WeatherResourceSeeds();
     GeometryPrepSeeds();
     CoordPathSeeds();
     CoordinatesStreamSeeds();

@@ -21,6 +21,19 @@ bool Save(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& 
     return WriteTreeFile(path.string(), reinterpret_cast<const char*>(bytes.data()), bytes.size(), error);
 }
 
+// The weather conditions' images: the vector images among the tree's icons (one empty image when
+// it has none, which draws nothing).
+std::vector<std::string> WeatherIcons(const TDataTree& tree)
+{
+    std::vector<std::string> icons;
+    for (const icondbwriter::IconRecord& icon : tree.icons)
+        if (icon.kind == 0x15 && icons.size() < 8)
+            icons.push_back(icon.bytes);
+    if (icons.empty())
+        icons.emplace_back();
+    return icons;
+}
+
 } // namespace
 
 bool WriteTreeFile(const std::string& path, const char* data, size_t size, std::string& error)
@@ -39,8 +52,7 @@ bool WriteDataTree(const std::string& root, const TDataTree& tree, std::string& 
 {
     // The start-up only looks these up by name; the map scheme is read when a map view first asks
     // for it and the fonts by the renderer, neither of which a bare start-up runs.
-    for (const char* file : {"Data/Res/MapScheme.proto", "Data/Res/Weather.proto",
-                             "Data/Res/Renderer/Fonts2.chf", "Data/Res/Renderer/Font-2.sys",
+    for (const char* file : {"Data/Res/MapScheme.proto", "Data/Res/Renderer/Fonts2.chf", "Data/Res/Renderer/Font-2.sys",
                              "Data/SceneRes/Basic1.style"})
         if (!Save(fs::path(root) / file, std::string("x"), error))
             return false;
@@ -53,6 +65,7 @@ bool WriteDataTree(const std::string& root, const TDataTree& tree, std::string& 
     if (!Save(res / "Translations.proto", resourcewriter::WriteTranslations(tree.translations), error) ||
         !Save(res / "Countries.proto", resourcewriter::WriteCountries(tree.countries), error) ||
         !Save(res / "Traffic.proto", resourcewriter::WriteShippedTraffic(), error) ||
+        !Save(res / "Weather.proto", resourcewriter::WriteWeather(resourcewriter::EnglishWeather(WeatherIcons(tree))), error) ||
         !Save(res / "WM_1_0.map", tree.worldMap, error))
         return false;
     const fs::path maps = fs::path(root) / "Data/Maps";

@@ -1,15 +1,25 @@
-// The SDK's factories of the weather records' lists. The records are not defined yet: nothing is
-// made (null and -45) until weather lands here.
+// The SDK's factories of the weather records' lists.
 #include "SdkFactories.h"
 
+#include <API/WeatherService.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
 
-using sdk_factories::Nothing;
+using sdk_factories::Made;
 
-int CSdk::Produce(qor::IList<qor::weather::Parameter>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::weather::Conditions>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::weather::LocationForecast>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::weather::Parameter>*& out)
+{
+    return Made(out, new CListImpl<qor::weather::Parameter, qor::weather::Parameter>());
+}
+int CSdk::Produce(qor::IList<qor::weather::Conditions>*& out)
+{
+    return Made(out, new CListImpl<qor::weather::Conditions, qor::weather::Conditions>());
+}
+int CSdk::Produce(qor::IList<qor::weather::LocationForecast>*& out)
+{
+    return Made(out, new CListImpl<qor::weather::LocationForecast, qor::weather::LocationForecast>());
+}
 
 } // namespace qorImpl

@@ -10,6 +10,7 @@
 #include <ResourceWriter/CountriesWriter.h>
 #include <ResourceWriter/TrafficWriter.h>
 #include <ResourceWriter/TranslationsWriter.h>
+#include <ResourceWriter/WeatherWriter.h>
 
 #include <cstddef>
 #include <cstdint>

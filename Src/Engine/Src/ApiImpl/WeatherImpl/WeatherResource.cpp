@@ -1,0 +1,425 @@
+// The weather resource: the file's catalogues, one language's texts and the condition icons.
+#include <Engine/ApiImpl/WeatherResource.h>
+
+#include <API/SdkSettings.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Icon/IconImpl.h>
+#include <Platform/Compression/ZUncompressor.h>
+#include <Platform/IO/BinFile.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/Serialization/NestedDecoders.h>
+#include <Platform/Serialization/StructDecoder.h>
+#include <Platform/Utils/BlobData.h>
+#include <Platform/Strings/Utf.h>
+#include <Platform/Utils/System.h>
+
+#include <cstring>
+
+namespace qorImpl {
+namespace weather {
+
+namespace {
+
+constexpr char kTag[] = "xq_weather";
+constexpr uint32 kTagSize = 10;
+// No block of texts inflates beyond this: a damaged or hostile entry cannot exhaust memory.
+constexpr uint64 kMaxInflatedTexts = 16u << 20;
+
+} // namespace
+
+bool CResource::TIdLess::operator()(const pz::StringW& a, const pz::StringW& b) const
+{
+    const uint32 n = a.GetLength() < b.GetLength() ? a.GetLength() : b.GetLength();
+    const char16_t* p = a.GetPtr();
+    const char16_t* q = b.GetPtr();
+    for (uint32 i = 0; i < n; ++i)
+        if (p[i] != q[i])
+            return p[i] < q[i];
+    return a.GetLength() < b.GetLength();
+}
+
+// ---- Top-level record ----
+
+bool CResource::TDecoder::begin(bool& skip)
+{
+    skip = false;
+    m_Parameters.clear();
+    m_Conditions.clear();
+    m_pResource->SetCatalogue(pz::shared_ptr<const TCatalogue>());
+    return true;
+}
+
+bool CResource::TDecoder::map(pz::StructDecoder& decoder)
+{
+    CResource& r = *m_pResource;
+    const pz::function<bool, pz::StructDecoder&, CResource&> limits = [](pz::StructDecoder& d, CResource& res) {
+        return d.add(1, res.m_nMaxDays) && d.add(2, res.m_nMaxHours) && d.add(3, res.m_nMaxPositions);
+    };
+    const pz::function<bool, pz::StructDecoder&, pz::vector<TParameter>::iterator> parameter =
+        [](pz::StructDecoder& d, pz::vector<TParameter>::iterator it) { return d.add(1, it->m_Id); };
+    const pz::function<bool, pz::StructDecoder&, pz::vector<TCondition>::iterator> condition =
+        [](pz::StructDecoder& d, pz::vector<TCondition>::iterator it) {
+            return d.add(1, it->m_Id) && d.add(2, it->m_nDayIcon) && d.add(3, it->m_nNightIcon);
+        };
+    return decoder.add_struct<CResource>(1, r, limits) && decoder.add_struct_array(2, m_Parameters, parameter) &&
+           decoder.add_struct_array(3, m_Conditions, condition) && decoder.add(4, r.m_Translations) &&
+           decoder.add(5, m_Icons);
+}
+
+bool CResource::TDecoder::end()
+{
+    pz::shared_ptr<TIds> ids = pz::make_shared<TIds>();
+    pz::shared_ptr<TCatalogue> catalogue = pz::make_shared<TCatalogue>();
+    if (!ids || !catalogue || m_Parameters.is_alloc_failed() || m_Conditions.is_alloc_failed())
+        return false;
+    const uint32 base = uint32(m_Icons.m_offset);
+    // A repeated id would pair the texts of one index with another id: the file is refused.
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        TParameter p;
+        p.m_nIndex = int(i);
+        if (!ids->m_Parameters.insert(pz::make_pair(m_Parameters[i].m_Id, p)).second)
+            return false;
+    }
+    for (size_t i = 0; i < m_Conditions.size(); ++i) {
+        TCondition c;
+        c.m_nIndex = int(i);
+        c.m_nDayIcon = m_Conditions[i].m_nDayIcon + base;
+        c.m_nNightIcon = m_Conditions[i].m_nNightIcon != 0 ? m_Conditions[i].m_nNightIcon + base : c.m_nDayIcon;
+        if (!ids->m_Conditions.insert(pz::make_pair(m_Conditions[i].m_Id, c)).second)
+            return false;
+    }
+    catalogue->m_pIds = ids;
+    m_pResource->SetCatalogue(catalogue);
+    return true;
+}
+
+// ---- Translation entries ----
+
+bool CResource::TTranslationsDecoder::begin(bool& skip)
+{
+    skip = false;
+    m_Language.Empty();
+    m_Block = pz::StructInfoDecoder();
+    return true;
+}
+
+bool CResource::TTranslationsDecoder::map(pz::StructDecoder& decoder)
+{
+    return decoder.add(1, m_Language) && decoder.add(2, m_Block) && decoder.add(3, m_nLongest);
+}
+
+bool CResource::TTranslationsDecoder::end()
+{
+    TEntry entry;
+    entry.m_Language = pz::TLanguageCode(m_Language.GetString(), pz::TLanguageCode::eNormalizeResource);
+    entry.m_nOffset = m_Block.m_offset;
+    entry.m_nSize = m_Block.m_size;
+    m_pResource->m_Entries.push_back(entry);
+    m_pResource->m_nLongest = m_nLongest;
+    return !m_pResource->m_Entries.is_alloc_failed();
+}
+
+// ---- The resource ----
+
+CResource::CResource(const pz::StringW& path) : m_Path(path) {}
+
+bool CResource::OpenFile(pz::StringW& path) const
+{
+    path = m_Path;
+    return !path.IsEmpty() || pz::System::GetAppropriateFilePath(u"Data\\Res\\Weather.proto", path);
+}
+
+void CResource::SetCatalogue(const pz::shared_ptr<const TCatalogue>& catalogue)
+{
+    pz::shared_ptr<const TCatalogue> old;
+    {
+        pz::ThreadSyncLock lock(m_CatalogueSync);
+        old = m_pCatalogue;
+        m_pCatalogue = catalogue;
+    }
+    // The old catalogue goes outside the lock: a reader may still hold it.
+}
+
+pz::shared_ptr<const CResource::TCatalogue> CResource::GetCatalogue() const
+{
+    pz::ThreadSyncLock lock(m_CatalogueSync);
+    return m_pCatalogue;
+}
+
+bool CResource::Init()
+{
+    pz::StringW path;
+    if (!OpenFile(path))
+        return false;
+    m_Path = path;
+    m_Entries.clear();
+    pz::BinFile& file = m_File;
+    file.Close();
+    if (!file.Open(path.GetString(), pz::BinFile::eRead))
+        return false;
+    char tag[kTagSize];
+    if (file.Read(tag, kTagSize) != kTagSize || std::memcmp(tag, kTag, kTagSize) != 0)
+        return false;
+    // The record is decoded from memory: the file's own reads go a byte at a time.
+    const long size = file.GetSize();
+    pz::BinMem body;
+    if (size < long(kTagSize) || !body.SetSize(size - long(kTagSize)) ||
+        file.Read(body.GetBuffer(), uint32(size) - kTagSize) != uint32(size) - kTagSize)
+        return false;
+    body.SeekStart();
+    TDecoder target(*this);
+    pz::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(target));
+    if (!decoder || decoder->decode_all(body) != pz::eDone || !GetCatalogue())
+        return false;
+    // Positions within the body become positions in the file.
+    m_Translations.m_offset += kTagSize;
+    const pz::shared_ptr<const TCatalogue> loaded = GetCatalogue();
+    pz::shared_ptr<TIds> ids = pz::make_shared<TIds>(*loaded->m_pIds);
+    pz::shared_ptr<TCatalogue> catalogue = pz::make_shared<TCatalogue>();
+    if (!ids || !catalogue)
+        return false;
+    for (auto& c : ids->m_Conditions) {
+        c.second.m_nDayIcon += kTagSize;
+        c.second.m_nNightIcon += kTagSize;
+    }
+    catalogue->m_pIds = ids;
+    SetCatalogue(catalogue);
+    return true;
+}
+
+bool CResource::InitTranslations() { return InitTranslations(SDK::GetUILanguage()); }
+
+
+bool CResource::IndexTranslations()
+{
+    if (!m_Entries.empty())
+        return true;
+    const long fileSize = m_File.GetSize();
+    const int64 start = m_Translations.m_offset;
+    if (m_Translations.m_size == 0 || fileSize < 0 || start < 0 || start > fileSize ||
+        uint64(fileSize - start) < m_Translations.m_size || !m_File.Seek(long(start), pz::Stream::eSeekStart))
+        return false;
+    pz::BinMem table;
+    if (!table.SetSize(m_Translations.m_size) || m_File.Read(table.GetBuffer(), m_Translations.m_size) != m_Translations.m_size)
+        return false;
+    table.SeekStart();
+    TTranslationsDecoder entries(*this);
+    pz::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(entries));
+    if (!decoder || decoder->decode_all(table) != pz::eDone || table.Tell() != table.GetSize()) {
+        m_Entries.clear();
+        return false;
+    }
+    for (TEntry& entry : m_Entries)
+        entry.m_nOffset += start;
+    return true;
+}
+
+bool CResource::InitTranslations(const pz::TLanguageCode& language)
+{
+    const pz::shared_ptr<const TCatalogue> current = GetCatalogue();
+    if (!current || !m_File.IsOpen() || !IndexTranslations())
+        return false;
+    // Only a strictly better entry replaces the choice: ties keep the earlier one, 0 never wins.
+    const TEntry* chosen = nullptr;
+    int best = 0;
+    for (const TEntry& entry : m_Entries) {
+        const int score = language.MatchCostISO(entry.m_Language);
+        if (score > best) {
+            best = score;
+            chosen = &entry;
+        }
+    }
+    const int64 tableEnd = m_Translations.m_offset + int64(m_Translations.m_size);
+    if (!chosen || chosen->m_nOffset < m_Translations.m_offset || chosen->m_nOffset + int64(chosen->m_nSize) > tableEnd)
+        return false;
+    pz::BinMem packed;
+    if (!packed.SetSize(chosen->m_nSize) || !m_File.Seek(long(chosen->m_nOffset), pz::Stream::eSeekStart) ||
+        m_File.Read(packed.GetBuffer(), chosen->m_nSize) != chosen->m_nSize)
+        return false;
+    // The longest text of the table sizes the output's growth steps.
+    pz::BinMem plain(m_nLongest + 1 > 4096 && m_nLongest < (1u << 20) ? int(m_nLongest + 1) : 4096);
+    pz::ZUncompressor inflater;
+    if (!inflater.Init(false) || !inflater.Uncompress(packed.GetBuffer(), chosen->m_nSize, plain, kMaxInflatedTexts))
+        return false;
+
+    pz::shared_ptr<TCatalogue> next = pz::make_shared<TCatalogue>();
+    if (!next)
+        return false;
+    next->m_pIds = current->m_pIds;
+    TTexts& texts = next->m_Texts;
+    // Each text converted into one buffer of units, each followed by a zero unit; UTF-16 never
+    // takes more units than UTF-8 takes bytes.
+    const uint32 bytes = uint32(plain.GetSize());
+    const uint32 wanted = uint32(4 * current->Parameters().size() + current->Conditions().size());
+    texts.m_Units.resize(size_t(bytes) + 1);
+    texts.m_Starts.resize(wanted);
+    if (texts.m_Units.size() != size_t(bytes) + 1 || texts.m_Starts.size() != wanted)
+        return false;
+    const char* at = reinterpret_cast<const char*>(plain.GetBuffer());
+    const char* const end = at + bytes;
+    char16_t* const units = texts.m_Units.data();
+    uint32 used = 0, found = 0;
+    for (; at < end && found < wanted; ++found) {
+        const void* zero = std::memchr(at, 0, size_t(end - at));
+        const uint32 length = zero ? uint32(static_cast<const char*>(zero) - at) : uint32(end - at);
+        texts.m_Starts[found] = used;
+        const int n = length > 0 ? pz::utf8_to_utf16(at, int(length), units + used, int(bytes + 1 - used), true) : 0;
+        used += uint32(n > 0 ? n : 0);
+        units[used++] = 0;
+        at += zero ? length + 1 : length;
+    }
+    texts.m_Starts.resize(found);
+    texts.m_Units.resize(used > 0 ? used : 1);
+    texts.m_bRead = true;
+    SetCatalogue(next);
+    return true;
+}
+
+qor::Image CResource::ConditionIcon(const pz::StringW& id, const TCondition& condition, int daylight) const
+{
+    const uint32 hash = id.HashCode();
+    const pz::shared_ptr<pz::IconBlobDataSource> source = pz::make_shared<TWeatherIconBlobDataSource>(
+        hash, daylight == 2 ? condition.m_nNightIcon : condition.m_nDayIcon, m_Path);
+    if (!source)
+        return qor::Image();
+    icon::CProtofileIcon* made = new icon::CProtofileIcon(pz::Icon(source), 11, 0, 0);
+    return made ? qor::Image(made, qor::AdoptTag()) : qor::Image();
+}
+
+void CResource::FillResourceData(qor::IList<qor::weather::LocationForecast>& results,
+                                 qor::EUnitSystem unitSystem) const
+{
+    const pz::shared_ptr<const TCatalogue> catalogue = GetCatalogue();
+    if (!catalogue)
+        return;
+    const TCatalogue& c = *catalogue;
+    const int unit = unitSystem == qor::EImperialUS ? 3 : unitSystem == qor::EImperialUK ? 2 : 1;
+    for (int i = 0; i < results.GetCount(); ++i) {
+        qor::weather::LocationForecast* location = results.GetItemAccess(i);
+        qor::IList<qor::weather::Conditions>* forecast = location ? location->forecast.get() : nullptr;
+        if (!forecast)
+            continue;
+        for (int k = 0; k < forecast->GetCount(); ++k) {
+            qor::weather::Conditions* conditions = forecast->GetItemAccess(k);
+            if (!conditions)
+                continue;
+            const pz::StringW type(conditions->type->GetData(), uint32(conditions->type->GetLength()));
+            const auto found = c.Conditions().find(type);
+            if (found != c.Conditions().end()) {
+                const pz::StringW d = c.Description(found->first, found->second);
+                conditions->description = qor::String(d.GetPtr(), int(d.GetLength()));
+                conditions->image = ConditionIcon(type, found->second, conditions->daylight);
+            } else {
+                conditions->description = qor::String();
+                conditions->image = qor::Image();
+            }
+            // A list shared with another holder, or the shared empty default, is copied first.
+            qor::IList<qor::weather::Parameter>* params = conditions->params.get();
+            if (!params)
+                continue;
+            for (int n = 0; n < params->GetCount(); ++n) {
+                qor::weather::Parameter* parameter = params->GetItemAccess(n);
+                if (!parameter)
+                    continue;
+                const pz::StringW id(parameter->type->GetData(), uint32(parameter->type->GetLength()));
+                const auto p = c.Parameters().find(id);
+                if (p == c.Parameters().end()) {
+                    parameter->name = qor::String();
+                    parameter->unit = qor::String();
+                    continue;
+                }
+                uint32 length = 0;
+                const char16_t* text = c.m_Texts.Get(uint32(4 * p->second.m_nIndex), length);
+                parameter->name = qor::String(text, int(length));
+                text = c.m_Texts.Get(uint32(4 * p->second.m_nIndex + unit), length);
+                parameter->unit = qor::String(text, int(length));
+            }
+        }
+    }
+}
+
+qor::weather::LocationForecast CResource::GetAllConditions() const
+{
+    qor::weather::LocationForecast all;
+    const pz::shared_ptr<const TCatalogue> catalogue = GetCatalogue();
+    qor::IList<qor::weather::Conditions>* list = all.forecast.get();
+    if (!catalogue || !list)
+        return all;
+    // The map orders its keys by UTF-16 code units.
+    for (const auto& c : catalogue->Conditions()) {
+        const pz::StringW description = catalogue->Description(c.first, c.second);
+        for (int daylight = 1; daylight <= 2; ++daylight) {
+            qor::weather::Conditions* entry = list->AppendItem();
+            if (!entry)
+                return all;
+            entry->type = qor::String(c.first.GetPtr(), int(c.first.GetLength()));
+            entry->description = qor::String(description.GetPtr(), int(description.GetLength()));
+            entry->daylight = daylight;
+            entry->image = ConditionIcon(c.first, c.second, daylight);
+        }
+    }
+    return all;
+}
+
+// ---- Texts ----
+
+const char16_t* CResource::TTexts::Get(uint32 k, uint32& length) const
+{
+    static const char16_t kNone[1] = {0};
+    length = 0;
+    if (k >= m_Starts.size())
+        return kNone;
+    const uint32 at = m_Starts[k];
+    const uint32 next = k + 1 < m_Starts.size() ? m_Starts[k + 1] - 1 : uint32(m_Units.size()) - 1;
+    length = next > at ? next - at : 0;
+    return m_Units.data() + at;
+}
+
+pz::StringW CResource::TCatalogue::ParameterText(const TParameter& parameter, int which) const
+{
+    uint32 length = 0;
+    const char16_t* text = m_Texts.Get(uint32(4 * parameter.m_nIndex + which), length);
+    return pz::StringW(text, length);
+}
+
+pz::StringW CResource::TCatalogue::Description(const pz::StringW& id, const TCondition& condition) const
+{
+    if (!m_Texts.m_bRead)
+        return id;
+    uint32 length = 0;
+    const char16_t* text = m_Texts.Get(uint32(4 * Parameters().size()) + uint32(condition.m_nIndex), length);
+    return pz::StringW(text, length);
+}
+
+// ---- Icons ----
+
+pz::shared_ptr<pz::BlobData> TWeatherIconBlobDataSource::DoIconGetBlobData() const
+{
+    pz::shared_ptr<pz::BlobData> blob = pz::make_shared<pz::BlobData>();
+    pz::StringW path = m_Path;
+    if (!blob || (path.IsEmpty() && !pz::System::GetAppropriateFilePath(u"Data\\Res\\Weather.proto", path)))
+        return pz::shared_ptr<pz::BlobData>();
+    pz::BinFile file;
+    if (!file.Open(path.GetString(), pz::BinFile::eRead))
+        return pz::shared_ptr<pz::BlobData>();
+    const long fileSize = file.GetSize();
+    if (fileSize < 0 || uint64(m_nPosition) >= uint64(fileSize) || !file.Seek(long(m_nPosition), pz::Stream::eSeekStart))
+        return pz::shared_ptr<pz::BlobData>();
+    // At most five bytes of length, and the length must lie inside the file.
+    uint64 length = 0;
+    unsigned char byte = 0x80;
+    for (int k = 0; k < 5 && (byte & 0x80); ++k) {
+        if (file.Read(&byte, 1) != 1)
+            return pz::shared_ptr<pz::BlobData>();
+        length |= uint64(byte & 0x7F) << (7 * k);
+    }
+    if ((byte & 0x80) || file.Tell() < 0 || length > uint64(fileSize - file.Tell()))
+        return pz::shared_ptr<pz::BlobData>();
+    if (!blob->SetData(file, uint32(length)) || blob->GetSize() != length)
+        return pz::shared_ptr<pz::BlobData>();
+    blob->SetType(pz::BlobData::eBlobCVG);
+    return blob;
+}
+
+} // namespace weather
+} // namespace qorImpl
