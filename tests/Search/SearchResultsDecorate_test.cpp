@@ -285,8 +285,9 @@ TEST_F(DecorateTest, StationChoiceByCategoryThenDistanceAmongKeptAndReadRecords)
         }
         EXPECT_EQ(order[1], c.chosen);
         for (TLocationData& r : Recs())
-            if (r.m_Name.Compare(reinterpret_cast<const char16_t*>(c.chosen)) == 0)
+            if (r.m_Name.Compare(reinterpret_cast<const char16_t*>(c.chosen)) == 0) {
                 EXPECT_EQ(PriorityFlags(r), 6);
+            }
     }
 }
 
@@ -469,8 +470,9 @@ TEST_F(SmallCitiesTest, ImportantResultsAlreadyThereLimitThePromotion)
         ASSERT_TRUE(m_pResults->DecorateResults_SmallCities(Recs()));
         const std::vector<std::u16string> order = Order();
         ASSERT_EQ(order.size(), kept.size() + c.added);
-        if (c.added)
+        if (c.added) {
             EXPECT_EQ(order.back(), u"Springfield [b;;;;X;USA]");
+        }
         for (TLocationData& r : Recs())
             EXPECT_NE(Rank(r), 120);
         EXPECT_EQ(PriorityFlags(Recs().back()), 0) << "no flag set when important results exist";

@@ -457,8 +457,9 @@ TEST_F(SensorKindsTest, OrientationConstructorsAndDerivedTypes)
     };
     for (const auto& c : cases) {
         Orientation record = c.record;
-        if (c.block)
+        if (c.block) {
             EXPECT_EQ(SpacedHex(KindBlockOf(record)), c.block) << c.name;
+        }
         EXPECT_EQ(record.GetFaceType(), c.face) << c.name;
         EXPECT_EQ(record.GetDeviceOrientation(), c.orientation) << c.name;
     }
