@@ -274,6 +274,47 @@ TEST(SpaJulianDay, DaysBeyondTheMonthAndHour24CountOn)
     }
 }
 
+// The inputs that pass through single-precision steps: a change below a float's resolution but
+// above a double's leaves the outputs computed from those steps as they were. Rise, transit and
+// set also take delta T, the latitude and the longitude at double precision (the interpolation
+// instant, the sun's altitude and the local hour angle of those times), so for those three only the
+// position and incidence are compared.
+TEST(SpaPrecision, SingleRoundedInputsKeepEveryOutput)
+{
+    struct Field {
+        const char* name;
+        double spa_data::*field;
+        bool riseAndSet; // the rise, transit and set times take it only through float steps
+    };
+    const Field fields[] = {
+        {"timezone", &spa_data::timezone, true},        {"delta_t", &spa_data::delta_t, false},
+        {"longitude", &spa_data::longitude, false},     {"latitude", &spa_data::latitude, false},
+        {"elevation", &spa_data::elevation, true},      {"pressure", &spa_data::pressure, true},
+        {"temperature", &spa_data::temperature, true},  {"slope", &spa_data::slope, true},
+        {"azm_rotation", &spa_data::azm_rotation, true},
+    };
+    spa_data base = WorkedExample(SPA_ALL);
+    // Every field at a value a float holds exactly, so that the nudge stays within its rounding.
+    for (const Field& f : fields)
+        base.*f.field = double(float(base.*f.field));
+    spa_data reference = base;
+    ASSERT_EQ(spa_calculate(&reference), 0);
+    for (const Field& f : fields) {
+        spa_data s = base;
+        const double v = s.*f.field;
+        const double step = std::nextafter(float(v), float(v > 0 ? 1e30 : -1e30)) - float(v);
+        s.*f.field = v + step / 8;
+        ASSERT_NE(s.*f.field, v) << f.name;
+        ASSERT_EQ(spa_calculate(&s), 0) << f.name;
+        for (double spa_data::*out : {&spa_data::zenith, &spa_data::azimuth, &spa_data::incidence})
+            EXPECT_EQ(s.*out, reference.*out) << f.name;
+        if (f.riseAndSet) {
+            for (double spa_data::*out : {&spa_data::sunrise, &spa_data::sunset, &spa_data::suntransit})
+                EXPECT_EQ(s.*out, reference.*out) << f.name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST(SpaRiseTransitSet, PolarDayAndNightAreMarkedNotFailed)
