@@ -385,6 +385,8 @@ bool CLandmarkStorage::Create(const char16_t* path)
     pz::SQLDBOpenParams params; // persistent journal, creation allowed
     pz::shared_ptr<pz::SQLDatabase> db = pz::SQLDatabase::GetDB(path, &params);
     bool ok = false;
+    // The failure's own text: the commit that follows it would leave "not an error".
+    pz::StringA error;
     if (db && db->SetSafeDataStore(true)) {
         pz::shared_ptr<pz::SQLTransaction> transaction = db->CreateTransaction(true, pz::SQLTransaction::eDeferred);
         if (transaction && transaction->Begin()) {
@@ -402,6 +404,8 @@ bool CLandmarkStorage::Create(const char16_t* path)
                                      static_cast<int32>(m_Header.m_nUid), static_cast<int32>(m_Header.m_nAccess),
                                      static_cast<int32>(1));
             }
+            if (!ok)
+                error.SetString(db->GetLastErrorStr());
             ok = transaction->End() && ok;
         }
     }
@@ -410,7 +414,10 @@ bool CLandmarkStorage::Create(const char16_t* path)
         m_nCategoryCount = 0;
         return true;
     }
-    LogSqlError("Create", db.get());
+    if (error.IsEmpty())
+        LogSqlError("Create", db.get());
+    else
+        LMK_STORAGE_LOG().LogA_("<%s><%s> Sql error: %s", "SDK", "Create", error.GetPtr());
     Clear();
     db.reset();
     pz::SQLDatabase::DeleteDB(path);
