@@ -4,7 +4,9 @@
 // and read the file behind the storage's back.
 #include "../../../../Src/Engine/Src/ApiImpl/Landmarks/LandmarkStorage.h"
 
-#include "support/FakeSdkFixture.h"
+#include "support/EngineStatics.h"
+#include "support/FakeSdk.h"
+#include "support/PlatformFixture.h"
 #include "support/FakeSdkServices.h"
 
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -43,6 +45,13 @@ public:
 
 namespace qortest {
 
+// An SDK whose lists hold the engine's landmarks and categories, as the storage's list reads fill.
+class StoreSdk : public FakeSdk {
+public:
+    int Produce(qor::ILandmark*& out) override { return out = new qorImpl::CLandmark(), 0; }
+    int Produce(qor::ILandmarkCategory*& out) override { return out = new qorImpl::CLandmarkCategory(), 0; }
+};
+
 // The icon database holds the icons 5 and 6008 and no other.
 class StoreIcons : public icon::Service {
 public:
@@ -62,11 +71,13 @@ inline const char* kStoreSchema =
 // Packs a position as the coord column holds it.
 inline long long Packed(int x, int y) { return pz::SQLStatement::PParam::PackPoint(pz::Vec2<int>(x, y)); }
 
-class StoreFileTest : public FakeSdkTest {
+class StoreFileTest : public PlatformTest {
 protected:
     void SetUp() override
     {
-        FakeSdkTest::SetUp();
+        PlatformTest::SetUp();
+        m_pSdk = std::make_unique<StoreSdk>();
+        qor::SDKPtr = m_pSdk.get();
         m_Icons = std::make_unique<StoreIcons>();
         m_Registry = std::make_unique<ScopedRegistry>();
         m_Registry->Lend(m_Registry->m_pIconService, static_cast<icon::Service*>(m_Icons.get()));
@@ -85,7 +96,10 @@ protected:
         m_Icons.reset();
         std::error_code ec;
         std::filesystem::remove_all(m_Folder, ec);
-        FakeSdkTest::TearDown();
+        m_pSdk->RunCleanups();
+        qor::SDKPtr = nullptr;
+        m_pSdk.reset();
+        PlatformTest::TearDown();
     }
 
     std::string File(const std::string& name = "store.lmk") const { return m_Folder + "/" + name; }
@@ -123,6 +137,19 @@ protected:
         return c;
     }
     static std::string Utf8(const qor::IString& s) { return s.ConvertToString(0, -1); }
+    // The landmark's body as the shell's blob literal takes it.
+    static std::string BodyHex(const qorImpl::CLandmark& l)
+    {
+        pz::BinMem mem;
+        EXPECT_TRUE(l.WriteBody(mem));
+        std::string hex;
+        char b[3];
+        for (long i = 0; i < mem.GetSize(); ++i) {
+            std::snprintf(b, sizeof b, "%02X", mem.GetBuffer()[i]);
+            hex += b;
+        }
+        return hex;
+    }
 
     // Runs the sqlite3 shell over the file with script; its output.
     std::string Shell(const std::string& script, const std::string& name = "store.lmk") const
@@ -179,6 +206,7 @@ protected:
         return rows.front().front().GetPtr();
     }
 
+    std::unique_ptr<StoreSdk> m_pSdk;
     std::unique_ptr<StoreIcons> m_Icons;
     std::unique_ptr<ScopedRegistry> m_Registry;
     std::string m_Folder;

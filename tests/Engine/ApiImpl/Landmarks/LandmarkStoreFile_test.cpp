@@ -67,15 +67,7 @@ TEST_F(LandmarkStoreFile, CreatesTheThreeTablesAndTheIndexInOrderAsTheShellWould
 
 TEST_F(LandmarkStoreFile, AFileTheShellWroteOpensWithItsHeaderAndCounts)
 {
-    qorImpl::CLandmark body;
-    pz::BinMem mem;
-    ASSERT_TRUE(body.WriteBody(mem));
-    std::string hex;
-    char b[3];
-    for (long i = 0; i < mem.GetSize(); ++i) {
-        std::snprintf(b, sizeof b, "%02X", static_cast<const unsigned char*>(mem.GetBuffer())[i]);
-        hex += b;
-    }
+    const std::string hex = BodyHex(qorImpl::CLandmark());
     ShellStore(1, "INSERT INTO LMK VALUES(4, 0, 'a', 'b', 0, -1, -1, 0, X'" + hex +
                       "'); INSERT INTO CTG VALUES(3, 'c', X'00FFFFFFFF'); INSERT INTO CTG VALUES(7, 'd', X'00FFFFFFFF');");
     ASSERT_TRUE(OpenStore());
