@@ -48,6 +48,7 @@ namespace qortest {
 // An SDK whose lists hold the engine's landmarks and categories, as the storage's list reads fill.
 class StoreSdk : public FakeSdk {
 public:
+    using FakeSdk::Produce;
     int Produce(qor::ILandmark*& out) override { return out = new qorImpl::CLandmark(), 0; }
     int Produce(qor::ILandmarkCategory*& out) override { return out = new qorImpl::CLandmarkCategory(), 0; }
 };
