@@ -119,6 +119,17 @@ TEST_F(LandmarkStorageTest, NewIdsAreTenthsOfASecondSince2015OrTheRowIdWhenTheyC
     EXPECT_EQ(CLandmarkStorage::TimeId(kIdEpoch + 4294967296LL * 100000 + 100000), 1);
     EXPECT_EQ(CLandmarkStorage::TimeId(kIdEpoch + 3000000000LL * 100000), static_cast<int32>(3000000000u));
     EXPECT_EQ(s.GetLmkCount(-2), 3);
+
+    // A refused id: the time id falls back to the row id, a landmark's own id fails.
+    ASSERT_EQ(Shell("CREATE TRIGGER taken BEFORE INSERT ON LMK WHEN NEW.id = 77 BEGIN SELECT RAISE(ABORT, 'taken'); "
+                    "END;"),
+              "");
+    Clock(kIdEpoch + 77LL * 100000);
+    EXPECT_EQ(Add("timed", 1.0, 1.0), 1234570);
+    CLandmark own = Landmark("own", 1.0, 1.0);
+    own.m_nLandmarkId = 77;
+    EXPECT_EQ(s.AddLandmark(own, -1), -1);
+    EXPECT_EQ(s.GetLmkCount(-2), 4);
 }
 
 // A row id past the signed 32-bit ids fails the add; nothing is stored, no id is cut.
