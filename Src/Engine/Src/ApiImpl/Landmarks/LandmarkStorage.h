@@ -220,6 +220,12 @@ public:
     // a second since 2015-01-01 UTC as a signed 32-bit value.
     static int TimeId(int64 micros);
 
+    // The storage transaction of a series of reads (fast-query mode, the tile search): begun and
+    // committed here, except inside an open bulk update, whose transaction they share without
+    // beginning or committing it.
+    bool BeginReadTransaction();
+    bool EndReadTransaction();
+
 private:
     // Values every landmark write computes before touching the database.
     struct TWriteValues {
@@ -228,15 +234,34 @@ private:
         int32 m_nIcon = kDefaultIconId;
         pz::Vec2<int> m_Position;
     };
+    // Time, tile, texts (into the record), icon and body (into the record's buffer); false when
+    // the body cannot be encoded.
     bool PrepareWrite(const qorImpl::CLandmark& landmark, TWriteValues& values);
-    // Runs a statement made afresh; -1 when it cannot be made.
-    pz::shared_ptr<pz::SQLStatement> Statement(const char* sql);
-    // Logs "<SDK><function> Sql error: %s" with the last error text.
-    void LogSqlError(const char* function) const;
+    // The insert without id, taking SQLite's row id; 0 with the row id, or -1 with nothing stored.
+    int InsertWithRowId(const TWriteValues& values, int categoryId, int64& rowId);
+    // A statement made afresh on the store's connection; empty when it cannot be made.
+    pz::shared_ptr<pz::SQLStatement> Statement(const char* sql) const;
+    // "<SDK><function> Sql error: %s" with the last error text, or "fail to create db".
+    void LogSqlError(const char* function, const pz::SQLDatabase* db) const;
+    // The landmark and category counts read from the file.
+    bool ReadCounts();
+    // "UPDATE HEAD SET valid = ?1"; whether it ran.
+    bool WriteValidity(bool valid);
     // Position of tileId in the cache, or of its sorted place (found false).
     size_t CachePosition(uint32 tileId, bool& found) const;
     void EmptyTileCache();
-    bool InsertLandmark(bool withId, int id, const TWriteValues& values, int categoryId);
+    // The cache entry at index, replaced first by a copy when someone besides the cache holds it
+    // (the map symbols read held tiles on other threads); null, with the entry dropped from the
+    // cache, when no copy can be made.
+    TStorageTile* WritableCachedTile(size_t index);
+    // Index in the cache of the first tile with an entry of the landmark id, from index from on,
+    // and that entry's index; false when none has.
+    // The cached tile of that id made writable as above; null when it is not cached.
+    TStorageTile* CachedTileToWrite(uint32 tileId);
+    bool FindCachedEntry(int id, size_t from, size_t& tile, size_t& entry) const;
+    // After a rollback of the storage transaction: counts from the file, no cached tile, every
+    // session dirty.
+    void AfterRollback();
 
     qorImpl::TLmkStoreHeader& m_Header;
     pz::shared_ptr<pz::SQLTable> m_pLmkTable;
