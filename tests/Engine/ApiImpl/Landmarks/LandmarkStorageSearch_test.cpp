@@ -208,10 +208,11 @@ TEST_P(StorageSearch, RectangleListMatchesAScanOfEveryLandmark)
         return ids;
     };
     std::vector<pz::Envelope<int>> rects = {
-        // More than 1000 rows of level 12 (a tile is 0.0146 degrees high).
-        pz::Envelope<int>(-10 * 3200000, 20 * 3200000, 25 * 3200000, 40 * 3200000, false),
+        // 17 degrees high: more than 1000 rows of level 12 (a tile is 0.0146 degrees high).
+        pz::Envelope<int>(5 * 3200000, 20 * 3200000, 13 * 3200000 / 2, 37 * 3200000, false),
+        // The edge column on the left edge (inside), then on the right edge (outside).
         pz::Envelope<int>(5 * 3200000, 29 * 3200000, 9 * 3200000, 31 * 3200000, false),
-        pz::Envelope<int>(-30 * 3200000, 10 * 3200000, 50 * 3200000, 80 * 3200000, false),
+        pz::Envelope<int>(2 * 3200000, 25 * 3200000, 5 * 3200000, 35 * 3200000, false),
     };
     std::uniform_int_distribution<int> side(1000, 8 * 3200000);
     for (int i = 0; i < 12; ++i) {
@@ -366,6 +367,63 @@ TEST_P(StorageSearch, TileFormListThatCannotGrowFailsTheRead)
     EXPECT_EQ(m_pStorage->GetDatabase()->GetLastError(), 0);
     // And read again once memory is back.
     EXPECT_EQ(WalkTiles(pz::Envelope<int>(a.x, a.y, a.x + 1, a.y + 1, false)).size(), 1u);
+}
+
+// A tile that someone besides the cache holds (the map symbols, reading it on other threads) is
+// never changed under them: each write puts a changed copy into the cache and the holder keeps
+// the old tile as it was. A tile only the cache holds is changed in place.
+TEST_P(StorageSearch, WritesNeverChangeAHeldTile)
+{
+    const pz::Vec2<int> a = TileCentre(Level(), 120, 60), b = TileCentre(Level(), 121, 60);
+    const uint32 tileA = TLmkGridRange::TileId(uint32(Level()), 120, 60);
+    const uint32 tileB = TLmkGridRange::TileId(uint32(Level()), 121, 60);
+    ASSERT_EQ(Add(51, a, 10001, u"one"), 0);
+    ASSERT_EQ(Add(52, b, 10001, u"two"), 0);
+    std::vector<pz::shared_ptr<TStorageTile>> held;
+    ASSERT_TRUE(m_pStorage->SearchInRect(pz::Envelope<int>(a.x, a.y, b.x + 1, b.y + 1, false),
+                                         CLandmarkStorage::TTileCallback([&](pz::shared_ptr<TStorageTile> t) {
+                                             held.push_back(t);
+                                             return true;
+                                         })));
+    ASSERT_EQ(held.size(), 2u);
+    auto names = [](const TStorageTile& t) {
+        std::vector<std::string> out;
+        for (const TLmkBaseData& e : t.m_Landmarks)
+            out.push_back(U8(e.m_Name) + "/" + std::to_string(e.m_nCategory));
+        return out;
+    };
+    auto cached = [&](uint32 id) { return m_pStorage->FindCachedTile(id); };
+    const std::vector<std::string> heldA = names(*held[0]), heldB = names(*held[1]);
+
+    // Add to a held tile; move an existing id to another category.
+    ASSERT_EQ(Add(53, {a.x + 1, a.y}, 10002, u"three"), 0);
+    ASSERT_EQ(Add(51, a, 10002), 0);
+    // Update in place of the same tile, then move one landmark to the other tile.
+    qorImpl::CLandmark lm;
+    int category = 0;
+    ASSERT_EQ(m_pStorage->GetLandmark(lm, category, 53), 0);
+    lm.SetName(qorImpl::CString(u"three!", -1));
+    EXPECT_EQ(m_pStorage->UpdLandmark(lm), 0u);
+    ASSERT_EQ(m_pStorage->GetLandmark(lm, category, 52), 0);
+    lm.SetPosition({a.x + 2, a.y});
+    EXPECT_EQ(m_pStorage->UpdLandmark(lm) >> 32, tileB);
+    // And delete one.
+    EXPECT_EQ(m_pStorage->DelLandmark(51), 0u | (uint64(tileA) << 32));
+
+    EXPECT_EQ(names(*held[0]), heldA);
+    EXPECT_EQ(names(*held[1]), heldB);
+    ASSERT_TRUE(cached(tileA));
+    ASSERT_TRUE(cached(tileB));
+    EXPECT_NE(cached(tileA).get(), held[0].get());
+    EXPECT_EQ(names(*cached(tileA)), (std::vector<std::string>{"three!/10002", "two/10001"}));
+    EXPECT_TRUE(names(*cached(tileB)).empty());
+
+    // Let go: the cache's own tile is changed in place.
+    held.clear();
+    TStorageTile* own = cached(tileA).get();
+    ASSERT_EQ(Add(54, {a.x + 3, a.y}, -1, u"four"), 0);
+    EXPECT_EQ(cached(tileA).get(), own);
+    EXPECT_EQ(names(*own).size(), 3u);
 }
 
 TEST_P(StorageSearch, LandmarksOfOneTile)

@@ -2,8 +2,8 @@
 // store's connection (temp.BROWSE<n>, row id n + 1 for position n), built once by SQLite with the
 // sorting, the distances and the FTS5 name match, and then read by row id.
 #include "LandmarkStorage.h"
+#include "LandmarkStorageLog.h"
 
-#include <Platform/IO/Log.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,12 +13,6 @@ namespace {
 constexpr int kUnknownSession = -11;
 constexpr int kInvalidated = -13;
 constexpr int kInvalidInput = -15;
-
-void LogSessionError(const pz::SQLDatabase* db, const char* function)
-{
-    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
-        .LogA("<%s><%s> %s", "SDK", function, db ? db->GetLastErrorStr() : "Invalid DB");
-}
 
 // Degrees to engine units, half away from zero.
 int ToEngineUnits(double degrees) { return static_cast<int>(std::lround(degrees * 3200000.0)); }
@@ -103,7 +97,7 @@ int CLandmarkStorage::CBrowseSession::Prepare()
     if (byDistance && (m_ReferencePosition.isDefault() || !m_ReferencePosition->HasCoordinates()))
         return kInvalidInput;
     if (!m_pDB || !m_pRecord) {
-        LogSessionError(m_pDB.get(), "Prepare");
+        qorImpl::LogLandmarkStorageError(m_pDB.get(), "Prepare");
         return -1;
     }
 
@@ -153,22 +147,20 @@ int CLandmarkStorage::CBrowseSession::Prepare()
                 made = st && st->Execute(MatchExpression(filter));
             }
         }
-        if (!made)
-            LogSessionError(m_pDB.get(), "Prepare");
-        // The name table served its one use.
+    }
+    // Logged before the name table's drop, which would replace the error text.
+    if (!made)
+        qorImpl::LogLandmarkStorageError(m_pDB.get(), "Prepare");
+    // The name table served its one use.
+    if (filtered)
         m_pDB->Execute(pz::StringA::FormatString("; DROP TABLE IF EXISTS temp.BROWSE_FTS%d", m_nNumber).GetPtr());
-        if (!made)
-            return -1;
-    }
-    if (!made) {
-        LogSessionError(m_pDB.get(), "Prepare");
+    if (!made)
         return -1;
-    }
 
     pz::shared_ptr<pz::SQLStatement> count =
         m_pDB->CreateStatement(pz::StringA::FormatString("SELECT COUNT(*) FROM BROWSE%d", m_nNumber).GetPtr());
     if (!count || !count->Execute(m_pRecord->Reader(&CLmkRecord::ReadCount))) {
-        LogSessionError(m_pDB.get(), "Prepare");
+        qorImpl::LogLandmarkStorageError(m_pDB.get(), "Prepare");
         return -1;
     }
     // Pages in the session table's order: the join alone promises none.
@@ -232,7 +224,7 @@ int CLandmarkStorage::GetBrowseSessionLandmarks(unsigned int session, unsigned i
     if (s.m_bDirty)
         return kInvalidated;
     if (!s.m_pPageStatement) {
-        LogSessionError(s.m_pDB.get(), "GetLandmarks");
+        qorImpl::LogLandmarkStorageError(s.m_pDB.get(), "GetLandmarks");
         return -1;
     }
     s.m_pRecord->m_pLandmarkList = &list;
@@ -242,7 +234,7 @@ int CLandmarkStorage::GetBrowseSessionLandmarks(unsigned int session, unsigned i
                                                 int64(end) + 1);
     s.m_pRecord->m_pLandmarkList = nullptr;
     if (!ok) {
-        LogSessionError(s.m_pDB.get(), "GetLandmarks");
+        qorImpl::LogLandmarkStorageError(s.m_pDB.get(), "GetLandmarks");
         return -1;
     }
     return 0;
@@ -258,7 +250,7 @@ int CLandmarkStorage::GetBrowseSessionLandmarkPos(unsigned int session, int land
         return kInvalidated;
     s.m_pRecord->m_bFound = false;
     if (!s.m_pPosStatement || !s.m_pPosStatement->Execute(s.m_pRecord->Reader(&CLmkRecord::CheckExist), landmarkId)) {
-        LogSessionError(s.m_pDB.get(), "GetLandmarkPos");
+        qorImpl::LogLandmarkStorageError(s.m_pDB.get(), "GetLandmarkPos");
         return -1;
     }
     return s.m_pRecord->m_bFound ? static_cast<int>(s.m_pRecord->m_nNumber) - 1 : kUnknownSession;

@@ -1,19 +1,13 @@
 // The storage's searches over the tile column: the landmarks of a rectangle, the tiles of a
 // rectangle through the tile cache, the landmarks of one tile and the word search.
 #include "LandmarkStorage.h"
+#include "LandmarkStorageLog.h"
 #include "LandmarkStorageGrid.h"
 
-#include <Platform/IO/Log.h>
 
 #include <algorithm>
 
 namespace {
-
-void LogSearchError(const pz::SQLDatabase* db, const char* function)
-{
-    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
-        .LogA("<%s><%s> %s", "SDK", function, db ? db->GetLastErrorStr() : "Invalid DB");
-}
 
 // One LIKE test of a word against both text columns.
 constexpr const char* kWordTerm = "(name LIKE ? OR desc LIKE ?)";
@@ -38,7 +32,7 @@ bool CLandmarkStorage::SearchInRect(const pz::Envelope<int>& rect, unsigned int 
     pz::SQLDatabase* db = GetDatabase();
     // Nothing of the rectangle inside the domain: there is no tile to ask for.
     if (range.IsEmpty() || !m_pLmkTable || !m_pRecord) {
-        LogSearchError(db, "SearchInRect");
+        qorImpl::LogLandmarkStorageError(db, "SearchInRect");
         return false;
     }
     m_pRecord->m_pLandmarkList = &list;
@@ -54,7 +48,7 @@ bool CLandmarkStorage::SearchInRect(const pz::Envelope<int>& rect, unsigned int 
     condition += " AND qor_pt_in_area( ?, ?, ?, ?, coord)";
     pz::shared_ptr<pz::SQLStatement> st = m_pLmkTable->CreateQueryStatement_(condition.GetPtr());
     if (!st) {
-        LogSearchError(db, "SearchInRect");
+        qorImpl::LogLandmarkStorageError(db, "SearchInRect");
         return false;
     }
     pz::SQLStatement::PParam params[10];
@@ -71,7 +65,7 @@ bool CLandmarkStorage::SearchInRect(const pz::Envelope<int>& rect, unsigned int 
     params[count++] = static_cast<int32>(rect.top);
     params[count++] = static_cast<int32>(rect.bottom);
     if (!st->Execute_(m_pRecord->Reader(&CLmkRecord::ReadAllLmks), params, count)) {
-        LogSearchError(db, "SearchInRect");
+        qorImpl::LogLandmarkStorageError(db, "SearchInRect");
         return false;
     }
     return true;
