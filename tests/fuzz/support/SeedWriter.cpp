@@ -5872,6 +5872,63 @@ void GeoJsonDecoderSeeds()
     Seed("GeoJsonDecoder", "mixed", mixed);
 }
 
+// The store file target's fields: flags, HEAD's name, qt, uid, access and valid, then the row's
+// tile, coord, icon and categ and its body (given as hex). The bodies take the layouts of the
+// body's leading pairs; a cut one, an area kind no area has and an icon no icon exists for.
+void LandmarkStoreFileSeeds()
+{
+    auto le = [](std::string& out, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char(uint8_t(v >> (8 * i)));
+    };
+    auto hex = [](const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i + 1 < text.size(); i += 2) {
+            while (i < text.size() && text[i] == ' ')
+                ++i;
+            if (i + 1 < text.size())
+                out += char(std::stoi(text.substr(i, 2), nullptr, 16));
+        }
+        return out;
+    };
+    const std::string rect = "80 BC BA 1C C0 C2 DA 06 00 00 00 00 C0 F5 8C 1C 40 47 F9 06 00 00 00 00 ";
+    std::string zeros;
+    for (int i = 0; i < 19; ++i)
+        zeros += "00 ";
+    const std::string end = zeros + "00 00 00 00";
+    const std::string pair21 = "02 01 FF FF FF FF A0 EF C0 3B 02 " + rect + end;
+    const struct {
+        const char* name;
+        uint8_t flags;
+        int32_t valid, icon, categ;
+        std::string body;
+    } seeds[] = {
+        {"pair-2-1", 0, 1, 6008, -1, pair21},
+        {"pair-0-1", 0, 1, -1, 10003, "00 01 " + rect + end},
+        {"pair-1-1", 2, 1, 5, 10007, "01 01 A0 EF C0 3B 02 " + rect + end},
+        {"cut-body", 0, 1, -1, 10007, pair21.substr(0, 30)},
+        {"unknown-area-kind", 0, 1, -1, -1, "01 01 A0 EF C0 3B 09 " + end},
+        {"icon-without-icon", 2, 1, 1234, 10003, pair21},
+        {"valid-0", 0, 0, -1, -1, pair21},
+        {"no-ctg", 1, 1, -1, 10003, pair21},
+    };
+    for (const auto& s : seeds) {
+        std::string in(1, char(s.flags));
+        const std::string name = "fuzz store";
+        qorfuzz::AppendVarint(in, name.size());
+        in += name;
+        le(in, 12, 4); // qt
+        le(in, 77, 4); // uid
+        le(in, 3, 4);  // access
+        le(in, uint32_t(s.valid), 4);
+        le(in, 0x80000000u | 5u, 4); // a level-12 tile: negative in the column
+        le(in, (uint64_t(uint32_t(1)) << 32) | uint32_t(-1), 8);
+        le(in, uint32_t(s.icon), 4);
+        le(in, uint32_t(s.categ), 4);
+        Seed("LandmarkStoreFile", s.name, in + hex(s.body));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6032,5 +6089,6 @@ int main(int argc, char** argv)
     PromptFormatSeeds();
     SpeakTurnsCarSignsSeeds();
     NmeaExportSeeds();
+    LandmarkStoreFileSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

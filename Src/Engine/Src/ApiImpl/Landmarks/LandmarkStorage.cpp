@@ -83,6 +83,11 @@ void EmptyStream(pz::Stream& stream)
     stream.SeekStart();
 }
 
+// A category's interface id from its CTG row id and back, wrapping as 32-bit values do: ids from a
+// file or a caller may lie anywhere.
+int32 CategoryId(int64 row) { return static_cast<int32>(static_cast<uint32>(row) + 10000u); }
+int32 CategoryRow(uint32 id) { return static_cast<int32>(id - 10000u); }
+
 uint64 Pair(int code, uint32 tile) { return (static_cast<uint64>(tile) << 32) | static_cast<uint32>(code); }
 
 // The icon a stored id stands for; null for none.
@@ -260,7 +265,7 @@ bool CLandmarkStorage::CLmkRecord::ReadCateg(pz::SQLStatement& st)
     pz::SQLStatement::PColumn columns[] = {category.m_nId, m_NameText, m_Body};
     if (!st.GetData_(columns, 3))
         return false;
-    category.m_nId += kCategoryIdBase;
+    category.m_nId = CategoryId(category.m_nId);
     category.SetName(qorImpl::CString(pz::StringW(Text(m_NameText))));
     category.m_nLandmarkStoreId = static_cast<int>(m_nNumber);
     m_Body.SeekStart();
@@ -385,6 +390,8 @@ bool CLandmarkStorage::Create(const char16_t* path)
     pz::SQLDBOpenParams params; // persistent journal, creation allowed
     pz::shared_ptr<pz::SQLDatabase> db = pz::SQLDatabase::GetDB(path, &params);
     bool ok = false;
+    // The failure's own text: the commit that follows it would leave "not an error".
+    pz::StringA error;
     if (db && db->SetSafeDataStore(true)) {
         pz::shared_ptr<pz::SQLTransaction> transaction = db->CreateTransaction(true, pz::SQLTransaction::eDeferred);
         if (transaction && transaction->Begin()) {
@@ -402,6 +409,8 @@ bool CLandmarkStorage::Create(const char16_t* path)
                                      static_cast<int32>(m_Header.m_nUid), static_cast<int32>(m_Header.m_nAccess),
                                      static_cast<int32>(1));
             }
+            if (!ok)
+                error.SetString(db->GetLastErrorStr());
             ok = transaction->End() && ok;
         }
     }
@@ -410,7 +419,10 @@ bool CLandmarkStorage::Create(const char16_t* path)
         m_nCategoryCount = 0;
         return true;
     }
-    LogSqlError("Create", db.get());
+    if (error.IsEmpty())
+        LogSqlError("Create", db.get());
+    else
+        LMK_STORAGE_LOG().LogA_("<%s><%s> Sql error: %s", "SDK", "Create", error.GetPtr());
     Clear();
     db.reset();
     pz::SQLDatabase::DeleteDB(path);
@@ -837,7 +849,7 @@ int CLandmarkStorage::AddCategory(qorImpl::CLandmarkCategory& category)
     pz::shared_ptr<pz::SQLStatement> st = m_pCtgTable->CreateInsertStatement(Columns({kCtgName, kCtgBody}));
     if (!st || !st->Execute(Text(r.m_NameText), r.m_Body))
         return m_pCtgTable->GetDatabase()->GetLastError() == -3 ? -5 : -1;
-    category.m_nId = static_cast<int>(m_pCtgTable->GetLastInsertRowId()) + kCategoryIdBase;
+    category.m_nId = CategoryId(m_pCtgTable->GetLastInsertRowId());
     category.m_nLandmarkStoreId = m_Header.m_nId;
     ++m_nCategoryCount;
     return 0;
@@ -855,7 +867,7 @@ int CLandmarkStorage::UpdCategory(const qorImpl::CLandmarkCategory& category)
         return -1;
     ToUtf8(category.GetName().GetData(), r.m_NameText);
     pz::shared_ptr<pz::SQLStatement> st = m_pCtgTable->CreateUpdateStatement(Columns({kCtgName, kCtgBody}), kCtgId);
-    if (!st || !st->Execute(Text(r.m_NameText), r.m_Body, static_cast<int32>(category.m_nId - kCategoryIdBase)))
+    if (!st || !st->Execute(Text(r.m_NameText), r.m_Body, CategoryRow(static_cast<uint32>(category.m_nId))))
         return -1;
     return m_pCtgTable->GetAffectedRows() == 0 ? -11 : 0;
 }
@@ -866,7 +878,7 @@ bool CLandmarkStorage::ExistCategory(unsigned int id)
         return false;
     const char* column = "id";
     pz::shared_ptr<pz::SQLStatement> st = m_pCtgTable->CreateQueryStatement_("id=?", &column, 1);
-    const int32 rowId = static_cast<int32>(id - kCategoryIdBase);
+    const int32 rowId = CategoryRow(id);
     int32 found = -1;
     pz::SQLStatement::TRow<int32&> row(found);
     return st && st->QueryRow(row, rowId) && found == rowId;
@@ -883,7 +895,7 @@ int CLandmarkStorage::GetCategory(qorImpl::CLandmarkCategory& category, int id)
     r.m_bFound = false;
     r.m_nNumber = static_cast<uint32>(m_Header.m_nId);
     pz::shared_ptr<pz::SQLStatement> st = Statement("SELECT * FROM CTG WHERE id = ?1");
-    if (!st || !st->Execute(r.Reader(&CLmkRecord::ReadCateg), static_cast<int32>(id - kCategoryIdBase)))
+    if (!st || !st->Execute(r.Reader(&CLmkRecord::ReadCateg), CategoryRow(static_cast<uint32>(id))))
         return -1;
     return r.m_bFound ? 0 : -11;
 }
@@ -920,7 +932,7 @@ int CLandmarkStorage::DelCategory(unsigned int id, bool withLandmarks, std::vect
     const int32 categ = static_cast<int32>(id);
     if (categ < -1 || categ >= kCategoryIdBase) {
         pz::shared_ptr<pz::SQLStatement> del = m_pCtgTable->CreateDeleteStatement(kCtgId);
-        if (!del || !del->Execute(static_cast<int32>(categ - kCategoryIdBase)))
+        if (!del || !del->Execute(CategoryRow(id)))
             return fail();
         if (m_pCtgTable->GetAffectedRows() == 0) {
             if (own)

@@ -263,6 +263,8 @@ private:
     // session dirty.
     void AfterRollback();
 
+    friend class CLandmarkStorageProbe; // tests seed and read the tile cache
+
     qorImpl::TLmkStoreHeader& m_Header;
     pz::shared_ptr<pz::SQLTable> m_pLmkTable;
     pz::shared_ptr<pz::SQLTable> m_pCtgTable;
