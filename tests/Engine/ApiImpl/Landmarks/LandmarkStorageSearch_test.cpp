@@ -324,6 +324,26 @@ TEST_P(StorageSearch, TileFormKeepsTheCacheSortedAndStopsWhenAsked)
     EXPECT_TRUE(CachedIds().empty());
 }
 
+// The cache grows as tiles arrive: a rectangle over the whole domain (302 million tiles at level
+// 12) hands its first tile with no request for the room of the whole grid.
+TEST_P(StorageSearch, TileFormMakesRoomAsTilesArrive)
+{
+    ASSERT_EQ(Add(61, TileCentre(Level(), 0, 0)), 0);
+    int calls = 0;
+    bool result = true;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(256 * 1024));
+        result = m_pStorage->SearchInRect(Grid().GetMapRect(), CLandmarkStorage::TTileCallback([&](pz::shared_ptr<TStorageTile> t) {
+                                              EXPECT_EQ(t->m_Landmarks.size(), calls == 0 ? 1u : 0u);
+                                              return ++calls < 3;
+                                          }));
+        EXPECT_EQ(faults.Refused(), 0u);
+    }
+    EXPECT_FALSE(result);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(CachedIds().size(), 3u);
+}
+
 // Inside a bulk update the tile search neither commits nor ends it: cancelling takes back what
 // was added before the search.
 TEST_P(StorageSearch, TileFormLeavesTheBulkUpdateOpen)
