@@ -91,10 +91,12 @@ int CLandmarkStorage::CBrowseSession::Prepare()
 {
     m_pPageStatement.reset();
     m_pPosStatement.reset();
-    const char16_t* filter = m_NameFilter->GetData();
+    const qor::IString* filterText = m_NameFilter.getConst();
+    const char16_t* filter = filterText ? filterText->GetData() : nullptr;
     const bool filtered = filter && filter[0] != 0;
     const bool byDistance = m_nOrdering == 2;
-    if (byDistance && (m_ReferencePosition.isDefault() || !m_ReferencePosition->HasCoordinates()))
+    if (byDistance && (m_ReferencePosition.isDefault() || !m_ReferencePosition.getConst() ||
+                       !m_ReferencePosition->HasCoordinates()))
         return kInvalidInput;
     if (!m_pDB || !m_pRecord) {
         qorImpl::LogLandmarkStorageError(m_pDB.get(), "Prepare");
