@@ -216,4 +216,35 @@ int KilledWriter::Reap()
 
 bool KilledWriter::Killed() const { return WIFSIGNALED(m_Status) && WTERMSIG(m_Status) == SIGKILL; }
 
+int KilledWriter::KillAtRandom(const std::string& folder, int rounds, int from, unsigned window, unsigned seed,
+                               const TStep& step, const std::function<std::string(int, int)>& check,
+                               const std::function<void()>& restart, std::string& first)
+{
+    std::mt19937 random(seed);
+    int next = from, lost = 0;
+    for (int round = 0; round < rounds; ++round) {
+        KilledWriter writer(folder, 0, next, -1, step);
+        std::string problem;
+        int done = next;
+        if (!writer.Started()) {
+            problem = "no writer started";
+        } else {
+            const bool reported = writer.KillSoonAfterItsFirstStep(random, window);
+            done = writer.Reap();
+            if (!reported || !writer.Killed())
+                problem = "the writer reported nothing or was not killed, status " + std::to_string(writer.Status());
+            else
+                problem = check(next, done);
+        }
+        next = done + 1;
+        if (problem.empty())
+            continue;
+        if (lost++ == 0)
+            first = "round " + std::to_string(round) + " (step " + std::to_string(done) + "): " + problem;
+        // Each damage counts once: the next writer starts from a sound folder.
+        restart();
+    }
+    return lost;
+}
+
 } // namespace qortest

@@ -44,6 +44,16 @@ public:
     int Reap();
     // After Reap: ended by SIGKILL.
     bool Killed() const;
+
+    // Rounds of endless writers over steps from `from` on, each killed at a random moment up to
+    // window microseconds after its first report and each going on from the step after the one
+    // it was killed in. After each kill check(next, done) reads the folder back (steps next to
+    // done - 1 were reported, done was under way) and answers a problem, empty when the store is
+    // sound; after a problem restart() brings the folder back to a sound state. The number of
+    // rounds with a problem; first gets the first of them.
+    static int KillAtRandom(const std::string& folder, int rounds, int from, unsigned window, unsigned seed,
+                            const TStep& step, const std::function<std::string(int, int)>& check,
+                            const std::function<void()>& restart, std::string& first);
     int Status() const { return m_Status; }
 
 private:

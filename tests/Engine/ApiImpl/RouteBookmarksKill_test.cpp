@@ -222,31 +222,23 @@ TEST_F(RouteBookmarksKillTest, AWriterKilledAtRandomMomentsLeavesWhatItCommitted
     FromBase();
     const unsigned window = static_cast<unsigned>(3 * perStep) + 100;
     THeld held = m_BaseHeld;
-    int next = 2, lost = 0;
     std::string first;
-    std::mt19937 random(389);
-    for (int round = 0; round < 150; ++round) {
-        KilledWriter writer(m_Folder, 0, next, -1, Writer());
-        ASSERT_TRUE(writer.Started());
-        ASSERT_TRUE(writer.KillSoonAfterItsFirstStep(random, window)) << "round " << round;
-        const int done = writer.Reap();
-        ASSERT_TRUE(writer.Killed()) << "round " << round << ", status " << writer.Status();
-        for (int i = next; i < done; ++i)
-            Apply(held, i);
-        std::string problem;
-        const THeld found = Verify(held, done, problem);
-        next = done + 1;
-        if (problem.empty()) {
+    const int lost = KilledWriter::KillAtRandom(
+        m_Folder, 150, 2, window, 389, Writer(),
+        [&](int next, int done) {
+            for (int i = next; i < done; ++i)
+                Apply(held, i);
+            std::string problem;
+            const THeld found = Verify(held, done, problem);
             // The next writer goes on from what the file holds.
             held = found;
-            continue;
-        }
-        if (lost++ == 0)
-            first = "round " + std::to_string(round) + ": " + problem;
-        // Each damage counts once: the next writer starts from a sound file.
-        FromBase();
-        held = m_BaseHeld;
-    }
+            return problem;
+        },
+        [&] {
+            FromBase();
+            held = m_BaseHeld;
+        },
+        first);
     EXPECT_EQ(lost, 0) << lost << " lost data of 150 kills; first: " << first;
 }
 

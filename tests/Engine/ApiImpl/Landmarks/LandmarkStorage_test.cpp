@@ -188,6 +188,7 @@ TEST_F(LandmarkStorageTest, IconsAreStoredByTheirIdOr6008AndABodyThatCannotBeWri
                                                           qorImpl::CCoordinates(0.0, 0.0, 0.0));
     qortest::ScopedSqlTrace trace;
     EXPECT_EQ(s.AddLandmark(crowded, -1), -1);
+    EXPECT_TRUE(trace.texts().empty()) << trace.texts().front();
     EXPECT_EQ(crowded.m_nLandmarkId, -1);
     EXPECT_EQ(s.GetLmkCount(-2), 2);
     EXPECT_EQ(Value("SELECT count(*) FROM LMK"), "2");
@@ -421,7 +422,7 @@ TEST_F(LandmarkStorageTest, CategoriesTakeRowIdsAbove10000AndUniqueNames)
     const struct {
         int id;
         int get, upd;
-    } cases[] = {{9999, -15, -15}, {10000, -11, -11}, {-1, -11, -11}, {10002, 0, 0}};
+    } cases[] = {{9999, -15, -15}, {10000, -11, -11}, {-1, -11, -11}, {INT32_MIN, -11, -11}, {10002, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(s.GetCategory(read, c.id), c.get);
@@ -470,6 +471,7 @@ TEST_F(LandmarkStorageTest, DeletingACategoryMovesOrDeletesItsLandmarksInOneTran
     EXPECT_EQ(Value("SELECT count(*) FROM CTG"), "1") << "-1 leaves the categories";
     EXPECT_EQ(s.GetLmkCount(-2), 1);
     EXPECT_EQ(s.DelCategory(10077, true, nullptr), -11);
+    EXPECT_EQ(s.DelCategory(0x80000005u, true, nullptr), -11) << "row ids wrap as 32-bit values";
 
     // A failure after the category row is gone rolls it back.
     ASSERT_EQ(Shell("CREATE TRIGGER refuse BEFORE DELETE ON LMK BEGIN SELECT RAISE(ABORT, 'refused'); END;"), "");

@@ -37,7 +37,19 @@ protected:
 
 TEST_F(LandmarkStoreFile, CreatesTheThreeTablesAndTheIndexInOrderAsTheShellWouldDeclareThem)
 {
-    NewStore();
+    {
+        qortest::ScopedSqlTrace trace;
+        NewStore();
+        // One transaction holds the tables and the header row.
+        std::vector<std::string> writes;
+        for (const std::string& t : trace.texts())
+            if (t.rfind("PRAGMA", 0) != 0 && t.find("pz_schema") == std::string::npos) // the layer's own
+                writes.push_back(t.substr(0, t.find('(')));
+        EXPECT_EQ(writes, (std::vector<std::string>{"BEGIN DEFERRED TRANSACTION;", "CREATE TABLE IF NOT EXISTS HEAD",
+                                                    "CREATE TABLE IF NOT EXISTS LMK", "CREATE INDEX IF NOT EXISTS LMK_1 ON LMK",
+                                                    "CREATE TABLE IF NOT EXISTS CTG",
+                                                    "INSERT INTO HEAD  VALUES", "COMMIT TRANSACTION;"}));
+    }
     EXPECT_EQ(Rows("SELECT type, name, sql FROM sqlite_master ORDER BY rowid"),
               (std::vector<std::string>{
                   "table|HEAD|CREATE TABLE HEAD(name TEXT NOT NULL,qt INTEGER NOT NULL,uid INTEGER NOT NULL,"

@@ -6,7 +6,6 @@
 #include "support/KilledWriter.h"
 
 #include <chrono>
-#include <random>
 #include <set>
 
 namespace {
@@ -130,33 +129,26 @@ TEST_F(LandmarkStoreKillTest, AWriterKilledAtRandomMomentsLeavesWhatItCommittedA
     FromBase();
     const unsigned window = static_cast<unsigned>(4 * perStep) + 100;
     THeld held = m_BaseHeld;
-    int next = 2, lost = 0;
     std::string first;
-    std::mt19937 random(418);
-    for (int round = 0; round < 60; ++round) {
-        KilledWriter writer(m_Folder, 0, next, -1, Writer());
-        ASSERT_TRUE(writer.Started());
-        ASSERT_TRUE(writer.KillSoonAfterItsFirstStep(random, window)) << "round " << round;
-        const int done = writer.Reap();
-        ASSERT_TRUE(writer.Killed()) << "round " << round << ", status " << writer.Status();
-        for (int i = next; i < done; ++i)
-            Apply(held, i);
-        THeld withOpen = held;
-        Apply(withOpen, done);
-        std::string problem;
-        const THeld found = Read(problem);
-        if (problem.empty() && found != held && found != withOpen)
-            problem = "read " + std::to_string(found.size()) + " landmarks, committed " + std::to_string(held.size());
-        next = done + 1;
-        if (problem.empty()) {
+    const int lost = KilledWriter::KillAtRandom(
+        m_Folder, 60, 2, window, 418, Writer(),
+        [&](int next, int done) {
+            for (int i = next; i < done; ++i)
+                Apply(held, i);
+            THeld withOpen = held;
+            Apply(withOpen, done);
+            std::string problem;
+            const THeld found = Read(problem);
+            if (problem.empty() && found != held && found != withOpen)
+                problem = "read " + std::to_string(found.size()) + " landmarks, committed " + std::to_string(held.size());
             held = found;
-            continue;
-        }
-        if (lost++ == 0)
-            first = "round " + std::to_string(round) + " (step " + std::to_string(done) + "): " + problem;
-        FromBase();
-        held = m_BaseHeld;
-    }
+            return problem;
+        },
+        [&] {
+            FromBase();
+            held = m_BaseHeld;
+        },
+        first);
     EXPECT_EQ(lost, 0) << lost << " damaged stores of 60 kills; first: " << first;
 }
 
