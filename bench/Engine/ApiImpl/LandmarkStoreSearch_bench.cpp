@@ -9,7 +9,7 @@
 //     beside a temporary table of the ids whose name holds the word (a LIKE scan), sorted by name
 //     the same; ms per session;
 //   distance: qor_distance over 10^5 position pairs of a temporary table in one statement, beside
-//     GeographicLib's Geodesic::WGS84().Inverse on the same pairs in a loop; ns per pair, and the
+//     GeographicLib's Geodesic::WGS84().Inverse on the same pairs in a loop; s per pair, and the
 //     largest relative difference of the sphere from the ellipsoid (counter max_rel_diff).
 #include "../../../Src/Engine/Src/ApiImpl/Landmarks/LandmarkStorage.h"
 
@@ -268,6 +268,13 @@ const std::vector<TPair>& Pairs()
     return pairs;
 }
 
+// Seconds per pair (printed with its SI prefix: 133n is 133 ns).
+void PerPair(benchmark::State& state)
+{
+    state.counters["s_per_pair"] =
+        benchmark::Counter(double(kLandmarks), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 double Geodesic(const TPair& p)
 {
     double s12 = 0;
@@ -316,8 +323,7 @@ void OursDistance(benchmark::State& state)
             worst = std::max(worst, std::fabs(got[i] - g) / g);
     }
     state.counters["max_rel_diff"] = worst;
-    state.counters["ns_per_pair"] = benchmark::Counter(1e9 / double(kLandmarks), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                  benchmark::Counter::kInvert);
+    PerPair(state);
 }
 
 void PeerDistance(benchmark::State& state)
@@ -327,8 +333,7 @@ void PeerDistance(benchmark::State& state)
         for (const TPair& p : Pairs())
             sum += Geodesic(p);
     benchmark::DoNotOptimize(sum);
-    state.counters["ns_per_pair"] = benchmark::Counter(1e9 / double(kLandmarks), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                  benchmark::Counter::kInvert);
+    PerPair(state);
 }
 
 } // namespace
