@@ -6155,6 +6155,53 @@ void LandmarkStoreFileSeeds()
     }
 }
 
+// The store search target's fields: flags (level 12 or 5), the rectangle, the rows (tile, coord,
+// icon, categ, name, desc), the name filter and the words. A store of each level whose rows sit
+// in their tiles, one row on the rectangle's right edge and one outside it.
+void LandmarkStoreSearchSeeds()
+{
+    auto le = [](std::string& out, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char(uint8_t(v >> (8 * i)));
+    };
+    auto text = [](std::string& out, const std::string& t) {
+        qorfuzz::AppendVarint(out, t.size());
+        out += t;
+    };
+    const int deg = 3200000;
+    const struct {
+        int x, y;
+        int32_t icon, categ;
+        const char* name;
+        const char* desc;
+    } rows[] = {
+        {10 * deg, 45 * deg, 6008, 10001, "Main Street", "a shop"},
+        {10 * deg + 5000, 45 * deg + 7000, -1, 10002, "mainly", "Yellow apple"},
+        {10 * deg + 90000, 45 * deg + 100, 6008, -1, "Caf\xc3\xa9 Zo\xc3\xab", "x'y\"z"},
+        {11 * deg, 45 * deg, 6008, 10001, "right edge", ""},
+        {-20 * deg, -30 * deg, 6008, 10001, "far away", "o'Brien"},
+    };
+    for (int level : {5, 12}) {
+        std::string in(1, char(level == 12 ? 1 : 0));
+        le(in, uint32_t(10 * deg - 1000), 4);
+        le(in, uint32_t(45 * deg - 1000), 4);
+        le(in, uint32_t(11 * deg), 4);
+        le(in, uint32_t(46 * deg), 4);
+        le(in, sizeof rows / sizeof rows[0], 1);
+        for (const auto& r : rows) {
+            le(in, qttools::CQTOps::m_QTDefs.GetTileId(pz::Vec2<int>(r.x, r.y), level), 4);
+            le(in, (uint64_t(uint32_t(r.y)) << 32) | uint32_t(r.x), 8);
+            le(in, uint32_t(r.icon), 4);
+            le(in, uint32_t(r.categ), 4);
+            text(in, r.name);
+            text(in, r.desc);
+        }
+        text(in, "ma");
+        in += "main st";
+        Seed("LandmarkStoreSearch", level == 12 ? "level-12" : "level-5", in);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6322,5 +6369,6 @@ int main(int argc, char** argv)
     SpeakTurnsCarSignsSeeds();
     NmeaExportSeeds();
     LandmarkStoreFileSeeds();
+    LandmarkStoreSearchSeeds();
     return g_Failures == 0 ? 0 : 1;
 }
