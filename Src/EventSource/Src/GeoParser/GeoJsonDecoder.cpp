@@ -35,16 +35,7 @@ bool PositionOf(const GeoJsonTrackPoints& record, pz::Vec2<int>& position)
 {
     if (record.m_coordinates.size() < 2)
         return false;
-    const auto units = [](double degrees) {
-        const double v = std::round(degrees * 3200000.0);
-        // Out of the integer's range (or no number): the nearest bound, not undefined behaviour.
-        if (!(v > -2147483648.0))
-            return INT_MIN;
-        if (!(v < 2147483647.0))
-            return INT_MAX;
-        return static_cast<int>(v);
-    };
-    position = pz::Vec2<int>(units(record.m_coordinates[0]), units(record.m_coordinates[1]));
+    position = pz::Vec2<int>(DegreesToUnits(record.m_coordinates[0]), DegreesToUnits(record.m_coordinates[1]));
     return true;
 }
 

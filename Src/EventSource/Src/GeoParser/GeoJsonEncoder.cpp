@@ -1,11 +1,10 @@
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
+#include <EventSource/GeoParser/NumericLocale.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 
 namespace geoparser {
 
@@ -94,28 +93,6 @@ private:
     pz::Stream& m_out;
     char m_text[1024];
     size_t m_used = 0;
-};
-
-// Numbers keep '.' whatever the C library's locale: a comma would make the document no JSON. The
-// writing thread formats in the C numeric locale while it lives.
-class CNumericLocale {
-public:
-    CNumericLocale() : m_previous(Numeric() ? uselocale(Numeric()) : nullptr) {}
-    ~CNumericLocale()
-    {
-        if (m_previous)
-            uselocale(m_previous);
-    }
-    CNumericLocale(const CNumericLocale&) = delete;
-    CNumericLocale& operator=(const CNumericLocale&) = delete;
-
-private:
-    static locale_t Numeric()
-    {
-        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-        return c;
-    }
-    locale_t m_previous;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <EventSource/GeoParser/GeoJsonDecoder.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <EventSource/GeoParser/GeographicFile.h>
+#include <EventSource/GeoParser/KmlDecoder.h>
+#include <EventSource/GeoParser/KmlEncoder.h>
 
 namespace geoparser {
 
@@ -11,10 +13,12 @@ pz::shared_ptr<IGeographicFileEncoder> IGeographicFileEncoder::CreateEncoder(EFi
     if (Maker())
         return Maker()(type);
     switch (type) {
+    case KML:
+        return pz::make_shared<KmlEncoder>();
     case GeoJSON:
         return pz::make_shared<GeoJsonEncoder>();
     default:
-        // GPX, NMEA and KML have no encoder yet.
+        // GPX and NMEA have no encoder yet.
         return {};
     }
 }
@@ -27,10 +31,12 @@ pz::shared_ptr<IGeographicFileDecoder> IGeographicFileDecoder::CreateDecoder(TDe
     if (Maker())
         return Maker()(std::move(callback), type, settings);
     switch (type) {
+    case KML:
+        return pz::make_shared<KmlDecoder>(std::move(callback), settings);
     case GeoJSON:
         return pz::make_shared<GeoJsonDecoder>(std::move(callback), settings);
     default:
-        // GPX, NMEA and KML have no decoder yet.
+        // GPX and NMEA have no decoder yet.
         return {};
     }
 }

@@ -41,6 +41,18 @@ inline std::pair<pz::StringA, pz::StringA> ConvertDecimalToDegreesAndMinutes(dou
     return std::make_pair(text(latitude, true), text(longitude, false));
 }
 
+// Degrees to engine units (1/3,200,000 degree), halves away from zero; beyond the integer's
+// range (or no number) the nearest bound rather than undefined behaviour.
+inline int DegreesToUnits(double degrees)
+{
+    const double v = std::round(degrees * 3200000.0);
+    if (!(v > -2147483648.0))
+        return INT_MIN;
+    if (!(v < 2147483647.0))
+        return INT_MAX;
+    return static_cast<int>(v);
+}
+
 struct PointOfDillution {
     double m_hdop = kNotSetDouble;
     double m_vdop = kNotSetDouble;
