@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -191,6 +193,24 @@ TEST_F(KmlDecoderTest, LineStringTuplesSplitAtSpaceAndLineFeedOnly)
     ASSERT_EQ(both.Kinds(), "DPPDPT");
     EXPECT_EQ(both.m_deliveries[1].pointKind, 0);
     EXPECT_EQ(both.m_deliveries[5].points.size(), 3u);
+}
+
+TEST_F(KmlDecoderTest, TupleNumbersReadAsTheCLibraryReadsThem)
+{
+    const char* texts[] = {"12.5",   "-0.125", ".5",    "-.5",     "5.",      "1e5",     "1E+5",   "2.5e-3",
+                           "00012",  "1.5abc", "+5",    "0x10",    "-0X1p4",  "1e400",   "-1e400", "1e-400",
+                           "4e-320", "inf",    "-nan",  "infinity", "\t\t7.25", "-",      ".",
+                           "e5",     "abc",    "0.1",   "179.99999999", "-45.00000031", "123456789012345678901234567890"};
+    for (const char* text : texts) {
+        Decoding decoding(Settings({&DecoderSettings::m_tracksAsList, &DecoderSettings::m_readExtraData}));
+        ASSERT_TRUE(decoding.Decode(Document(LinePlacemark(std::string("0,0,") + text)))) << text;
+        ASSERT_EQ(decoding.Kinds(), "DT") << text;
+        const TCoordinate& c = decoding.m_deliveries[1].points.at(0);
+        ASSERT_TRUE(c.m_extraData) << text;
+        const double expected = std::strtod(text, nullptr), got = c.m_extraData->m_altitude;
+        EXPECT_TRUE(std::memcmp(&expected, &got, sizeof got) == 0 || (std::isnan(expected) && std::isnan(got)))
+            << text << ": " << got << " against " << expected;
+    }
 }
 
 TEST_F(KmlDecoderTest, ReadsPlacemarksInFoldersAndGeometriesInsideMultiGeometry)

@@ -10,8 +10,10 @@
 #include <Platform/XML/XMLParser.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace geoparser {
 
@@ -21,9 +23,20 @@ using TText = pz::XMLParser::TConverter<pz::StringA>;
 using TStructure = pz::XMLParser::TConverter<void>;
 
 // The number at the start of the piece [begin, end), read as StringA::ToFloat reads a string
-// holding just the piece.
+// holding just the piece (the C library's strtod). A plain decimal goes through from_chars, which
+// rounds it correctly as strtod does, several times faster; hexadecimal, a leading '+', values out
+// of range and anything else that is not a plain decimal take strtod itself.
 double ReadNumber(const char* begin, const char* end)
 {
+    const char* p = begin;
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    if (p < end && (*p == '-' || *p == '.' || (*p >= '0' && *p <= '9'))) {
+        double value = 0;
+        const std::from_chars_result r = std::from_chars(p, end, value);
+        if (r.ec == std::errc() && r.ptr > p && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X')))
+            return value;
+    }
     char local[64];
     const size_t n = static_cast<size_t>(end - begin);
     if (n < sizeof local) {
@@ -69,6 +82,7 @@ public:
     // One pass over the whole input: points, or line strings.
     bool Parse(pz::Stream& stream, bool lineStrings)
     {
+        m_collectInto = nullptr;
         if (!Init(nullptr, nullptr, nullptr))
             return false;
         void* kml = CreateNode<TStructure>(nullptr, "kml", nullptr, nullptr, nullptr);
@@ -205,17 +219,48 @@ private:
     {
         OnEndParsingPlacemark();
         // A Point without coordinates must not repeat the previous one.
-        m_pointCoordinates.Empty();
-        CreateNode<TText>(node, "coordinates", &m_pointCoordinates, nullptr, nullptr);
+        m_pointCoordinates.clear();
+        CoordinatesNode(node, m_pointCoordinates);
         return true;
     }
 
     bool OnParsingLineString(void* node)
     {
         OnEndParsingPlacemark();
-        m_lineCoordinates.Empty();
-        CreateNode<TText>(node, "coordinates", &m_lineCoordinates, nullptr, nullptr);
+        m_lineCoordinates.clear();
+        CoordinatesNode(node, m_lineCoordinates);
         return true;
+    }
+
+    // The text of a coordinates element (of nested elements too) into target. Gathered here in a
+    // buffer that knows its length: a line string's text comes in a few pieces per tuple, and
+    // appending each to a string that measures itself would cost the square of its length.
+    void CoordinatesNode(void* geometry, std::string& target)
+    {
+        std::string* into = &target;
+        CreateNode<TStructure>(
+            geometry, "coordinates", nullptr,
+            [this, into](void*, const pz::ExpatParser::TAttrsList&) {
+                m_collected.clear();
+                m_collectInto = into;
+                return true;
+            },
+            [this] {
+                // Exchanged, not copied: both buffers keep their room for the next element.
+                if (m_collectInto)
+                    m_collectInto->swap(m_collected);
+                m_collectInto = nullptr;
+            });
+    }
+
+    void OnCharacterData(const char* text, int len) override
+    {
+        if (!m_collectInto) {
+            pz::XMLParser::OnCharacterData(text, len);
+            return;
+        }
+        if (len > 0)
+            m_collected.append(text, static_cast<size_t>(len));
     }
 
     void OnEndParsingPlacemark()
@@ -233,7 +278,7 @@ private:
     {
         UpdateProgress();
         pz::deque<pz::StringA> pieces;
-        m_pointCoordinates.Split(&pieces, ",", true);
+        pz::StringA(m_pointCoordinates.c_str()).Split(&pieces, ",", true);
         if (pieces.size() < 2)
             return;
         TCoordinate coordinate;
@@ -256,8 +301,8 @@ private:
     {
         UpdateProgress();
         bool aborted = false;
-        const char* text = m_lineCoordinates.GetString();
-        const char* const end = text + std::strlen(text);
+        const char* text = m_lineCoordinates.data();
+        const char* const end = text + m_lineCoordinates.size();
         const auto isTupleSeparator = [](char c) { return c == ' ' || c == '\n'; };
         for (const char* at = text; at < end;) {
             while (at < end && isTupleSeparator(*at))
@@ -297,7 +342,10 @@ private:
                 AddElevation(coordinate, ReadNumber(begins[2], ends[2]));
             if (m_settings.m_trackPointsAsPoints) {
                 TPoint point;
-                point.m_coordinate = coordinate;
+                if (m_settings.m_tracksAsList)
+                    point.m_coordinate = coordinate;
+                else
+                    point.m_coordinate = std::move(coordinate);
                 point.m_pointKind = 0;
                 // The rest of this line string is still reported; the parser stops after it.
                 if (!m_callback(Point, &point, m_progress) && !aborted) {
@@ -328,12 +376,15 @@ private:
     TCoordinateList m_waypoints;
     int32 m_progress = 0;
     int64 m_inputSize = 0;
-    pz::StringA m_pointCoordinates;
-    pz::StringA m_lineCoordinates;
+    std::string m_pointCoordinates;
+    std::string m_lineCoordinates;
     pz::StringA m_description;
     pz::StringA m_name;
     DecoderSettings m_settings;
     TDecodeCallback m_callback;
+    // The coordinates text being gathered and where it goes at the element's end (null: none).
+    std::string m_collected;
+    std::string* m_collectInto = nullptr;
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 
 namespace geoparser {
 
-class KmlEncoder : public AbstractGeographicFileEncoder {
+class KmlEncoder final : public AbstractGeographicFileEncoder {
 public:
     // Past this many points a line string is closed and a new one opened in the same placemark.
     static constexpr int32 kMaxPointsInLine = 15000;
