@@ -48,41 +48,44 @@ TCoordinate PointAt(size_t i, const pz::shared_ptr<ExtraData>& extra)
     return c;
 }
 
-// One track of a million points; the altitudes come from a few shared records.
+// One track of count points; the altitudes come from a few shared records.
+TItems* TrackItems(size_t count)
+{
+    pz::vector<pz::shared_ptr<ExtraData>> extras;
+    for (int i = 0; i < 500; ++i) {
+        extras.push_back(pz::make_shared<ExtraData>());
+        extras[extras.size() - 1]->m_altitude = 300.0 + i * 0.25;
+    }
+    pz::shared_ptr<TTrack> track = pz::make_shared<TTrack>();
+    for (size_t i = 0; i < count; ++i)
+        track->m_coordinates.push_back(PointAt(i, extras[i % 500]));
+    TItems* items = new TItems;
+    items->push_back(track);
+    return items;
+}
+
+// The million points of the encoding runs.
 const TItems& Items()
 {
-    if (!g_items) {
-        pz::vector<pz::shared_ptr<ExtraData>> extras;
-        for (int i = 0; i < 500; ++i) {
-            extras.push_back(pz::make_shared<ExtraData>());
-            extras[extras.size() - 1]->m_altitude = 300.0 + i * 0.25;
-        }
-        pz::shared_ptr<TTrack> track = pz::make_shared<TTrack>();
-        for (size_t i = 0; i < kEncodedPoints; ++i)
-            track->m_coordinates.push_back(PointAt(i, extras[i % 500]));
-        g_items = new TItems;
-        g_items->push_back(track);
-    }
+    if (!g_items)
+        g_items = TrackItems(kEncodedPoints);
     return *g_items;
 }
 
-std::string Encoded()
-{
-    KmlEncoder encoder;
-    pz::BinMem out(1 << 20);
-    encoder.Write(Items(), out);
-    return std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetSize());
-}
-
-// The writer's document, its track placemark repeated up to about 100 MB.
+// The writer's document of 100,000 points, its track placemark repeated up to 100 MB.
 const std::string& Document()
 {
     static const std::string doc = [] {
-        const std::string one = Encoded();
+        TItems* items = TrackItems(100000);
+        KmlEncoder encoder;
+        pz::BinMem out(1 << 20);
+        encoder.Write(*items, out);
+        delete items;
+        const std::string one(reinterpret_cast<const char*>(out.GetBuffer()), out.GetSize());
         const size_t from = one.find("\t<Placemark>"), to = one.rfind("</Folder>");
         const std::string placemark = one.substr(from, to - from);
         std::string text = one.substr(0, from);
-        while (text.size() + placemark.size() < kTargetBytes)
+        while (text.size() < kTargetBytes)
             text += placemark;
         return text + one.substr(to);
     }();

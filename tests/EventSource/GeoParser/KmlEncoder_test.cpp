@@ -1,5 +1,6 @@
 // The KML writer: the document head and its creator table, track placemarks and their split line
 // strings, point placemarks and the order of what is written.
+#include <EventSource/GeoParser/KmlDecoder.h>
 #include <EventSource/GeoParser/KmlEncoder.h>
 
 #include <Platform/IO/MemStream.h>
@@ -290,14 +291,29 @@ TEST_F(KmlEncoderTest, WaypointsFollowTheTracksAndListsAndLooseTrackPointsComeLa
     EXPECT_EQ(Body(Write({route})), "") << "routes are not written";
 }
 
-TEST_F(KmlEncoderTest, TheFactoryMakesTheKmlEncoder)
+TEST_F(KmlEncoderTest, TheFactoriesMakeTheKmlCodecs)
 {
     pz::shared_ptr<IGeographicFileEncoder> encoder = IGeographicFileEncoder::CreateEncoder(KML);
     ASSERT_TRUE(encoder);
     pz::BinMem out;
-    ASSERT_TRUE(encoder->Write({PointOf(At(0, 0), 1)}, out));
+    ASSERT_TRUE(encoder->Write({PointOf(At(3200000, -3200000), 1)}, out));
     const std::string text(reinterpret_cast<const char*>(out.GetBuffer()), out.GetSize());
-    EXPECT_EQ(Body(text), PointPlacemark("0.00000000,0.00000000"));
+    EXPECT_EQ(Body(text), PointPlacemark("1.00000000,-1.00000000"));
+
+    DecoderSettings settings;
+    settings.m_waypointsAsPoints = true;
+    std::vector<pz::Vec2<int>> read;
+    pz::shared_ptr<IGeographicFileDecoder> decoder = IGeographicFileDecoder::CreateDecoder(
+        [&read](EGenericType kind, void* item, int) {
+            if (kind == Point)
+                read.push_back(static_cast<TPoint*>(item)->m_coordinate.m_position);
+            return true;
+        },
+        KML, settings);
+    ASSERT_TRUE(decoder);
+    out.SeekStart();
+    EXPECT_TRUE(decoder->Decode(out, nullptr));
+    EXPECT_EQ(read, (std::vector<pz::Vec2<int>>{pz::Vec2<int>(3200000, -3200000)}));
 }
 
 // gpsbabel's reading of a document as GPX text; empty when it cannot be run.
