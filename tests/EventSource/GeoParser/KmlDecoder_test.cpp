@@ -307,16 +307,17 @@ TEST_F(KmlDecoderTest, TagRemovalMatchesTheShortestRunOnOneLine)
             EXPECT_EQ(ours.GetString(), ByRegex(text, trim)) << "\"" << text << "\" trim " << trim;
         }
 
-    // Megabytes of description, tags and long runs between them, within the stack.
+    // Megabytes of description, tags and long runs between them, within the stack; many lines, which
+    // the parser hands over one by one, gathered in time.
     std::string big;
     for (int i = 0; i < 200000; ++i)
-        big += "<b>x</b> ";
+        big += i % 2 ? "<b>x</b> " : "<b>x</b>\n";
     big += "<" + std::string(2 << 20, 'y') + ">z";
     pz::StringA text(big.c_str());
     XMLDecoderHelper::TrimAndRemoveHTMLTags(text, true);
     std::string expected;
     for (int i = 0; i < 200000; ++i)
-        expected += "x ";
+        expected += i % 2 ? "x " : "x,";
     EXPECT_TRUE(text.GetString() == expected + "z");
 
     Decoding decoding(Settings({&DecoderSettings::m_waypointsAsPoints}));

@@ -19,7 +19,6 @@ namespace geoparser {
 
 namespace {
 
-using TText = pz::XMLParser::TConverter<pz::StringA>;
 using TStructure = pz::XMLParser::TConverter<void>;
 
 // The number at the start of the piece [begin, end), read as StringA::ToFloat reads a string
@@ -82,7 +81,8 @@ public:
     // One pass over the whole input: points, or line strings.
     bool Parse(pz::Stream& stream, bool lineStrings)
     {
-        m_collectInto = nullptr;
+        m_collectText = nullptr;
+        m_collectString = nullptr;
         if (!Init(nullptr, nullptr, nullptr))
             return false;
         void* kml = CreateNode<TStructure>(nullptr, "kml", nullptr, nullptr, nullptr);
@@ -210,8 +210,8 @@ private:
         // Each placemark names and describes itself only: nothing carries over from the previous one.
         m_name.Empty();
         m_description.Empty();
-        CreateNode<TText>(node, "description", &m_description, nullptr, nullptr);
-        CreateNode<TText>(node, "name", &m_name, nullptr, nullptr);
+        TextNode(node, "description", nullptr, &m_description);
+        TextNode(node, "name", nullptr, &m_name);
         return true;
     }
 
@@ -220,7 +220,7 @@ private:
         OnEndParsingPlacemark();
         // A Point without coordinates must not repeat the previous one.
         m_pointCoordinates.clear();
-        CoordinatesNode(node, m_pointCoordinates);
+        TextNode(node, "coordinates", &m_pointCoordinates, nullptr);
         return true;
     }
 
@@ -228,34 +228,37 @@ private:
     {
         OnEndParsingPlacemark();
         m_lineCoordinates.clear();
-        CoordinatesNode(node, m_lineCoordinates);
+        TextNode(node, "coordinates", &m_lineCoordinates, nullptr);
         return true;
     }
 
-    // The text of a coordinates element (of nested elements too) into target. Gathered here in a
-    // buffer that knows its length: a line string's text comes in a few pieces per tuple, and
+    // The text of the element called name (of nested elements too) into text or into string.
+    // Gathered here in a buffer that knows its length: the text comes in a few pieces per line, and
     // appending each to a string that measures itself would cost the square of its length.
-    void CoordinatesNode(void* geometry, std::string& target)
+    void TextNode(void* parent, const char* name, std::string* text, pz::StringA* string)
     {
-        std::string* into = &target;
         CreateNode<TStructure>(
-            geometry, "coordinates", nullptr,
-            [this, into](void*, const pz::ExpatParser::TAttrsList&) {
+            parent, name, nullptr,
+            [this, text, string](void*, const pz::ExpatParser::TAttrsList&) {
                 m_collected.clear();
-                m_collectInto = into;
+                m_collectText = text;
+                m_collectString = string;
                 return true;
             },
             [this] {
                 // Exchanged, not copied: both buffers keep their room for the next element.
-                if (m_collectInto)
-                    m_collectInto->swap(m_collected);
-                m_collectInto = nullptr;
+                if (m_collectText)
+                    m_collectText->swap(m_collected);
+                else if (m_collectString)
+                    m_collectString->SetString(m_collected.data(), static_cast<uint32>(m_collected.size()));
+                m_collectText = nullptr;
+                m_collectString = nullptr;
             });
     }
 
     void OnCharacterData(const char* text, int len) override
     {
-        if (!m_collectInto) {
+        if (!m_collectText && !m_collectString) {
             pz::XMLParser::OnCharacterData(text, len);
             return;
         }
@@ -382,9 +385,10 @@ private:
     pz::StringA m_name;
     DecoderSettings m_settings;
     TDecodeCallback m_callback;
-    // The coordinates text being gathered and where it goes at the element's end (null: none).
+    // The text being gathered and where it goes at the element's end (both null: nowhere).
     std::string m_collected;
-    std::string* m_collectInto = nullptr;
+    std::string* m_collectText = nullptr;
+    pz::StringA* m_collectString = nullptr;
 };
 
 } // namespace
