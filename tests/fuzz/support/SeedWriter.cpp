@@ -3,6 +3,7 @@
 #include <EventSource/DataTypes/MapMatchPosition.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <EventSource/GeoParser/GpxEncoder.h>
+#include <EventSource/GeoParser/KmlEncoder.h>
 #include <Platform/Compression/LZMAUtil.h>
 #include <Platform/Compression/Zip.h>
 #include <Platform/IO/BitStream.h>
@@ -29,6 +30,7 @@
 #include <Search/SSearchMaps.h>
 #include "support/GenericCacheFiller.h"
 #include "support/PositionSamples.h"
+#include "support/ZipBytes.h"
 #include "support/PolylineEncoder.h"
 #include "support/SearchAreaCodec.h"
 #include <Engine/ApiImpl/CString.h>
@@ -6200,6 +6202,55 @@ void LandmarkStoreSearchSeeds()
         in += "main st";
         Seed("LandmarkStoreSearch", level == 12 ? "level-12" : "level-5", in);
     }
+// ---- KML documents as the KML writer makes them, and KMZ archives of them (minizip's writer) ----
+
+void KmlDecoderSeeds()
+{
+    using namespace geoparser;
+    pz::shared_ptr<TTrack> track = pz::make_shared<TTrack>();
+    pz::vector<pz::shared_ptr<TGenericType>> items;
+    for (int i = 0; i < 6; ++i) {
+        TCoordinate c;
+        c.m_position = pz::Vec2<int>(-6400000 + 1000 * i, 4800000 - 777 * i);
+        if (i % 2) {
+            c.m_extraData = pz::make_shared<ExtraData>();
+            c.m_extraData->m_altitude = 100.0 + i;
+        }
+        track->m_coordinates.push_back(c);
+        pz::shared_ptr<TPoint> point = pz::make_shared<TPoint>();
+        point->m_coordinate = c;
+        point->m_pointKind = i % 2;
+        items.push_back(point);
+    }
+    items.push_back(track);
+    pz::shared_ptr<TMetadata> metadata = pz::make_shared<TMetadata>();
+    metadata->m_creator.SetString("Qorvane");
+    items.push_back(metadata);
+    KmlEncoder encoder;
+    BinMem out;
+    if (!encoder.Write(items, out))
+        Fail("KML writer");
+    const std::string kml = Bytes(out);
+    Seed("KmlDecoder", "document", kml);
+    Seed("KmlDecoder", "cut", kml.substr(0, kml.size() / 2));
+    // What the writer does not make: names, tagged descriptions, nested folders, MultiGeometry.
+    const std::string placemarks =
+        "<kml><Document><Folder><Folder><Placemark><name>A <b>b</b></name>"
+        "<description><![CDATA[<i>x</i>\ny]]></description><MultiGeometry><Point><coordinates>1,2,3</coordinates>"
+        "</Point><LineString><coordinates> 1,2 3,4\n5,6,7 8 </coordinates></LineString></MultiGeometry>"
+        "</Placemark></Folder></Folder></Document><Placemark><Point><coordinates>9,9</coordinates></Point>"
+        "</Placemark></kml>";
+    Seed("KmlDecoder", "placemarks", placemarks);
+    const auto archive = [](const std::vector<qortest::ZipEntry>& entries) {
+        const std::string bytes = qortest::ZipBytes(entries);
+        if (bytes.empty())
+            Fail("KMZ archive");
+        return bytes;
+    };
+    Seed("KmlDecoder", "kmz", archive({{"doc.KML", kml}}));
+    Seed("KmlDecoder", "kmz-second", archive({{"a.txt", "text"}, {"b.kml", placemarks, true}, {"c.kml", kml}}));
+    Seed("KmlDecoder", "kmz-none", archive({{"readme.txt", kml}}));
+    Seed("KmlDecoder", "pk-junk", "PK\x03\x04 junk");
 }
 
 int main(int argc, char** argv)
@@ -6302,6 +6353,7 @@ int main(int argc, char** argv)
     SensorRecordSeeds();
     MatchRecordStreamsSeeds();
     GpxDecoderSeeds();
+    KmlDecoderSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();

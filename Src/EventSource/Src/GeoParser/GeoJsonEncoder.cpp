@@ -1,4 +1,5 @@
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
+#include <EventSource/GeoParser/NumericLocale.h>
 
 #include "NumericLocale.h"
 

@@ -3,6 +3,8 @@
 #include <EventSource/GeoParser/GeographicFile.h>
 #include <EventSource/GeoParser/GpxDecoder.h>
 #include <EventSource/GeoParser/GpxEncoder.h>
+#include <EventSource/GeoParser/KmlDecoder.h>
+#include <EventSource/GeoParser/KmlEncoder.h>
 
 namespace geoparser {
 
@@ -15,10 +17,12 @@ pz::shared_ptr<IGeographicFileEncoder> IGeographicFileEncoder::CreateEncoder(EFi
     switch (type) {
     case GPX:
         return pz::make_shared<GpxEncoder>();
+    case KML:
+        return pz::make_shared<KmlEncoder>();
     case GeoJSON:
         return pz::make_shared<GeoJsonEncoder>();
     default:
-        // NMEA and KML have no encoder yet.
+        // NMEA has no encoder yet.
         return {};
     }
 }
@@ -33,10 +37,12 @@ pz::shared_ptr<IGeographicFileDecoder> IGeographicFileDecoder::CreateDecoder(TDe
     switch (type) {
     case GPX:
         return pz::make_shared<GpxDecoder>(std::move(callback), settings);
+    case KML:
+        return pz::make_shared<KmlDecoder>(std::move(callback), settings);
     case GeoJSON:
         return pz::make_shared<GeoJsonDecoder>(std::move(callback), settings);
     default:
-        // NMEA and KML have no decoder yet.
+        // NMEA has no decoder yet.
         return {};
     }
 }
