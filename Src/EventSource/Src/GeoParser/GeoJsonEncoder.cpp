@@ -1,8 +1,6 @@
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <EventSource/GeoParser/NumericLocale.h>
 
-#include "NumericLocale.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

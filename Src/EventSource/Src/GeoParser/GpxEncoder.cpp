@@ -1,6 +1,6 @@
 #include <EventSource/GeoParser/GpxEncoder.h>
 
-#include "NumericLocale.h"
+#include <EventSource/GeoParser/NumericLocale.h>
 
 #include <Platform/DateTime/Time.h>
 
