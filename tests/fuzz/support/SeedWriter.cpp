@@ -6100,6 +6100,8 @@ void GpxDecoderSeeds()
                          "<speed>3</speed></extensions></trkpt><g:trkpt lat=\"3\" lon=\"4\"/></trkseg></trk>"
                          "<rte><rtept lat=\"5\"/></rte>");
     Seed("GpxDecoder", "mixed", mixed);
+}
+
 // The store file target's fields: flags, HEAD's name, qt, uid, access and valid, then the row's
 // tile, coord, icon and categ and its body (given as hex). The bodies take the layouts of the
 // body's leading pairs; a cut one, an area kind no area has and an icon no icon exists for.
@@ -6202,6 +6204,8 @@ void LandmarkStoreSearchSeeds()
         in += "main st";
         Seed("LandmarkStoreSearch", level == 12 ? "level-12" : "level-5", in);
     }
+}
+
 // ---- KML documents as the KML writer makes them, and KMZ archives of them (minizip's writer) ----
 
 void KmlDecoderSeeds()
