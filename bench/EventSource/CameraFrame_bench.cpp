@@ -126,17 +126,21 @@ void RegisterTurn(const char* name, int angle)
     })->Unit(benchmark::kMillisecond);
 }
 
+// The floor of writing and of reading a frame: one copy of its bytes.
+void CopyFrame(benchmark::State& state)
+{
+    std::vector<unsigned char> out(kFrameBytes);
+    const unsigned char* src = Pixels(**g_frame);
+    for (auto _ : state) {
+        std::memcpy(out.data(), src, kFrameBytes);
+        benchmark::DoNotOptimize(out.data());
+    }
+    Throughput(state);
+}
+
 void RegisterRecording()
 {
-    benchmark::RegisterBenchmark("encode/memcpy", [](benchmark::State& state) {
-        std::vector<unsigned char> out(kFrameBytes);
-        const unsigned char* src = Pixels(**g_frame);
-        for (auto _ : state) {
-            std::memcpy(out.data(), src, kFrameBytes);
-            benchmark::DoNotOptimize(out.data());
-        }
-        Throughput(state);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode/memcpy", CopyFrame)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode/pz", [](benchmark::State& state) {
         pz::BinMem out;
         for (auto _ : state) {
@@ -146,15 +150,7 @@ void RegisterRecording()
         }
         Throughput(state);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("decode/memcpy", [](benchmark::State& state) {
-        std::vector<unsigned char> out(kFrameBytes);
-        const unsigned char* src = Pixels(**g_frame);
-        for (auto _ : state) {
-            std::memcpy(out.data(), src, kFrameBytes);
-            benchmark::DoNotOptimize(out.data());
-        }
-        Throughput(state);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("decode/memcpy", CopyFrame)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode/pz", [](benchmark::State& state) {
         pz::BinMem recorded;
         (*g_frame)->Serialize(recorded);

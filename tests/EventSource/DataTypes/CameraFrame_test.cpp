@@ -259,6 +259,9 @@ TEST_F(CameraFrameTest, TurnsThatCannotBeServedGiveNothing)
         for (int angle : {90, 180})
             EXPECT_FALSE(frameOf(9, c.width, c.height, BufferOf(Counting(c.bytes))).ProduceRotated(angle))
                 << c.width << "x" << c.height << " " << angle;
+    // No pixels, however tall: a frame, with nothing to walk.
+    for (int angle : {90, 180})
+        EXPECT_TRUE(frameOf(9, 0, std::numeric_limits<int>::max(), BufferOf(Counting(4))).ProduceRotated(angle));
     // A half turn of 3 x 2 writes one pair beyond 3S/2: it needs the room.
     EXPECT_TRUE(frameOf(9, 3, 2, BufferOf(Counting(10))).ProduceRotated(180));
     EXPECT_FALSE(frameOf(9, 3, 2, BufferOf(Counting(9))).ProduceRotated(180));

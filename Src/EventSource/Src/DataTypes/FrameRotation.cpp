@@ -88,6 +88,9 @@ FrameRotation::FrameRotation(int angle, uint64 width, uint64 height)
 
 void FrameRotation::Run(const unsigned char* src, unsigned char* dst) const
 {
+    // A width or height of 0 has no pixels, however large the other: no empty rows to walk.
+    if (m_luma == 0)
+        return;
     if (m_angle == 180)
         HalfTurn(src, dst);
     else
