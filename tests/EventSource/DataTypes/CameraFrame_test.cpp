@@ -6,6 +6,7 @@
 #include <support/PlatformFixture.h>
 #include <support/SensorRecordBytes.h>
 #include <support/SensorRecordReadBack.h>
+#include <support/VtableSlot.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -361,6 +362,24 @@ TEST_F(CameraFrameTest, FramesNeverCompareEqualAndAudioHasNoContent)
 
     camera.SetAcquisitionTimestamp(12);
     EXPECT_EQ(camera.GetAcquisitionTimestamp(), 12);
+}
+
+// Frames follow the record base's slots; images and buffers start after their destructors.
+TEST_F(CameraFrameTest, OperationSlots)
+{
+    using qortest::SlotOf;
+    EXPECT_EQ(SlotOf(&ICameraFrame::GetCameraConfiguration), 13u);
+    EXPECT_EQ(SlotOf(&ICameraFrame::SetCameraConfiguration), 14u);
+    EXPECT_EQ(SlotOf(&ICameraFrame::GetImage), 15u);
+    EXPECT_EQ(SlotOf(&ICameraFrame::ProduceRotated), 16u);
+    EXPECT_EQ(SlotOf(&IAudioFrame::GetAudio), 13u);
+    EXPECT_EQ(SlotOf(&IAudioFrame::SetAudio), 14u);
+    EXPECT_EQ(SlotOf(&IImageData::GetMetadata), 2u);
+    EXPECT_EQ(SlotOf(static_cast<pz::shared_ptr<ISystemBuffer> (IImageData::*)() const>(&IImageData::GetBuffer)), 3u);
+    EXPECT_EQ(SlotOf(static_cast<TBufferView (IImageData::*)(EPixelFormat) const>(&IImageData::GetBuffer)), 4u);
+    EXPECT_EQ(SlotOf(&ISystemBuffer::GetDirectBufferType), 2u);
+    EXPECT_EQ(SlotOf(&ISystemBuffer::GetBuffer), 5u);
+    EXPECT_EQ(SlotOf(&ISystemBuffer::Release), 7u);
 }
 
 } // namespace CameraFrame_test

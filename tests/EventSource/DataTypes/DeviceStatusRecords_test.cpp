@@ -5,6 +5,7 @@
 #include <support/PlatformFixture.h>
 #include <support/SensorRecordBytes.h>
 #include <support/SensorRecordReadBack.h>
+#include <support/VtableSlot.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -218,6 +219,19 @@ TEST_F(DeviceStatusRecordsTest, OwnedUserDataBytesAreReleasedWithTheRecord)
     std::string borrowed = "keep";
     { UserData record2(1L, 3, borrowed.data(), 4, false); }
     EXPECT_EQ(borrowed, "keep");
+}
+
+// The accessors follow the record base's slots in their declared order.
+TEST_F(DeviceStatusRecordsTest, AccessorSlots)
+{
+    using qortest::SlotOf;
+    EXPECT_EQ(SlotOf(&IBatteryInformation::GetBatteryLevel), 13u);
+    EXPECT_EQ(SlotOf(&IBatteryInformation::GetPluggedType), 17u);
+    EXPECT_EQ(SlotOf(&IBatteryInformation::GetTemperature), 19u);
+    EXPECT_EQ(SlotOf(&IActivity::GetActivityType), 13u);
+    EXPECT_EQ(SlotOf(&IActivity::GetActivityConfidence), 14u);
+    EXPECT_EQ(SlotOf(&IUserData::GetIdentifier), 13u);
+    EXPECT_EQ(SlotOf(&IUserData::GetBuffer), 14u);
 }
 
 } // namespace DeviceStatusRecords_test
