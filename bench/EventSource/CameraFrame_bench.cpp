@@ -126,6 +126,22 @@ void RegisterTurn(const char* name, int angle)
     })->Unit(benchmark::kMillisecond);
 }
 
+// One run of op measured apart: the platform heap's peak over what it held before.
+template <class F> double PeakOf(F op)
+{
+    pz::MemMgr& heap = *pz::MemMgr::Instance();
+    const long before = heap.GetCurrentAllocSize();
+    heap.ResetMaxLocalAllocSize();
+    op();
+    return static_cast<double>(heap.GetMaxLocalAllocSize() - before);
+}
+
+void Peak(benchmark::State& state, double peak)
+{
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_frames"] = peak / kFrameBytes;
+}
+
 // The floor of writing and of reading a frame: one copy of its bytes.
 void CopyFrame(benchmark::State& state)
 {
@@ -142,6 +158,10 @@ void RegisterRecording()
 {
     benchmark::RegisterBenchmark("encode/memcpy", CopyFrame)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode/pz", [](benchmark::State& state) {
+        const double peak = PeakOf([] {
+            pz::BinMem once;
+            (*g_frame)->Serialize(once);
+        });
         pz::BinMem out;
         for (auto _ : state) {
             out.SeekStart();
@@ -149,6 +169,7 @@ void RegisterRecording()
             benchmark::DoNotOptimize(out.GetBuffer());
         }
         Throughput(state);
+        Peak(state, peak);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode/memcpy", CopyFrame)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode/pz", [](benchmark::State& state) {
@@ -156,24 +177,18 @@ void RegisterRecording()
         (*g_frame)->Serialize(recorded);
         qortest::RecordDecoders<CameraFrame> decoders;
         CameraFrame read;
-        pz::MemMgr& heap = *pz::MemMgr::Instance();
-        // One decode measured apart: the heap's peak over what it held before.
-        recorded.SeekStart();
-        const long before = heap.GetCurrentAllocSize();
-        heap.ResetMaxLocalAllocSize();
-        {
+        const double peak = PeakOf([&] {
+            recorded.SeekStart();
             CameraFrame once;
             once.Deserialize(recorded, decoders.base, decoders.kind);
-        }
-        const double peak = static_cast<double>(heap.GetMaxLocalAllocSize() - before);
+        });
         for (auto _ : state) {
             recorded.SeekStart();
             read.Deserialize(recorded, decoders.base, decoders.kind);
             benchmark::DoNotOptimize(read.GetImage().get());
         }
         Throughput(state);
-        state.counters["peak_MB"] = peak / 1e6;
-        state.counters["peak_frames"] = peak / kFrameBytes;
+        Peak(state, peak);
     })->Unit(benchmark::kMillisecond);
 }
 
