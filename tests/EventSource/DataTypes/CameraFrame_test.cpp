@@ -298,9 +298,11 @@ TEST_F(CameraFrameTest, SystemBufferOwnership)
         EXPECT_EQ(borrowed.GetDirectBufferType(), esm::DBT_ProcessMemory);
         EXPECT_EQ(borrowed.GetSize(), 10u);
         EXPECT_EQ(borrowed.GetDirectBuffer(), bytes);
-        // Taken under another type as owned, the borrowed pointer is no longer kept to be freed.
+        // Another type keeps no pointer of its own and answers none; the borrowed one is never
+        // freed, neither then nor when a type-1 pointer replaces it.
         borrowed.SetBuffer(static_cast<EDirectBufferType>(2), bytes + 1, 5, true);
-        EXPECT_EQ(borrowed.GetDirectBuffer(), nullptr);
+        EXPECT_EQ(borrowed.GetDirectBufferType(), 2);
+        EXPECT_EQ(borrowed.GetBuffer().first, nullptr);
         borrowed.SetBuffer(esm::DBT_ProcessMemory, bytes, 4, false);
         EXPECT_EQ(borrowed.GetDirectBuffer(), bytes);
     }

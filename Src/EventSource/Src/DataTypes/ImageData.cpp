@@ -53,9 +53,10 @@ void SystemBuffer::SetBuffer(EDirectBufferType type, const void* data, unsigned 
     m_type = type;
     m_size = size;
     m_owned = owned;
-    // A borrowed pointer kept by Release is dropped too: under another type and ownership it
-    // would be freed as if it were owned.
-    m_data = type == DBT_ProcessMemory ? data : nullptr;
+    // Only process memory is pointed at; a borrowed pointer that Release kept stays, and is never
+    // freed, since only type 1 frees and a new type-1 pointer replaces it.
+    if (type == DBT_ProcessMemory)
+        m_data = data;
 }
 
 void SystemBuffer::Release()
