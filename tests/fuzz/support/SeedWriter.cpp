@@ -31,6 +31,8 @@
 #include "support/GenericCacheFiller.h"
 #include "support/PositionSamples.h"
 #include "support/ZipBytes.h"
+#include <EventSource/DataTypes/CameraFrame.h>
+#include <EventSource/DataTypes/DeviceStatusRecords.h>
 #include "support/PolylineEncoder.h"
 #include "support/SearchAreaCodec.h"
 #include <Engine/ApiImpl/CString.h>
@@ -5978,6 +5980,40 @@ void MatchRecordStreamsSeeds()
     Seed("MatchRecordStreams", "all", Bytes(all));
 }
 
+// Camera frames after an even byte, user-data records after an odd one.
+void CameraFrameSeeds()
+{
+    using namespace esm::datatypes;
+    const auto frame = [](int format, int width, int height, unsigned pixels) {
+        pz::shared_ptr<ISystemBuffer> buffer = ISystemBuffer::Produce(pixels);
+        if (!buffer || !buffer->GetBuffer().first)
+            Fail("camera frame pixels");
+        for (unsigned i = 0; i < pixels; ++i)
+            static_cast<unsigned char*>(const_cast<void*>(buffer->GetBuffer().first))[i] = static_cast<unsigned char>(i * 13);
+        IImageData::Metadata metadata;
+        metadata.pixelFormat = static_cast<esm::EPixelFormat>(format);
+        metadata.width = width;
+        metadata.height = height;
+        ICameraFrame::TCameraConfiguration configuration;
+        configuration.exposure = 0.25;
+        configuration.ISO = 400;
+        CameraFrame record(33, configuration, IImageData::Produce(metadata, buffer));
+        BinMem out;
+        record.Serialize(out);
+        return Bytes(out);
+    };
+    BinMem empty;
+    CameraFrame().Serialize(empty);
+    Seed("CameraFrame", "empty", std::string(1, '\0') + Bytes(empty));
+    Seed("CameraFrame", "nv12 4x2", std::string(1, '\0') + frame(7, 4, 2, 12));
+    Seed("CameraFrame", "run", std::string(1, '\0') + frame(8, 16, 8, 192) + frame(9, 3, 2, 10) + frame(1, 2, 2, 4));
+    const char bytes[] = "abc";
+    BinMem user;
+    UserData(5, 1, bytes, 3, false).Serialize(user);
+    UserData(6, 7, nullptr, 0, false).Serialize(user);
+    Seed("CameraFrame", "user data", std::string(1, '\1') + Bytes(user));
+}
+
 // ---- GeoJSON feature collections, as the GeoJSON writer makes them ----
 
 void GeoJsonDecoderSeeds()
@@ -6358,6 +6394,7 @@ int main(int argc, char** argv)
     MatchRecordStreamsSeeds();
     GpxDecoderSeeds();
     KmlDecoderSeeds();
+    CameraFrameSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();
