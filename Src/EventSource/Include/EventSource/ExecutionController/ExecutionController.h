@@ -1,0 +1,42 @@
+#pragma once
+// The sensor pipeline's one clock: a multiplexer driven by a thread timer of its own that ticks
+// every 10 ms. Every esm::Timer runs on it; it lives while some timer holds it.
+#include <Platform/DateTime/MultiTimer.h>
+
+namespace pz {
+class ThreadTimer;
+}
+
+namespace esm {
+
+class ExecutionController : public pz::MultiTimer {
+public:
+    // The base tick: the resolution of every esm::Timer.
+    static constexpr uint32 kBasePeriodMs = 10;
+
+    // How a new controller starts its thread timer; replaceable so that tests can refuse the
+    // start. Null restores ThreadTimer::Start(period, false, false).
+    using PStartFunc = bool (*)(pz::ThreadTimer& timer, uint32 nPeriod);
+    static void SetThreadTimerStart(PStartFunc start);
+
+    // The living controller, or a new one with its thread started; empty only when memory runs
+    // out. A controller whose thread cannot start is logged, handed out all the same (its timers
+    // never tick) and not shared: the next call tries a fresh one.
+    static pz::shared_ptr<ExecutionController> Acquire();
+
+    ~ExecutionController() override;
+    void TimerEvent() override;
+
+    // Refers to the controller while it lives and ticks; never keeps it alive.
+    static pz::weak_ptr<ExecutionController> m_Singleton;
+
+private:
+    class PDriver;
+    explicit ExecutionController(PDriver* driver);
+    // The deleter of the controller's shared pointers.
+    static void Release(ExecutionController* controller);
+
+    PDriver* m_pDriver;
+};
+
+} // namespace esm
