@@ -36,7 +36,7 @@ pz::shared_ptr<Timer> MakeTimer(std::function<void()> tick)
     return pz::make_shared<Timer>(pz::function<void>([tick] { tick(); }));
 }
 
-pz::MultiTimer* SharedController() { return ExecutionController::m_Singleton.lock().get(); }
+pz::MultiTimer* SharedController() { return ExecutionController::GetShared().get(); }
 
 int ProcessThreads()
 {
@@ -54,6 +54,7 @@ protected:
     {
         ExecutionController::SetThreadTimerStart(nullptr);
         EXPECT_EQ(SharedController(), nullptr) << "a test left a timer alive";
+        ExecutionController::FreeReleasedInTick();
         qortest::PlatformTest::TearDown();
     }
 };
@@ -146,21 +147,22 @@ TEST_F(ExecutionControllerTest, StopWaitsForARunningCallbackAndIsAllowedInsideIt
     EXPECT_FALSE(slow->IsRunning());
 
     std::atomic<int> ticks{0};
-    std::atomic<bool> stopReturned{false};
+    std::atomic<int> stopsReturned{0};
     pz::shared_ptr<Timer> self;
     self = MakeTimer([&] {
         ++ticks;
         self->Stop();
-        stopReturned = true;
+        ++stopsReturned;
     });
     ASSERT_TRUE(self->Start(10u));
-    ASSERT_TRUE(qortest::Eventually([&] { return stopReturned.load(); }));
+    ASSERT_TRUE(qortest::Eventually([&] { return stopsReturned.load() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ticks.load(), 1);
     EXPECT_FALSE(self->IsRunning());
     // A stopped timer starts again.
     ASSERT_TRUE(self->Start(10u));
-    EXPECT_TRUE(qortest::Eventually([&] { return ticks.load() == 2; }));
+    EXPECT_TRUE(qortest::Eventually([&] { return stopsReturned.load() == 2; }));
+    EXPECT_EQ(ticks.load(), 2);
     self.reset();
 }
 

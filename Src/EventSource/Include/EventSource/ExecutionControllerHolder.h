@@ -22,7 +22,8 @@ public:
     pz::MultiTimer* GetMainTimer();
 
     // Stops the shared controller's ticks (SDK shut-down): no timer callback runs after it
-    // returns. The controller and its timers stay until their owners let go. Not from a callback.
+    // returns. The controller and its timers stay until their owners let go; controllers already
+    // let go inside their own tick are freed. Not from a callback.
     static void Stop();
 
 protected:

@@ -31,33 +31,18 @@ ExecutionController* g_pShared = nullptr;
 // The controller whose tick runs on this thread.
 thread_local ExecutionController* t_pTicking = nullptr;
 
+// Controllers released inside their own tick, under SingletonSync. Such a controller can neither
+// wait for its own thread nor free the tick it is still in: its thread is told to end, and the
+// next timer built (or the shut-down stop) frees it from another thread, after that end.
+ExecutionController* g_pReleasedInTick = nullptr;
+
 } // namespace
-
-// The controller's thread timer. A controller released inside its own tick cannot wait for its
-// thread, nor free the tick it is in: the thread is told to end and frees the controller (and
-// with it this timer) once the tick has returned.
-class ExecutionController::PDriver : public pz::ThreadTimer {
-public:
-    void EndAfterTick()
-    {
-        ReleaseAtEnd();
-        StopExecution();
-    }
-    // At the thread's end, after it published its end: the controller's destruction finds the
-    // thread finished and waits for nothing.
-    void Release() override { delete m_pController; }
-
-    ExecutionController* m_pController = nullptr;
-};
 
 pz::weak_ptr<ExecutionController> ExecutionController::m_Singleton;
 
 void ExecutionController::SetThreadTimerStart(PStartFunc start) { g_ThreadTimerStart.store(start); }
 
-ExecutionController::ExecutionController(PDriver* driver) : pz::MultiTimer(driver), m_pDriver(driver)
-{
-    m_pDriver->m_pController = this;
-}
+ExecutionController::ExecutionController(pz::ThreadTimer* driver) : pz::MultiTimer(driver), m_pDriver(driver) {}
 
 ExecutionController::~ExecutionController()
 {
@@ -73,12 +58,37 @@ void ExecutionController::TimerEvent()
     t_pTicking = outer;
 }
 
+void ExecutionController::FreeReleasedInTick()
+{
+    ExecutionController* freed = nullptr;
+    {
+        pz::ThreadSyncLock lock(SingletonSync());
+        for (ExecutionController** link = &g_pReleasedInTick; *link;) {
+            ExecutionController* c = *link;
+            if (c == t_pTicking) {
+                link = &c->m_pNextReleased;
+                continue;
+            }
+            *link = c->m_pNextReleased;
+            c->m_pNextReleased = freed;
+            freed = c;
+        }
+    }
+    // Outside the lock: the destruction waits for the thread, whose tick may still take it.
+    while (freed) {
+        ExecutionController* next = freed->m_pNextReleased;
+        delete freed;
+        freed = next;
+    }
+}
+
 pz::shared_ptr<ExecutionController> ExecutionController::Acquire()
 {
+    FreeReleasedInTick();
     pz::ThreadSyncLock lock(SingletonSync());
     if (pz::shared_ptr<ExecutionController> shared = m_Singleton.lock())
         return shared;
-    PDriver* driver = new PDriver();
+    pz::ThreadTimer* driver = new pz::ThreadTimer();
     if (!driver)
         return pz::shared_ptr<ExecutionController>();
     ExecutionController* made = new ExecutionController(driver);
@@ -102,6 +112,12 @@ pz::shared_ptr<ExecutionController> ExecutionController::Acquire()
     return controller;
 }
 
+pz::shared_ptr<ExecutionController> ExecutionController::GetShared()
+{
+    pz::ThreadSyncLock lock(SingletonSync());
+    return m_Singleton.lock();
+}
+
 void ExecutionController::Release(ExecutionController* controller)
 {
     {
@@ -110,10 +126,13 @@ void ExecutionController::Release(ExecutionController* controller)
             m_Singleton.reset();
             g_pShared = nullptr;
         }
-    }
-    if (t_pTicking == controller) {
-        controller->m_pDriver->EndAfterTick();
-        return;
+        if (t_pTicking == controller) {
+            controller->m_pNextReleased = g_pReleasedInTick;
+            g_pReleasedInTick = controller;
+            // The tick ends the thread when it returns; nothing waits here.
+            controller->m_pDriver->StopExecution();
+            return;
+        }
     }
     delete controller;
 }
@@ -132,14 +151,11 @@ pz::MultiTimer* ExecutionControllerHolder::GetMainTimer()
 
 void ExecutionControllerHolder::Stop()
 {
-    pz::shared_ptr<ExecutionController> controller;
-    {
-        pz::ThreadSyncLock lock(SingletonSync());
-        controller = ExecutionController::m_Singleton.lock();
-    }
     // Outside the lock: the stop waits for the controller's thread, which may be taking it.
+    pz::shared_ptr<ExecutionController> controller = ExecutionController::GetShared();
     if (controller)
         controller->pz::MultiTimer::Stop();
+    ExecutionController::FreeReleasedInTick();
 }
 
 Timer::Timer(pz::function<void> callback)

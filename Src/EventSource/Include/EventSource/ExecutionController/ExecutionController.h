@@ -27,16 +27,25 @@ public:
     ~ExecutionController() override;
     void TimerEvent() override;
 
-    // Refers to the controller while it lives and ticks; never keeps it alive.
+    // m_Singleton's controller, read under the lock that guards it; empty when none is shared.
+    static pz::shared_ptr<ExecutionController> GetShared();
+
+    // Refers to the controller while it lives and ticks; never keeps it alive. Guarded by the
+    // lock of Acquire: read it through GetShared.
     static pz::weak_ptr<ExecutionController> m_Singleton;
 
+    // Frees the controllers released inside their own tick whose threads were told to end
+    // (waiting for those ends); a controller ticking on the calling thread is left for later.
+    static void FreeReleasedInTick();
+
 private:
-    class PDriver;
-    explicit ExecutionController(PDriver* driver);
+    explicit ExecutionController(pz::ThreadTimer* driver);
     // The deleter of the controller's shared pointers.
     static void Release(ExecutionController* controller);
 
-    PDriver* m_pDriver;
+    pz::ThreadTimer* m_pDriver;
+    // Next of the controllers released inside their own tick, under the lock of Acquire.
+    ExecutionController* m_pNextReleased = nullptr;
 };
 
 } // namespace esm
