@@ -1,0 +1,41 @@
+#pragma once
+// The least sensor records for tests of data sources: a record of any kind number (also ones no
+// record class has) and a route record, each only as much of a record as a source looks at.
+#include <EventSource/DataTypes/IData.h>
+#include <EventSource/DataTypes/IRouteObject.h>
+
+namespace qortest {
+
+template <class TBase> class LeastRecordOf : public TBase {
+public:
+    LeastRecordOf(int kind, long timestamp) : m_kind(kind), m_timestamp(timestamp) {}
+    esm::datatypes::EDataType GetType() const override { return static_cast<esm::datatypes::EDataType>(m_kind); }
+    long GetAcquisitionTimestamp() const override { return m_timestamp; }
+    long GetRecordedTimestamp() const override { return 0; }
+    void SetRecordedTimestamp(long) override {}
+    void Serialize(pz::Stream&) override {}
+    void Deserialize(pz::Stream&, pz::shared_ptr<esm::datatypes::ISharedDecoder>,
+                     pz::shared_ptr<esm::datatypes::ISharedDecoder>) override
+    {
+    }
+    pz::shared_ptr<esm::datatypes::IData> GetPtr() const override { return this->weak_from_this().lock(); }
+
+private:
+    int m_kind;
+    long m_timestamp;
+};
+
+using LeastRecord = LeastRecordOf<esm::datatypes::IData>;
+
+// A route's acquisition time is always 0.
+class LeastRoute : public LeastRecordOf<esm::datatypes::IRouteObject> {
+public:
+    LeastRoute() : LeastRecordOf(esm::datatypes::DT_RouteObject, 0) {}
+};
+
+inline pz::shared_ptr<esm::datatypes::IData> MakeRecord(int kind, long timestamp = 1)
+{
+    return pz::shared_ptr<esm::datatypes::IData>(pz::make_shared<LeastRecord>(kind, timestamp));
+}
+
+} // namespace qortest
