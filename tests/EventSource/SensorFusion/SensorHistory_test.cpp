@@ -71,5 +71,29 @@ TEST_F(SensorWindow, WeightedVarianceAndZeroWeightFallbacks)
     EXPECT_FLOAT_EQ(h.GetVariance().x, 0);
 }
 
+// Once full, the 2.5 s window slides by reusing the node it drops: no heap requests per sample.
+TEST_F(SensorWindow, FullWindowSlidesWithoutHeapRequests)
+{
+    SensorHistory h;
+    int k = 0;
+    for (; k < 1000; ++k)
+        h.PushData(k * 0.01, 0.01f, V(float(k % 7), 1, 2));
+    pz::MemMgr::PFaultPlan countOnly;
+    countOnly.skip = ~0ull;
+    pz::MemMgr::SetFaultPlan(&countOnly);
+    for (; k < 3000; ++k)
+        h.PushData(k * 0.01, 0.01f, V(float(k % 7), 1, 2));
+    const auto requests = pz::MemMgr::GetRequestCount();
+    pz::MemMgr::SetFaultPlan(nullptr);
+    EXPECT_EQ(requests, 0u);
+    EXPECT_EQ(h.GetSize(), 251u);
+
+    // A copy takes no spare node of its own; both go their ways.
+    SensorHistory copy = h;
+    copy.PushData(k * 0.01, 0.01f, V(1, 1, 1));
+    h.ResetData();
+    EXPECT_EQ(copy.GetSize(), 251u);
+}
+
 } // namespace SensorHistory_test
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // The last four satellite fixes of the device model and the motion they show: longitudinal and
 // lateral acceleration, turn rate and displacement speed.
+#include "SpareNodeAllocator.h"
+
 #include <Platform/STL/stl_deque.h>
 
 namespace esm {
@@ -35,7 +37,7 @@ public:
     std::size_t GetSize() const { return m_fixes.size(); }
 
 private:
-    pz::deque<GpsHistoryElement> m_fixes{pz::_deque_lazy};
+    window_deque<GpsHistoryElement> m_fixes{pz::_deque_lazy};
     double m_oldestTime = -0.5;
     bool m_valid = false;
     float m_longitudinalAcc = 0.0f;

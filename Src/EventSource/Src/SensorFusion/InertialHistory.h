@@ -1,6 +1,8 @@
 #pragma once
 // Five seconds of vehicle-frame accelerations or rotation rates, kept by the fusion engine to
 // answer requests for a recent past time.
+#include "SpareNodeAllocator.h"
+
 #include <Platform/STL/stl_deque.h>
 
 namespace esm {
@@ -26,7 +28,7 @@ public:
     std::size_t GetSize() const { return m_elements.size(); }
 
 private:
-    pz::deque<InertialElement> m_elements{pz::_deque_lazy};
+    window_deque<InertialElement> m_elements{pz::_deque_lazy};
 };
 
 } // namespace sf

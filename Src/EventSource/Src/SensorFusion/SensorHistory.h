@@ -1,6 +1,8 @@
 #pragma once
 // The sample window of one inertial sensor: 2.5 s of interval-weighted three-axis samples with
 // the weighted mean of the last second, the mean of 1.25 to 2.25 s back and the recent variance.
+#include "SpareNodeAllocator.h"
+
 #include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/stl_deque.h>
 
@@ -27,7 +29,7 @@ public:
     std::size_t GetSize() const { return m_samples.size(); }
 
 private:
-    pz::deque<SensorHistoryElement> m_samples{pz::_deque_lazy};
+    window_deque<SensorHistoryElement> m_samples{pz::_deque_lazy};
     pz::Vec3<float> m_recentMean;
     pz::Vec3<float> m_olderMean;
     pz::Vec3<float> m_variance;
