@@ -1,9 +1,11 @@
 #include <SensorFusion/Geodesy.h>
 
+#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 namespace Geodesy_test {
@@ -79,6 +81,25 @@ TEST(FusionCourse, CompassPointsAndBounds)
     EXPECT_EQ(CourseBetween(0.3, 0.1, 0.3 + 1e-5, 0.1), 6.2831855f);
     EXPECT_EQ(CourseBetween(0.3, 0.1, 1.6, 0.1), 0.0f);
     EXPECT_EQ(CourseBetween(0.3, 3.2, 0.3, 0.1), 0.0f);
+}
+
+// Beside the ellipsoid's geodesic on pairs up to 10 km apart anywhere below 80 degrees: the
+// sphere of the flat-earth formulas differs by at most about 0.6 % and 0.3 degrees of course.
+TEST(FusionDistance, CloseToTheGeodesic)
+{
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    std::mt19937_64 gen(441);
+    std::uniform_real_distribution<double> lat(-80, 80), lon(-179, 179), az(-180, 180), dist(5, 10000);
+    const double deg = M_PI / 180;
+    for (int i = 0; i < 20000; ++i) {
+        const double lat1 = lat(gen), lon1 = lon(gen), s12 = dist(gen), azi = az(gen);
+        double lat2, lon2;
+        g.Direct(lat1, lon1, azi, s12, lat2, lon2);
+        const float d = DistanceBetween(lat1 * deg, lon1 * deg, lat2 * deg, lon2 * deg);
+        const float course = CourseBetween(lat1 * deg, lon1 * deg, lat2 * deg, lon2 * deg);
+        ASSERT_NEAR(d, s12, 0.007 * s12) << lat1 << " " << lon1 << " " << azi;
+        ASSERT_NEAR(std::remainder(course / deg - azi, 360.0), 0.0, 0.35) << lat1 << " " << lon1 << " " << azi;
+    }
 }
 
 TEST(FusionAngles, CourseNormalisation)
