@@ -37,7 +37,7 @@ public:
     std::size_t GetSize() const { return m_fixes.size(); }
 
 private:
-    window_deque<GpsHistoryElement> m_fixes{pz::_deque_lazy};
+    TWindowDeque<GpsHistoryElement> m_fixes{pz::_deque_lazy};
     double m_oldestTime = -0.5;
     bool m_valid = false;
     float m_longitudinalAcc = 0.0f;

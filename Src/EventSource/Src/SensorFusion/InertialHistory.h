@@ -28,7 +28,7 @@ public:
     std::size_t GetSize() const { return m_elements.size(); }
 
 private:
-    window_deque<InertialElement> m_elements{pz::_deque_lazy};
+    TWindowDeque<InertialElement> m_elements{pz::_deque_lazy};
 };
 
 } // namespace sf

@@ -29,7 +29,7 @@ public:
     std::size_t GetSize() const { return m_samples.size(); }
 
 private:
-    window_deque<SensorHistoryElement> m_samples{pz::_deque_lazy};
+    TWindowDeque<SensorHistoryElement> m_samples{pz::_deque_lazy};
     pz::Vec3<float> m_recentMean;
     pz::Vec3<float> m_olderMean;
     pz::Vec3<float> m_variance;

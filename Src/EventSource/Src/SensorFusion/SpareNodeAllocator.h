@@ -75,7 +75,7 @@ private:
 };
 
 // A deque of the fusion's windows.
-template <class T> using window_deque = pz::deque<T, pz::allocator<TSpareNodeHeap>>;
+template <class T> using TWindowDeque = pz::deque<T, pz::allocator<TSpareNodeHeap>>;
 
 } // namespace sf
 } // namespace esm
