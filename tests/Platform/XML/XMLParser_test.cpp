@@ -114,6 +114,25 @@ TEST_F(XMLParserTest, ValueTexts)
     }
 }
 
+// Expat hands a text over in pieces (at each line and entity): the pieces join whole, also
+// after an earlier value node took its text over, and across a text longer than any first room.
+TEST_F(XMLParserTest, TextsOfManyPiecesJoinWhole)
+{
+    DeclareTrack();
+    std::string longText;
+    std::string escaped;
+    for (int k = 0; k < 20000; ++k) {
+        longText += "line " + std::to_string(k) + "\n&";
+        escaped += "line " + std::to_string(k) + "\n&amp;";
+    }
+    ASSERT_TRUE(Parse("<trk><trkseg><trkpt lat=\"1\"><time>first &amp; short</time></trkpt>"
+                      "<trkpt lat=\"2\"><time>" + escaped + "</time></trkpt><name>a&amp;b\nc</name></trkseg></trk>"));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], "1/0.000000/first & short");
+    EXPECT_EQ(std::string(time.GetString()), longText);
+    EXPECT_EQ(std::string(name.GetString()), "a&b\nc");
+}
+
 TEST_F(XMLParserTest, FolderInFolderKeepsTheOuterFoldersPlacemarks)
 {
     std::vector<std::string> placemarks;

@@ -1,4 +1,5 @@
 #include <EventSource/GeoParser/GpxDecoder.h>
+#include <EventSource/GeoParser/XMLDecoderHelper.h>
 
 #include <Platform/IO/FilterStream.h>
 #include <Platform/Strings/StrOps.h>
@@ -117,9 +118,15 @@ private:
         const std::pair<const char*, pz::StringA*> texts[] = {
             {"time", &m_time}, {"name", &m_name}, {"cmt", &m_cmt}, {"desc", &m_desc}, {"src", &m_src},
             {"link", &m_link}, {"sym", &m_sym},   {"type", &m_typeText}, {"fix", &m_fix}};
-        for (const auto& n : numbers)
-            if (!AddValueNode<double>(pointNode, n.first, n.second, nullptr, nullptr))
+        for (const auto& n : numbers) {
+            double* target = n.second;
+            const TConvertFunct read = [target](const pz::StringA& text) {
+                *target = XMLDecoderHelper::ReadNumber(text.GetString(), text.GetString() + text.GetLength());
+                return true;
+            };
+            if (!AddValueNode(pointNode, n.first, read, nullptr, nullptr))
                 return false;
+        }
         for (const auto& t : texts)
             if (!AddValueNode<pz::StringA>(pointNode, t.first, t.second, nullptr, nullptr))
                 return false;
@@ -147,10 +154,11 @@ private:
         m_position = pz::Vec2<int>(INT_MAX, INT_MAX);
         // Read as ToFloat reads a whole text, without a copy of it.
         for (const char* name = attrs.GetName(); name; attrs.MoveNext(), name = attrs.GetName()) {
+            const char* value = attrs.GetVal();
             if (std::strcmp(name, "lat") == 0)
-                m_position.y = DegreesToUnits(pz::AtoF(attrs.GetVal()));
+                m_position.y = DegreesToUnits(XMLDecoderHelper::ReadNumber(value, value + std::strlen(value)));
             else if (std::strcmp(name, "lon") == 0)
-                m_position.x = DegreesToUnits(pz::AtoF(attrs.GetVal()));
+                m_position.x = DegreesToUnits(XMLDecoderHelper::ReadNumber(value, value + std::strlen(value)));
         }
         if (m_position.x == INT_MAX || m_position.y == INT_MAX)
             SetParseError(true, nullptr);

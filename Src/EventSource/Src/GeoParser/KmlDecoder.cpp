@@ -21,31 +21,6 @@ namespace {
 
 using TStructure = pz::XMLParser::TConverter<void>;
 
-// The number at the start of the piece [begin, end), read as StringA::ToFloat reads a string
-// holding just the piece (the C library's strtod). A plain decimal goes through from_chars, which
-// rounds it correctly as strtod does, several times faster; hexadecimal, a leading '+', values out
-// of range and anything else that is not a plain decimal take strtod itself.
-double ReadNumber(const char* begin, const char* end)
-{
-    const char* p = begin;
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
-        ++p;
-    if (p < end && (*p == '-' || *p == '.' || (*p >= '0' && *p <= '9'))) {
-        double value = 0;
-        const std::from_chars_result r = std::from_chars(p, end, value);
-        if (r.ec == std::errc() && r.ptr > p && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X')))
-            return value;
-    }
-    char local[64];
-    const size_t n = static_cast<size_t>(end - begin);
-    if (n < sizeof local) {
-        std::memcpy(local, begin, n);
-        local[n] = 0;
-        return pz::AtoF(local);
-    }
-    return pz::StringA(begin, static_cast<uint32>(n)).ToFloat(0, 0);
-}
-
 class InternalKmlDecoder : public pz::XMLParser {
 public:
     InternalKmlDecoder(const TDecodeCallback& callback, const DecoderSettings& settings)
@@ -339,10 +314,10 @@ private:
                 continue;
             TCoordinate coordinate;
             coordinate.m_position =
-                pz::Vec2<int>(DegreesToUnits(ReadNumber(begins[0], ends[0])),
-                              DegreesToUnits(ReadNumber(begins[1], ends[1])));
+                pz::Vec2<int>(DegreesToUnits(XMLDecoderHelper::ReadNumber(begins[0], ends[0])),
+                              DegreesToUnits(XMLDecoderHelper::ReadNumber(begins[1], ends[1])));
             if (pieces == 3 && m_settings.m_readExtraData)
-                AddElevation(coordinate, ReadNumber(begins[2], ends[2]));
+                AddElevation(coordinate, XMLDecoderHelper::ReadNumber(begins[2], ends[2]));
             if (m_settings.m_trackPointsAsPoints) {
                 TPoint point;
                 if (m_settings.m_tracksAsList)

@@ -1,5 +1,8 @@
 #include <EventSource/GeoParser/XMLDecoderHelper.h>
 
+#include <Platform/Strings/StrOps.h>
+
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -40,6 +43,27 @@ void XMLDecoderHelper::TrimAndRemoveHTMLTags(pz::StringA& text, bool trim)
             out.append(in, i, j - i), i = j;
     }
     text.SetString(out.c_str());
+}
+
+double XMLDecoderHelper::ReadNumber(const char* begin, const char* end)
+{
+    const char* p = begin;
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    if (p < end && (*p == '-' || *p == '.' || (*p >= '0' && *p <= '9'))) {
+        double value = 0;
+        const std::from_chars_result r = std::from_chars(p, end, value);
+        if (r.ec == std::errc() && r.ptr > p && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X')))
+            return value;
+    }
+    char local[64];
+    const size_t n = static_cast<size_t>(end - begin);
+    if (n < sizeof local) {
+        std::memcpy(local, begin, n);
+        local[n] = 0;
+        return pz::AtoF(local);
+    }
+    return pz::StringA(begin, static_cast<uint32>(n)).ToFloat(0, 0);
 }
 
 } // namespace geoparser

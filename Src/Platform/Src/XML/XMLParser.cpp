@@ -130,8 +130,10 @@ void XMLParser::OnStartElement(const char* name, const ExpatParser::TAttrsList& 
     }
     m_pCurrent = candidate;
     candidate->m_nSameNameOpen = 0;
-    if (!candidate->IsEmpty())
+    if (!candidate->IsEmpty()) {
         m_Text.Empty();
+        m_nTextLength = 0;
+    }
     if (!candidate->m_Attrs.empty())
         BindAttrs(candidate, attrs);
 }
@@ -145,8 +147,11 @@ void XMLParser::OnEndElement(const char* name)
         --node->m_nSameNameOpen;
         return;
     }
-    if (!node->IsEmpty())
+    if (!node->IsEmpty()) {
         node->Convert(m_Text);
+        // A converter may take the text over and leave another in its place.
+        m_nTextLength = kUnknownLength;
+    }
     TNodeBase* parent = node->m_pParent;
     if (node->m_OnEnd) {
         const uint32 generation = m_nTreeGeneration;
@@ -159,8 +164,24 @@ void XMLParser::OnEndElement(const char* name)
 
 void XMLParser::OnCharacterData(const char* text, int len)
 {
-    if (m_pCurrent && len > 0 && !m_pCurrent->IsEmpty())
-        m_Text.Append(text, len);
+    if (!m_pCurrent || len <= 0 || m_pCurrent->IsEmpty())
+        return;
+    if (m_nTextLength == kUnknownLength)
+        m_nTextLength = m_Text.GetLength();
+    const uint64 length = uint64(m_nTextLength) + uint32(len);
+    // The room doubles: a text of many pieces is copied a logarithmic number of times.
+    if (length >= m_Text.GetCapacity()) {
+        const uint64 doubled = 2 * uint64(m_Text.GetCapacity());
+        if (length >= 0xFFFFFFFFu ||
+            (!m_Text.SetMaxSize(uint32(doubled > length && doubled < 0xFFFFFFFFu ? doubled : length)) &&
+             !m_Text.SetMaxSize(uint32(length)))) {
+            m_nTextLength = kUnknownLength;
+            return;
+        }
+    }
+    std::memcpy(m_Text.GetPtr() + m_nTextLength, text, size_t(len));
+    m_nTextLength = uint32(length);
+    m_Text.SetLength(m_nTextLength);
 }
 
 void XMLParser::BindAttrs(TNodeBase* node, const ExpatParser::TAttrsList& attrs)
@@ -168,12 +189,14 @@ void XMLParser::BindAttrs(TNodeBase* node, const ExpatParser::TAttrsList& attrs)
     attrs.MoveFirst();
     for (const char* name = attrs.GetName(); name; attrs.MoveNext(), name = attrs.GetName()) {
         m_Text = name;
+        m_nTextLength = kUnknownLength;
         if (TAttrBase* found = xmlparser_detail::FindAttr(node, m_Text)) {
             m_Text = attrs.GetVal();
             found->Convert(m_Text);
         }
     }
     m_Text.Empty();
+    m_nTextLength = 0;
 }
 
 } // namespace pz

@@ -167,6 +167,10 @@ private:
     // Carries the name of a child lookup.
     TNodeVal<TConverter<void>> m_KeyNode;
     StringA m_Text;
+    // m_Text's length while the parser alone writes it (kUnknownLength after a converter took it):
+    // text handed over in many pieces is appended without measuring the string each time.
+    static constexpr uint32 kUnknownLength = 0xFFFFFFFFu;
+    uint32 m_nTextLength = 0;
     // Counts new roots, so that a callback that replaces the tree is noticed after it returns.
     uint32 m_nTreeGeneration;
 };
