@@ -5,7 +5,7 @@
 // 10 km apart (metres and degrees of course): the price of the local approximation on a sphere.
 #include "support/BenchMain.h"
 
-#include <SensorFusion/Geodesy.h>
+#include <EventSource/SensorFusion/Geodesy.h>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // global new's for the peer).
 #include "support/BenchMain.h"
 
-#include <SensorFusion/InertialSensor.h>
+#include <EventSource/SensorFusion/InertialSensor.h>
 
 #include <Platform/Alloc/MemMgr.h>
 

@@ -1,4 +1,4 @@
-#include <SensorFusion/Geodesy.h>
+#include <EventSource/SensorFusion/Geodesy.h>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>

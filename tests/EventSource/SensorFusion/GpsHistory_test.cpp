@@ -1,5 +1,5 @@
-#include <SensorFusion/GpsHistory.h>
-#include <SensorFusion/PositionSensorData.h>
+#include <EventSource/SensorFusion/GpsHistory.h>
+#include <EventSource/SensorFusion/PositionSensorData.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <SensorFusion/InertialHistory.h>
+#include <EventSource/SensorFusion/InertialHistory.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <SensorFusion/InertialSensor.h>
+#include <EventSource/SensorFusion/InertialSensor.h>
 
 #include <gtest/gtest.h>
 

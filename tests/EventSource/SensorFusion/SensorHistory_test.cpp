@@ -1,4 +1,4 @@
-#include <SensorFusion/SensorHistory.h>
+#include <EventSource/SensorFusion/SensorHistory.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Geodesy.h"
+#include <EventSource/SensorFusion/Geodesy.h>
 
 #include <Platform/Math/Math.h>
 #include <Platform/Math/Trig.h>

@@ -1,6 +1,6 @@
-#include "GpsHistory.h"
+#include <EventSource/SensorFusion/GpsHistory.h>
 
-#include "Geodesy.h"
+#include <EventSource/SensorFusion/Geodesy.h>
 
 #include <algorithm>
 #include <cmath>

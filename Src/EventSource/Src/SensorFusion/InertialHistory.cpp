@@ -1,4 +1,4 @@
-#include "InertialHistory.h"
+#include <EventSource/SensorFusion/InertialHistory.h>
 
 #include <algorithm>
 

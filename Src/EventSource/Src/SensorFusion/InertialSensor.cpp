@@ -1,4 +1,4 @@
-#include "InertialSensor.h"
+#include <EventSource/SensorFusion/InertialSensor.h>
 
 #include <algorithm>
 #include <cmath>

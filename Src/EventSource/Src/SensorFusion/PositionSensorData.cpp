@@ -1,4 +1,4 @@
-#include "PositionSensorData.h"
+#include <EventSource/SensorFusion/PositionSensorData.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "SensorHistory.h"
+#include <EventSource/SensorFusion/SensorHistory.h>
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Five seconds of vehicle-frame accelerations or rotation rates, kept by the fusion engine to
 // answer requests for a recent past time.
-#include "SpareNodeAllocator.h"
+#include <EventSource/SensorFusion/SpareNodeAllocator.h>
 
 #include <Platform/STL/stl_deque.h>
 

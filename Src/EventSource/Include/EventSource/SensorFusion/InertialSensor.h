@@ -2,7 +2,7 @@
 // One inertial sensor of the device model (accelerometer or gyroscope): raw three-axis samples
 // become the signals raw, smoothed, delayed, low-pass, high-pass, bias and noise, and the
 // plausibility of the samples keeps a usability state.
-#include "SensorHistory.h"
+#include <EventSource/SensorFusion/SensorHistory.h>
 
 #include <Platform/Math/Vectors/Vector3.h>
 

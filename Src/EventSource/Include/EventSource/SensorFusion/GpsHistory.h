@@ -1,7 +1,7 @@
 #pragma once
 // The last four satellite fixes of the device model and the motion they show: longitudinal and
 // lateral acceleration, turn rate and displacement speed.
-#include "SpareNodeAllocator.h"
+#include <EventSource/SensorFusion/SpareNodeAllocator.h>
 
 #include <Platform/STL/stl_deque.h>
 

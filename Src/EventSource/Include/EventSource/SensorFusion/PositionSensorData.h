@@ -1,7 +1,7 @@
 #pragma once
 // The device model's memory of satellite fixes: the measurement variances the Kalman filter
 // takes from the last fix, and the motion shown by the last four fixes.
-#include "GpsHistory.h"
+#include <EventSource/SensorFusion/GpsHistory.h>
 
 namespace esm {
 namespace sf {

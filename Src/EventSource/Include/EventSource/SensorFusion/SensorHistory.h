@@ -1,7 +1,7 @@
 #pragma once
 // The sample window of one inertial sensor: 2.5 s of interval-weighted three-axis samples with
 // the weighted mean of the last second, the mean of 1.25 to 2.25 s back and the recent variance.
-#include "SpareNodeAllocator.h"
+#include <EventSource/SensorFusion/SpareNodeAllocator.h>
 
 #include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/stl_deque.h>
