@@ -566,6 +566,15 @@ TEST_F(WeatherService, RepliesBecomeRecordsCompletedFromTheResource)
          "1700000000000 48.85837,2.29448|Light rain/1700000100000/1/eng Light rain:"
          "Temperature=11.25(eng Temperature name;eng Temperature metric)"
          "WindSpeed=3.5(eng WindSpeed name;eng WindSpeed metric);\n"},
+        {"times beyond what a time holds", CService::eCurrent,
+         R"({"CurrentWeather":[{"UpdateTime":17000000029448,)" + pos +
+             R"(,"CurrentParameters":{"date":9223372036854775807,"WeatherConditions":"Clear","parameters":{}}}],)"
+             R"("unit":"metric"})",
+         0, "9223372036854000 1.50000,-2.25000|Clear/9223372036854000/0/eng Clear:;\n"},
+        {"times before 1970 beyond what a time holds", CService::eCurrent,
+         R"({"CurrentWeather":[{"UpdateTime":-17000000029448.5,)" + pos +
+             R"(,"CurrentParameters":{"date":0,"WeatherConditions":"Clear","parameters":{}}}],"unit":"metric"})",
+         0, "-9223372036854000 1.50000,-2.25000|Clear/0/0/eng Clear:;\n"},
         {"empty current", CService::eCurrent, R"({"CurrentWeather":[],"unit":"metric"})", 0, ""},
         {"daily, one object, night, imperial", CService::eDaily, qortest::WeatherDailyReply(),
          0, "60000 1.50000,-2.25000|Clear/86400000/2/eng Clear:Rain=1(;)Temperature=50(eng Temperature name;eng Temperature uk);\n"},

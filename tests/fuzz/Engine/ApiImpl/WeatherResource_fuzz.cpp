@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto catalogue = resource.GetCatalogue();
     Check(catalogue != nullptr);
     const qor::weather::LocationForecast all = resource.GetAllConditions();
-    Check(all.forecast->GetCount() == int(2 * catalogue->m_Conditions.size()));
-    for (const auto& c : catalogue->m_Conditions) {
+    Check(all.forecast->GetCount() == int(2 * catalogue->Conditions().size()));
+    for (const auto& c : catalogue->Conditions()) {
         for (uint32 position : {c.second.m_nDayIcon, c.second.m_nNightIcon}) {
             const pz::shared_ptr<pz::BlobData> blob =
                 qorImpl::weather::TWeatherIconBlobDataSource(1, position, pz::StringW(path.c_str())).GetData();

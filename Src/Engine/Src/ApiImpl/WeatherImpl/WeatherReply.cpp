@@ -9,6 +9,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Utils/VariantType.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace qorImpl {
@@ -35,6 +36,14 @@ struct TReply : pzAlloc {
     pz::JsonToVariant m_Parser;
     unsigned long m_nBytes = 0;
 };
+
+// Times hold microseconds in 64 bits: seconds beyond what they can hold keep the nearest they can.
+constexpr int64 kMaxSeconds = INT64_MAX / 1000000;
+
+long Milliseconds(int64 seconds)
+{
+    return long(seconds < -kMaxSeconds ? -kMaxSeconds : seconds > kMaxSeconds ? kMaxSeconds : seconds) * 1000l;
+}
 
 bool Missing(const pz::Variant& value) { return value.GetType() == pz::Variant::vtEmpty; }
 
@@ -69,7 +78,8 @@ bool ReadConditions(const pz::Variant& object, qor::weather::LocationForecast& l
     qor::ITime* stamp = conditions->stamp.get();
     if (!stamp)
         return false;
-    stamp->FromInt(long(date.get<unsigned long>() * 1000ul));
+    const unsigned long seconds = date.get<unsigned long>();
+    stamp->FromInt(Milliseconds(seconds > uint64(kMaxSeconds) ? kMaxSeconds : int64(seconds)));
     const pz::Variant& id = object.find("WeatherConditions");
     if (Missing(id))
         return false;
@@ -132,7 +142,7 @@ bool CService::ParseWeatherResponse(const pz::Variant& positions, const char* co
         qor::ITime* time = Missing(updated) ? nullptr : location->updated.get();
         if (!time)
             return false;
-        time->FromInt(updated.get<long>() * 1000l);
+        time->FromInt(Milliseconds(updated.get<long>()));
         if (!ReadCoordinates(element, *location))
             return false;
         const pz::Variant& conditions = element.find(conditionsKey);
