@@ -38,7 +38,7 @@ inline const char* WeatherRouteReply()
 inline std::string WeatherHourlyReply(int positions, int hours, const std::vector<std::string>& parameters)
 {
     std::string out = R"({"Hourly forecast":[)";
-    char number[64];
+    char number[160];
     for (int p = 0; p < positions; ++p) {
         std::snprintf(number, sizeof number, R"({"UpdateTime":1700000000,"latitude":%.5f,"longitude":%.5f,)",
                       45.0 + p * 0.01, 7.0 - p * 0.01);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace qorImpl {
 namespace weather {
@@ -18,6 +19,27 @@ namespace weather {
 namespace {
 
 using TResults = qor::IList<qor::weather::LocationForecast>;
+
+// The texts of the ids a reply repeats (parameter and condition ids): one shared string each, so
+// that a long reply makes each id once. Bounded, so that a reply of ever new ids costs no more
+// than one string each.
+class TIdTexts {
+public:
+    qor::String Get(const pz::StringA& id)
+    {
+        for (const auto& known : m_Known)
+            if (known.first.GetLength() == id.GetLength() && std::memcmp(known.first.GetPtr(), id.GetPtr(), id.GetLength()) == 0)
+                return known.second;
+        const qor::String text(id.GetPtr(), int(id.GetLength()));
+        if (m_Known.size() < kMaxIds)
+            m_Known.push_back(pz::pair<pz::StringA, qor::String>(id, text));
+        return text;
+    }
+
+private:
+    static constexpr size_t kMaxIds = 64;
+    pz::vector<pz::pair<pz::StringA, qor::String>> m_Known;
+};
 
 // What one request's handler keeps: a reference of the caller's list and the parser.
 struct TReply : pzAlloc {
@@ -35,6 +57,7 @@ struct TReply : pzAlloc {
     TResults* m_pResults;
     pz::JsonToVariant m_Parser;
     unsigned long m_nBytes = 0;
+    TIdTexts m_Ids;
 };
 
 // Times hold microseconds in 64 bits: seconds beyond what they can hold keep the nearest they can.
@@ -45,9 +68,15 @@ long Milliseconds(int64 seconds)
     return long(seconds < -kMaxSeconds ? -kMaxSeconds : seconds > kMaxSeconds ? kMaxSeconds : seconds) * 1000l;
 }
 
-bool Missing(const pz::Variant& value) { return value.GetType() == pz::Variant::vtEmpty; }
+// Room for more items at once: a long reply would otherwise move its records again and again.
+template <class T> void Reserve(qor::IList<T>& list, size_t more)
+{
+    std::vector<typename qor::IList<T>::Item>& items = list.ToStd();
+    if (items.capacity() - items.size() < more)
+        items.reserve(items.size() + more);
+}
 
-qor::String Text(const pz::StringA& text) { return qor::String(text.GetPtr(), int(text.GetLength())); }
+bool Missing(const pz::Variant& value) { return value.GetType() == pz::Variant::vtEmpty; }
 
 bool ReadCoordinates(const pz::Variant& element, qor::weather::LocationForecast& location)
 {
@@ -66,7 +95,7 @@ bool ReadCoordinates(const pz::Variant& element, qor::weather::LocationForecast&
 }
 
 // One condition object appended to the location's forecast.
-bool ReadConditions(const pz::Variant& object, qor::weather::LocationForecast& location)
+bool ReadConditions(const pz::Variant& object, qor::weather::LocationForecast& location, TIdTexts& ids)
 {
     qor::IList<qor::weather::Conditions>* forecast = location.forecast.get();
     qor::weather::Conditions* conditions = forecast ? forecast->AppendItem() : nullptr;
@@ -83,7 +112,7 @@ bool ReadConditions(const pz::Variant& object, qor::weather::LocationForecast& l
     const pz::Variant& id = object.find("WeatherConditions");
     if (Missing(id))
         return false;
-    conditions->type = Text(id.get<pz::StringA>());
+    conditions->type = ids.Get(id.get<pz::StringA>());
     conditions->description = conditions->type;
     const pz::StringA* daylight = object.find("daylight").GetStr();
     conditions->daylight = !daylight                                  ? 0
@@ -95,11 +124,12 @@ bool ReadConditions(const pz::Variant& object, qor::weather::LocationForecast& l
     qor::IList<qor::weather::Parameter>* params = parameters ? conditions->params.get() : nullptr;
     if (!params)
         return false;
+    Reserve(*params, parameters->size());
     for (const auto& member : *parameters) {
         qor::weather::Parameter* parameter = params->AppendItem();
         if (!parameter)
             return false;
-        parameter->type = Text(member.first);
+        parameter->type = ids.Get(member.first);
         parameter->value = member.second.get<double>();
     }
     return true;
@@ -114,14 +144,15 @@ qor::EUnitSystem UnitSystem(const char* unit)
     return qor::EMetric;
 }
 
-int RouteReply(const pz::Variant& root, TResults& results)
+int RouteReply(const pz::Variant& root, TResults& results, TIdTexts& ids)
 {
     const pz::Variant::TList* points = root.find("Weather route").GetList();
     if (!points)
         return -1;
+    Reserve(results, points->size());
     for (const pz::Variant& element : *points) {
         qor::weather::LocationForecast* location = results.AppendItem();
-        if (!location || !ReadCoordinates(element, *location) || !ReadConditions(element, *location))
+        if (!location || !ReadCoordinates(element, *location) || !ReadConditions(element, *location, ids))
             return -1;
     }
     return 0;
@@ -134,6 +165,8 @@ bool CService::ParseWeatherResponse(const pz::Variant& positions, const char* co
     const pz::Variant::TList* list = positions.GetList();
     if (!list)
         return false;
+    TIdTexts ids;
+    Reserve(results, list->size());
     for (const pz::Variant& element : *list) {
         qor::weather::LocationForecast* location = results.AppendItem();
         if (!location)
@@ -149,10 +182,12 @@ bool CService::ParseWeatherResponse(const pz::Variant& positions, const char* co
         if (Missing(conditions))
             return false;
         if (const pz::Variant::TList* each = conditions.GetList()) {
+            if (qor::IList<qor::weather::Conditions>* forecast = location->forecast.get())
+                Reserve(*forecast, each->size());
             for (const pz::Variant& object : *each)
-                if (!ReadConditions(object, *location))
+                if (!ReadConditions(object, *location, ids))
                     return false;
-        } else if (!ReadConditions(conditions, *location)) {
+        } else if (!ReadConditions(conditions, *location, ids)) {
             return false;
         }
     }
@@ -184,7 +219,7 @@ CService::TDataHandler CService::MakeDataHandler(EReply kind, TResults& results)
             return -1;
         TResults& results = *r.m_pResults;
         if (r.m_nKind == eRoute) {
-            if (RouteReply(root, results) != 0)
+            if (RouteReply(root, results, r.m_Ids) != 0)
                 return -1;
             const pz::StringA* unit = root.find("unit").GetStr();
             r.m_pService->Fill(results, unit ? *unit : pz::StringA("metric"));

@@ -69,6 +69,9 @@ public:
     {
         if (result == 0 && m_nStatus == 200)
             result = m_DataHandler.obj_ref() ? m_DataHandler(nullptr, 0) : -1;
+        // The handler's reference of the result list goes before the completion is posted: from
+        // the completion on the caller may drop the list.
+        m_DataHandler = CService::TDataHandler();
         SafeProgressListener listener = m_Listener;
         pz::EmulTimer::SingleShot(0,
                                   pz::EmulTimer::TSingleShotProc(pz::procedure<void>([listener, result]() mutable {
