@@ -197,6 +197,11 @@ TEST_F(WeatherService, AMissingResourceRefusesEveryQuestionAndLogsEachTime)
 
 TEST_F(WeatherService, LimitsConditionsLanguageAndStatisticsComeFromTheResource)
 {
+    EXPECT_EQ(m_pService->GetMaxCoordinatesPerRequest(), 200);
+    EXPECT_EQ(m_pService->GetMaxDayForDailyForecast(), 10);
+    EXPECT_EQ(m_pService->GetMaxHoursForHourlyForecast(), 240);
+    // Another file for a service that has loaded nothing yet.
+    m_pService = std::make_unique<CService>();
     resourcewriter::TWeather w = qortest::WeatherFixture();
     w.positions = 50, w.days = 5, w.hours = 48;
     w.languages.push_back({"fra", qortest::WeatherTexts(w, "fra"), ""});
@@ -261,6 +266,7 @@ TEST_F(WeatherService, QueriesCarryPositionsTimesDaysHoursAndUnits)
          "/Weather/v1/HourlyWeather?coords={12.34568,-2.50000;-0.00000,180.00000;}&noHours=24&details=1&unit=metric"},
     };
     const locale_t comma = qortest::CommaLocale();
+    ASSERT_NE(comma, nullptr) << "localedef is needed for the comma locale";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         m_pRegistry->m_pSettings->SetUnitSystem(c.unit);
