@@ -4351,6 +4351,32 @@ void WeatherResourceSeeds()
     Seed("WeatherResource", "cut", damaged.substr(0, damaged.size() / 2));
 }
 
+// ---- The weather service's replies ----
+#include "support/WeatherReplies.h"
+
+// Each canned reply as its kind (0 current, 1 route, 2 hourly, 3 daily) and a chunk size, whole
+// and in small chunks, a cut one and one of another kind's shape.
+void WeatherRepliesSeeds()
+{
+    const struct {
+        const char* name;
+        char kind;
+        std::string reply;
+    } replies[] = {
+        {"current", 0, qortest::WeatherCurrentReply()},
+        {"route", 1, qortest::WeatherRouteReply()},
+        {"hourly", 2, qortest::WeatherHourlyReply()},
+        {"daily", 3, qortest::WeatherDailyReply()},
+        {"hourly-generated", 2, qortest::WeatherHourlyReply(2, 3, {"Temperature", "WindSpeed", "Humidity"})},
+    };
+    for (const auto& r : replies) {
+        Seed("WeatherReplies", std::string(r.name) + "-whole", std::string{r.kind, char(0xFF)} + r.reply);
+        Seed("WeatherReplies", std::string(r.name) + "-chunks", std::string{r.kind, char(6)} + r.reply);
+    }
+    Seed("WeatherReplies", "cut", std::string{0, char(0xFF)} + std::string(qortest::WeatherCurrentReply()).substr(0, 70));
+    Seed("WeatherReplies", "other-shape", std::string{3, char(16)} + qortest::WeatherHourlyReply());
+}
+
 // ---- The traffic-and-routing parameters resource from the resource writer ----
 #include <ResourceWriter/TrafficWriter.h>
 
@@ -6399,6 +6425,7 @@ int main(int argc, char** argv)
     RouteIteratorsSeeds();
     CountriesResourceSeeds();
     WeatherResourceSeeds();
+    WeatherRepliesSeeds();
     GeometryPrepSeeds();
     CoordPathSeeds();
     CoordinatesStreamSeeds();

@@ -286,6 +286,38 @@ qor::Image CResource::ConditionIcon(const pz::StringW& id, const TCondition& con
     return made ? qor::Image(made, qor::AdoptTag()) : qor::Image();
 }
 
+namespace {
+
+struct TParameterTexts {
+    qor::String name;
+    qor::String unit;
+};
+
+// Texts made once per id: an id string seen again (the same object, or the same text) takes the
+// texts made for it. Bounded, so that ever new ids cost no more than making their texts.
+template <class T> class TSharedTexts {
+public:
+    template <class F> const T& Get(const qor::String& id, F make)
+    {
+        for (const auto& known : m_Known)
+            if (known.first.getConst() == id.getConst() || known.first->CompareCaseSensitive(*id) == 0)
+                return known.second;
+        m_Made = T();
+        make(m_Made);
+        if (m_Known.size() >= kMaxIds)
+            return m_Made;
+        m_Known.push_back(pz::pair<qor::String, T>(id, m_Made));
+        return m_Known.back().second;
+    }
+
+private:
+    static constexpr size_t kMaxIds = 64;
+    pz::vector<pz::pair<qor::String, T>> m_Known;
+    T m_Made;
+};
+
+} // namespace
+
 void CResource::FillResourceData(qor::IList<qor::weather::LocationForecast>& results,
                                  qor::EUnitSystem unitSystem) const
 {
@@ -294,6 +326,9 @@ void CResource::FillResourceData(qor::IList<qor::weather::LocationForecast>& res
         return;
     const TCatalogue& c = *catalogue;
     const int unit = unitSystem == qor::EImperialUS ? 3 : unitSystem == qor::EImperialUK ? 2 : 1;
+    // A reply repeats its parameter ids, mostly as one shared string each: their texts are made
+    // once and shared too.
+    TSharedTexts<TParameterTexts> parameterTexts;
     for (int i = 0; i < results.GetCount(); ++i) {
         qor::weather::LocationForecast* location = results.GetItemAccess(i);
         qor::IList<qor::weather::Conditions>* forecast = location ? location->forecast.get() : nullptr;
@@ -321,18 +356,19 @@ void CResource::FillResourceData(qor::IList<qor::weather::LocationForecast>& res
                 qor::weather::Parameter* parameter = params->GetItemAccess(n);
                 if (!parameter)
                     continue;
-                const pz::StringW id(parameter->type->GetData(), uint32(parameter->type->GetLength()));
-                const auto p = c.Parameters().find(id);
-                if (p == c.Parameters().end()) {
-                    parameter->name = qor::String();
-                    parameter->unit = qor::String();
-                    continue;
-                }
-                uint32 length = 0;
-                const char16_t* text = c.m_Texts.Get(uint32(4 * p->second.m_nIndex), length);
-                parameter->name = qor::String(text, int(length));
-                text = c.m_Texts.Get(uint32(4 * p->second.m_nIndex + unit), length);
-                parameter->unit = qor::String(text, int(length));
+                const TParameterTexts& texts = parameterTexts.Get(parameter->type, [&](TParameterTexts& made) {
+                    const pz::StringW id(parameter->type->GetData(), uint32(parameter->type->GetLength()));
+                    const auto p = c.Parameters().find(id);
+                    if (p == c.Parameters().end())
+                        return;
+                    uint32 length = 0;
+                    const char16_t* text = c.m_Texts.Get(uint32(4 * p->second.m_nIndex), length);
+                    made.name = qor::String(text, int(length));
+                    text = c.m_Texts.Get(uint32(4 * p->second.m_nIndex + unit), length);
+                    made.unit = qor::String(text, int(length));
+                });
+                parameter->name = texts.name;
+                parameter->unit = texts.unit;
             }
         }
     }
