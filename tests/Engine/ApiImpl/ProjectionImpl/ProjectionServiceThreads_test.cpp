@@ -7,6 +7,7 @@
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/HttpHostHooks.h"
+#include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
 #include "support/ProjectionServers.h"
 #include <API/ProgressListener.h>
@@ -225,26 +226,39 @@ TEST_F(ProjectionServiceTest, ConvertRefusalsBeforeAnyRequest)
     EXPECT_EQ(m_Proj.RequestCount() + m_Words.RequestCount(), 0u);
 }
 
-TEST_F(ProjectionServiceTest, APoolRefusalReportsTheStartOnly)
+// One request of the type runs, one waits (with the service's type, the listener as tag and the
+// 120,000 ms bound), and the pool refuses the next: the start is reported, nothing more.
+TEST_F(ProjectionServiceTest, QueuedRequestsCarryTheTypeTagAndBoundAndARefusalReportsTheStartOnly)
 {
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     uint32 engines = 0, perType = 0, waiting = 0;
     pool->GetMaxConnections(engines, perType, waiting);
-    pool->SetMaxConnections(engines, 1, 0);
+    pool->SetMaxConnections(engines, 1, 1);
     m_Proj.Silent("/proj/convert/from/utm/to/wgs84");
     TUTMProjection utm;
     utm.Set(500000, 4649776, 33, qor::EH_North);
-    TWGS84Projection first, second;
+    TWGS84Projection first, second, third;
     ASSERT_EQ(Convert(utm, first), 0);
-    Progress other;
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Proj.RequestCount() == 1; }));
+    Progress parked, other;
     {
         std::lock_guard<std::recursive_timed_mutex> lock(m_SdkLock);
-        EXPECT_EQ(m_Service->Convert(utm, second, qor::Listener<qor::IProgressListener>(&other)), -10);
+        EXPECT_EQ(m_Service->Convert(utm, second, qor::Listener<qor::IProgressListener>(&parked)), 0);
+        const pz::HTTPConnectionPool::TCachedRequest waits = pz::HTTPConnectionPoolProbe::LastWaiting(*pool);
+        EXPECT_EQ(waits.m_nRequestType, 0x1D000000u);
+        EXPECT_EQ(waits.m_nRequestTag, reinterpret_cast<size_t>(&parked));
+        EXPECT_EQ(waits.m_nOperationTimeout, 120000u);
+        EXPECT_STREQ(waits.m_Url.GetPtr(), m_Proj.Url("/proj/convert/from/utm/to/wgs84").c_str());
+        EXPECT_EQ(m_Service->Convert(utm, third, qor::Listener<qor::IProgressListener>(&other)), -10);
     }
     Settle();
     EXPECT_EQ(other.events, std::vector<std::string>{"start"});
     pool->Cancel(0x1D000000, false, 0, true, true);
     pool->SetMaxConnections(engines, perType, waiting);
+    // The cancelled requests' completions reach their listeners while these live.
+    Settle();
+    EXPECT_EQ(parked.events, (std::vector<std::string>{"start", "complete -3 "}));
+    EXPECT_EQ(other.events, std::vector<std::string>{"start"});
 }
 
 TEST_F(ProjectionServiceTest, UtmToWgs84PostsTheBodyAndFillsTheTargetFromTheServer)
