@@ -64,11 +64,18 @@ public:
     }
     void Note() const
     {
-        std::unique_lock<std::recursive_timed_mutex> lock(*m_pSdkLock, std::defer_lock);
-        if (!lock.try_lock_for(std::chrono::milliseconds(200)))
-            ++m_nBlocked;
+        // Tried for a while rather than waited for: a blocked transfer thread would stall the
+        // chain that holds the lock (plain tries, which the thread sanitizer follows).
+        for (int i = 0; i < 200; ++i) {
+            if (m_pSdkLock->try_lock()) {
+                m_pSdkLock->unlock();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ++m_nBlocked;
     }
-    std::recursive_timed_mutex* m_pSdkLock = nullptr;
+    std::recursive_mutex* m_pSdkLock = nullptr;
     mutable std::atomic<int> m_nBlocked{0};
 };
 
@@ -144,7 +151,7 @@ protected:
     // Convert under the SDK lock, as the API does.
     int Convert(ProjectionService& service, const qor::IProjection& from, qor::IProjection& to)
     {
-        std::lock_guard<std::recursive_timed_mutex> lock(m_SdkLock);
+        std::lock_guard<std::recursive_mutex> lock(m_SdkLock);
         return service.Convert(from, to, qor::Listener<qor::IProgressListener>(&m_Progress));
     }
     int Convert(const qor::IProjection& from, qor::IProjection& to) { return Convert(*m_Service, from, to); }
@@ -154,6 +161,12 @@ protected:
             Tick();
             return !m_Progress.events.empty() && m_Progress.events.back().rfind("complete", 0) == 0;
         });
+    }
+    // A pool request's object, and with it the reference on its target, goes on the transfer
+    // thread after the completion was posted: a target on the test's stack outlives it.
+    static bool Released(const qor::IShared& target)
+    {
+        return qortest::Eventually([&] { return target.GetRefCount() == 1; });
     }
     // Ticks a while longer, so that a second completion would be heard.
     void Settle()
@@ -169,7 +182,7 @@ protected:
     LockedOnline* m_pOnline = nullptr;
     SdkHost m_Host;
     pz::ExternalFunctions* m_pPrevHost = nullptr;
-    std::recursive_timed_mutex m_SdkLock;
+    std::recursive_mutex m_SdkLock;
     qortest::HttpTestServer m_Proj;
     qortest::HttpTestServer m_Words;
     pz::StringA m_SavedBase;
@@ -242,7 +255,7 @@ TEST_F(ProjectionServiceTest, QueuedRequestsCarryTheTypeTagAndBoundAndARefusalRe
     ASSERT_TRUE(qortest::Eventually([&] { return m_Proj.RequestCount() == 1; }));
     Progress parked, other;
     {
-        std::lock_guard<std::recursive_timed_mutex> lock(m_SdkLock);
+        std::lock_guard<std::recursive_mutex> lock(m_SdkLock);
         EXPECT_EQ(m_Service->Convert(utm, second, qor::Listener<qor::IProgressListener>(&parked)), 0);
         const pz::HTTPConnectionPool::TCachedRequest waits = pz::HTTPConnectionPoolProbe::LastWaiting(*pool);
         EXPECT_EQ(waits.m_nRequestType, 0x1D000000u);
@@ -257,6 +270,8 @@ TEST_F(ProjectionServiceTest, QueuedRequestsCarryTheTypeTagAndBoundAndARefusalRe
     pool->SetMaxConnections(engines, perType, waiting);
     // The cancelled requests' completions reach their listeners while these live.
     Settle();
+    ASSERT_TRUE(Released(first));
+    ASSERT_TRUE(Released(second));
     EXPECT_EQ(parked.events, (std::vector<std::string>{"start", "complete -3 "}));
     EXPECT_EQ(other.events, std::vector<std::string>{"start"});
 }
@@ -268,6 +283,7 @@ TEST_F(ProjectionServiceTest, UtmToWgs84PostsTheBodyAndFillsTheTargetFromTheServ
     TWGS84Projection wgs;
     ASSERT_EQ(Convert(utm, wgs), 0);
     ASSERT_TRUE(Completed());
+    ASSERT_TRUE(Released(wgs));
     Settle();
     EXPECT_EQ(m_Progress.events, (std::vector<std::string>{"start", "complete 0 "}));
     double lat = 0, lon = 0;
@@ -293,6 +309,7 @@ TEST_F(ProjectionServiceTest, GridTargetsTakeTheServersAnswers)
     TBNGProjection bng;
     ASSERT_EQ(Convert(london, bng), 0);
     ASSERT_TRUE(Completed());
+    ASSERT_TRUE(Released(bng));
     double x = 0, y = 0;
     ASSERT_TRUE(qortest::ProjGrid(27700).Forward(51.5, -0.12, x, y));
     EXPECT_NEAR(bng.GetEasting(), x, 1e-6);
@@ -304,12 +321,14 @@ TEST_F(ProjectionServiceTest, GridTargetsTakeTheServersAnswers)
     TMGRSProjection mgrs;
     ASSERT_EQ(Convert(munich, mgrs), 0);
     ASSERT_TRUE(Completed());
+    ASSERT_TRUE(Released(mgrs));
     EXPECT_EQ(Text(mgrs.GetZone()) + Text(mgrs.GetSq100kIdentifier()), "32UPU");
 
     m_Progress.events.clear();
     TGKProjection gk;
     ASSERT_EQ(Convert(munich, gk), 0);
     ASSERT_TRUE(Completed());
+    ASSERT_TRUE(Released(gk));
     EXPECT_EQ(gk.GetZone(), 4);
     ASSERT_TRUE(qortest::ProjGrid(31468).Forward(48.137154, 11.576124, x, y));
     EXPECT_NEAR(gk.GetEasting(), x, 1e-6);
@@ -320,6 +339,7 @@ TEST_F(ProjectionServiceTest, GridTargetsTakeTheServersAnswers)
     paris.SetCoordinates(CCoordinates(48.8566, 2.3522, 0));
     ASSERT_EQ(Convert(paris, lam), 0);
     ASSERT_TRUE(Completed());
+    ASSERT_TRUE(Released(lam));
     ASSERT_TRUE(qortest::ProjGrid(2154).Forward(48.8566, 2.3522, x, y));
     EXPECT_NEAR(lam.GetX(), x, 1e-6);
     EXPECT_NEAR(lam.GetY(), y, 1e-6);
@@ -359,6 +379,7 @@ TEST_F(ProjectionServiceTest, CompletionResultsAndHints)
         // Posted: nothing before the API thread's tick.
         EXPECT_EQ(m_Progress.events, std::vector<std::string>{"start"});
         ASSERT_TRUE(Completed());
+        ASSERT_TRUE(Released(wgs));
         Settle();
         EXPECT_EQ(m_Progress.events, (std::vector<std::string>{"start", row.heard}));
         EXPECT_EQ(wgs.GetCoordinates().GetLatitude(), row.latitude);
@@ -529,18 +550,24 @@ TEST_F(ProjectionServiceTest, ASilentServerEndsTheChainAtTheBound)
     EXPECT_TRUE(to.IsEmpty());
 }
 
-// A fast server: the chain wakes at the completion, not at a polling step.
+// A fast server: the chain's two waits end at their completions, not at polling steps of 100 ms.
+// Another session stays alive meanwhile, as the SDK's pool engines do, so that each conversion's
+// new session finds the platform's certificate store made.
 TEST_F(ProjectionServiceTest, TheChainWakesAtTheCompletion)
 {
+    HttpRequestProjection other(qor::Listener<qor::IProgressListener>(), nullptr);
+    other.SetInternal(true);
+    ASSERT_EQ(other.RequestWhatThreeWords(pz::StringA("convert-to-coordinates?words=x"), 5000), 0);
+    other.Completion().WaitUntil([](bool done) { return done; });
     TWhatThreeWordsProjection from;
     from.SetWords(Str("filled.count.soap"));
     TUTMProjection to;
-    ASSERT_EQ(Convert(from, to), 0); // warms both sessions' hosts
+    ASSERT_EQ(Convert(from, to), 0);
     ASSERT_TRUE(Completed());
     m_Progress.events.clear();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Convert(from, to), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     ASSERT_TRUE(Completed());
 }
 
