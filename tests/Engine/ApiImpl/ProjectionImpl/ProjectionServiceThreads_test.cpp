@@ -571,5 +571,31 @@ TEST_F(ProjectionServiceTest, TheChainWakesAtTheCompletion)
     ASSERT_TRUE(Completed());
 }
 
+// The SDK lets the service go while a chain waits on another thread: the chain wakes at once,
+// ends, and the service goes only after it left.
+TEST_F(ProjectionServiceTest, ClosingTheServiceWakesAWaitingChainAndWaitsForIt)
+{
+    m_Words.Silent("/w3w/v3/convert-to-coordinates");
+    auto service = std::make_unique<ProjectionService>();
+    TWhatThreeWordsProjection from;
+    from.SetWords(Str("filled.count.soap"));
+    TUTMProjection to;
+    std::atomic<bool> returned{false};
+    std::atomic<int> result{1};
+    std::thread chain([&] {
+        result = service->Convert(from, to, qor::Listener<qor::IProgressListener>());
+        returned = true;
+    });
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Words.RequestCount() == 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_TRUE(returned.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    chain.join();
+    // Woken without a reply: the first reply is empty.
+    EXPECT_EQ(result.load(), -15);
+    EXPECT_EQ(m_Proj.RequestCount(), 0u);
+}
+
 } // namespace ProjectionServiceThreads_test
 } // namespace

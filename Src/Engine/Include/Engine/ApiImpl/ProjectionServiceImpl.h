@@ -20,7 +20,7 @@ public:
 
     // Registers the request type with the connection pool once.
     ProjectionService();
-    // Sets the closing flag and wakes a waiting chain.
+    // Sets the closing flag, wakes a waiting chain and lets it leave before the service goes.
     ~ProjectionService() override;
     int Convert(const qor::IProjection& from, qor::IProjection& to,
                 qor::Listener<qor::IProgressListener> listener) override;
@@ -38,6 +38,8 @@ private:
     void Wait(HttpRequestProjection& request);
 
     pz::SyncVar<bool> m_Closing;
+    // Chains under way: a chain that the closing woke still runs in the service until it ends.
+    pz::SyncVar<int> m_nChains;
     // The requests a chain waits for, woken by the closing.
     pz::ThreadSync m_WaitersSync;
     pz::vector<HttpRequestProjection*> m_Waiters;

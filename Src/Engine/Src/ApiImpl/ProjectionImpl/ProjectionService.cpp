@@ -82,7 +82,7 @@ pz::StringA InterfaceLanguage()
 
 using namespace projection_service;
 
-ProjectionService::ProjectionService() : m_Closing(false)
+ProjectionService::ProjectionService() : m_Closing(false), m_nChains(0)
 {
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
         pool->RegisterRequestType(kRequestType);
@@ -91,9 +91,12 @@ ProjectionService::ProjectionService() : m_Closing(false)
 ProjectionService::~ProjectionService()
 {
     m_Closing = true;
-    pz::ThreadSyncLock lock(m_WaitersSync);
-    for (HttpRequestProjection* waiting : m_Waiters)
-        waiting->Completion().Update([](bool&) {});
+    {
+        pz::ThreadSyncLock lock(m_WaitersSync);
+        for (HttpRequestProjection* waiting : m_Waiters)
+            waiting->Completion().Update([](bool&) {});
+    }
+    m_nChains.WaitUntil([](int chains) { return chains == 0; });
 }
 
 int ProjectionService::Convert(const qor::IProjection& from, qor::IProjection& to,
@@ -107,8 +110,14 @@ int ProjectionService::Convert(const qor::IProjection& from, qor::IProjection& t
     TRequestPtr request(MakeRequestFor(to, listener));
     if (!request)
         return -21;
-    if (from.Type() == qor::EPR_W3W || kind == qor::EPR_W3W)
-        return WhatThreeWordsWorkflow(from, to, *request, listener);
+    if (from.Type() == qor::EPR_W3W || kind == qor::EPR_W3W) {
+        m_nChains.Update([](int& chains) { ++chains; });
+        const int result = WhatThreeWordsWorkflow(from, to, *request, listener);
+        // The request's session ends before the service may go.
+        request.reset();
+        m_nChains.Update([](int& chains) { --chains; });
+        return result;
+    }
 
     const pz::shared_ptr<pz::BinMem> body = NewBody();
     if (!body)
