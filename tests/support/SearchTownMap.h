@@ -1,0 +1,89 @@
+#pragma once
+// A small town written as a searchable map: its places (a town, villages, a district, points of
+// interest of several categories) as node records of the location records map, filed under their
+// names' search keys in the split keyword tables of the search index writer. The form is that of
+// compact records with their own area, whose base values state the split index and 64-bit search
+// offsets; with the real storage another reader (the SDK's map database) can open the same files.
+#include "support/LocationRecordsTestSupport.h"
+
+#include <MapWriter/LocationRecordWriter.h>
+#include <MapWriter/NodeWriter.h>
+#include <MapWriter/SearchIndexWriter.h>
+
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+struct TTownPlace {
+    std::u16string name;
+    uint8_t type;          // node type: 1 town, 2-4 villages, 12 point of interest, 18 district
+    uint16_t category = 0; // of a point of interest
+};
+
+// Index kind of a node type: towns 1, villages 3, districts 2, points of interest 8.
+inline uint8_t TownPlaceKind(uint8_t type)
+{
+    switch (type) {
+    case 0: case 1: return 1;
+    case 2: case 3: case 4: return 3;
+    case 18: return 2;
+    default: return 8;
+    }
+}
+
+inline const std::vector<TTownPlace>& TownPlaces()
+{
+    static const std::vector<TTownPlace> kPlaces = {
+        {u"Quellbach", 1},
+        {u"Quellbach Nord", 18},
+        {u"Oberquell", 3},
+        {u"Mühlental", 4},
+        {u"Hotel Quellbach", 12, 5},
+        {u"Café am Markt", 12, 3},
+        {u"Museum Quellbach", 12, 7},
+        {u"Mühle Café", 12, 3},
+        {u"Bahnhof Quellbach", 12, 18},
+        {u"Hotel zur Post", 12, 5},
+    };
+    return kPlaces;
+}
+
+// Writes the places into map, place i at (20 + 15i, 10 + 12i) of the node tile, and their index;
+// the places' hash indexes in the order given. The map still needs its Publish.
+inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map, const std::vector<TTownPlace>& places = TownPlaces())
+{
+    std::vector<mapwriter::TSearchPlace> indexed;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const TTownPlace& p = places[i];
+        mapwriter::TNodeRecordDesc node;
+        node.type = p.type;
+        node.x = uint32_t(20 + 15 * i);
+        node.y = uint32_t(10 + 12 * i);
+        node.names = mapwriter::NameFields({map.AddName(p.name)});
+        node.admin = p.type == 12 ? 6 : 3;
+        node.hasModifier = true;
+        node.modifier = p.category;
+        node.hasWiki = node.hasExtra = true;
+        node.hasImportance = node.hasContour = true; // the contour field holds no parts
+        mapwriter::TNodeLocationDesc record;
+        record.kind = p.type;
+        record.nodeOffset = map.AddNode(node);
+        record.tile = LocationRecordsMap::NodeTile();
+        record.compact = true;
+        record.hasArea = true;
+        record.extraId = i + 1;
+        mapwriter::TSearchPlace s;
+        s.record = map.AddRecord(mapwriter::EncodeNodeLocation(record));
+        s.kind = TownPlaceKind(p.type);
+        s.name = p.name;
+        indexed.push_back(s);
+    }
+    mapwriter::TSearchIndex index;
+    if (!mapwriter::BuildSearchIndex(indexed, false, index))
+        return {};
+    map.SetSearchIndex(index);
+    return index.hashIndex;
+}
+
+} // namespace qortest
