@@ -36,7 +36,8 @@ protected:
         m_map.reset();
         PlatformTest::TearDown();
     }
-    // The names the run of text finds, in their order, "|" between.
+    // The names the run of text finds, in their order, "|" between, without their administrative
+    // part (" [...]").
     std::string Run(const char16_t* text, bool wordStarts = false, uint16 maxMatches = 15)
     {
         TSearchInput in;
@@ -51,8 +52,10 @@ protected:
         in.m_refPosition = pz::Vec2<int>(tile.left, tile.bottom);
         EXPECT_TRUE(m_engine->StartLocationsSearching(in, nullptr, false));
         std::string out;
-        for (TLocationData& r : m_engine->GetSearchPoiResults()->m_locations)
-            out += (out.empty() ? "" : "|") + Utf8(r.m_Name);
+        for (TLocationData& r : m_engine->GetSearchPoiResults()->m_locations) {
+            const std::string name = Utf8(r.m_Name);
+            out += (out.empty() ? "" : "|") + name.substr(0, name.find(" ["));
+        }
         return out;
     }
 

@@ -6,6 +6,7 @@
 // offsets; with the real storage another reader (the SDK's map database) can open the same files.
 #include "support/LocationRecordsTestSupport.h"
 
+#include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/LocationRecordWriter.h>
 #include <MapWriter/NodeWriter.h>
 #include <MapWriter/SearchIndexWriter.h>
@@ -54,6 +55,13 @@ inline const std::vector<TTownPlace>& TownPlaces()
 inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map, const std::vector<TTownPlace>& places = TownPlaces())
 {
     std::vector<mapwriter::TSearchPlace> indexed;
+    // The localities lie in the town, the points of interest in the records map's country (an
+    // odd reference would give them an extent).
+    mapwriter::TAdminRecordDesc admin;
+    admin.countryId = uint16_t(LocationRecordsMap::kCountryId);
+    admin.present[3] = true;
+    admin.offsets[3] = map.AddName(u"Quellbach");
+    const uint32_t adminRef = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
     for (size_t i = 0; i < places.size(); ++i) {
         const TTownPlace& p = places[i];
         mapwriter::TNodeRecordDesc node;
@@ -61,7 +69,7 @@ inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map, const std:
         node.x = uint32_t(20 + 15 * i);
         node.y = uint32_t(10 + 12 * i);
         node.names = mapwriter::NameFields({map.AddName(p.name)});
-        node.admin = p.type == 12 ? 6 : 3;
+        node.admin = p.type == 12 ? mapwriter::AdminCountryRef(LocationRecordsMap::kCountryId) : adminRef;
         node.hasModifier = true;
         node.modifier = p.category;
         node.hasWiki = node.hasExtra = true;
@@ -77,8 +85,13 @@ inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map, const std:
         s.record = map.AddRecord(mapwriter::EncodeNodeLocation(record));
         s.kind = TownPlaceKind(p.type);
         s.name = p.name;
+        // The localities are the places of the country's address search.
+        if (p.type != 12)
+            s.keys.push_back({57, u".a001"});
         indexed.push_back(s);
     }
+    // Node reads take a record's greatest length: a map's tile holds more data after its nodes.
+    map.AddNodeBytes(std::vector<uint8_t>(DBReader::kNODE_DATA_RECORD_MAX_LEN, 0));
     mapwriter::TSearchIndex index;
     if (!mapwriter::BuildSearchIndex(indexed, false, index))
         return {};

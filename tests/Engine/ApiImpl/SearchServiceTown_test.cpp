@@ -7,6 +7,7 @@
 #include "support/FakeSdkFixture.h"
 #include "support/FakeSdkServices.h"
 #include "support/FakeSearchStores.h"
+#include "support/SampleCountriesScope.h"
 #include "support/SearchTownMap.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -48,6 +49,8 @@ protected:
     void SetUp() override
     {
         FakeSdkTest::SetUp();
+        m_countries = std::make_unique<qortest::ScopedSampleCountries>();
+        ASSERT_TRUE(m_countries->Loaded());
         qortest::ReleaseBeforeEachPlatformStop(&CLocationEngine::CExecutionController::Release);
         m_registry = std::make_unique<qortest::ScopedRegistry>();
         ASSERT_NE(m_registry->UseOnlineServices(), nullptr);
@@ -83,6 +86,7 @@ protected:
         m_registry.reset();
         m_world.reset();
         m_town.reset();
+        m_countries.reset();
         FakeSdkTest::TearDown();
     }
     int Text(const char* text)
@@ -90,14 +94,18 @@ protected:
         return m_service->Search(*m_list, TListener(&m_listener), qorImpl::CString(text, -1), nullptr, m_prefs);
     }
     bool RunToEnd() { return qortest::RunSearchesToEnd(*m_timer); }
-    std::string Names() const
+    // The landmarks' names, "|" between; without their administrative part (" [...]") unless
+    // whole.
+    std::string Names(bool whole = false) const
     {
         std::string out;
         for (const std::string& name : qortest::LandmarkNames(*m_list))
-            out += (out.empty() ? "" : "|") + name;
+            out += (out.empty() ? "" : "|") + (whole ? name : name.substr(0, name.find(" [")));
         return out;
     }
 
+    // The country names of the results' addresses.
+    std::unique_ptr<qortest::ScopedSampleCountries> m_countries;
     std::vector<std::string> m_journal;
     qortest::SearchableStore m_mapPois{"map pois", &m_journal, 3};
     qortest::StoreManager m_stores;
@@ -141,6 +149,46 @@ TEST_F(TownService, TextSearchesListTheTownsPlacesAndCompleteOnce)
         m_listener.m_results.clear();
         ASSERT_EQ(Text(c.text), 0);
         EXPECT_TRUE(m_listener.m_results.empty()) << "the call returns before the search runs";
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(m_listener.m_results, std::vector<int>{0});
+        EXPECT_EQ(Names(), c.names);
+    }
+}
+
+// The guided step below the country item: the address search of the country's localities, whose
+// results carry the guided variables of their level from the landmark conversion.
+TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountry)
+{
+    m_service->Preferences().SetSearchOnlyOnboard(true);
+    qor::ILandmark* germany = m_service->GetCountryLevelItem(qorImpl::CString("DEU", 3));
+    ASSERT_NE(germany, nullptr);
+    const qorImpl::CString text("quellbach", -1);
+    ASSERT_EQ(m_service->Search(*m_list, germany, &text, qor::EAddressDetailLevel_City, TListener(&m_listener)), 0);
+    germany->Release();
+    EXPECT_TRUE(m_listener.m_results.empty()) << "the call returns before the search runs";
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_listener.m_results, std::vector<int>{0});
+    // The localities of the country that hold the word, with their administrative names; no
+    // point of interest.
+    ASSERT_EQ(Names(true), "Quellbach [;;;;Germany;DEU]|Quellbach Nord [;;;;Germany;DEU]");
+    const auto* town = static_cast<const qorImpl::CLandmark*>(m_list->GetItem(0));
+    EXPECT_EQ(town->GetCustomHexVar(u"XQ_ESD", u"XQ_ML"), int(TSearchInput::eLevelCity));
+    EXPECT_EQ(m_service->GetAddressDetailLevel(town), qor::EAddressDetailLevel_City);
+
+    // A village the word does not name stays out; a word of none gives nothing.
+    const struct {
+        const char* text;
+        const char* names;
+    } more[] = {{"oberquell", "Oberquell"}, {"hotel", ""}, {"nirgendwo", ""}};
+    for (const auto& c : more) {
+        SCOPED_TRACE(c.text);
+        m_list->RemoveAll();
+        m_listener.m_results.clear();
+        germany = m_service->GetCountryLevelItem(qorImpl::CString("DEU", 3));
+        ASSERT_NE(germany, nullptr);
+        const qorImpl::CString word(c.text, -1);
+        ASSERT_EQ(m_service->Search(*m_list, germany, &word, qor::EAddressDetailLevel_City, TListener(&m_listener)), 0);
+        germany->Release();
         ASSERT_TRUE(RunToEnd());
         EXPECT_EQ(m_listener.m_results, std::vector<int>{0});
         EXPECT_EQ(Names(), c.names);

@@ -40,7 +40,7 @@ TEST(SearchIndexWriter, WordsAreFiledInTheirKindsTableOrTheTypesNamed)
 {
     mapwriter::TSearchPlace street = Place(1, 6, u"Lange Gasse");
     mapwriter::TSearchPlace code = Place(2, 4, u"");
-    code.extraKeys = {u"8010"};
+    code.keys = {{57, u".a001"}, {18, u"8010"}};
     mapwriter::TSearchPlace both = Place(3, 8, u"Post");
     both.types = {31, 32};
     mapwriter::TSearchIndex index;
@@ -48,7 +48,7 @@ TEST(SearchIndexWriter, WordsAreFiledInTheirKindsTableOrTheTypesNamed)
     ASSERT_EQ(index.sections.size(), mapwriter::kSearchIndexTypes);
     ASSERT_EQ(index.baseTables.size(), mapwriter::kSearchIndexTypes);
     for (uint32_t t = 0; t < mapwriter::kSearchIndexTypes; ++t) {
-        const bool filled = t == 24 || t == 18 || t == 31 || t == 32; // kinds 6 and 4, then the named ones
+        const bool filled = t == 24 || t == 18 || t == 57 || t == 31 || t == 32; // kinds 6 and 4, then the named ones
         EXPECT_EQ(!index.sections[t].empty(), filled) << t;
         EXPECT_EQ(!index.baseTables[t].empty(), filled) << t;
     }
@@ -60,11 +60,16 @@ TEST(SearchIndexWriter, RefusesWhatTheSearchCouldNotMeet)
     mapwriter::TSearchPlace greek = Place(1, 1, u"Αθήνα");
     mapwriter::TSearchPlace badType = Place(1, 1);
     badType.types = {mapwriter::kSearchIndexTypes};
+    mapwriter::TSearchPlace badKey = Place(1, 1);
+    badKey.keys = {{mapwriter::kSearchIndexTypes, u".a001"}};
+    mapwriter::TSearchPlace emptyKey = Place(1, 1);
+    emptyKey.keys = {{57, u""}};
     const struct {
         const char* name;
         mapwriter::TSearchPlace place;
     } cases[] = {{"a name without a key", greek}, {"kind 0", Place(1, 0)}, {"kind 11", Place(1, 11)},
-                 {"a type past the head's parts", badType}};
+                 {"a type past the head's parts", badType}, {"a key's type past them", badKey},
+                 {"an empty key", emptyKey}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         mapwriter::TSearchIndex index;

@@ -52,20 +52,21 @@ bool BuildSearchIndex(const std::vector<TSearchPlace>& places, bool compressed, 
         index.hashIndex[order[n]] = id;
         index.hash.push_back(p.record);
         ++counts[RangeOf(p.kind)];
-        std::vector<std::u16string> keys;
-        if (!SearchKeys(p.name, keys))
+        std::vector<std::u16string> words;
+        if (!SearchKeys(p.name, words))
             return false;
-        keys.insert(keys.end(), p.extraKeys.begin(), p.extraKeys.end());
-        const std::vector<uint32_t> types = p.types.empty() ? std::vector<uint32_t>{SearchIndexType(p.kind)} : p.types;
-        for (uint32_t type : types) {
-            if (type >= kSearchIndexTypes)
+        std::vector<TSearchKey> keys;
+        for (uint32_t type : p.types.empty() ? std::vector<uint32_t>{SearchIndexType(p.kind)} : p.types)
+            for (const std::u16string& word : words)
+                keys.push_back({type, word});
+        keys.insert(keys.end(), p.keys.begin(), p.keys.end());
+        for (const TSearchKey& key : keys) {
+            if (key.type >= kSearchIndexTypes || key.key.empty())
                 return false;
-            for (const std::u16string& key : keys) {
-                std::vector<uint32_t>& ids = tables[type][key][p.tileKey];
-                // A word twice in a name is one entry.
-                if (ids.empty() || ids.back() != id)
-                    ids.push_back(id);
-            }
+            std::vector<uint32_t>& ids = tables[key.type][key.key][p.tileKey];
+            // A word twice in a name is one entry.
+            if (ids.empty() || ids.back() != id)
+                ids.push_back(id);
         }
     }
     uint32_t through = 0;

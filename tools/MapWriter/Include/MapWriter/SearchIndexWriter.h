@@ -26,12 +26,20 @@ constexpr uint32_t kSearchIndexTypes = 60;
 // The first index type of a kind's group; 42 for kind 10 and any other value.
 uint32_t SearchIndexType(uint8_t kind);
 
+// A key filed as given in a type of its own: the place keys of the address search (".a" and the
+// country number in three digits for the places of a country, in type 57; ".c" and a town's place
+// id in eight digits for the streets of a town) or a postal code.
+struct TSearchKey {
+    uint32_t type = 0;
+    std::u16string key;
+};
+
 struct TSearchPlace {
     uint64_t record = 0; // its location record's offset in block 8
     uint8_t kind = 9;    // 1 to 10
     std::u16string name; // filed under its search keys (SearchKeyWriter.h)
-    std::vector<std::u16string> extraKeys; // further keys as given (a postal code, a number)
-    std::vector<uint32_t> types;           // empty: SearchIndexType(kind)
+    std::vector<uint32_t> types;           // of its name's keys; empty: SearchIndexType(kind)
+    std::vector<TSearchKey> keys;          // further keys
     uint32_t tileKey = 0;                  // the group of the place's entries in its blocks
 };
 
