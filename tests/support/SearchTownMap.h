@@ -1,6 +1,6 @@
 #pragma once
 // A small town written as a searchable map: its places (a town, villages, a district, points of
-// interest of several categories) as node records of the location records map, filed under their
+// interest of several categories, a street) as node and street records of the location records map, filed under their
 // names' search keys in the split keyword tables of the search index writer. The form is that of
 // compact records with their own area, whose base values state the split index and 64-bit search
 // offsets; with the real storage another reader (the SDK's map database) can open the same files.
@@ -10,6 +10,7 @@
 #include <MapWriter/LocationRecordWriter.h>
 #include <MapWriter/NodeWriter.h>
 #include <MapWriter/SearchIndexWriter.h>
+#include <MapWriter/StreetRecordWriter.h>
 
 #include <string>
 #include <vector>
@@ -88,6 +89,33 @@ inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map, const std:
         // The localities are the places of the country's address search.
         if (p.type != 12)
             s.keys.push_back({57, u".a001"});
+        indexed.push_back(s);
+    }
+    // A street of the town: its name a location string, placed by two address points. The town's
+    // administrative area id, as the records' reading leaves it, is 0: the street is filed under
+    // the place key of the streets of area 0.
+    {
+        mapwriter::TNodeRecordDesc point;
+        point.type = 3;
+        point.x = 200;
+        point.y = 150;
+        point.names = mapwriter::NameFields({map.AddName(u"")});
+        point.admin = adminRef;
+        point.hasWiki = point.hasExtra = true;
+        point.hasImportance = point.hasContour = true;
+        const uint32_t first = map.AddNode(point);
+        point.x = 220;
+        const uint32_t second = map.AddNode(point);
+        mapwriter::TStreetRecordDesc street;
+        street.form = 2;
+        street.hasArea = true;
+        street.streetName = map.AddLocationString(u"Mühlweg");
+        street.points = {{first, LocationRecordsMap::NodeTile()}, {second, LocationRecordsMap::NodeTile()}};
+        mapwriter::TSearchPlace s;
+        s.record = map.AddRecord(mapwriter::EncodeStreetRecord(street));
+        s.kind = 6;
+        s.name = u"Mühlweg";
+        s.keys.push_back({59, u".c00000000"});
         indexed.push_back(s);
     }
     // Node reads take a record's greatest length: a map's tile holds more data after its nodes.

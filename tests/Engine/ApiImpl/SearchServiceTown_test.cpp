@@ -155,9 +155,10 @@ TEST_F(TownService, TextSearchesListTheTownsPlacesAndCompleteOnce)
     }
 }
 
-// The guided step below the country item: the address search of the country's localities, whose
-// results carry the guided variables of their level from the landmark conversion.
-TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountry)
+// The guided steps below the country item: the address search of the country's localities, then
+// of the town's streets; the results carry the guided variables of their level from the landmark
+// conversion.
+TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountryAndItsStreet)
 {
     m_service->Preferences().SetSearchOnlyOnboard(true);
     qor::ILandmark* germany = m_service->GetCountryLevelItem(qorImpl::CString("DEU", 3));
@@ -174,6 +175,20 @@ TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountry)
     const auto* town = static_cast<const qorImpl::CLandmark*>(m_list->GetItem(0));
     EXPECT_EQ(town->GetCustomHexVar(u"XQ_ESD", u"XQ_ML"), int(TSearchInput::eLevelCity));
     EXPECT_EQ(m_service->GetAddressDetailLevel(town), qor::EAddressDetailLevel_City);
+
+    // The step below the town: its streets. The town's guided variables are those the records'
+    // reading leaves (country and area id 0), so its streets are those of the place key of area 0.
+    EXPECT_EQ(town->GetCustomHexVar(u"XQ_ESD", u"XQ_MA"), 0);
+    TLandmarkList* streets = new TLandmarkList();
+    Recorder heard;
+    const qorImpl::CString street("Muehlweg", -1);
+    ASSERT_EQ(m_service->Search(*streets, town, &street, qor::EAddressDetailLevel_Street, TListener(&heard)), 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(heard.m_results, std::vector<int>{0});
+    EXPECT_EQ(qortest::LandmarkNames(*streets), std::vector<std::string>{"Mühlweg [;;;;Germany;DEU]"});
+    if (streets->GetCount() == 1)
+        EXPECT_EQ(m_service->GetAddressDetailLevel(streets->GetItem(0)), qor::EAddressDetailLevel_Street);
+    streets->Release();
 
     // A village the word does not name stays out; a word of none gives nothing.
     const struct {
