@@ -79,21 +79,4 @@ TEST(SearchIndexWriter, RefusesWhatTheSearchCouldNotMeet)
     }
 }
 
-TEST(SearchIndexWriter, PutsAVersion3HeadWithTheHashWidthOfTheMap)
-{
-    mapwriter::TSearchIndex index;
-    ASSERT_TRUE(mapwriter::BuildSearchIndex({Place(9, 1, u"Ort"), Place(4, 8, u"Ort")}, false, index));
-    for (const bool wide : {false, true}) {
-        mapwriter::TLocIndexDesc desc;
-        desc.version = 2;
-        mapwriter::PutSearchIndex(index, wide, true, desc);
-        EXPECT_EQ(desc.version, 3u);
-        EXPECT_EQ(desc.wideHash, wide);
-        EXPECT_EQ(desc.mainCompressed, 1);
-        EXPECT_EQ(desc.hash, (std::vector<uint64_t>{9, 4}));
-        EXPECT_EQ(desc.kindBounds[7], 2u);
-        EXPECT_EQ(mapwriter::EncodeLocHashTable(desc.hash, wide).size(), wide ? 16u : 8u);
-    }
-}
-
 } // namespace

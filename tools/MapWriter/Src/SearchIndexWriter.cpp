@@ -101,15 +101,4 @@ bool BuildSearchIndex(const std::vector<TSearchPlace>& places, bool compressed, 
     return true;
 }
 
-void PutSearchIndex(const TSearchIndex& index, bool wideHash, bool compressed, TLocIndexDesc& desc)
-{
-    desc.version = 3;
-    desc.sections = index.sections;
-    desc.baseTables = index.baseTables;
-    desc.hash = index.hash;
-    desc.wideHash = wideHash;
-    std::copy(std::begin(index.kindBounds), std::end(index.kindBounds), desc.kindBounds);
-    desc.mainCompressed = compressed ? 1 : 0;
-}
-
 } // namespace mapwriter

@@ -12,8 +12,6 @@
 // Index types: kinds 1 to 9 own six consecutive types from 0, 6, 12, 18, 24, 24, 24, 30 and 36
 // (kinds 5, 6 and 7 share 24), kind 10 those from 42; a place's words are filed in the first
 // type of its kind's group unless it names others.
-#include <MapWriter/LocationHeadWriter.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +25,8 @@ constexpr uint32_t kSearchIndexTypes = 60;
 uint32_t SearchIndexType(uint8_t kind);
 
 // A key filed as given in a type of its own: the place keys of the address search (".a" and the
-// country number in three digits for the places of a country, in type 57; ".c" and a town's place
-// id in eight digits for the streets of a town) or a postal code.
+// country number in three digits for the places of a country, in type 57; ".c" and a town's area
+// id in eight digits for the streets of a town, in type 59) or a postal code.
 struct TSearchKey {
     uint32_t type = 0;
     std::u16string key;
@@ -51,12 +49,8 @@ struct TSearchIndex {
     std::vector<uint32_t> hashIndex; // of each place as given, 1-based
 };
 
-// False (out untouched) when a name cannot be keyed, a kind or type is out of range or a block
-// cannot be written.
+// False (out untouched) when a name cannot be keyed, a kind or type is out of range, a key is
+// empty or a block cannot be written. Compressed blocks need the head's main-data flag.
 bool BuildSearchIndex(const std::vector<TSearchPlace>& places, bool compressed, TSearchIndex& out);
-
-// The index into a description of section 4: version 3, its tables, hash table (wide when the
-// map states 64-bit search offsets), kind boundaries and the main data's compression flag.
-void PutSearchIndex(const TSearchIndex& index, bool wideHash, bool compressed, TLocIndexDesc& desc);
 
 } // namespace mapwriter
