@@ -265,7 +265,8 @@ void RegisterAll()
         const std::string family = std::string("text_search_") + percentile.first;
         for (const bool written : {false, true}) {
             const std::string at = family + (written ? "_town_words" : "");
-            benchmark::RegisterBenchmark((at + "/fts5").c_str(), [p, written](benchmark::State& s) { Fts5(s, p, written); })
+            benchmark::RegisterBenchmark((at + "/fts5").c_str(),
+                                         [p, written](benchmark::State& s) { Fts5(s, p, written); })
                 ->Iterations(1)
                 ->Repetitions(3)
                 ->UseManualTime()

@@ -76,6 +76,12 @@ std::vector<std::u16string> Words(const std::u16string& text)
 
 class EndToEnd : public qortest::LocationRecordsTest {
 protected:
+    // The output list lives on the platform's heap: it goes before the platform does.
+    void TearDown() override
+    {
+        m_pOut.reset();
+        LocationRecordsTest::TearDown();
+    }
     // The map, the run over it for the query's words, the request's maximum and the search mode.
     void Build(const std::vector<std::u16string>& words, uint16 maxMatches, uint8 mode)
     {

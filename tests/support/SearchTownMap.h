@@ -1,9 +1,10 @@
 #pragma once
 // A small town written as a searchable map: its places (a town, villages, a district, points of
-// interest of several categories, a street) as node and street records of the location records map, filed under their
-// names' search keys in the split keyword tables of the search index writer. The form is that of
-// compact records with their own area, whose base values state the split index and 64-bit search
-// offsets; with the real storage another reader (the SDK's map database) can open the same files.
+// interest of several categories) and a street as node and street records of the location records
+// map, filed under their names' search keys in the split keyword tables of the search index
+// writer. The form is that of compact records with their own area, whose base values state the
+// split index and 64-bit search offsets; with the real storage another reader (the SDK's map
+// database) can open the same files.
 #include "support/LocationRecordsTestSupport.h"
 
 #include <MapWriter/AdminRecordWriter.h>
@@ -51,9 +52,11 @@ inline const std::vector<TTownPlace>& TownPlaces()
     return kPlaces;
 }
 
-// Writes the places into map, place i at (20 + 15i, 10 + 12i) of the node tile, and their index;
-// the places' hash indexes in the order given. The map still needs its Publish.
-inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map, const std::vector<TTownPlace>& places = TownPlaces())
+// Writes the places into map, place i at (20 + 15i, 10 + 12i) of the node tile, the street and
+// their index; the hash indexes of the places in the order given, then the street's (empty when
+// the index cannot be written). The map still needs its Publish.
+inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map,
+                                             const std::vector<TTownPlace>& places = TownPlaces())
 {
     std::vector<mapwriter::TSearchPlace> indexed;
     // The localities lie in the town, the points of interest in the records map's country (an
