@@ -6,10 +6,17 @@
 // engine's result reading is not part of this path's cost), so the figure is the service's own.
 // Beside it the same 10^3 queries as SQLite FTS5 prefix MATCHes over the town's names ordered by
 // bm25(), 40 names read each ("fts5"). Each run reports one percentile as its time.
+//
+// The "town_words" pair runs the real offline engine: the town's names written by the map
+// writer's search index writer as places of a map opened as the SDK's map database, each request
+// one of the names' first words, so that the keyword pass, the index search and the reading of
+// 30 places are in the figure ("service"); beside it the same words as whole-word FTS5 MATCHes
+// ("fts5").
 #include "support/BenchMain.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/SearchBenchParts.h"
+#include "support/SearchTownMap.h"
 #include "support/SilentLog.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -18,6 +25,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SearchPreferencesImpl.h>
 #include <Engine/ApiImpl/SearchServiceImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
@@ -76,6 +84,13 @@ std::string Query(int i)
     return name.substr(0, 2 + i % 3);
 }
 
+// The query of request i in the written town: one of the town's first words, whole.
+std::string Word(int i)
+{
+    const std::string& name = Town()[std::size_t(i * 37) % Town().size()].name;
+    return name.substr(0, name.find(' '));
+}
+
 bool WordPrefix(const std::string& name, const std::string& prefix)
 {
     for (std::size_t at = 0; at < name.size(); at = name.find(' ', at) + 1) {
@@ -132,18 +147,40 @@ void Report(benchmark::State& state, const std::vector<double>& ms, double p)
     state.SetLabel("10^3 requests");
 }
 
-void Service(benchmark::State& state, double p)
+void Service(benchmark::State& state, double p, bool written)
 {
     qortest::ScopedFakeSdk sdk;
     qortest::ScopedRegistry registry;
     registry.UseOnlineServices(); // every service offline: the offline object
-    CLocationEngine::SetCreateCallback(&TownEngine::Make);
+    std::unique_ptr<qortest::LocationRecordsMap> map;
+    if (written) {
+        map = std::make_unique<qortest::LocationRecordsMap>(qortest::ELocRecordForm::eCompactArea, 0, false, true);
+        std::vector<qortest::TTownPlace> places;
+        for (const TPlace& place : Town())
+            places.push_back({pz::StringW(place.name.c_str()).GetPtr(), 3});
+        pz::shared_ptr<CWorldMapDB> world = pz::make_shared<CWorldMapDB>();
+        if (!map->IsValid() || qortest::WriteSearchTown(*map, places).empty() || !map->Publish() ||
+            !world->DBReader::CDBReader::Create(map->WorldMapPath().c_str(), nullptr) ||
+            !world->DBReader::CDBReader::Open(map->ZoneFolder().c_str())) {
+            state.SkipWithError("the written town");
+            return;
+        }
+        registry.m_pWorldMap = world;
+    } else {
+        CLocationEngine::SetCreateCallback(&TownEngine::Make);
+    }
     pz::MultiTimer* timer = pz::Platform::GetMainTimer(true);
     qorImpl::CSearchService* service = qorImpl::SDK::GetSearchService();
     qorImpl::CSearchPreferences prefs;
     prefs.SetSearchAddresses(false);
     prefs.SetMaxMatches(kMaxMatches);
-    prefs.SetReferencePoint(qorImpl::CCoordinates(48.4, 10.0, 0));
+    if (written) {
+        prefs.SetSearchOnlyOnboard(true);
+        const pz::Envelope<int> tile = map->NodeEnvelope();
+        prefs.SetReferencePoint(qorImpl::CCoordinates(tile.bottom / 3200000.0, tile.left / 3200000.0, 0));
+    } else {
+        prefs.SetReferencePoint(qorImpl::CCoordinates(48.4, 10.0, 0));
+    }
     qorbench::CountingListener listener;
     std::vector<double> ms;
     int filled = 0;
@@ -151,7 +188,7 @@ void Service(benchmark::State& state, double p)
         ms.clear();
         for (int i = 0; i < kRequests; ++i) {
             TLandmarkList* list = new TLandmarkList();
-            const std::string q = Query(i);
+            const std::string q = written ? Word(i) : Query(i);
             const int before = listener.m_completions;
             const TClock::time_point start = TClock::now();
             const int started = service->Search(*list, qor::Listener<qor::IProgressListener>(&listener),
@@ -159,9 +196,10 @@ void Service(benchmark::State& state, double p)
             while (started == 0 && listener.m_completions == before)
                 timer->TimerEvent();
             ms.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
-            filled += list->GetCount();
+            const int count = list->GetCount();
+            filled += count;
             list->Release();
-            if (started != 0 || listener.m_last != 0) {
+            if (started != 0 || listener.m_last != 0 || (written && count == 0)) {
                 state.SkipWithError("a request did not complete with 0");
                 break;
             }
@@ -170,11 +208,13 @@ void Service(benchmark::State& state, double p)
     }
     benchmark::DoNotOptimize(filled);
     IAtomicSearchObj::ReleaseStaticData();
-    CLocationEngine::RemoveCreateCallback();
+    if (!written)
+        CLocationEngine::RemoveCreateCallback();
     CLocationEngine::CExecutionController::Release();
+    registry.m_pWorldMap.reset();
 }
 
-void Fts5(benchmark::State& state, double p)
+void Fts5(benchmark::State& state, double p, bool words)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(":memory:", &db) != SQLITE_OK ||
@@ -198,7 +238,7 @@ void Fts5(benchmark::State& state, double p)
     for (auto _ : state) {
         ms.clear();
         for (int i = 0; i < kRequests; ++i) {
-            const std::string match = "name:" + Query(i) + "*";
+            const std::string match = words ? "name:" + Word(i) : "name:" + Query(i) + "*";
             const TClock::time_point start = TClock::now();
             sqlite3_stmt* query = nullptr;
             sqlite3_prepare_v2(db, "SELECT name, distance FROM t WHERE t MATCH ? ORDER BY bm25(t) LIMIT 40", -1,
@@ -223,16 +263,21 @@ void RegisterAll()
     for (const auto& percentile : {std::make_pair("p50", 0.5), std::make_pair("p95", 0.95)}) {
         const double p = percentile.second;
         const std::string family = std::string("text_search_") + percentile.first;
-        benchmark::RegisterBenchmark((family + "/fts5").c_str(), [p](benchmark::State& s) { Fts5(s, p); })
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((family + "/service").c_str(), [p](benchmark::State& s) { Service(s, p); })
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        for (const bool written : {false, true}) {
+            const std::string at = family + (written ? "_town_words" : "");
+            benchmark::RegisterBenchmark((at + "/fts5").c_str(),
+                                         [p, written](benchmark::State& s) { Fts5(s, p, written); })
+                ->Iterations(1)
+                ->Repetitions(3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((at + "/service").c_str(),
+                                         [p, written](benchmark::State& s) { Service(s, p, written); })
+                ->Iterations(1)
+                ->Repetitions(3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
 }
 

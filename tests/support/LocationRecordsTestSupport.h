@@ -17,6 +17,7 @@
 #include <MapWriter/LocationRecordWriter.h>
 #include <MapWriter/NodeWriter.h>
 #include <MapWriter/RegionMapWriter.h>
+#include <MapWriter/SearchIndexWriter.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
@@ -231,6 +232,16 @@ public:
     // The keyword tables' base tables of the next Publish, one per section (a split table's
     // entry data is its section).
     void SetBaseTables(const std::vector<std::vector<uint8_t>>& tables) { m_BaseTables = tables; }
+    // In place of SetIndex and SetBaseTables: a searchable split index of the search index
+    // writer, its hash entries as wide as the form's search offsets (compact records with their
+    // own area only).
+    void SetSearchIndex(const mapwriter::TSearchIndex& index, bool compressed = false)
+    {
+        SetIndex(index.sections, index.hash,
+                 std::vector<uint32_t>(std::begin(index.kindBounds), std::end(index.kindBounds)), compressed,
+                 m_Form == ELocRecordForm::eCompactArea);
+        SetBaseTables(index.baseTables);
+    }
 
     // Writes the tiles and the region and opens the reader; false when it fails.
     bool Publish()
@@ -299,6 +310,10 @@ public:
     CDBTools& Tools() { return *m_pTools; }
     DBReader::CDBReader& Reader() { return *m_pReader; }
     FakeMapLanguageUtils& Utils() { return m_Utils; }
+    // The world map file and the zone folder, for another reader over the published map (real
+    // storage only: the fake storage serves this reader alone).
+    std::u16string WorldMapPath() const { return QString::fromStdString(m_Folder.Path("WM_1.map")).toStdU16String(); }
+    std::u16string ZoneFolder() const { return m_Root.ZoneFolder(); }
     // The fake storage (not with the real storage).
     LocationTileStorage& Storage() { return *m_pStorage; }
     // The storage client's main chunk cache (real storage only).

@@ -4,6 +4,7 @@
 // engine; online text searches go to the loopback server, whose reply arrives on the transfer
 // thread and whose transfer reaches the service's statistics; a cancel by listener ends a request
 // in flight.
+#include "Engine/ApiImpl/SearchServiceDriving.h"
 #include "Engine/Searching/SearchModelFixture.h"
 #include "support/Eventually.h"
 #include "support/FakeSdkServices.h"
@@ -100,24 +101,8 @@ protected:
     {
         return m_service->Search(*m_list, TListener(&m_listener), qorImpl::CString(text, -1), nullptr, m_prefs);
     }
-    // Host ticks until every search object has gone, then a few more: nothing may report twice.
-    bool RunToEnd()
-    {
-        const bool ended = qortest::Eventually([&] {
-            m_timer->TimerEvent();
-            return IAtomicSearchObj::GetRegister().empty();
-        });
-        for (int i = 0; i < 5; ++i)
-            m_timer->TimerEvent();
-        return ended;
-    }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < m_list->GetCount(); ++i)
-            out.push_back(m_list->GetItem(i)->GetName().ConvertToString(0, -1));
-        return out;
-    }
+    bool RunToEnd() { return qortest::RunSearchesToEnd(*m_timer); }
+    std::vector<std::string> Names() const { return qortest::LandmarkNames(*m_list); }
     // The path answers 200 in chunked coding; held, the handler waits at the gate first.
     void Chunked(std::vector<std::string> pieces, bool held = false)
     {
