@@ -169,9 +169,9 @@ TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountryAndItsStreet)
     EXPECT_TRUE(m_listener.m_results.empty()) << "the call returns before the search runs";
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(m_listener.m_results, std::vector<int>{0});
-    // The localities of the country that hold the word, with their administrative names; no
-    // point of interest.
-    ASSERT_EQ(Names(true), "Quellbach [;;;;Germany;DEU]|Quellbach Nord [;;;;Germany;DEU]");
+    // The localities of the country that hold the word, named without their administrative part;
+    // no point of interest.
+    ASSERT_EQ(Names(true), "Quellbach|Quellbach Nord");
     const auto* town = static_cast<const qorImpl::CLandmark*>(m_list->GetItem(0));
     EXPECT_EQ(town->GetCustomHexVar(u"XQ_ESD", u"XQ_ML"), int(TSearchInput::eLevelCity));
     EXPECT_EQ(m_service->GetAddressDetailLevel(town), qor::EAddressDetailLevel_City);
@@ -185,9 +185,10 @@ TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountryAndItsStreet)
     ASSERT_EQ(m_service->Search(*streets, town, &street, qor::EAddressDetailLevel_Street, TListener(&heard)), 0);
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(heard.m_results, std::vector<int>{0});
-    EXPECT_EQ(qortest::LandmarkNames(*streets), std::vector<std::string>{"Mühlweg [;;;;Germany;DEU]"});
-    if (streets->GetCount() == 1)
+    EXPECT_EQ(qortest::LandmarkNames(*streets), std::vector<std::string>{"Mühlweg"});
+    if (streets->GetCount() == 1) {
         EXPECT_EQ(m_service->GetAddressDetailLevel(streets->GetItem(0)), qor::EAddressDetailLevel_Street);
+    }
     streets->Release();
 
     // A village the word does not name stays out; a word of none gives nothing.
