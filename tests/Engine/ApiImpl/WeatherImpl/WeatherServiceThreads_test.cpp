@@ -448,10 +448,13 @@ TEST_F(WeatherService, CancelEndsTheListenersRequestsOnlyOnce)
     for (int i = 0; i < 3; ++i)
         Tick();
     EXPECT_EQ(running.Events(), std::vector<std::string>{"start"});
-    EXPECT_EQ(pz::HTTPConnectionPoolProbe::Running(*pz::HTTPConnectionPool::Instance()), 1u);
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(*pz::HTTPConnectionPool::Instance(), 0x14000000u).size(),
+              1u);
     m_pService->Cancel(Listen(running));
-    // Waited for: nothing of the weather type runs any more.
-    EXPECT_EQ(pz::HTTPConnectionPoolProbe::Running(*pz::HTTPConnectionPool::Instance()), 0u);
+    // Waited for: nothing of the weather type runs any more (its engine's thread may still be on its
+    // way out of the transfer, which the pool does not wait for).
+    EXPECT_TRUE(
+        pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(*pz::HTTPConnectionPool::Instance(), 0x14000000u).empty());
     ASSERT_TRUE(Completes(running));
     for (int i = 0; i < 3; ++i)
         Tick();
