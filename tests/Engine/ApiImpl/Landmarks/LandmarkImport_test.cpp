@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -262,6 +263,86 @@ TEST_F(LandmarkImport, CancelKeepsStoredBatchesAndAlwaysCompletes)
     EXPECT_EQ(m_Heard.completions, 1) << "no import ends without a completion";
     EXPECT_EQ(Last(), "complete -3");
     EXPECT_EQ(Stored(), 1000);
+}
+
+// Documents written by python3, read by the real decoders: per file the points stored, the
+// completion, and the names and altitudes of the first two.
+TEST_F(LandmarkImport, DocumentsThroughTheDecoders)
+{
+    geoparser::IGeographicFileDecoder::SetMaker(nullptr);
+    const std::string script = R"PY(
+import json, sys
+folder = sys.argv[1]
+def kml(name, points):
+    body = ''.join('<Placemark>%s<Point><coordinates>%s</coordinates></Point></Placemark>' % (
+        ('<name>%s</name><description>%s</description>' % (p[0], p[1])) if p[0] else '',
+        ','.join(repr(c) for c in p[2])) for p in points)
+    open(folder + '/' + name, 'w').write('<?xml version="1.0"?><kml xmlns="http://www.opengis.net/kml/2.2">'
+                                         '<Document>%s</Document></kml>' % body)
+def geojson(name, points):
+    # The elevation as the GeoJSON decoder reads it: the "ele" property.
+    features = [{'type': 'Feature',
+                 'properties': dict(({'name': p[0], 'description': p[1]} if p[0] else {}),
+                                    **({'ele': p[2][2]} if len(p[2]) > 2 else {})),
+                 'geometry': {'type': 'Point', 'coordinates': p[2][:2]}} for p in points]
+    open(folder + '/' + name, 'w').write(json.dumps({'type': 'FeatureCollection', 'features': features}))
+many = [('P%d' % i, 'd', [7.0 + i * 1e-4, 45.0]) for i in range(2500)]
+first = [('Hut', 'Wooden', [7.0, 45.0, 12.7]), ('', '', [8.0, 46.0])]
+outside = first + [('Far', '', [180.05, 10.0])]
+for write, ext in ((kml, 'kml'), (geojson, 'json')):
+    write('none.' + ext, [])
+    write('many.' + ext, many)
+    write('first.' + ext, first)
+    write('outside.' + ext, outside)
+    open(folder + '/broken.' + ext, 'w').write('<kml><Document><Placemark>' if ext == 'kml' else '{"type": "Feat')
+)PY";
+    {
+        std::FILE* f = std::fopen(File("write.py").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(script.c_str(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(std::system(("python3 '" + File("write.py") + "' '" + m_Folder + "'").c_str()), 0);
+
+    const struct {
+        const char* name;
+        int stored, result;
+        const char* first;
+    } cases[] = {
+        {"none", 0, 0, ""},
+        {"many", 2500, 0, "P0/d 0"},
+        {"first", 2, 0, "Hut/Wooden 12|/ 0"},
+        {"outside", 0, -15, ""},
+        {"broken", 0, -15, ""},
+    };
+    for (const auto& [format, ext] : {std::make_pair(qor::LFF_Kml, "kml"), std::make_pair(qor::LFF_GeoJson, "json")})
+        for (const auto& c : cases) {
+            ASSERT_EQ(m_pStore->RemoveAllLandmarks(), 0);
+            m_Heard.completions = 0;
+            const std::string file = std::string(c.name) + "." + ext;
+            ASSERT_EQ(m_pStore->ImportLandmarks(qorImpl::CString(File(file).c_str(), -1), format, icon::IconImpl(5), -1,
+                          qor::Listener<qor::IProgressListener>(&m_Heard)),
+                0)
+                << file;
+            ASSERT_TRUE(Finish()) << file;
+            EXPECT_EQ(Last(), "complete " + std::to_string(c.result)) << file;
+            EXPECT_EQ(Stored(), c.stored) << file;
+            // The first two landmarks as "name/description altitude"; of a GeoJSON document only
+            // the altitudes (its decoder reports no feature names).
+            CLandmarkStorage::TLandmarkList list;
+            ASSERT_EQ(m_pStore->GetLandmarks(list, -2), 0);
+            std::string seen, expected = c.first;
+            for (int i = 0; i < list.GetCount() && i < (c.stored > 2 ? 1 : 2); ++i) {
+                const auto& l = static_cast<const qorImpl::CLandmark&>(*list.GetItem(i));
+                seen += std::string(i ? "|" : "") + Utf8(l.GetName()) + "/" + Utf8(l.GetDescription()) + " " +
+                    std::to_string(static_cast<int>(l.GetCoordinates().GetAltitude()));
+            }
+            if (format == qor::LFF_GeoJson) {
+                for (std::string* text : {&seen, &expected})
+                    *text = std::regex_replace(*text, std::regex("[^| ]*/[^ ]* "), "");
+            }
+            EXPECT_EQ(seen, expected) << file;
+        }
 }
 
 } // namespace LandmarkImport_test
