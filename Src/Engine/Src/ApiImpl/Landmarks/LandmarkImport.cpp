@@ -19,10 +19,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace qorImpl {
 
-class CLandmarkStore::CLandmarkImportSession : public pzAlloc {
+class CLandmarkStore::CLandmarkImportSession {
 public:
     // Points per batch handed to the API thread.
     static constexpr size_t kBatchSize = 1000;
@@ -54,8 +55,8 @@ private:
         geoparser::EGenericType kind, void* item, int progress, const icon::CIconContainer& icon, int categoryId);
     // Posts Publish to the API thread, keyed by the session.
     void PostPublish(const icon::CIconContainer& icon, int categoryId, bool last);
-    // The worker's stop request.
-    bool StopAsked() const { return m_pWorker && !m_pWorker->IsRunningFlag(); }
+    // The worker's stop request (the worker never reads m_pWorker: Produce sets it while the thread runs).
+    bool StopAsked() const { return m_bStopAsked.load(std::memory_order_acquire); }
 
     pz::ThreadSync m_HandOverLock;
     pz::WaitCondition m_HandOver;
@@ -65,8 +66,13 @@ private:
     pz::Time m_Created;
     CLandmarkStore* m_pStore;
     std::atomic<int> m_nResult{0};
+    std::atomic<bool> m_bStopAsked{false};
     pz::vector<TImportItem> m_Batch;
     const qor::IDataBuffer* m_pBuffer;
+    // The worker's inputs, kept here so that their last references go on the API thread with the session, whichever
+    // thread ends the worker object.
+    pz::shared_ptr<pz::Stream> m_pStream;
+    icon::CIconContainer m_Icon;
     // Worker only: the texts the next point takes, and the last progress reported.
     pz::StringW m_NextName, m_NextDescription;
     int m_nLastProgress = -1;
@@ -102,11 +108,13 @@ pz::shared_ptr<CLandmarkStore::CLandmarkImportSession> CLandmarkStore::CLandmark
 {
     pz::shared_ptr<CLandmarkImportSession> session(
         new CLandmarkImportSession(store, listener, buffer), [](CLandmarkImportSession* s) { delete s; });
-    const icon::CIconContainer container = icon.IsValid() ? icon::CIconContainer(icon) : icon::CIconContainer();
     CLandmarkImportSession* self = session.get();
+    self->m_pStream = std::move(stream);
+    if (icon.IsValid())
+        self->m_Icon = icon::CIconContainer(icon);
     const int category = static_cast<int>(categoryId);
     self->m_pWorker = pz::async_call_control::Launch(pz::procedure<void>(
-        [self, stream, format, container, category] { self->Import(stream, format, container, category); }));
+        [self, format, category] { self->Import(self->m_pStream, format, self->m_Icon, category); }));
     if (!self->m_pWorker)
         return pz::shared_ptr<CLandmarkImportSession>();
     return session;
@@ -115,12 +123,18 @@ pz::shared_ptr<CLandmarkStore::CLandmarkImportSession> CLandmarkStore::CLandmark
 CLandmarkStore::CLandmarkImportSession::~CLandmarkImportSession()
 {
     if (m_pWorker) {
+        m_bStopAsked.store(true, std::memory_order_release);
         m_pWorker->StopExecution();
         m_HandOverLock.StartSync();
         m_nState = eClosing;
         m_HandOver.SignalAll();
         m_HandOverLock.StopSync();
         m_pWorker->StopThread();
+        // The thread gives up its own reference a few instructions after it published its end: waiting for that lets
+        // the worker object go here, on the API thread, and not on the ending thread while the caller goes on.
+        while (m_pWorker.use_count() > 1)
+            std::this_thread::yield();
+        m_pWorker.reset();
     }
     // Whatever the worker saw: an import that has not reported its end reports a cancel now (also when the worker had
     // ended and only its last batch was still to be stored).

@@ -14,7 +14,7 @@
 #include <thread>
 
 namespace {
-namespace LandmarkImport_test {
+namespace LandmarkImportThreads_test {
 
 using qorImpl::CLandmarkStore;
 using qortest::GeoCodecFakes;
@@ -265,8 +265,8 @@ TEST_F(LandmarkImport, CancelKeepsStoredBatchesAndAlwaysCompletes)
     EXPECT_EQ(Stored(), 1000);
 }
 
-// Documents written by python3, read by the real decoders: per file the points stored, the
-// completion, and the names and altitudes of the first two.
+// Documents written by python3, read by the real decoders: per file the points stored, the completion, and the names
+// and altitudes of the first two.
 TEST_F(LandmarkImport, DocumentsThroughTheDecoders)
 {
     geoparser::IGeographicFileDecoder::SetMaker(nullptr);
@@ -327,8 +327,8 @@ for write, ext in ((kml, 'kml'), (geojson, 'json')):
             ASSERT_TRUE(Finish()) << file;
             EXPECT_EQ(Last(), "complete " + std::to_string(c.result)) << file;
             EXPECT_EQ(Stored(), c.stored) << file;
-            // The first two landmarks as "name/description altitude"; of a GeoJSON document only
-            // the altitudes (its decoder reports no feature names).
+            // The first two landmarks as "name/description altitude"; of a GeoJSON document only the altitudes (its
+            // decoder reports no feature names).
             CLandmarkStorage::TLandmarkList list;
             ASSERT_EQ(m_pStore->GetLandmarks(list, -2), 0);
             std::string seen, expected = c.first;
@@ -345,5 +345,5 @@ for write, ext in ((kml, 'kml'), (geojson, 'json')):
         }
 }
 
-} // namespace LandmarkImport_test
+} // namespace LandmarkImportThreads_test
 } // namespace
