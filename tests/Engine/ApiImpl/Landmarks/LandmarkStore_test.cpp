@@ -354,6 +354,12 @@ TEST_F(LandmarkStore, ReadsByCategoryAndArea)
     CLandmark read;
     ASSERT_EQ(store->GetLandmark(read, in.GetLandmarkId()), 0);
     EXPECT_EQ(read.GetLandmarkStoreId(), store->GetLandmarkStoreId());
+
+    // A store whose file did not open: the searches fail, the count still answers 0.
+    auto closed = CLandmarkStore::Produce(WFile("never.lmk").c_str(), u"n", -1);
+    EXPECT_EQ(closed.first->GetLandmarks(list, area, -2), -6);
+    count = -5;
+    EXPECT_EQ(closed.first->GetLandmarksCount(count, -2), 0);
 }
 
 TEST_F(LandmarkStore, BrowseSessionsHoldTheStoreAndReportInvalidation)
