@@ -350,35 +350,24 @@ void PeerAdd(benchmark::State& state)
 int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(argc, argv, "floor:sqlite3,ogr2ogr", "store", [] {
-        benchmark::RegisterBenchmark("import1e5/sqlite3/1000-row-transactions", PeerBatches)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(2)
-            ->Repetitions(5);
-        benchmark::RegisterBenchmark("import1e5/store/1000-row-transactions", OursFakeDecoder)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(2)
-            ->Repetitions(5);
-        benchmark::RegisterBenchmark("geojson1e5/ogr2ogr/file", PeerOgr2Ogr)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(2)
-            ->Repetitions(5);
-        benchmark::RegisterBenchmark("geojson1e5/store/file", OursGeoJson)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(2)
-            ->Repetitions(5);
-        benchmark::RegisterBenchmark("add/sqlite3/one-listener", PeerAdd)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime()
-            ->Iterations(2000)
-            ->Repetitions(5);
-        benchmark::RegisterBenchmark("add/store/one-listener", OursAdd)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime()
-            ->Iterations(2000)
-            ->Repetitions(5);
+        const struct {
+            const char* name;
+            void (*run)(benchmark::State&);
+            benchmark::TimeUnit unit;
+            int iterations;
+        } runs[] = {
+            {"import1e5/sqlite3/1000-row-transactions", PeerBatches, benchmark::kMillisecond, 2},
+            {"import1e5/store/1000-row-transactions", OursFakeDecoder, benchmark::kMillisecond, 2},
+            {"geojson1e5/ogr2ogr/file", PeerOgr2Ogr, benchmark::kMillisecond, 2},
+            {"geojson1e5/store/file", OursGeoJson, benchmark::kMillisecond, 2},
+            {"add/sqlite3/one-listener", PeerAdd, benchmark::kMicrosecond, 2000},
+            {"add/store/one-listener", OursAdd, benchmark::kMicrosecond, 2000},
+        };
+        for (const auto& r : runs)
+            benchmark::RegisterBenchmark(r.name, r.run)
+                ->Unit(r.unit)
+                ->UseRealTime()
+                ->Iterations(r.iterations)
+                ->Repetitions(5);
     });
 }
