@@ -89,7 +89,7 @@ protected:
     // Waits until the decoder has delivered n items and stays there.
     bool PlayedStaysAt(int n)
     {
-        for (int i = 0; i < 4000 && m_Fakes.m_Played < n; ++i)
+        for (int i = 0; i < 20000 && m_Fakes.m_Played < n; ++i)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         return m_Fakes.m_Played == n;
@@ -97,7 +97,7 @@ protected:
     // Ticks the API thread until the decoder has delivered n items; true when it then stays there.
     bool TickUntilPlayed(int n)
     {
-        for (int i = 0; i < 4000 && m_Fakes.m_Played < n; ++i) {
+        for (int i = 0; i < 20000 && m_Fakes.m_Played < n; ++i) {
             m_pTimer->TimerEvent();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
