@@ -17,6 +17,7 @@ public:
     {
     }
     int GetLandmarkStoreType() const override { return m_type; }
+    ISearchLocationDataset* SearchDataset() override { return static_cast<FakeSearchDataset*>(this); }
     int m_type;
 };
 

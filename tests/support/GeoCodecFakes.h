@@ -4,6 +4,7 @@
 // Installed on the codec factories for the fakes' lifetime, where they answer before the codecs.
 #include <EventSource/GeoParser/GeographicFile.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ public:
     // points); each track is also reported whole, which a receiver should ignore.
     struct TFile {
         std::vector<TFilePoint> trackPoints, waypoints, routePoints;
+    };
+    // One item of a played sequence: kind 5 (Description) carries name then description, kind 2
+    // (Point) the point; any other kind only its progress.
+    struct TPlayItem {
+        geoparser::EGenericType kind;
+        std::u16string name, description;
+        TFilePoint point;
     };
     struct TDecodeCall {
         geoparser::EFileType type;
@@ -54,6 +62,10 @@ public:
     GeoCodecFakes& operator=(const GeoCodecFakes&) = delete;
 
     TFile m_File;
+    // When not empty, played in place of m_File, item by item, until the callback answers false.
+    std::vector<TPlayItem> m_Play;
+    // Items of m_Play delivered so far (the decoder may run on a thread of its own).
+    std::atomic<int> m_Played{0};
     // Decode's answer, per call in order (true after the list runs out).
     std::vector<bool> m_DecodeResults;
     std::vector<TDecodeCall> m_Decodes;
@@ -77,6 +89,8 @@ private:
         {
             const size_t call = m_owner.m_Decodes.size();
             m_owner.m_Decodes.push_back({m_type, m_settings});
+            if (!m_owner.m_Play.empty())
+                return Play() && (call < m_owner.m_DecodeResults.size() ? m_owner.m_DecodeResults[call] : true);
             const TFile& f = m_owner.m_File;
             if (m_settings.m_trackPointsAsPoints || m_settings.m_tracksAsList) {
                 if (m_settings.m_trackPointsAsPoints)
@@ -97,7 +111,28 @@ private:
         }
 
     private:
-        void Deliver(geoparser::EGenericType kind, const TFilePoint& p, int pointKind)
+        bool Play()
+        {
+            for (const TPlayItem& item : m_owner.m_Play) {
+                bool more = true;
+                if (item.kind == geoparser::Point) {
+                    more = Deliver(geoparser::Point, item.point, 1);
+                } else if (item.kind == geoparser::Description) {
+                    geoparser::TDescription d;
+                    d.m_name = pz::StringW(item.name.c_str());
+                    d.m_description = pz::StringW(item.description.c_str());
+                    more = m_callback(geoparser::Description, &d, item.point.percent);
+                } else {
+                    geoparser::TGenericType other(item.kind);
+                    more = m_callback(item.kind, &other, item.point.percent);
+                }
+                ++m_owner.m_Played;
+                if (!more)
+                    return false;
+            }
+            return true;
+        }
+        bool Deliver(geoparser::EGenericType kind, const TFilePoint& p, int pointKind)
         {
             geoparser::TPoint point;
             point.m_coordinate.m_position = pz::Vec2<int>(p.x, p.y);
@@ -106,7 +141,7 @@ private:
                 point.m_coordinate.m_extraData->m_altitude = p.altitude;
             }
             point.m_pointKind = pointKind;
-            m_callback(kind, &point, p.percent);
+            return m_callback(kind, &point, p.percent);
         }
 
         GeoCodecFakes& m_owner;

@@ -14,6 +14,7 @@
 #include "../../../Src/Engine/Src/ApiImpl/Landmarks/LandmarkStorage.h"
 
 #include "support/BenchMain.h"
+#include "support/LandmarkStoreBench.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 
@@ -33,26 +34,11 @@
 namespace {
 
 constexpr int kLandmarks = 100000;
-const char* const kSchema =
-    "CREATE TABLE HEAD(name TEXT NOT NULL,qt INTEGER NOT NULL,uid INTEGER NOT NULL,access INTEGER NOT NULL,"
-    "valid INTEGER NOT NULL);"
-    "CREATE TABLE LMK(id INTEGER PRIMARY KEY NOT NULL,tile INTEGER NOT NULL,name TEXT,desc TEXT,"
-    "coord WGS_PT_INT NOT NULL,icon INTEGER,categ INTEGER,upd TIME_INT NOT NULL,body BLOB NOT NULL);"
-    " CREATE INDEX IF NOT EXISTS LMK_1 ON LMK(tile);"
-    "CREATE TABLE CTG(id INTEGER PRIMARY KEY NOT NULL,name TEXT UNIQUE NOT NULL,body BLOB NOT NULL);"
-    "INSERT INTO HEAD VALUES('peer', 5, -1, 0, 1);";
-const char* const kPragmas = "PRAGMA foreign_keys = true; PRAGMA journal_mode = PERSIST; PRAGMA synchronous = ON;";
+using qorbench::kLandmarkStorePragmas;
+using qorbench::kLandmarkStoreSchema;
+using qorbench::StoreIcons;
+using qorbench::StoreSdk;
 
-class StoreSdk : public qortest::FakeSdk {
-public:
-    using qortest::FakeSdk::Produce;
-    int Produce(qor::ILandmark*& out) override { return out = new qorImpl::CLandmark(), 0; }
-};
-class StoreIcons : public icon::Service {
-public:
-    StoreIcons() : icon::Service(&qorImpl::SDK::CreateIconFromIconUid) {}
-    int HasIcon(int id) const override { return id == 6008 ? 0 : -11; }
-};
 
 // The landmarks, and for the peer the values the storage binds for each.
 struct TData {
@@ -211,8 +197,8 @@ struct TPeer {
         if (fresh)
             Remove(path);
         return sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-               sqlite3_exec(db, kPragmas, nullptr, nullptr, nullptr) == SQLITE_OK &&
-               (!fresh || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK);
+               sqlite3_exec(db, kLandmarkStorePragmas, nullptr, nullptr, nullptr) == SQLITE_OK &&
+               (!fresh || sqlite3_exec(db, kLandmarkStoreSchema, nullptr, nullptr, nullptr) == SQLITE_OK);
     }
     sqlite3_stmt* Prepare(const char* sql)
     {

@@ -411,12 +411,13 @@ TEST_F(Landmark, SearchExtraInfo)
 // A store that answers with one category per call and counts them.
 class CategoryStore : public qorImpl::CLandmarkStore {
 public:
-    int GetCategories(qor::IList<qor::ILandmarkCategory>&, int landmarkId) const override
+    using qorImpl::CLandmarkStore::GetCategories;
+    int GetCategories(qor::IList<qor::ILandmarkCategory>&, int landmarkId) override
     {
         asked.push_back(landmarkId);
         return 7;
     }
-    mutable std::vector<int> asked;
+    std::vector<int> asked;
 };
 class CategoryStores : public qorImpl::CLandmarkStoreMgr {
 public:

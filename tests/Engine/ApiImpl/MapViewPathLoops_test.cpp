@@ -40,20 +40,16 @@ struct Kept {
 class MemoryStore : public qorImpl::CLandmarkStore {
 public:
     MemoryStore(int id, std::u16string name, Journal* journal)
-        : m_id(id), m_name(std::move(name)), m_journal(journal)
+        : qorImpl::CLandmarkStore(u"", name.c_str(), -1), m_id(id), m_name(std::move(name)), m_journal(journal)
     {
     }
-    pz::StringW GetName() const override { return pz::StringW(m_name.c_str()); }
-    void StartFastUpdateMode() override { Note("start"); }
-    void StopFastUpdateMode(bool forceRebuild) override { Note("stop " + std::to_string(forceRebuild)); }
-    int GetLandmarks(int categoryId, pz::vector<pz::shared_ptr<qorImpl::CLandmark>>& list) const override
+    int StartFastUpdateMode() override { return Note("start"), 0; }
+    int StopFastUpdateMode(bool discard) override { return Note("stop " + std::to_string(discard)), 0; }
+    int GetLandmarks(qor::IList<qor::ILandmark>& list, int categoryId) override
     {
         Note("list " + std::to_string(categoryId));
-        for (const Kept& kept : m_landmarks) {
-            pz::shared_ptr<qorImpl::CLandmark> landmark = pz::make_shared<qorImpl::CLandmark>();
-            landmark->m_nLandmarkId = kept.id;
-            list.push_back(landmark);
-        }
+        for (const Kept& kept : m_landmarks)
+            static_cast<qorImpl::CLandmark*>(list.AppendItem())->m_nLandmarkId = kept.id;
         return 0;
     }
     int RemoveLandmark(int landmarkId) override
@@ -66,15 +62,16 @@ public:
             }
         return -11;
     }
-    int AddLandmark(const qorImpl::CLandmark& landmark, int categoryId, int index) override
+    int AddLandmark(qor::ILandmark& api, int categoryId) override
     {
-        Note("add " + std::to_string(categoryId) + " " + std::to_string(index));
+        const qorImpl::CLandmark& landmark = static_cast<const qorImpl::CLandmark&>(api);
+        Note("add " + std::to_string(categoryId));
         Kept kept;
         kept.id = m_nextId++;
         kept.name.assign(landmark.GetName().GetString(), landmark.GetName().GetLength());
         kept.position = landmark.GetPosition();
         kept.icon = landmark.GetIcon().GetUid();
-        kept.storeIdWhenAdded = landmark.GetLandmarkStoreId();
+        kept.storeIdWhenAdded = api.GetLandmarkStoreId();
         m_landmarks.push_back(kept);
         return 0;
     }
@@ -252,10 +249,10 @@ TEST_F(MapViewPathLoops, AMissingStoreIsCreatedAndGetsTheNumberedSplitPointsOfEi
     ASSERT_GE(m_journal.size(), 4u);
     EXPECT_EQ(m_journal[0], "create __PATH_LOOPS__ -1 no folder");
     EXPECT_EQ(m_journal[1], "77: start");
-    EXPECT_EQ(m_journal[2], "77: list -1");
+    EXPECT_EQ(m_journal[2], "77: list -2");
     EXPECT_EQ(m_journal.back(), "77: stop 0");
     for (size_t i = 3; i + 1 < m_journal.size(); ++i)
-        EXPECT_EQ(m_journal[i], "77: add -1 -1");
+        EXPECT_EQ(m_journal[i], "77: add -1");
     ExpectSplitShown(77, byGeometry);
 
     // A second call finds the store by its name and empties it first.
@@ -282,7 +279,7 @@ TEST_F(MapViewPathLoops, TheStoreIsFoundByItsExactNameAmongOthersLeftUntouched)
     m_view->VisualSplitPathLoops(*PathOf(list), true);
     ASSERT_GE(m_journal.size(), 4u);
     EXPECT_EQ(m_journal[0], "9: start") << "no store created, the others not edited";
-    EXPECT_EQ(m_journal[1], "9: list -1");
+    EXPECT_EQ(m_journal[1], "9: list -2");
     EXPECT_EQ(m_journal[2], "9: remove 5");
     EXPECT_EQ(m_journal[3], "9: remove 6");
     ExpectSplitShown(9, SplitOf(list, true));

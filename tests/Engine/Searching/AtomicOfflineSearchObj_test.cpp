@@ -161,7 +161,7 @@ TEST_F(AtomicOfflineSearch, TheMapDatasetRunsBeforeTheStoresRegisteredFirst)
     const auto& order = s.GetSearch()->GetSearchables();
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0], static_cast<const ISearchLocationDataset*>(s.GetMapDataset()));
-    EXPECT_EQ(order[1], static_cast<ISearchLocationDataset*>(&store));
+    EXPECT_EQ(order[1], store.SearchDataset());
     m_release = true;
     EXPECT_TRUE(RunToEnd());
 }

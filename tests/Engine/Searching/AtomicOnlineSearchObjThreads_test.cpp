@@ -251,7 +251,7 @@ TEST_F(AtomicOnlineSearch, TheMapDatasetRunsFirstAndNotFoundYieldsToAStoreWithRe
         const auto& order = s.GetSearch()->GetSearchables();
         ASSERT_EQ(order.size(), 2u);
         EXPECT_EQ(order[0], static_cast<const ISearchLocationDataset*>(s.GetMapDataset())) << "registered after the store";
-        EXPECT_EQ(order[1], static_cast<ISearchLocationDataset*>(&store));
+        EXPECT_EQ(order[1], store.SearchDataset());
         ASSERT_TRUE(RunToEnd());
         EXPECT_EQ(m_listener.m_results, std::vector<int>{c.result});
         EXPECT_EQ(size_t(m_list->GetCount()), c.count);

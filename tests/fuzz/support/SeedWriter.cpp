@@ -6221,6 +6221,29 @@ void LandmarkStoreFileSeeds()
     }
 }
 
+// Decoder item sequences of a landmark import (LandmarkImport_fuzz): runs of points across batch
+// ends, names, elevations, points right of the map, a failing decoder and a cancel.
+void LandmarkImportSeeds()
+{
+    auto run = [](int count) { return std::string{char(5), char(count & 0xFF), char(count >> 8)}; };
+    const std::string point = {char(0), char(0x10), char(0x20), char(0x30), char(0x40), char(127)};
+    const std::string named = std::string{char(2), char(3)} + "Hut" + std::string{char(6)} + "Wooden";
+    const std::string outside = {char(1), char(9)};
+    const struct {
+        const char* name;
+        std::string bytes;
+    } seeds[] = {
+        {"empty", ""},
+        {"named_points", named + point + point + std::string{char(3), char(50)}},
+        {"three_batches", run(2500)},
+        {"bad_second_batch", run(1200) + outside + run(900)},
+        {"decoder_fails", run(1500) + std::string{char(4)}},
+        {"cancelled", run(2999) + std::string{char(6), char(2)}},
+    };
+    for (const auto& s : seeds)
+        Seed("LandmarkImport", s.name, s.bytes);
+}
+
 // The store search target's fields: flags (level 12 or 5), the rectangle, the rows (tile, coord,
 // icon, categ, name, desc), the name filter and the words. A store of each level whose rows sit
 // in their tiles, one row on the rectangle's right edge and one outside it.
@@ -6490,5 +6513,6 @@ int main(int argc, char** argv)
     NmeaExportSeeds();
     LandmarkStoreFileSeeds();
     LandmarkStoreSearchSeeds();
+    LandmarkImportSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Icon/IconImpl.h>
@@ -19,6 +20,8 @@ namespace {
 
 const char16_t kLoopStoreName[] = u"__PATH_LOOPS__";
 constexpr unsigned int kSplitPointIcon = 6008;
+// Category ids of the store's reads and additions.
+constexpr int kAllCategories = -2, kNoCategory = -1;
 constexpr DBReader::TDBAccessSlot kToolsSlot = DBReader::eDBAccessShared;
 
 // The first listed store named kLoopStoreName, its use count raised, with its id in storeId;
@@ -78,10 +81,10 @@ void CMapView::VisualSplitPathLoops(const qor::IPath& path, bool splitOverGeomet
 
     store->StartFastUpdateMode();
     // The points of the path shown before go first.
-    pz::vector<pz::shared_ptr<CLandmark>> old;
-    if (store->GetLandmarks(CLandmarkStore::kAllCategories, old) == 0)
-        for (const pz::shared_ptr<CLandmark>& landmark : old)
-            if (landmark)
+    CObjListImpl<qor::ILandmark, CLandmark, qor::Landmark> shown;
+    if (store->GetLandmarks(shown, kAllCategories) == 0)
+        for (int i = 0, n = shown.GetCount(); i < n; ++i)
+            if (const qor::ILandmark* landmark = shown.GetItem(i))
                 store->RemoveLandmark(landmark->GetLandmarkId());
     unsigned int ordinal = 0;
     for (const uint32 cut : cuts) {
@@ -95,7 +98,7 @@ void CMapView::VisualSplitPathLoops(const qor::IPath& path, bool splitOverGeomet
         landmark.SetName(qorImpl::CString(name));
         landmark.SetPosition(points[cut]);
         landmark.SetIcon(icon::IconImpl(kSplitPointIcon));
-        store->AddLandmark(landmark, CLandmarkStore::kAllCategories, -1);
+        store->AddLandmark(landmark, kNoCategory);
     }
     store->StopFastUpdateMode(false);
     m_landmarkStores.AddAllStoreCategories(storeId);

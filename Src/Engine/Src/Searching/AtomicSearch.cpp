@@ -629,8 +629,7 @@ bool CAtomicSearchObj::RegisterSearchablesAsNeeded()
         return false;
     }
     for (qorImpl::CLandmarkStore* store : m_LandmarkStores)
-        // A store that cannot be searched yet is left out of the run.
-        if (ISearchLocationDataset* dataset = store ? dynamic_cast<ISearchLocationDataset*>(store) : nullptr)
+        if (ISearchLocationDataset* dataset = store ? store->SearchDataset() : nullptr)
             m_pSearch->Register(dataset);
     if (!m_pPreferences)
         return true;

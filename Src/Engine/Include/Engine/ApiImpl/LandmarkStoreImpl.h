@@ -1,14 +1,28 @@
 #pragma once
-// A landmark store as the store manager lends it out: a use count taken by every lookup and given
-// back by the borrower. Until the landmarks land here it holds only what a map view does with a
-// store; its owner completes this file.
+// One user landmark store: a SQLite store file through its storage, the global (generic) categories every store shows
+// before its own, the manager's notifications for every change, the map tiles refreshed for it, browse sessions and
+// imports. API thread only, under the SDK lock.
 #include <API/Landmark.h>
+#include <API/LandmarkStore.h>
 #include <API/List.h>
+#include <Engine/ApiImpl/LandmarkStoreBase.h>
+#include <Engine/Searching/ExternalLocation.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
-#include <Platform/STL/stl_vector.h>
-#include <Platform/Strings/DString.h>
+#include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/STL/unique_ptr.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Types.h>
+
+#include <utility>
+
+class CLandmarkStorage;
+
+namespace pz {
+class Stream;
+}
 
 namespace dp {
 class ITileObject;
@@ -17,74 +31,134 @@ class ITileObject;
 namespace qorImpl {
 
 class CLandmark;
+class CLandmarkCategory;
+class CLandmarkStoreMgr;
 class CMapView;
 class IAlarmServiceCore;
 
-class CLandmarkStore : public pzAlloc {
+class CLandmarkStore : public CLandmarkStoreBase, public IExternalLocation {
 public:
-    virtual ~CLandmarkStore() = default;
-    // Shows the store's landmarks in view (nothing to show until the landmarks land).
+    // The map symbols of the store (made with the first map view); the store asks it to redraw the tiles its edits
+    // touch.
+    class CLmkSymbolsDataProvider : public pzAlloc {
+    public:
+        virtual ~CLmkSymbolsDataProvider() = default;
+        // Builds the tile of that grid id again.
+        virtual void RefreshTile(uint32 tileId, bool now) { (void)tileId, (void)now; }
+        // Drops every cached tile.
+        virtual void FlushData() {}
+    };
+    class CLandmarkImportSession;
+    class CLandmarkBrowseSession;
+
+    using pzAlloc::operator new;
+    using pzAlloc::operator delete;
+
+    // A store over the file at path, not opened yet; 0, or -14 with no store.
+    static std::pair<pz::shared_ptr<CLandmarkStore>, int> Produce(
+        const char16_t* path, const char16_t* name, int zoomLevel);
+    ~CLandmarkStore() override;
+
+    // ---- the search dataset (the store's searches are its own file's)
+    ISearchResultSet* SearchResultSet(const ISearchListener* listener) const override;
+    void AsyncSearchAround(ISearchListener* listener) override;
+    void AsyncSearchInArea(ISearchListener* listener) override;
+    void AsyncSearchText(ISearchListener* listener) override;
+    void DoCleanup(const ISearchListener* listener) override;
+
+    // ---- the store, in the order of its table after the base's
+    int Init(bool create, const char16_t* name) override;
+    int AddCategory(qor::ILandmarkCategory& category) override;
+    int RemoveCategory(int categoryId, bool removeLandmarks) override;
+    int GetLandmarkStoreType() const override { return 1; }
+    int GetCategoryById(qor::ILandmarkCategory& out, int id) override;
+    int UpdateCategory(const qor::ILandmarkCategory& category) override;
+    int GetCategories(qor::IList<qor::ILandmarkCategory>& list) override;
+    int AddLandmark(qor::ILandmark& landmark, int categoryId) override;
+    int GetCategories(qor::IList<qor::ILandmarkCategory>& list, int landmarkId) override;
+    int GetLandmark(qor::ILandmark& out, int id) override;
+    int RemoveLandmark(int id) override;
+    int RemoveAllLandmarks() override;
+    int GetLandmarksCount(int& count, int categoryId) override;
+    int GetLandmarks(qor::IList<qor::ILandmark>& list, int categoryId) override;
+    int GetLandmarks(qor::IList<qor::ILandmark>& list, const qor::IGeographicArea& area, int categoryId) override;
+    int CreateLandmarkBrowseSession(
+        qor::ILandmarkBrowseSession*& out, qor::LandmarkBrowseSessionSettings settings) override;
+    int UpdateLandmark(qor::ILandmark& landmark) override;
+    int ImportLandmarks(const qor::IDataBuffer& buffer, qor::ELandmarkFileFormat format, const qor::IIcon& icon,
+        int categoryId, qor::Listener<qor::IProgressListener> listener) override;
+    int ImportLandmarks(const qor::IString& path, qor::ELandmarkFileFormat format, const qor::IIcon& icon,
+        int categoryId, qor::Listener<qor::IProgressListener> listener) override;
+    void CancelImportLandmarks() override;
+    void GetFilePath(qor::IString& out) const override;
+    int StartFastUpdateMode() override;
+    int StopFastUpdateMode(bool discard) override;
+    bool IsFastUpdateMode() const override;
+    // ---- the external location the search engine reads tile by tile
+    bool ReadLocations(unsigned tileId, pz::function<bool, const TLocation&> accept) override;
+    unsigned GetStorageTileLevel() const override { return static_cast<unsigned>(m_Header.m_nStorageTileLevel); }
+
+    // Shows the store's landmarks in view (nothing to show until the map symbols land).
     virtual void AddToMapView(CMapView* view) { (void)view; }
     // The store's landmarks stop being shown in view.
     virtual void RemoveFromMapView(CMapView* view) { (void)view; }
-    // Fills the store with count random landmarks named after text inside envelope (engine
-    // units); nothing to fill until the landmarks land: -4, nothing changed.
+    // Not supported: -4, nothing changed.
     virtual int GenerateRandomData(const char16_t* text, unsigned count, const pz::Envelope<int>& envelope)
     {
         (void)text, (void)count, (void)envelope;
         return -4;
     }
-
-    // Category ids as the store takes them: -1 stands for every category.
-    static constexpr int kAllCategories = -1;
-    // The name the store was created with (empty until the stores land).
-    virtual pz::StringW GetName() const { return pz::StringW(); }
-    // Between these two the store takes edits without rebuilding its indexes each time; a stop
-    // with forceRebuild rebuilds them even when nothing changed.
-    virtual void StartFastUpdateMode() {}
-    virtual void StopFastUpdateMode(bool forceRebuild) { (void)forceRebuild; }
-    // Appends the store's landmarks of the category (kAllCategories: all) to list; 0, or a
-    // negative code with list as it was.
-    virtual int GetLandmarks(int categoryId, pz::vector<pz::shared_ptr<CLandmark>>& list) const
-    {
-        return (void)categoryId, (void)list, 0;
-    }
-    // Appends the store's categories that hold the landmark of id to list: 0, or a negative code
-    // with list as it was (no categories until the stores land: 0).
-    virtual int GetCategories(qor::IList<qor::ILandmarkCategory>& list, int landmarkId) const
-    {
-        return (void)list, (void)landmarkId, 0;
-    }
-    // 0, or a negative code when the store holds no landmark of that id.
-    virtual int RemoveLandmark(int landmarkId) { return (void)landmarkId, -11; }
-    // Adds a copy of landmark to the category at index (-1 appends), giving it its store and
-    // landmark ids: 0, or a negative code with nothing added (-4 until the stores land).
-    virtual int AddLandmark(const CLandmark& landmark, int categoryId, int index)
-    {
-        return (void)landmark, (void)categoryId, (void)index, -4;
-    }
-
-    // Appends the landmark a store's map label stands for to list; false when the object is no
-    // store's label (always, until the stores draw labels).
+    // Offers the store's landmarks in the service's GPS alarm area through its AddLandmark and fills the landmarks it
+    // returns; false when the store cannot be searched (nothing offered until the alarms land: true).
+    virtual bool SearchAlarms(IAlarmServiceCore& service) { return (void)service, true; }
+    // Appends the landmark a store's map label stands for to list; false when the object is no store's label (always,
+    // until the stores draw labels).
     static bool AddLandmarkToSelection(qor::IList<qor::ILandmark>& list, const dp::ITileObject* object)
     {
         (void)list, (void)object;
         return false;
     }
 
-    // Offers the store's landmarks in the service's GPS alarm area through its AddLandmark and
-    // fills the landmarks it returns; false when the store cannot be searched. A store holds no
-    // landmark until the stores land: nothing is offered, true.
-    virtual bool SearchAlarms(IAlarmServiceCore& service) { return (void)service, true; }
+    // The dataset a search run registers for the store.
+    virtual ISearchLocationDataset* SearchDataset() { return this; }
+    // The store name as a wide string.
+    pz::StringW GetName() const;
+    static CLandmarkStoreMgr* GetLandmarkService();
+    // Whether the generic categories know id.
+    static bool IsGlobalCategory(int id);
+    // list becomes the generic categories: 0, or -14 when they cannot be copied.
+    static int GetGlobalLandmarkCategories(qor::IList<qor::ILandmarkCategory>& list);
+    // Whether the manager has at least one listener.
+    static bool HasNotificationTarget();
+    // The storage tile level of a zoom level: 5 for a negative one, else 0..12.
+    static int ComputeQTLevel(int zoomLevel);
+    // Tells the listeners that a browse session's contents changed.
+    void NotifySessionInvalidated(unsigned int sessionId);
 
-    // 1 a user store, 3 the store over the map's points of interest.
-    virtual int GetLandmarkStoreType() const { return 1; }
-    int GetUseCount() const { return m_UseCount; }
-    void IncUseCount() { ++m_UseCount; }
-    void DecUseCount() { --m_UseCount; }
+    // The lendings the store manager gives back.
+    void DecUseCount() { (void)Release(); }
+    CLandmarkStorage& GetStorage() { return *m_pStorage; }
+
+protected:
+    // Built over the header; the file is touched by Init alone. Test doubles of the store's users take the defaults.
+    explicit CLandmarkStore(const char16_t* path = u"", const char16_t* name = nullptr, int zoomLevel = -1);
 
 private:
-    int m_UseCount = 0;
+    friend class CLandmarkStoreProbe; // tests attach a symbols provider
+
+    void Notify(int kind, int id);
+    // The tile of position at the storage level redrawn, when the store is on a map.
+    void RefreshTileAt(const pz::Vec2<int>& position);
+    void RefreshTile(uint32 tileId);
+    void FlushProvider();
+    // Checks the category and starts the import session over stream: 0, -11 or -14.
+    int StartImport(pz::shared_ptr<pz::Stream> stream, qor::ELandmarkFileFormat format, const qor::IIcon& icon,
+        int categoryId, qor::Listener<qor::IProgressListener> listener, const qor::IDataBuffer* buffer);
+
+    pz::unique_ptr<CLandmarkStorage> m_pStorage;
+    pz::shared_ptr<CLmkSymbolsDataProvider> m_pDataProvider;
+    pz::StringW m_Path;
+    pz::shared_ptr<CLandmarkImportSession> m_pImportSession;
 };
 
 } // namespace qorImpl

@@ -3,6 +3,7 @@
 // SDK, with the store ids the map's landmarks carry, the stores a map view lets go of and the
 // manager's listeners. Its owner replaces the body in this file.
 #include <API/LandmarkStoreManager.h>
+#include <API/List.h>
 #include <API/Listener.h>
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
 #include <Platform/STL/stl_vector.h>
@@ -46,6 +47,14 @@ public:
     // 0, or a negative code when the listener cannot be kept.
     virtual int AddListener(qor::Listener<qor::ILandmarkStoreListener> listener) { return (void)listener, 0; }
     virtual void RemoveListener(qor::Listener<qor::ILandmarkStoreListener> listener) { (void)listener; }
+    // Calls the listeners for a change of kind in the store (no listener until the manager lands).
+    virtual void NotifyLandmarkStoreUpdated(int storeId, int kind, int id) { (void)storeId, (void)kind, (void)id; }
+    virtual void NotifyLandmarkStoreUpdated(int storeId, int kind, const qor::List<int>& ids)
+    {
+        (void)storeId, (void)kind, (void)ids;
+    }
+    // Whether at least one listener is registered.
+    virtual bool HasNotificationTarget() const { return false; }
 };
 
 } // namespace qorImpl
