@@ -140,13 +140,13 @@ TEST_F(RouteObjectTest, HostilePointCountsEndTheRead)
         EXPECT_TRUE(read.GetLinkGeometry().empty()) << count;
         EXPECT_EQ(read.GetRoadType(), 18) << count;
     }
-    // Cut short anywhere: nothing read past the end, no point made of missing bytes.
+    // Cut short anywhere: the read ends at the stream's end, no point made of missing bytes.
     for (std::size_t size = 0; size < good.size(); ++size) {
         pz::BinMem in(const_cast<char*>(good.data()), size, false);
         RouteLinkImpl read;
         read.Deserialize(in);
         EXPECT_LE(read.GetLinkGeometry().size(), 2u) << size;
-        EXPECT_LE(in.Tell(), static_cast<long>(size));
+        EXPECT_EQ(in.Tell(), static_cast<long>(size));
     }
 }
 

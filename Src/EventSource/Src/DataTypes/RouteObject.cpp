@@ -23,6 +23,44 @@ bool ReadSetFlag(pz::Stream& in, bool& flag)
     return true;
 }
 
+// Reads and applies the values in stream order; false at the first one the stream cannot give.
+bool ReadRouteLink(pz::Stream& in, AbstractRouteLink& link)
+{
+    unsigned long id = 0;
+    int32 count = 0;
+    if (!in.Read(id))
+        return false;
+    link.SetLinkUUID(id);
+    if (!in.Read(count) || count < 0 || count > (in.GetSize() - in.Tell()) / kRoutePointBytes)
+        return false;
+    for (int32 i = 0; i < count; ++i) {
+        double longitude = 0, latitude = 0;
+        if (!in.Read(longitude) || !in.Read(latitude))
+            return false;
+        link.AddPointToGeometry(latitude, longitude);
+    }
+    bool inverse = false, driveOnLeft = false, roundabout = false, tunnel = false;
+    double length = 0, freeSpeed = 0, limit = 0;
+    unsigned char roadType = 0;
+    if (!ReadSetFlag(in, inverse))
+        return false;
+    link.SetIsGeometryInverse(inverse);
+    if (!in.Read(length) || !in.Read(freeSpeed) || !in.Read(limit))
+        return false;
+    link.SetLinkLengthM(length);
+    link.SetLinkFreeSpeed(freeSpeed);
+    link.SetLinkSpeedLimit(limit);
+    if (!in.Read(roadType))
+        return false;
+    link.SetIsRoadType(roadType);
+    if (!ReadSetFlag(in, driveOnLeft) || !ReadSetFlag(in, roundabout) || !ReadSetFlag(in, tunnel))
+        return false;
+    link.SetIsDriveOnLeft(driveOnLeft);
+    link.SetIsRoundabout(roundabout);
+    link.SetIsTunnel(tunnel);
+    return true;
+}
+
 } // namespace
 
 void AbstractRouteLink::Serialize(pz::Stream& out)
@@ -46,49 +84,10 @@ void AbstractRouteLink::Serialize(pz::Stream& out)
 
 void AbstractRouteLink::Deserialize(pz::Stream& in)
 {
-    unsigned long id = 0;
-    int32 count = 0;
-    if (!in.Read(id))
-        return;
-    SetLinkUUID(id);
-    // The count is outside data: one the rest of the stream cannot hold ends the read.
-    if (!in.Read(count) || count < 0 || count > (in.GetSize() - in.Tell()) / kRoutePointBytes) {
+    // Any value cut short, or a point count the rest of the stream cannot hold, ends the read at
+    // the stream's end, so a reader loop stops there.
+    if (!ReadRouteLink(in, *this))
         in.SeekEnd();
-        return;
-    }
-    for (int32 i = 0; i < count; ++i) {
-        double longitude = 0, latitude = 0;
-        if (!in.Read(longitude) || !in.Read(latitude))
-            return;
-        AddPointToGeometry(latitude, longitude);
-    }
-    bool flag = false;
-    if (!ReadSetFlag(in, flag))
-        return;
-    SetIsGeometryInverse(flag);
-    double value = 0;
-    if (!in.Read(value))
-        return;
-    SetLinkLengthM(value);
-    if (!in.Read(value))
-        return;
-    SetLinkFreeSpeed(value);
-    if (!in.Read(value))
-        return;
-    SetLinkSpeedLimit(value);
-    unsigned char roadType = 0;
-    if (!in.Read(roadType))
-        return;
-    SetIsRoadType(roadType);
-    if (!ReadSetFlag(in, flag))
-        return;
-    SetIsDriveOnLeft(flag);
-    if (!ReadSetFlag(in, flag))
-        return;
-    SetIsRoundabout(flag);
-    if (!ReadSetFlag(in, flag))
-        return;
-    SetIsTunnel(flag);
 }
 
 bool IRouteObject::Equal(pz::shared_ptr<IRouteObject> other)

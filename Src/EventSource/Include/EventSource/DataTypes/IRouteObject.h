@@ -59,8 +59,8 @@ public:
     //   free speed, limit (doubles) | road type (1) | drive on left, roundabout, tunnel (1 each)
     void Serialize(pz::Stream& out);
     // Applies what it reads through the setters, the points appended after any the link has. A
-    // point count that is negative or more than the bytes left can hold ends the read at the
-    // stream's end; a value cut short ends it where the stream ends.
+    // point count that is negative or more than the bytes left can hold, or a value cut short,
+    // ends the read at the stream's end.
     void Deserialize(pz::Stream& in);
 };
 
