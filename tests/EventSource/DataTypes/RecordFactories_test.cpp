@@ -293,41 +293,51 @@ TEST_F(RecordFactoriesTest, MixedRecordingReadsBackInTheReadersOrder)
     }
 }
 
-TEST_F(RecordFactoriesTest, AWarmReadAllocatesOnlyTheRecordAndItsBasePart)
+// A stream of another class than the plain memory stream: its blocks are copied out.
+class TCopyingStream : public pz::BinMem {};
+
+TEST_F(RecordFactoriesTest, AWarmReadAllocatesOnlyTheRecordItsBasePartAndTheBlocks)
 {
     const std::vector<pz::shared_ptr<IData>> samples = qortest::SensorRecordSamples();
     SharedDecoderFactory factory;
     for (const pz::shared_ptr<IData>& sample : samples) {
         if (sample->GetType() == DT_CameraFrame || sample->GetType() == DT_UserData)
             continue; // their bytes are kept by the record besides
-        pz::BinMem recording;
-        for (int i = 0; i < 3; ++i) {
-            recording.Write(static_cast<signed char>(sample->GetType()));
-            sample->Serialize(recording);
-        }
-        pz::BinMem copy;
-        copy.Write(recording.GetBuffer(), static_cast<unsigned long>(recording.GetSize()));
-        ASSERT_TRUE(recording.SeekStart());
-        // The first record of its kind makes the decoders and their field tables.
-        signed char type = 0;
-        ASSERT_TRUE(recording.Read(type));
-        DataTypesFactory::CreateDataPtr(static_cast<EDataType>(type))
-            ->Deserialize(recording, factory.GetBaseDataDecoder(), factory.GetInstanceDecoder(static_cast<EDataType>(type)));
-        std::vector<pz::shared_ptr<IData>> kept;
-        uint64 requests = 0;
-        {
-            qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
-            for (int i = 0; i < 2; ++i) {
-                ASSERT_TRUE(recording.Read(type));
-                pz::shared_ptr<IData> record = DataTypesFactory::CreateDataPtr(static_cast<EDataType>(type));
-                record->Deserialize(recording, factory.GetBaseDataDecoder(), factory.GetInstanceDecoder(static_cast<EDataType>(type)));
-                kept.push_back(record);
+        pz::BinMem plain;
+        TCopyingStream copying;
+        const struct {
+            const char* name;
+            pz::BinMem& stream;
+            uint64 perRecord; // the record, its base part and, copied out, the two blocks
+        } streams[] = {{"in place", plain, 2}, {"copied", copying, 4}};
+        for (const auto& c : streams) {
+            for (int i = 0; i < 3; ++i) {
+                c.stream.Write(static_cast<signed char>(sample->GetType()));
+                sample->Serialize(c.stream);
             }
-            requests = counting.Requests();
+            ASSERT_TRUE(c.stream.SeekStart());
+            const auto next = [&] {
+                signed char type = 0;
+                EXPECT_TRUE(c.stream.Read(type));
+                const EDataType kind = static_cast<EDataType>(type);
+                pz::shared_ptr<IData> record = DataTypesFactory::CreateDataPtr(kind);
+                record->Deserialize(c.stream, factory.GetBaseDataDecoder(), factory.GetInstanceDecoder(kind));
+                return record;
+            };
+            // The first record of its kind may make the decoders and their field tables.
+            next();
+            pz::shared_ptr<IData> second, third;
+            uint64 requests = 0;
+            {
+                qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+                second = next();
+                third = next();
+                requests = counting.Requests();
+            }
+            EXPECT_EQ(requests, 2 * c.perRecord) << c.name << " kind " << sample->GetType();
+            EXPECT_TRUE(SameRecord(*sample, *second)) << c.name << " kind " << sample->GetType();
+            EXPECT_TRUE(SameRecord(*sample, *third)) << c.name << " kind " << sample->GetType();
         }
-        // Blocks read in place from memory need no buffer.
-        EXPECT_EQ(requests, 2u * 2u) << "kind " << sample->GetType();
-        ASSERT_TRUE(SameRecord(*sample, *kept.back())) << sample->GetType();
     }
 }
 
