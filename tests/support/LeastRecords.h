@@ -1,8 +1,7 @@
 #pragma once
-// The least sensor records for tests of data sources: a record of any kind number (also ones no
-// record class has) and a route record, each only as much of a record as a source looks at.
+// The least sensor record for tests of data sources: a record of any kind number (also ones no
+// record class has), only as much of a record as a source looks at.
 #include <EventSource/DataTypes/IData.h>
-#include <EventSource/DataTypes/IRouteObject.h>
 
 namespace qortest {
 
@@ -26,12 +25,6 @@ private:
 };
 
 using LeastRecord = LeastRecordOf<esm::datatypes::IData>;
-
-// A route's acquisition time is always 0.
-class LeastRoute : public LeastRecordOf<esm::datatypes::IRouteObject> {
-public:
-    LeastRoute() : LeastRecordOf(esm::datatypes::DT_RouteObject, 0) {}
-};
 
 inline pz::shared_ptr<esm::datatypes::IData> MakeRecord(int kind, long timestamp = 1)
 {

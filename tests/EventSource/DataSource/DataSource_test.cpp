@@ -1,7 +1,7 @@
 // The data source base: the playing-status table, the weak listener registry per kind, the four
 // notifications and their locks, the latest records with their modifiers, and the reason map.
 #include <EventSource/DataSource/DataSource.h>
-#include <EventSource/DataTypes/IRouteObject.h>
+#include <EventSource/DataTypes/RouteObject.h>
 
 #include <support/DataSourceDoubles.h>
 #include <support/LeastRecords.h>
@@ -466,7 +466,7 @@ TEST_F(DataSourceTest, SetRouteStoresKindSeventeenAndAnnouncesItAfterTheDataLock
     auto other = MakeListener("other", &journal);
     ASSERT_EQ(Add(source, a, 17), 0);
     ASSERT_EQ(Add(source, other, 1), 0);
-    auto route = pz::make_shared<qortest::LeastRoute>();
+    auto route = pz::make_shared<esm::datatypes::RouteObjectImpl>(esm::datatypes::ETransportMode_Car, 5);
     bool dataLockFree = false;
     a->m_onNewData = [&](IDataSource*, EDataType kind) {
         dataLockFree = FinishesOnAnotherThread([&] { source.GetLatestData(kind); });

@@ -1,10 +1,12 @@
-// Outside bytes read through the stream forms of the in-memory map-matching records, one after
-// the other from one stream: a lanes record, a matched result, a map link. Whatever counts the
+// Outside bytes read through the stream forms of the in-memory map-matching and route records, one
+// after the other from one stream: a lanes record, a matched result, a map link, route links to
+// the end. Whatever counts the
 // bytes claim, reading ends with the bytes; a record read whole is written again, and that form
 // must read back to the same bytes.
 #include "support/FuzzPlatform.h"
 
 #include <EventSource/DataTypes/MapMatchPosition.h>
+#include <EventSource/DataTypes/RouteObject.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/STL/shared_ptr.h>
 
@@ -61,5 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     esm::datatypes::MapLink link;
     if (link.Deserialize(in))
         RoundTrip(link, [] { return esm::datatypes::MapLink(); });
+
+    // Route links report nothing: whatever a read left is written, and that form reads back whole.
+    for (long at = in.Tell(); at < in.GetSize(); at = in.Tell()) {
+        esm::datatypes::RouteLinkImpl routeLink;
+        routeLink.Deserialize(in);
+        if (in.Tell() <= at)
+            __builtin_trap();
+        pz::BinMem written;
+        routeLink.Serialize(written);
+        if (!written.SeekStart())
+            __builtin_trap();
+        esm::datatypes::RouteLinkImpl again;
+        again.Deserialize(written);
+        if (written.Tell() != written.GetSize())
+            __builtin_trap();
+        pz::BinMem rewritten;
+        again.Serialize(rewritten);
+        if (!SameBytes(written, rewritten))
+            __builtin_trap();
+    }
     return 0;
 }

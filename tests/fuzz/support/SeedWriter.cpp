@@ -30,6 +30,9 @@
 #include <Search/SSearchMaps.h>
 #include "support/GenericCacheFiller.h"
 #include "support/PositionSamples.h"
+#include "support/SensorRecordSamples.h"
+#include <EventSource/DataTypes/DataTypesFactory.h>
+#include <EventSource/DataTypes/RouteObject.h>
 #include "support/ZipBytes.h"
 #include <EventSource/DataTypes/CameraFrame.h>
 #include <EventSource/DataTypes/DeviceStatusRecords.h>
@@ -5962,11 +5965,17 @@ void SearchAreaSeeds()
 
 void SensorRecordSeeds()
 {
+    // As a recording holds them: each record after its type byte.
     std::string all;
-    for (const qortest::TPositionSample& s : qortest::PositionSamples()) {
+    for (const pz::shared_ptr<esm::datatypes::IData>& record : qortest::SensorRecordSamples()) {
         BinMem out;
-        qortest::MakePosition(s)->Serialize(out);
-        Seed("SensorRecord", s.name, Bytes(out));
+        out.Write(static_cast<signed char>(record->GetType()));
+        record->Serialize(out);
+        const pz::StringA description = esm::datatypes::DataTypesFactory::GetDescription(record->GetType());
+        Seed("SensorRecord",
+             (description.IsEmpty() ? "kind " + std::to_string(record->GetType()) : std::string(description.GetString())) +
+                 " " + std::to_string(record->GetAcquisitionTimestamp()),
+             Bytes(out));
         all += Bytes(out);
     }
     Seed("SensorRecord", "all", all);
@@ -5997,12 +6006,22 @@ void MatchRecordStreamsSeeds()
     link.m_speedLimit = 13.9;
     link.m_numberOfLanes = 2;
     link.m_countryCode = 276;
+    RouteLinkImpl routeLink;
+    routeLink.SetLinkUUID(0x0000000700000042ul);
+    routeLink.AddPointToGeometry(52.5, 13.4);
+    routeLink.AddPointToGeometry(52.51, 13.41);
+    routeLink.SetLinkLengthM(120.5);
+    routeLink.SetLinkSpeedLimit(13.9);
+    routeLink.SetIsRoadType(3);
+    routeLink.SetIsRoundabout(true);
     BinMem empty, all;
     LanesData().Serialize(empty);
     Seed("MatchRecordStreams", "empty lanes", Bytes(empty));
     lanes.Serialize(all);
     result.Serialize(all);
     link.Serialize(all);
+    routeLink.Serialize(all);
+    RouteLinkImpl().Serialize(all);
     Seed("MatchRecordStreams", "all", Bytes(all));
 }
 

@@ -1,22 +1,12 @@
 #pragma once
 // The route input of the simulated position source. Stand-in until the data sources land here:
 // the record only carries the route and its travel mode. Its owner replaces this file's body.
+#include <EventSource/DataTypes/TransportMode.h>
 #include <Platform/STL/shared_ptr.h>
 
 class IBaseRoute;
 
 namespace esm {
-namespace datatypes {
-// Bit values: 1 pedestrian, 2 bike, 4 car, 8 truck; 0 unknown.
-enum ETransportMode : int {
-    ETransportMode_Unknown = 0,
-    ETransportMode_Pedestrian = 1,
-    ETransportMode_Bike = 2,
-    ETransportMode_Car = 4,
-    ETransportMode_Truck = 8,
-};
-} // namespace datatypes
-
 namespace newdp {
 
 struct TRouteObject {
