@@ -213,6 +213,9 @@ TEST_P(StorageSearch, RectangleListMatchesAScanOfEveryLandmark)
         // The edge column on the left edge (inside), then on the right edge (outside).
         pz::Envelope<int>(5 * 3200000, 29 * 3200000, 9 * 3200000, 31 * 3200000, false),
         pz::Envelope<int>(2 * 3200000, 25 * 3200000, 5 * 3200000, 35 * 3200000, false),
+        // Every column of the grid: the whole domain, and a band of rows ending on the edge column.
+        Grid().GetMapRect(),
+        pz::Envelope<int>(Grid().GetMapRect().left, 20 * 3200000, Grid().GetMapRect().right, 30 * 3200000 + 1, false),
     };
     std::uniform_int_distribution<int> side(1000, 8 * 3200000);
     for (int i = 0; i < 12; ++i) {
@@ -344,9 +347,9 @@ TEST_P(StorageSearch, TileFormMakesRoomAsTilesArrive)
     EXPECT_EQ(CachedIds().size(), 3u);
 }
 
-// Inside a bulk update the tile search neither commits nor ends it: cancelling takes back what
-// was added before the search.
-TEST_P(StorageSearch, TileFormLeavesTheBulkUpdateOpen)
+// Inside a bulk update neither rectangle search commits or ends it: both see what was added in
+// it, and cancelling takes that back.
+TEST_P(StorageSearch, RectangleFormsLeaveTheBulkUpdateOpen)
 {
     const pz::Vec2<int> a = TileCentre(Level(), 90, 45);
     ASSERT_EQ(Add(21, a), 0);
@@ -358,6 +361,9 @@ TEST_P(StorageSearch, TileFormLeavesTheBulkUpdateOpen)
     ASSERT_EQ(m_pStorage->AddLandmark(lm, -1), 0);
     EXPECT_TRUE(m_pStorage->SearchInRect(pz::Envelope<int>(a.x, a.y, a.x + 2, a.y + 1, false), count));
     EXPECT_EQ(calls, 1);
+    TileList list;
+    EXPECT_TRUE(m_pStorage->SearchInRect(pz::Envelope<int>(a.x, a.y, a.x + 2, a.y + 1, false), uint32(-2), list));
+    EXPECT_EQ(list.GetCount(), 2);
     EXPECT_TRUE(m_pStorage->IsBulkState());
     EXPECT_TRUE(m_pStorage->StopBulkMode(true));
     EXPECT_EQ(Column("SELECT COUNT(*) FROM LMK"), (std::vector<std::string>{"1"}));

@@ -475,6 +475,8 @@ void CLandmarkStorage::Clear()
     m_pAllRead.reset();
     m_pTileRead.reset();
     m_pTileSearchRead.reset();
+    for (pz::shared_ptr<pz::SQLStatement>& st : m_pRectRead)
+        st.reset();
     m_pExistRead.reset();
     m_pInsertWithId.reset();
     m_pInsertWithoutId.reset();

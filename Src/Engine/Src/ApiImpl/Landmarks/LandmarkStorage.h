@@ -272,6 +272,8 @@ private:
     pz::shared_ptr<pz::SQLStatement> m_pAllRead;
     pz::shared_ptr<pz::SQLStatement> m_pTileRead;
     pz::shared_ptr<pz::SQLStatement> m_pTileSearchRead;
+    // The rectangle queries of SearchInRect, any category and one category, made on first use.
+    pz::shared_ptr<pz::SQLStatement> m_pRectRead[2];
     pz::shared_ptr<pz::SQLStatement> m_pExistRead;
     pz::shared_ptr<pz::SQLStatement> m_pInsertWithId;
     pz::shared_ptr<pz::SQLStatement> m_pInsertWithoutId;

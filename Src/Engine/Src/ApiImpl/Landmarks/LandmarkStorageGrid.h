@@ -34,9 +34,12 @@ struct TLmkGridRange {
     {
         return (0x80000000u >> (2 * (kMaxLevel - level))) | (y << (level + 4)) | x;
     }
-    // The first and last ids of a range that is not empty, and the mask of the column bits.
-    uint32 FirstId() const { return TileId(uint32(m_nLevel), uint32(m_Grid.left), uint32(m_Grid.top)); }
-    uint32 LastId() const { return TileId(uint32(m_nLevel), uint32(m_Grid.right - 1), uint32(m_Grid.bottom - 1)); }
+    // Whether the columns are every column of the grid at the level.
+    bool SpansEveryColumn() const
+    {
+        return m_Grid.left == 0 && uint32(m_Grid.right) == qttools::CQTDef::Qtree_TilesX << uint32(m_nLevel);
+    }
+    // The mask of the column bits.
     uint32 ColumnMask() const { return (1u << (uint32(m_nLevel) + 4)) - 1; }
 
     int m_nLevel;

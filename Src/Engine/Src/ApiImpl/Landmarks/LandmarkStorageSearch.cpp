@@ -22,6 +22,27 @@ bool IsOneCharacter(const char16_t* word)
     return word[0] >= 0xD800 && word[0] < 0xDC00 && word[1] >= 0xDC00 && word[1] < 0xE000 && !word[2];
 }
 
+// Joins the storage transaction when it is open (a bulk update, fast-query mode) and leaves it
+// so; otherwise holds it from construction to destruction, so that several statements read one
+// state of the file.
+class CReadScope {
+public:
+    explicit CReadScope(pz::SQLTransaction* transaction)
+        : m_pOwn(transaction && !transaction->IsActive() && transaction->Begin() ? transaction : nullptr)
+    {
+    }
+    ~CReadScope()
+    {
+        if (m_pOwn)
+            m_pOwn->End();
+    }
+    CReadScope(const CReadScope&) = delete;
+    CReadScope& operator=(const CReadScope&) = delete;
+
+private:
+    pz::SQLTransaction* m_pOwn;
+};
+
 } // namespace
 
 bool CLandmarkStorage::SearchInRect(const pz::Envelope<int>& rect, unsigned int categoryId, TLandmarkList& list)
@@ -38,23 +59,26 @@ bool CLandmarkStorage::SearchInRect(const pz::Envelope<int>& rect, unsigned int 
     m_pRecord->m_pLandmarkList = &list;
     m_pRecord->m_nNumber = static_cast<unsigned int>(m_Header.m_nId);
 
-    // The grid's ids ascend by row, then column: one index range holds the rows, the mask picks
-    // the columns out of each. A list of every id would outgrow SQLite's statement length on a
-    // large rectangle at level 12.
+    // The grid's ids ascend by row, then column, and one row's ids are contiguous: each row of the
+    // rectangle is one range of the index, the mask bounds its columns. One range over all rows
+    // would also walk every column outside the rectangle in between (at level 12 the rows of a
+    // city span a whole country's width); rows spanning every column of the grid join into one.
+    // A list of every id would outgrow SQLite's statement length on a large rectangle at level 12.
     const bool anyCategory = static_cast<int>(categoryId) == -2;
-    pz::StringA condition("tile BETWEEN ? AND ? AND (tile & ?) BETWEEN ? AND ?");
-    if (!anyCategory)
-        condition += " AND categ = ?";
-    condition += " AND qor_pt_in_area( ?, ?, ?, ?, coord)";
-    pz::shared_ptr<pz::SQLStatement> st = m_pLmkTable->CreateQueryStatement_(condition.GetPtr());
+    pz::shared_ptr<pz::SQLStatement>& st = m_pRectRead[anyCategory ? 0 : 1];
+    if (!st) {
+        pz::StringA condition("tile BETWEEN ? AND ? AND (tile & ?) BETWEEN ? AND ?");
+        if (!anyCategory)
+            condition += " AND categ = ?";
+        condition += " AND qor_pt_in_area( ?, ?, ?, ?, coord)";
+        st = m_pLmkTable->CreateQueryStatement_(condition.GetPtr());
+    }
     if (!st) {
         qorImpl::LogLandmarkStorageError(db, "SearchInRect");
         return false;
     }
     pz::SQLStatement::PParam params[10];
-    unsigned count = 0;
-    params[count++] = static_cast<int32>(range.FirstId());
-    params[count++] = static_cast<int32>(range.LastId());
+    unsigned count = 2;
     params[count++] = static_cast<int32>(range.ColumnMask());
     params[count++] = static_cast<int32>(range.m_Grid.left);
     params[count++] = static_cast<int32>(range.m_Grid.right - 1);
@@ -64,9 +88,18 @@ bool CLandmarkStorage::SearchInRect(const pz::Envelope<int>& rect, unsigned int 
     params[count++] = static_cast<int32>(rect.right);
     params[count++] = static_cast<int32>(rect.top);
     params[count++] = static_cast<int32>(rect.bottom);
-    if (!st->Execute_(m_pRecord->Reader(&CLmkRecord::ReadAllLmks), params, count)) {
-        qorImpl::LogLandmarkStorageError(db, "SearchInRect");
-        return false;
+
+    const uint32 level = static_cast<uint32>(m_Header.m_nStorageTileLevel);
+    const int32 rowsPerRange = range.SpansEveryColumn() ? range.m_Grid.bottom - range.m_Grid.top : 1;
+    const CReadScope read(m_pTransaction.get());
+    for (int32 row = range.m_Grid.top; row < range.m_Grid.bottom; row += rowsPerRange) {
+        const int32 last = std::min(row + rowsPerRange, range.m_Grid.bottom) - 1;
+        params[0] = static_cast<int32>(qorImpl::TLmkGridRange::TileId(level, uint32(range.m_Grid.left), uint32(row)));
+        params[1] = static_cast<int32>(qorImpl::TLmkGridRange::TileId(level, uint32(range.m_Grid.right - 1), uint32(last)));
+        if (!st->Execute_(m_pRecord->Reader(&CLmkRecord::ReadAllLmks), params, count)) {
+            qorImpl::LogLandmarkStorageError(db, "SearchInRect");
+            return false;
+        }
     }
     return true;
 }
@@ -79,9 +112,8 @@ bool CLandmarkStorage::SearchInRect(const pz::Envelope<int>& rect, TTileCallback
         if (!m_pTileCache || !m_pRecord || !m_pTileRead)
             return false;
         TTileCache& cache = *m_pTileCache;
-        // One read transaction over every tile read; inside an open one (a bulk update, fast-query
-        // mode) the reads join it and leave it open.
-        const bool ownTransaction = m_pTransaction && !m_pTransaction->IsActive() && m_pTransaction->Begin();
+        // One read transaction over every tile read.
+        const CReadScope read(m_pTransaction.get());
         const uint32 level = static_cast<uint32>(m_Header.m_nStorageTileLevel);
         for (int32 row = range.m_Grid.top; result && row < range.m_Grid.bottom; ++row) {
             for (int32 column = range.m_Grid.left; column < range.m_Grid.right; ++column) {
@@ -115,8 +147,6 @@ bool CLandmarkStorage::SearchInRect(const pz::Envelope<int>& rect, TTileCallback
                 }
             }
         }
-        if (ownTransaction)
-            m_pTransaction->End();
         if (!result)
             return false;
     }
