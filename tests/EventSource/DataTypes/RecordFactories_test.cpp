@@ -77,8 +77,9 @@ TEST_F(RecordFactoriesTest, OneDecoderPerKindMadeOnFirstRequest)
         const pz::shared_ptr<ISharedDecoder> d = factory.GetInstanceDecoder(static_cast<EDataType>(kind));
         ASSERT_TRUE(d) << kind;
         EXPECT_EQ(factory.GetInstanceDecoder(static_cast<EDataType>(kind)).get(), d.get()) << kind;
-        if (kind != DT_Attitude)
+        if (kind != DT_Attitude) {
             EXPECT_NE(d.get(), attitude.get()) << kind;
+        }
     }
     // Asking again for a kind without decoder leaves its slot empty.
     for (int round = 0; round < 2; ++round)

@@ -126,8 +126,9 @@ TEST_F(LandmarkImport, StartResultsAndDecoderSettings)
     for (const auto& c : categories) {
         m_Heard.completions = 0;
         EXPECT_EQ(Start(qor::LFF_Kml, c.category), c.result) << c.category;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_TRUE(Finish());
+        }
     }
     ASSERT_EQ(m_Fakes.m_Decodes.size(), 3u);
     const geoparser::DecoderSettings& kml = m_Fakes.m_Decodes[0].settings;
