@@ -1,5 +1,7 @@
 #include <EventSource/SensorFusion/OrientationHistory.h>
 
+#include <Platform/Alloc/MemMgr.h>
+
 #include <gtest/gtest.h>
 
 #include <support/PlatformFixture.h>
@@ -65,6 +67,25 @@ TEST_F(AngleHistory, ShortWindowMeanCoversExactlyTheKeptSamples)
         if (i == 40)
             expectWindow(40, 34);
     }
+}
+
+// The short window's 30 to 35 elements straddle one deque node: it slides without heap requests
+// all the same.
+TEST_F(AngleHistory, FullShortWindowSlidesWithoutHeapRequests)
+{
+    OrientationHistory h;
+    int k = 0;
+    for (; k < 1000; ++k)
+        h.PushAngleData(float(k % 11), 1.0f, true);
+    pz::MemMgr::PFaultPlan countOnly;
+    countOnly.skip = ~0ull;
+    pz::MemMgr::SetFaultPlan(&countOnly);
+    for (; k < 11000; ++k)
+        h.PushAngleData(float(k % 11), 1.0f, true);
+    const auto requests = pz::MemMgr::GetRequestCount();
+    pz::MemMgr::SetFaultPlan(nullptr);
+    EXPECT_EQ(requests, 0u);
+    EXPECT_EQ(h.GetSize(), 32u); // 30 after the 36th push, then 6 more per trim
 }
 
 TEST_F(AngleHistory, LongWindowLimits)
