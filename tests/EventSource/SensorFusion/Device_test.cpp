@@ -123,6 +123,7 @@ TEST_F(DeviceModel, AttitudeStepBranches)
         float speed;
         bool reset;
         float wF, wD;
+        bool reached = true; // the frame's update ran (it stamps the fresh attitude record)
     };
     const Case cases[] = {
         // Resets.
@@ -132,7 +133,7 @@ TEST_F(DeviceModel, AttitudeStepBranches)
         {"dominant axis swapped", false, kOnSide, true, {kG, 0, 0}, true, {}, 0, false, {}, {}, 10.0f, true, 0, 0},
         {"tumbling", false, kLevel, true, {0, 0, kG}, true, {1, 0, 0}, 0, false, {}, {}, 10.0f, true, 0, 0},
         // Swapped but tilted towards z: no reset, and too far off D: the step returns early.
-        {"tilted too far", false, kOnSide, true, {0.6f * kG, 0, 0.8f * kG}, true, {}, 0, false, {}, {}, 10.0f, false, 0, 0},
+        {"tilted too far", false, kOnSide, true, {0.6f * kG, 0, 0.8f * kG}, true, {}, 0, false, {}, {}, 10.0f, false, 0, 0, false},
         // Without satellite motion.
         {"quiet and level", false, kLevel, true, {0, 0, kG}, true, {}, 0, false, {}, {}, 10.0f, false, 0, 1},
         {"forward force 0.2", false, kLevel, true, {0.2f, 0, kG}, true, {}, 0, false, {}, {}, 10.0f, false, 0, 0.35f},
@@ -143,6 +144,8 @@ TEST_F(DeviceModel, AttitudeStepBranches)
         {"slow turn, sure forward", false, kLevel, true, {0, 0, kG}, true, {0, 0, 0.05f}, 0, false, {}, {}, 10.0f, false, 0, 0},
         {"slow turn, unsure forward", false, kLevel, false, {0, 0, kG}, true, {0, 0, 0.05f}, 0, false, {}, {}, 10.0f, false, 0, 1},
         {"turn about gravity", false, kLevel, true, {0, 2, kG}, true, {0, 0, 0.2f}, 0, false, {}, {}, 10.0f, false, 0.056f, 0.056f},
+        {"smartphone turn, candidate off y", true, kHandHeld, true, {-kG, 2, 0}, true, {-0.2f, 0, 0}, 0, false, {}, {}, 10.0f, false, 0, 0.056f},
+        {"smartphone turn, candidate along y", true, kHandHeld, true, {-kG, 3, 0}, true, {-0.2f, 0, 0}, 0, false, {}, {}, 10.0f, false, 0.056f, 0.056f},
         {"turn off the gravity axis", false, kLevel, true, {0, 2, kG}, true, {0.1f, 0, 0.2f}, 0, false, {}, {}, 10.0f, false, 0, 0},
         {"turn, too slow a drive", false, kLevel, true, {0, 2, kG}, true, {0, 0, 0.2f}, 0, false, {}, {}, 4.0f, false, 0, 0},
         {"no gyroscope", false, kLevel, true, {0, 0, kG}, false, {}, 0, false, {}, {}, 10.0f, false, 0, 0},
@@ -182,6 +185,7 @@ TEST_F(DeviceModel, AttitudeStepBranches)
         EXPECT_NEAR(f.GetDnVectorNum() - nD, c.wD, 1e-3f) << c.name;
         if (c.wD == 0.0f)
             EXPECT_EQ(f.GetDownVector(), D) << c.name;
+        EXPECT_EQ(rig.device.GetDeviceAttitude().time != 0.0, c.reached) << c.name;
     }
 }
 

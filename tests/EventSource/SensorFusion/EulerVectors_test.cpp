@@ -332,6 +332,11 @@ TEST_F(DeviceFrame, SavedAttitudeAdoptedOnlyWhenGravityAgrees)
         ASSERT_TRUE(f.LoadFromDCM(saved));
         BlendDown(f, att, down, 3);
         EXPECT_EQ(f.GetSavedAttitude()[0], 1.0f) << c.name;
+        f.ResetDeviceAngles(false);
+        f.ResetAsessmentVector();
+        BlendDown(f, att, down, 11);
+        EXPECT_EQ(f.GetSavedAttitude()[0], 0.0f) << c.name;
+        EXPECT_EQ(f.GetDnVectorNum(), c.adopted ? 120.0f : 13.0f) << c.name;
     }
 }
 
