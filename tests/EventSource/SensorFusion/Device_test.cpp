@@ -165,8 +165,9 @@ TEST_F(DeviceModel, AttitudeStepBranches)
         if (!c.fwdGood)
             f.LimitFwdVectorNum(false, 0.0f);
         rig.Feed(c.acc, c.gyro, c.rot, c.tailZ);
-        if (c.tailZ != 0.0f)
+        if (c.tailZ != 0.0f) {
             ASSERT_GT(std::fabs(rig.device.GetAccelerometer().GetSignalHiPass().z), 0.5f) << c.name;
+        }
         if (c.fixes)
             rig.Fixes(c.speeds, c.azimuths);
         const float nF = f.GetFwdVectorNum(), nD = f.GetDnVectorNum();
@@ -183,8 +184,9 @@ TEST_F(DeviceModel, AttitudeStepBranches)
         EXPECT_TRUE(rig.device.GetMFCUMode()) << c.name;
         EXPECT_NEAR(f.GetFwdVectorNum() - nF, 2.5f * c.wF, 2e-3f) << c.name;
         EXPECT_NEAR(f.GetDnVectorNum() - nD, c.wD, 1e-3f) << c.name;
-        if (c.wD == 0.0f)
+        if (c.wD == 0.0f) {
             EXPECT_EQ(f.GetDownVector(), D) << c.name;
+        }
         EXPECT_EQ(rig.device.GetDeviceAttitude().time != 0.0, c.reached) << c.name;
     }
 }
