@@ -4,6 +4,7 @@
 // is full (counted over a second hour apart from the timed runs; the platform heap's for ours,
 // global new's for the peer).
 #include "support/BenchMain.h"
+#include "support/GlobalNewCount.h"
 
 #include <EventSource/SensorFusion/InertialSensor.h>
 
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::atomic<unsigned long long> g_globalNews{0};
 
 constexpr int kSamples = 360000; // one hour at 100 Hz
 
@@ -129,9 +128,9 @@ double OursRequestsPerSample()
     pz::MemMgr::PFaultPlan countOnly;
     countOnly.skip = ~0ull;
     pz::MemMgr::SetFaultPlan(&countOnly);
-    const unsigned long long news = g_globalNews.load();
+    const unsigned long long news = qorbench::GlobalNews().load();
     OursHour(sensor, 3601.0);
-    const unsigned long long requests = pz::MemMgr::GetRequestCount() + g_globalNews.load() - news;
+    const unsigned long long requests = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews().load() - news;
     pz::MemMgr::SetFaultPlan(nullptr);
     return static_cast<double>(requests) / kSamples;
 }
@@ -140,22 +139,12 @@ double PeerRequestsPerSample()
 {
     StdWindow window;
     PeerHour(window, 1.0);
-    const unsigned long long news = g_globalNews.load();
+    const unsigned long long news = qorbench::GlobalNews().load();
     PeerHour(window, 3601.0);
-    return static_cast<double>(g_globalNews.load() - news) / kSamples;
+    return static_cast<double>(qorbench::GlobalNews().load() - news) / kSamples;
 }
 
 } // namespace
-
-void* operator new(std::size_t n)
-{
-    g_globalNews.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv)
 {

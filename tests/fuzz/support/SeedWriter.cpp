@@ -1,6 +1,7 @@
 // Writes each fuzz target's seed corpus with the project's own writers, so that no opaque binary
 // is kept in the tree: fuzz_seeds <folder> fills <folder>/<target>/ (target as in fuzz_<target>).
 #include <EventSource/DataTypes/MapMatchPosition.h>
+#include <EventSource/SensorFusion/EulerVectors.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <EventSource/GeoParser/GpxEncoder.h>
 #include <EventSource/GeoParser/KmlEncoder.h>
@@ -6025,6 +6026,29 @@ void MatchRecordStreamsSeeds()
     Seed("MatchRecordStreams", "all", Bytes(all));
 }
 
+// ---- The device attitude block of the fusion's saved state: 9 floats, rows F, L, D ----
+
+void SavedAttitudeSeeds()
+{
+    esm::sf::EulerVectorsExt handHeld;
+    handHeld.ResetDeviceAngles(true);
+    BinMem held;
+    handHeld.SaveSFData(&held);
+    Seed("SavedAttitude", "hand-held", Bytes(held));
+    // A frame that settled level: gravity along device z, forward along x.
+    esm::sf::EulerVectorsExt level;
+    level.ResetDeviceAngles(false);
+    level.ResetAsessmentVector();
+    esm::sf::TSFDeviceAttitude attitude;
+    for (int i = 0; i < 40; ++i)
+        level.UpdateEulerVectors(1.0 + i, false, true, pz::Vec3<float>(1, 0, 0), 1.0f, pz::Vec3<float>(0, 0, 1), 1.0f,
+                                 attitude);
+    BinMem flat;
+    level.SaveSFData(&flat);
+    Seed("SavedAttitude", "level", Bytes(flat));
+    Seed("SavedAttitude", "cut short", Bytes(flat).substr(0, 24));
+}
+
 // Camera frames after an even byte, user-data records after an odd one.
 void CameraFrameSeeds()
 {
@@ -6457,6 +6481,7 @@ int main(int argc, char** argv)
     ExternalRouteSeeds();
     TownSearchSeeds();
     TripFileSeeds();
+    SavedAttitudeSeeds();
     GeoJsonDecoderSeeds();
     SensorRecordSeeds();
     MatchRecordStreamsSeeds();

@@ -1,6 +1,6 @@
 #pragma once
-// The allocator of the fusion's sliding windows: the platform heap with one released block kept
-// back, the larger one when two meet. A window that drops its oldest node and soon asks for a new one at the other end then
+// The allocator of the fusion's sliding windows: the platform heap with two released blocks kept
+// back, the larger ones when more meet. A window that drops its oldest node and soon asks for a new one at the other end then
 // reuses it, so a full window slides without heap requests. Each block carries its size ahead
 // of it (the heap's own header is not there for every block), so that a released map is never
 // handed out as a larger node.
@@ -16,27 +16,37 @@ namespace sf {
 class TSpareNodeHeap : public pz::_ptr_provider_heap {
 public:
     TSpareNodeHeap() = default;
-    // The spare block belongs to one container: a copy starts without.
+    // The spare blocks belong to one container: a copy starts without.
     TSpareNodeHeap(const TSpareNodeHeap& other) : pz::_ptr_provider_heap(other) {}
-    TSpareNodeHeap(TSpareNodeHeap&& other) noexcept : pz::_ptr_provider_heap(other), m_spare(other.m_spare)
+    TSpareNodeHeap(TSpareNodeHeap&& other) noexcept : pz::_ptr_provider_heap(other)
     {
-        other.m_spare = nullptr;
+        for (int i = 0; i < kSpares; ++i) {
+            m_spare[i] = other.m_spare[i];
+            other.m_spare[i] = nullptr;
+        }
     }
     TSpareNodeHeap& operator=(TSpareNodeHeap other) noexcept
     {
         _alloc_failed = other._alloc_failed;
-        std::swap(m_spare, other.m_spare);
+        for (int i = 0; i < kSpares; ++i)
+            std::swap(m_spare[i], other.m_spare[i]);
         return *this;
     }
-    ~TSpareNodeHeap() { Free(m_spare); }
+    ~TSpareNodeHeap()
+    {
+        for (void* p : m_spare)
+            Free(p);
+    }
 
     void* get_ptr(std::size_t bytes)
     {
-        if (m_spare && bytes <= SizeOf(m_spare)) {
-            void* p = m_spare;
-            m_spare = nullptr;
-            _alloc_failed = false;
-            return p;
+        for (void*& spare : m_spare) {
+            if (spare && bytes <= SizeOf(spare)) {
+                void* p = spare;
+                spare = nullptr;
+                _alloc_failed = false;
+                return p;
+            }
         }
         if (bytes > ~std::size_t(0) - kHeader) {
             _alloc_failed = true;
@@ -52,16 +62,26 @@ public:
     {
         if (!p)
             return;
-        // The larger block stays: the first release is often the deque's first small map.
-        if (m_spare && SizeOf(m_spare) >= SizeOf(p)) {
+        for (void*& spare : m_spare) {
+            if (!spare) {
+                spare = p;
+                return;
+            }
+        }
+        // The larger blocks stay: the first release is often the deque's first small map.
+        void*& smallest = SizeOf(m_spare[0]) <= SizeOf(m_spare[1]) ? m_spare[0] : m_spare[1];
+        if (SizeOf(smallest) >= SizeOf(p)) {
             Free(p);
             return;
         }
-        Free(m_spare);
-        m_spare = p;
+        Free(smallest);
+        smallest = p;
     }
 
 private:
+    // Two: a window whose length straddles one node (the angle histories' 30 to 35 elements of a
+    // 32-element node) can take a new node at its back before its front gives the old one back.
+    static constexpr int kSpares = 2;
     // Keeps the blocks' alignment that of the heap.
     static constexpr std::size_t kHeader = 16;
     static std::size_t SizeOf(void* p) { return *reinterpret_cast<std::size_t*>(static_cast<char*>(p) - kHeader); }
@@ -71,7 +91,7 @@ private:
             pz::_ptr_provider_heap::release_ptr(static_cast<char*>(p) - kHeader);
     }
 
-    void* m_spare = nullptr;
+    void* m_spare[kSpares] = {};
 };
 
 // A deque of the fusion's windows.
