@@ -136,7 +136,7 @@ void CNavigationSys::SendProbe(const qor::sense::IPosition& position)
     probe.speed = float(position.getSpeed());
     probe.mountedForCamera = mount && mount->GetIsMountedForCameraUse() ? 1 : 0;
     probe.providerType = provider ? provider->GetType() : 3;
-    probe.timestamp = position.getTimestamp() / 1000;
+    probe.timestamp = position.getAcquisitionTimestamp() / 1000;
     acq::NewGPSProbeData(probe);
 }
 

@@ -44,7 +44,7 @@ public:
     bool hasSpeed() const override { return m_hasSpeed; }
     double getSpeed() const override { return m_speed; }
     bool hasCourse() const override { return m_hasCourse; }
-    int64_t getTimestamp() const override { return m_timestamp; }
+    int64_t getAcquisitionTimestamp() const override { return m_timestamp; }
 
     const IMapMatchPosition* GetMapMatchPosition() const { return m_match.get(); }
     IMapMatchPosition* GetMapMatchPosition() { return m_match.get(); }
