@@ -284,9 +284,9 @@ pz::shared_ptr<esm::datatypes::IPosition> toEsm(std::shared_ptr<qor::sense::IPos
 
 namespace {
 
-template <class T> const T* As(const std::shared_ptr<qor::sense::IData>& record)
+template <class T> const T* As(const qor::sense::IData& record)
 {
-    return dynamic_cast<const T*>(record.get());
+    return dynamic_cast<const T*>(&record);
 }
 
 DataPtr ConvertCamera(long timestamp, const std::shared_ptr<qor::sense::IData>& record)
@@ -347,29 +347,33 @@ TBufferView DataAdapter::QorCameraDataSystemBuffer::GetBuffer() const
 
 DataPtr DataAdapter::CreateESMImpl(std::shared_ptr<qor::sense::IData> record)
 {
-    if (!record)
-        return DataPtr();
-    const long t = long(record->getAcquisitionTimestamp());
-    switch (int(record->getType())) {
+    return record ? Convert(record) : DataPtr();
+}
+
+DataPtr DataAdapter::Convert(const std::shared_ptr<qor::sense::IData>& record)
+{
+    const qor::sense::IData& data = *record;
+    const long t = long(data.getAcquisitionTimestamp());
+    switch (int(data.getType())) {
     case qor::sense::Acceleration:
-        if (const auto* r = As<qor::sense::IAcceleration>(record))
+        if (const auto* r = As<qor::sense::IAcceleration>(data))
             return pz::make_shared<DeviceAcceleration>(
                 t, r->getX(), r->getY(), r->getZ(),
                 IDeviceAcceleration::EUnitOfMeasurement(int(r->getUnit()) == 1 ? 1 : 0));
         break;
     case qor::sense::Activity:
-        if (const auto* r = As<qor::sense::IActivity>(record))
+        if (const auto* r = As<qor::sense::IActivity>(data))
             return pz::make_shared<Activity>(t, EActivityType(Within(int(r->getActivityType()), 1, 8)),
                                              EActivityConfidence(Within(int(r->getActivityConfidence()), 1, 3)));
         break;
     case qor::sense::Attitude:
-        if (const auto* r = As<qor::sense::IAttitude>(record))
+        if (const auto* r = As<qor::sense::IAttitude>(data))
             return pz::make_shared<Attitude>(t, r->getYaw(), r->getPitch(), r->getRoll(), r->getYawNoise(),
                                              r->getPitchNoise(), r->getRollNoise(), 0.0, 0.0, 0.0, (signed char)-1,
                                              (signed char)-1, (signed char)-1);
         break;
     case qor::sense::Battery:
-        if (const auto* r = As<qor::sense::IBattery>(record)) {
+        if (const auto* r = As<qor::sense::IBattery>(data)) {
             const int health = int(r->getBatteryHealth());
             return pz::make_shared<BatteryInformation>(
                 double(t), (signed char)r->getBatteryLevel(), EBatteryState(Within(int(r->getBatteryState()), 1, 4)),
@@ -381,20 +385,20 @@ DataPtr DataAdapter::CreateESMImpl(std::shared_ptr<qor::sense::IData> record)
     case qor::sense::Camera:
         return ConvertCamera(t, record);
     case qor::sense::Compass:
-        if (const auto* r = As<qor::sense::ICompass>(record))
+        if (const auto* r = As<qor::sense::ICompass>(data))
             return pz::make_shared<Compass>(t, r->getHeading(), EAccuracy(Within(int(r->getAccuracy()), 1, 3)));
         break;
     case qor::sense::MagneticField:
-        if (const auto* r = As<qor::sense::IMagneticField>(record))
+        if (const auto* r = As<qor::sense::IMagneticField>(data))
             return pz::make_shared<MagneticField>(t, r->getX(), r->getY(), r->getZ());
         break;
     case qor::sense::Orientation:
-        if (const auto* r = As<qor::sense::IOrientation>(record))
+        if (const auto* r = As<qor::sense::IOrientation>(data))
             return pz::make_shared<Orientation>(t, EFaceType(Within(int(r->getFaceType()), 1, 2)),
                                                 EOrientationType(Within(int(r->getDeviceOrientation()), 1, 4)));
         break;
     case qor::sense::Position:
-        if (const auto* r = As<qor::sense::IPosition>(record)) {
+        if (const auto* r = As<qor::sense::IPosition>(data)) {
             const unsigned quality = unsigned(r->getFixQuality());
             return pz::make_shared<Position>(t, long(r->getSatelliteTime()),
                                              r->getProvider() == 1 ? LP_Provider2 : LP_Provider1, r->getLatitude(),
@@ -405,16 +409,16 @@ DataPtr DataAdapter::CreateESMImpl(std::shared_ptr<qor::sense::IData> record)
         }
         break;
     case qor::sense::RotationRate:
-        if (const auto* r = As<qor::sense::IRotationRate>(record))
+        if (const auto* r = As<qor::sense::IRotationRate>(data))
             return pz::make_shared<DeviceRotationRate>(t, r->getX(), r->getY(), r->getZ());
         break;
     case qor::sense::Temperature:
         // The level follows from the degrees.
-        if (const auto* r = As<qor::sense::ITemperature>(record))
+        if (const auto* r = As<qor::sense::ITemperature>(data))
             return pz::make_shared<Temperature>(t, r->getTemperatureDegrees());
         break;
     case qor::sense::MountInformation:
-        if (const auto* r = As<qor::sense::IMountInformation>(record))
+        if (const auto* r = As<qor::sense::IMountInformation>(data))
             return pz::make_shared<MountInformation>(t, r->isMountedForCameraUse(), r->isPortraitMode(), false);
         break;
     default:
@@ -427,7 +431,8 @@ pz::shared_ptr<DataAdapter> DataAdapter::produce(std::shared_ptr<qor::sense::IDa
 {
     if (!record)
         return pz::shared_ptr<DataAdapter>();
-    DataPtr converted = CreateESMImpl(record);
+    // Converted first: a kind without an engine form allocates nothing.
+    DataPtr converted = Convert(record);
     if (!converted)
         return pz::shared_ptr<DataAdapter>();
     pz::shared_ptr<DataAdapter> adapter = pz::make_shared<DataAdapter>();

@@ -300,6 +300,9 @@ public:
     const std::shared_ptr<qor::sense::IData>& PublicRecord() const { return m_public; }
 
 private:
+    // CreateESMImpl of a record that is not empty, without a copy of its handle.
+    static esm::datatypes::DataPtr Convert(const std::shared_ptr<qor::sense::IData>& record);
+
     std::shared_ptr<qor::sense::IData> m_public;
     esm::datatypes::DataPtr m_converted;
 };
