@@ -13,10 +13,33 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <limits>
 #include <string>
 #include <vector>
+
+// Global operator new of this program, counted: an adapter is one block with its control block.
+namespace {
+std::atomic<unsigned long> g_globalNews{0};
+}
+void* operator new(std::size_t size)
+{
+    ++g_globalNews;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 namespace SenseDataAdapters_test {
@@ -32,6 +55,35 @@ public:
     explicit KindRecord(EDataType kind) : AbstractData(kind, 0) {}
     bool encode(pz::StructEncoder&) override { return true; }
     bool map(pz::StructDecoder&) override { return true; }
+};
+
+// A position interface over a record that says it is a compass: the adapters' cast finds no
+// position in it.
+class MislabelledPosition : public IPosition {
+public:
+    MislabelledPosition() : IPosition(DT_Compass, 5) {}
+    bool encode(pz::StructEncoder&) override { return true; }
+    bool map(pz::StructDecoder&) override { return true; }
+    long GetSatelliteTime() const override { return 7; }
+    ELocationProvider GetProvider() const override { return LP_Provider1; }
+    double GetLatitude() const override { return 1.0; }
+    double GetLongitude() const override { return 1.0; }
+    double GetAltitude() const override { return 1.0; }
+    double GetSpeed() const override { return 1.0; }
+    double GetSpeedAccuracy() const override { return 1.0; }
+    double GetCourse() const override { return 1.0; }
+    double GetCourseAccuracy() const override { return 1.0; }
+    double GetHorizontalAccuracy() const override { return 1.0; }
+    double GetVerticalAccuracy() const override { return 1.0; }
+    EFixQuality GetFixQuality() const override { return FQ_Quality1; }
+    bool HasAltitude() const override { return true; }
+    bool HasSpeed() const override { return true; }
+    bool HasSpeedAccuracy() const override { return true; }
+    bool HasCourse() const override { return true; }
+    bool HasCourseAccuracy() const override { return true; }
+    bool HasHorizontalAccuracy() const override { return true; }
+    bool HasVerticalAccuracy() const override { return true; }
+    pz::shared_ptr<IMapMatchPosition> GetMapMatchPosition() override { return pz::shared_ptr<IMapMatchPosition>(); }
 };
 
 pz::shared_ptr<Position> EnginePosition(ELocationProvider provider = LP_Provider1, double lat = 48.5, double lon = 11.25,
@@ -134,7 +186,9 @@ TEST_F(SenseAdapters, AdapterHoldsOneReferenceAndAnswersKindAndTimestamp)
     const pz::shared_ptr<Compass> record = pz::make_shared<Compass>(1700000000456L, 10.0, AC_High);
     std::weak_ptr<sense::IData> weak;
     {
+        const unsigned long before = g_globalNews.load();
         const std::shared_ptr<sense::IData> adapter = BuildDataAdapter(record);
+        EXPECT_EQ(g_globalNews.load() - before, 1u);
         EXPECT_EQ(record.use_count(), 2);
         EXPECT_EQ(adapter->getType(), sense::Compass);
         EXPECT_EQ(adapter->getAcquisitionTimestamp(), 1700000000456LL);
@@ -214,17 +268,20 @@ TEST_F(SenseAdapters, HasCoordinatesIsStrict)
 
 TEST_F(SenseAdapters, PositionOverAnotherKindAnswersTheDefaults)
 {
-    const pz::shared_ptr<Compass> compass = pz::make_shared<Compass>(5L, 10.0, AC_High);
-    const auto position = std::make_shared<qor2esm::PositionDataAdapter>(DataPtr(compass));
+    const auto position = qor2esm::toQor(pz::make_shared<MislabelledPosition>(), false);
+    ASSERT_TRUE(position);
     EXPECT_EQ(position->getLatitude(), 2147483647.0);
     EXPECT_EQ(position->getLongitude(), 2147483647.0);
     EXPECT_EQ(position->getProvider(), 2);
     EXPECT_EQ(position->getAltitude(), 0.0);
+    EXPECT_EQ(position->getSpeed(), 0.0);
+    EXPECT_EQ(position->getHorizontalAccuracy(), 0.0);
     EXPECT_EQ(position->getSatelliteTime(), 0);
     EXPECT_EQ(position->getAcquisitionTimestamp(), 0);
     EXPECT_EQ(position->getFixQuality(), 0);
     EXPECT_FALSE(position->hasCoordinates());
-    EXPECT_FALSE(position->hasAltitude());
+    EXPECT_FALSE(position->hasAltitude() || position->hasSpeed() || position->hasCourse() ||
+                 position->hasHorizontalAccuracy());
 }
 
 TEST_F(SenseAdapters, ToQorOfAnEmptyPositionIsEmpty)
