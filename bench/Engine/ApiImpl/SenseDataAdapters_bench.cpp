@@ -46,7 +46,7 @@ std::shared_ptr<qortest::FakeSensePosition> PublicPosition()
 template <class F> void PerCall(benchmark::State& state, F call)
 {
     constexpr int kCounted = 1000;
-    qorbench::HeapRequests counting;
+    qortest::HeapRequests counting;
     for (int i = 0; i < kCounted; ++i)
         call();
     state.counters["allocs/call"] = double(counting.Count()) / kCounted;

@@ -4,6 +4,7 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdkFixture.h"
+#include "support/HeapRequests.h"
 #include "support/InstructionRecordsSdk.h"
 #include "support/PlatformFixture.h"
 #include "support/SenseRecordDoubles.h"
@@ -13,33 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <limits>
 #include <string>
 #include <vector>
-
-// Global operator new of this program, counted: an adapter is one block with its control block.
-namespace {
-std::atomic<unsigned long> g_globalNews{0};
-}
-void* operator new(std::size_t size)
-{
-    ++g_globalNews;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 namespace SenseDataAdapters_test {
@@ -186,9 +164,10 @@ TEST_F(SenseAdapters, AdapterHoldsOneReferenceAndAnswersKindAndTimestamp)
     const pz::shared_ptr<Compass> record = pz::make_shared<Compass>(1700000000456L, 10.0, AC_High);
     std::weak_ptr<sense::IData> weak;
     {
-        const unsigned long before = g_globalNews.load();
+        // One block with its control block.
+        const unsigned long long before = qortest::g_globalNews.load();
         const std::shared_ptr<sense::IData> adapter = BuildDataAdapter(record);
-        EXPECT_EQ(g_globalNews.load() - before, 1u);
+        EXPECT_EQ(qortest::g_globalNews.load() - before, 1u);
         EXPECT_EQ(record.use_count(), 2);
         EXPECT_EQ(adapter->getType(), sense::Compass);
         EXPECT_EQ(adapter->getAcquisitionTimestamp(), 1700000000456LL);

@@ -1,14 +1,14 @@
 #pragma once
-// Heap requests of a benchmark program: the platform heap's, counted under a fault plan that
-// refuses nothing, and the global operator new's, which this header replaces with a counting one.
-// Include it in one source file of a program only.
+// Heap requests of a test or benchmark program: the platform heap's, counted under a fault plan
+// that refuses nothing, and the global operator new's, which this header replaces with a counting
+// one. Include it in one source file of a program only.
 #include <Platform/Alloc/MemMgr.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace qorbench {
+namespace qortest {
 
 inline std::atomic<unsigned long long> g_globalNews{0};
 
@@ -30,11 +30,11 @@ private:
     unsigned long long m_globalStart = g_globalNews.load();
 };
 
-} // namespace qorbench
+} // namespace qortest
 
 void* operator new(std::size_t size)
 {
-    ++qorbench::g_globalNews;
+    ++qortest::g_globalNews;
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
