@@ -13,7 +13,8 @@
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/SDK/Prompt.h>
-#include <EventSource/MapMatchPosition.h>
+#include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataAdapters.h>
+#include <EventSource/DataTypes/MapMatchPosition.h>
 #include <Routing/Description/RouteDescriptionImpl.h>
 
 #include <memory>
@@ -119,30 +120,49 @@ public:
     bool m_departureRestricted = false;
 };
 
-// A matched improved position at (longitude, latitude) degrees with a fix, speed and course.
-inline std::shared_ptr<esm::datatypes::ImprovedPositionSeam> ImprovedAt(double longitude, double latitude, bool withMatch = true)
+// What an improved position's record says besides its coordinates; a negative speed or course is
+// absent.
+struct TFix {
+    double speed = 10.0;
+    double course = 90.0;
+    int fixQuality = 1;
+    long timestamp = 0;
+    double altitude = 0.0;
+};
+
+// A matched improved position at (longitude, latitude) degrees with a fix, speed and course, as
+// the sensor adapters hand it to the navigation.
+inline std::shared_ptr<qor::sense::IPosition> ImprovedAt(double longitude, double latitude, bool withMatch = true,
+                                                         const TFix& fix = TFix())
 {
-    auto p = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
-    p->m_longitude = longitude;
-    p->m_latitude = latitude;
-    p->m_fixQuality = 1;
-    p->m_hasSpeed = p->m_hasCourse = true;
-    p->m_speed = 10.0;
-    p->m_course = 90.0;
+    auto record = pz::make_shared<esm::datatypes::Position>(
+        fix.timestamp, 0L, esm::datatypes::LP_Provider1, latitude, longitude, fix.altitude, fix.course, fix.speed, -1.0,
+        -1.0, -1.0, -1.0, esm::datatypes::EFixQuality(fix.fixQuality));
     if (withMatch) {
-        auto m = std::make_shared<esm::datatypes::MapMatchPosition>();
+        auto m = pz::make_shared<esm::datatypes::MapMatchPosition>();
         m->m_positionTrust = 2;
         m->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(latitude, longitude, latitude, longitude);
         m->m_matchedLink->m_linkId = 0x0000000500000011ull;
         m->m_matchedLink->m_direction = true;
         m->m_matchedLink->m_progressOnLink = 50.0;
-        p->m_match = m;
+        record->SetMapMatchPosition(m);
     }
-    return p;
+    return qor2esm::toQor(record, true);
 }
-inline esm::datatypes::MapMatchPosition& MatchOf(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& p)
+// The map-match result behind an improved position, which map matching may still change.
+inline esm::datatypes::MapMatchPosition& MatchOf(const std::shared_ptr<qor::sense::IPosition>& p)
 {
-    return static_cast<esm::datatypes::MapMatchPosition&>(*p->m_match);
+    return static_cast<esm::datatypes::MapMatchPosition&>(*qor2esm::toEsm(p)->GetMapMatchPosition());
+}
+// The fix quality is the one value of a handed-on record that may change.
+inline void SetFixQuality(const std::shared_ptr<qor::sense::IPosition>& p, int quality)
+{
+    static_cast<esm::datatypes::Position&>(*qor2esm::toEsm(p)).SetFixQuality(esm::datatypes::EFixQuality(quality));
+}
+// The road information the navigation published on an improved position.
+inline const qorImpl::IImprovedPositionAdapter& RoadOf(const std::shared_ptr<qor::sense::IPosition>& p)
+{
+    return dynamic_cast<const qorImpl::IImprovedPositionAdapter&>(*p);
 }
 
 // A fake SDK with the navigation's services lent: a world map, the position service and, when

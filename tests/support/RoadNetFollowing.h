@@ -10,7 +10,7 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
-#include <EventSource/MapMatchPosition.h>
+#include <EventSource/DataTypes/MapMatchPosition.h>
 #include <RoadNet/Network.h>
 
 #include <algorithm>
@@ -47,7 +47,7 @@ public:
     }
     // One position from source, a second after the last; the state it left.
     int32 Feed(const std::shared_ptr<qor::sense::IDataSource>& source,
-               const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& p)
+               const std::shared_ptr<qor::sense::IPosition>& p)
     {
         m_nowUs += 1000000;
         onNewPosition(std::weak_ptr<qor::sense::IDataSource>(source), p);
@@ -107,10 +107,10 @@ public:
     // The result the matcher would give: trusted, on the link at a point, and where that link
     // lies on the followed route (routeIndex from the departure, pathIndex from the destination;
     // negative off the route).
-    std::shared_ptr<esm::datatypes::ImprovedPositionSeam> On(uint64 linkId, bool fromReference, const pz::Vec2<int>& at,
+    std::shared_ptr<qor::sense::IPosition> On(uint64 linkId, bool fromReference, const pz::Vec2<int>& at,
                                                  int routeIndex, int pathIndex) const
     {
-        std::shared_ptr<esm::datatypes::ImprovedPositionSeam> p =
+        std::shared_ptr<qor::sense::IPosition> p =
             ImprovedAt(qorImpl::UnitsToDegrees(at.x), qorImpl::UnitsToDegrees(at.y));
         esm::datatypes::MapMatchPosition& m = MatchOf(p);
         m.m_matchedLink->m_linkId = linkId;
@@ -121,7 +121,7 @@ public:
         return p;
     }
     // On path link i of the route, at the middle of its chord.
-    std::shared_ptr<esm::datatypes::ImprovedPositionSeam> OnRoute(const CRouteSys& route, size_t i) const
+    std::shared_ptr<qor::sense::IPosition> OnRoute(const CRouteSys& route, size_t i) const
     {
         const TLinkPathData& link = (*route.GetPathLinkObj())[i];
         const uint64 id = PathLinkId(link);
@@ -129,7 +129,7 @@ public:
     }
     // In the middle of the side street, off the route (-3: the matcher's trusted result as it
     // comes).
-    std::shared_ptr<esm::datatypes::ImprovedPositionSeam> OffRoute(const TSideStreet& side) const
+    std::shared_ptr<qor::sense::IPosition> OffRoute(const TSideStreet& side) const
     {
         return On(Id(side.link), side.fromReference, LinkMiddle(m_net, side.link).ToVec2i(),
                   esm::datatypes::MatchedRoutePosition::kSpecial, -1);

@@ -6,7 +6,7 @@
 #include "support/LegacyRouteBuilder.h"
 
 #include <Engine/Navigation/NavigationSys.h>
-#include <EventSource/MapMatchPosition.h>
+#include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataAdapters.h>
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Routing/RoutingParams.h>
 
@@ -46,7 +46,7 @@ struct World {
     std::unique_ptr<BenchNavigation> navigation{new BenchNavigation()};
     std::vector<Counter> counters = std::vector<Counter>(kListeners);
     std::vector<std::function<void(TNavigationEvents, std::shared_ptr<qor::sense::IPosition>, unsigned)>> functions;
-    std::shared_ptr<qor::sense::IPosition> position = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
+    std::shared_ptr<qor::sense::IPosition> position = qor2esm::toQor(pz::make_shared<esm::datatypes::Position>(), true);
 
     World()
     {

@@ -139,7 +139,7 @@ private:
             m_service.GetComputingRoutes()[0]->GetExecutionController();
         qorbench::TickRoutingWorkerUntil(*worker, [&] { return m_service.GetComputingRoutes().empty(); });
     }
-    int32 Feed(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& p) { return m_service.Navigation().Feed(m_source, p); }
+    int32 Feed(const std::shared_ptr<qor::sense::IPosition>& p) { return m_service.Navigation().Feed(m_source, p); }
 
     TTown& m_town;
     qortest::EngineRouteSdk m_sdk;

@@ -11,7 +11,8 @@
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/SDK/SDKObject.h>
-#include <EventSource/MapMatchPosition.h>
+#include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataAdapters.h>
+#include <EventSource/DataTypes/MapMatchPosition.h>
 #include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Routing/RoutingEngine.h>
@@ -69,20 +70,16 @@ public:
 };
 
 // Position k lies halfway along route link k % kLinks.
-std::shared_ptr<esm::datatypes::ImprovedPositionSeam> PositionOn(int k, bool shortcut)
+std::shared_ptr<qor::sense::IPosition> PositionOn(int k, bool shortcut)
 {
     const int link = k % kLinks;
-    auto p = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
-    p->m_longitude = (link + 0.5) * kLinkDegrees;
-    p->m_latitude = 0.00001;
-    p->m_fixQuality = 1;
-    p->m_hasSpeed = p->m_hasCourse = true;
-    p->m_speed = 10.0;
-    p->m_course = 90.0;
-    auto m = std::make_shared<esm::datatypes::MapMatchPosition>();
+    const double longitude = (link + 0.5) * kLinkDegrees, latitude = 0.00001;
+    auto record = pz::make_shared<esm::datatypes::Position>(0L, 0L, esm::datatypes::LP_Provider1, latitude, longitude,
+                                                            0.0, 90.0, 10.0, -1.0, -1.0, -1.0, -1.0,
+                                                            esm::datatypes::FQ_Quality1);
+    auto m = pz::make_shared<esm::datatypes::MapMatchPosition>();
     m->m_positionTrust = 2;
-    m->m_matchedLink =
-        pz::make_shared<esm::datatypes::MapMatchedLink>(p->m_latitude, p->m_longitude, p->m_latitude, p->m_longitude);
+    m->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(latitude, longitude, latitude, longitude);
     m->m_matchedLink->m_linkId = (uint64(7) << 32) | uint64(link);
     m->m_matchedLink->m_direction = true;
     m->m_matchedLink->m_progressOnLink = 50.0;
@@ -90,14 +87,14 @@ std::shared_ptr<esm::datatypes::ImprovedPositionSeam> PositionOn(int k, bool sho
     m->m_routeProgress.m_routeLinkIndex = link;
     m->m_routeProgress.m_revRouteLinkIndex = shortcut ? kLinks - 1 - link : -1;
     m->m_routeProgress.m_adjustedProgressOnLink = 50.0;
-    p->m_match = m;
-    return p;
+    record->SetMapMatchPosition(m);
+    return qor2esm::toQor(record, true);
 }
 
 // Positions spread along the whole route, so that a scan walks half of it on average.
-std::vector<std::shared_ptr<esm::datatypes::ImprovedPositionSeam>> Positions(bool shortcut)
+std::vector<std::shared_ptr<qor::sense::IPosition>> Positions(bool shortcut)
 {
-    std::vector<std::shared_ptr<esm::datatypes::ImprovedPositionSeam>> out;
+    std::vector<std::shared_ptr<qor::sense::IPosition>> out;
     for (int i = 0; i < kPositions; ++i)
         out.push_back(PositionOn(i * (kLinks / kPositions) + 3, shortcut));
     return out;
@@ -146,7 +143,7 @@ void Peer(benchmark::State& state)
     std::vector<TEntry> nearest;
     for (auto _ : state) {
         nearest.clear();
-        const TPoint at(positions[i]->m_longitude, positions[i]->m_latitude);
+        const TPoint at(positions[i]->getLongitude(), positions[i]->getLatitude());
         tree.query(bgi::nearest(at, 1), std::back_inserter(nearest));
         found += nearest.size() == 1 && int(nearest[0].second) == (int(i) * (kLinks / kPositions) + 3) % kLinks;
         i = (i + 1) % positions.size();

@@ -213,8 +213,8 @@ protected:
         m_matches.reset();
         RouteRequestsTown::TearDown();
     }
-    int32 Feed(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& p) { return m_town->Navigation().Feed(m_source, p); }
-    std::shared_ptr<esm::datatypes::ImprovedPositionSeam> OnRoute(size_t i) { return m_matches->OnRoute(*m_followed, i); }
+    int32 Feed(const std::shared_ptr<qor::sense::IPosition>& p) { return m_town->Navigation().Feed(m_source, p); }
+    std::shared_ptr<qor::sense::IPosition> OnRoute(size_t i) { return m_matches->OnRoute(*m_followed, i); }
 
     qortest::SteppedNavigationService* m_town = nullptr;
     qortest::NavPositionService m_positions;

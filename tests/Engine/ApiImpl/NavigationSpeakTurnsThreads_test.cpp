@@ -14,7 +14,7 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
-#include <EventSource/MapMatchPosition.h>
+#include <EventSource/DataTypes/MapMatchPosition.h>
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 
@@ -224,7 +224,7 @@ protected:
         m_route = item->GetRoutePtr();
     }
     // The improved position s metres along the route, matched onto its path link there.
-    std::shared_ptr<esm::datatypes::ImprovedPositionSeam> At(double s, double speedMs)
+    std::shared_ptr<qor::sense::IPosition> At(double s, double speedMs)
     {
         const pz::deque<TLinkPathData>& links = *m_route->GetPathLinkObj();
         const int n = int(links.size());
@@ -236,8 +236,11 @@ protected:
         }
         const TLinkPathData& link = links[size_t(i)];
         const double percent = std::min(100.0, 100.0 * (s - before) / std::max(1, link.m_length));
-        auto p = std::make_shared<esm::datatypes::ImprovedPositionSeam>();
-        auto m = std::make_shared<esm::datatypes::MapMatchPosition>();
+        qortest::TFix fix;
+        fix.speed = speedMs;
+        fix.course = 0.0;
+        const std::shared_ptr<qor::sense::IPosition> p = qortest::ImprovedAt(0.0, 0.0, true, fix);
+        esm::datatypes::MapMatchPosition* m = &qortest::MatchOf(p);
         m->m_positionTrust = 2;
         m->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(0.0, 0.0, 0.0, 0.0);
         m->m_matchedLink->m_linkId =
@@ -247,10 +250,6 @@ protected:
         m->m_routeProgress.m_routeLinkIndex = link.m_routeLinkIndex;
         m->m_routeProgress.m_revRouteLinkIndex = i;
         m->m_routeProgress.m_adjustedProgressOnLink = percent;
-        p->m_fixQuality = 1;
-        p->m_hasSpeed = p->m_hasCourse = true;
-        p->m_speed = speedMs;
-        p->m_match = m;
         return p;
     }
 

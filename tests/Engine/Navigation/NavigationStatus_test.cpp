@@ -190,9 +190,10 @@ protected:
             m_route->m_pathSegments.push_back(segment);
         }
     }
-    void Fill(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& p = ImprovedAt(1.0, 50.0))
+    void Fill(const std::shared_ptr<qor::sense::IPosition>& p = ImprovedAt(1.0, 50.0))
     {
-        m_navigation->FillNavigationInstruction(p, p ? p->GetMapMatchPosition() : nullptr);
+        const pz::shared_ptr<esm::datatypes::IPosition> engine = qor2esm::toEsm(p);
+        m_navigation->FillNavigationInstruction(p, engine ? engine->GetMapMatchPosition().get() : nullptr);
     }
 };
 
@@ -301,8 +302,9 @@ TEST_F(NavigationFill, WithoutARouteOnlyTheCurrentRoad)
     navigation.m_navInfo.strCurrentRegion.SetString(u"ITA");
     navigation.m_navInfo.nNextTurnType = CNavigationSys::kDepartureType;
     navigation.m_gpsInfo.nNextTurnSegID = 2;
-    auto p = ImprovedAt(1.0, 50.0);
-    p->m_speed = 7.5;
+    qortest::TFix fix;
+    fix.speed = 7.5;
+    auto p = ImprovedAt(1.0, 50.0, true, fix);
     Fill(p);
     EXPECT_EQ(Instruction().GetSpeedInMetersPerSecond(), 7.5f);
     EXPECT_EQ(Instruction().GetCurrentPosition(), p);

@@ -51,9 +51,12 @@ protected:
     {
         NavigationSysTest::SetUp();
         m_events = std::make_unique<EventsNavigation>();
+        // The record comes from the platform heap, which is up from here on.
+        m_position = qortest::ImprovedAt(8.0, 50.0, false);
     }
     void TearDown() override
     {
+        m_position.reset();
         m_events.reset();
         NavigationSysTest::TearDown();
     }
@@ -72,7 +75,7 @@ protected:
     }
 
     std::unique_ptr<EventsNavigation> m_events;
-    std::shared_ptr<qor::sense::IPosition> m_position = qortest::ImprovedAt(8.0, 50.0, false);
+    std::shared_ptr<qor::sense::IPosition> m_position;
     Heard m_heard;
     std::vector<std::unique_ptr<Listener>> m_listeners;
 };

@@ -24,14 +24,20 @@ namespace NavigationSys_test {
 
 using qortest::ImprovedAt;
 using qortest::MatchOf;
+using qortest::RoadOf;
+using qortest::SetFixQuality;
+using qortest::TFix;
 using qortest::NavJournal;
 using qortest::NavigationSysTest;
 using qortest::TestNavigation;
 
-// A position matched on path link index (3 - 1 - r) of a three-link route, at route link r.
-std::shared_ptr<esm::datatypes::ImprovedPositionSeam> OnRoute(int r = 0)
+// A position matched on path link index (3 - 1 - r) of a three-link route, at route link r (a
+// negative course: without one).
+std::shared_ptr<qor::sense::IPosition> OnRoute(int r = 0, double course = 90.0)
 {
-    auto p = ImprovedAt(1.0, 50.0);
+    TFix fix;
+    fix.course = course;
+    auto p = ImprovedAt(1.0, 50.0, true, fix);
     MatchOf(p).m_matchedLink->m_linkId = 0x0000000500000100ull + uint64(r);
     MatchOf(p).m_routeProgress.m_routeLinkIndex = r;
     return p;
@@ -127,7 +133,7 @@ TEST_F(NavigationSysTest, GateOnTimeFirstFixProviderAndClock)
         Follow(3);
         m_provider.m_Type = 0;
         auto first = ImprovedAt(1.0, 50.0);
-        first->m_fixQuality = c.previousFix ? 1 : 0;
+        SetFixQuality(first, c.previousFix ? 1 : 0);
         Feed(first, 5000);
         m_provider.m_Type = c.providerType;
         m_journal.clear();
@@ -298,9 +304,10 @@ TEST_F(NavigationSysTest, ProbeOnlyWithCoordinatesAndCourse)
 {
     Make();
     acq::PendingProbes().clear();
-    auto p = ImprovedAt(3.0, 45.0);
-    p->m_timestamp = 1234567;
-    p->m_altitude = 120.0;
+    TFix fix;
+    fix.timestamp = 1234567;
+    fix.altitude = 120.0;
+    auto p = ImprovedAt(3.0, 45.0, true, fix);
     Feed(p);
     ASSERT_EQ(acq::PendingProbes().size(), 1u);
     const acq::TProbeData& probe = acq::PendingProbes().back();
@@ -309,12 +316,11 @@ TEST_F(NavigationSysTest, ProbeOnlyWithCoordinatesAndCourse)
     EXPECT_EQ(probe.altitude, 120.0);
     EXPECT_EQ(probe.course, 90.0f);
     EXPECT_EQ(probe.providerType, 0);
-    auto noCourse = ImprovedAt(3.0, 45.0);
-    noCourse->m_hasCourse = false;
-    Feed(noCourse);
-    auto noCoordinates = ImprovedAt(3.0, 45.0);
-    noCoordinates->m_hasCoordinates = false;
-    Feed(noCoordinates);
+    TFix noCourse;
+    noCourse.course = -1.0;
+    Feed(ImprovedAt(3.0, 45.0, true, noCourse));
+    // The pole counts as without coordinates.
+    Feed(ImprovedAt(3.0, 90.0));
     EXPECT_EQ(acq::PendingProbes().size(), 1u);
 }
 
@@ -350,7 +356,7 @@ TEST_F(NavigationSysTest, MatchLooksUpShortcutThenRouteIndexThenIdWithInverse)
         MatchOf(p).m_routeProgress.m_routeLinkIndex = c.r;
         MatchOf(p).m_routeProgress.m_revRouteLinkIndex = c.v;
         MatchOf(p).m_routeProgress.m_adjustedProgressOnLink = 30.0;
-        const bool processed = navigation.UpdateMatch(p);
+        const bool processed = navigation.UpdateMatch(qor2esm::toEsm(p));
         EXPECT_EQ(navigation.GetCurrentNavigationLinkId(), c.expected);
         if (c.expected != kNavNone) {
             EXPECT_TRUE(processed);
@@ -373,19 +379,19 @@ TEST_F(NavigationSysTest, DrivingAgainstTheRouteActivatesTheUTurnOnce)
     MatchOf(p).m_matchedLink->m_linkId = 0x0000000500000101ull;
     MatchOf(p).m_routeProgress.m_routeLinkIndex = -2;
     MatchOf(p).m_matchedLink->m_polylineSegmentIndex = 4;
-    EXPECT_TRUE(navigation.UpdateMatch(p));
+    EXPECT_TRUE(navigation.UpdateMatch(qor2esm::toEsm(p)));
     EXPECT_EQ(navigation.m_gpsInfo.ndProgressOnPolyline, 0.0);
     EXPECT_EQ(navigation.m_gpsInfo.nPolylineSegment, 0u);
     EXPECT_EQ(navigation.GetCurrentNavigationLinkId(), 1) << "found by id";
     EXPECT_EQ(navigation.m_gpsInfo.uturn.nCount, 1);
     EXPECT_TRUE(navigation.m_gpsInfo.uturn.bSpeakPending);
     EXPECT_EQ(navigation.m_gpsInfo.uturn.tLastActivation.GetTime(), navigation.m_nowUs);
-    navigation.UpdateMatch(p);
+    navigation.UpdateMatch(qor2esm::toEsm(p));
     EXPECT_EQ(navigation.m_gpsInfo.uturn.nCount, 1) << "no second activation";
     EXPECT_EQ(log.Matching("Activate U-turn speak").size(), 1u);
 
     MatchOf(p).m_routeProgress.m_routeLinkIndex = 1;
-    navigation.UpdateMatch(p);
+    navigation.UpdateMatch(qor2esm::toEsm(p));
     EXPECT_FALSE(navigation.m_gpsInfo.uturn.bSpeakPending);
     EXPECT_EQ(log.Matching("Deactivate U-turn speak").size(), 1u);
 }
@@ -398,10 +404,10 @@ TEST_F(NavigationSysTest, OutOfRouteIsLoggedOnlyWhenLeavingTheRoute)
     auto p = ImprovedAt(1.0, 50.0, true);
     MatchOf(p).m_matchedLink->m_linkId = ~uint64(0); // no matched link
     MatchOf(p).m_routeProgress.m_routeLinkIndex = -4;
-    navigation.UpdateMatch(p);
+    navigation.UpdateMatch(qor2esm::toEsm(p));
     EXPECT_TRUE(log.Matching("Out of route").empty()) << "not on the route before";
     navigation.m_gpsInfo.nNearestPathLinkID = 1;
-    navigation.UpdateMatch(p);
+    navigation.UpdateMatch(qor2esm::toEsm(p));
     EXPECT_EQ(log.Matching("Out of route: -4").size(), 1u);
     EXPECT_EQ(navigation.GetCurrentNavigationLinkId(), kNavNone);
     int type = -1;
@@ -418,14 +424,14 @@ TEST_F(NavigationSysTest, MatchStoresAzimuthPointAndAssertsOnProgress)
     // Half a map unit each way.
     MatchOf(p).m_matchedLink->m_polylinePosition = esm::datatypes::GeoCoordinate(-0.00000015625, 0.00000015625);
     // The values are stored before the free drive looks the link up, which no map here holds.
-    EXPECT_FALSE(navigation.UpdateMatch(p));
+    EXPECT_FALSE(navigation.UpdateMatch(qor2esm::toEsm(p)));
     EXPECT_FLOAT_EQ(navigation.m_gpsInfo.fAzimuth, -170.0f);
     EXPECT_EQ(navigation.m_gpsInfo.ptOnLink, pz::Vec2<int>(1, -1)) << "half away from zero";
     const std::vector<std::string> asserted = qortest::AssertionLines(log);
     ASSERT_EQ(asserted.size(), 1u);
     EXPECT_NE(asserted[0].find("|ndProgressOnPolyline >= 0 && ndProgressOnPolyline <= 100"), std::string::npos);
     EXPECT_EQ(navigation.m_gpsInfo.fProgressRatio, 1.2f) << "processing goes on";
-    EXPECT_FALSE(navigation.UpdateMatch(ImprovedAt(1.0, 1.0, false))) << "no map-match result";
+    EXPECT_FALSE(navigation.UpdateMatch(qor2esm::toEsm(ImprovedAt(1.0, 1.0, false)))) << "no map-match result";
 }
 
 TEST_F(NavigationSysTest, TrustFromRouteProgressLinkAndTrust)
@@ -451,7 +457,7 @@ TEST_F(NavigationSysTest, TrustFromRouteProgressLinkAndTrust)
             MatchOf(p).m_matchedLink->m_linkId = ~uint64(0);
         MatchOf(p).m_positionTrust = c.trust;
         MatchOf(p).m_routeProgress.m_routeLinkIndex = c.progress ? c.r : -5;
-        navigation.UpdateMatch(p);
+        navigation.UpdateMatch(qor2esm::toEsm(p));
         int type = -1;
         EXPECT_EQ(navigation.GetCurrentNavigationMatchInfo(type), c.info);
         EXPECT_EQ(type, 3) << "no position yet: no provider type stored";
@@ -472,7 +478,7 @@ TEST_F(NavigationSysTest, FreeDriveDescribesTheWholeMatchedLinkInItsDirection)
         auto p = ImprovedAt(1.0, 50.0);
         MatchOf(p).m_matchedLink->m_linkId = map.Id("n");
         MatchOf(p).m_matchedLink->m_direction = fromReference;
-        EXPECT_TRUE(navigation.UpdateMatch(p));
+        EXPECT_TRUE(navigation.UpdateMatch(qor2esm::toEsm(p)));
         EXPECT_EQ(navigation.GetCurrentNavigationLinkId(), kNavNone) << "free drive";
         const IRDRouteLink& link = *navigation.m_scratchRouteLink;
         EXPECT_EQ(link.GetInverse(), !fromReference) << "0 to 100 from the reference node, else 100 to 0";
@@ -516,18 +522,19 @@ TEST_F(NavigationSysTest, RoadInformationBitsForALiveRegisteredSource)
         link->m_attributes.m_region = "FRA";
         c.set(link->m_attributes);
         navigation.ProcessMatchingLink(link);
-        EXPECT_TRUE(p->m_hasRoadInfo);
-        EXPECT_EQ(p->m_roadModifiers, c.bits);
-        EXPECT_STREQ(pz::StringA(p->m_roadRegion).GetPtr(), "FRA");
+        EXPECT_TRUE(RoadOf(p).hasRoadLocalization());
+        EXPECT_EQ(RoadOf(p).getRoadModifier(), c.bits);
+        EXPECT_EQ(qorImpl::CString(RoadOf(p).getRoadAddress()->GetFieldName(qor::AF_CountryCode)).ConvertToString(0, -1),
+                  "FRA");
         if (c.inverse) {
             EXPECT_EQ(navigation.m_gpsInfo.nFlags & 0x18, 0x10) << "no U-turn on the inverse direction";
         }
 
         navigation.ProcessMatchingLink(pz::shared_ptr<IRDRouteLink>());
-        EXPECT_FALSE(p->m_hasRoadInfo) << "reset for a live source";
+        EXPECT_FALSE(RoadOf(p).hasRoadLocalization()) << "reset for a live source";
         m_positions.m_registered = nullptr;
         navigation.ProcessMatchingLink(link);
-        EXPECT_FALSE(p->m_hasRoadInfo) << "a source no longer registered hears nothing";
+        EXPECT_FALSE(RoadOf(p).hasRoadLocalization()) << "a source no longer registered hears nothing";
         m_navigation.reset();
     }
 }
@@ -563,8 +570,7 @@ TEST_F(NavigationSysTest, NoCourseOrNotReadyKeepsTheStateIdle)
 {
     TestNavigation& navigation = Make();
     Follow(3);
-    auto p = OnRoute();
-    p->m_hasCourse = false;
+    auto p = OnRoute(0, -1.0);
     Feed(p);
     EXPECT_EQ(navigation.m_gpsInfo.nNavState, CNavigationSys::eNavIdle);
     m_route->SetReady(false);
@@ -598,7 +604,7 @@ TEST_F(NavigationSysTest, AnnouncementStates)
     } cases[] = {{2, 3999999, 5}, {2, 4000000, 3}, {4, 10000000, 5}, {3, 0, 3}};
     for (const Case& c : cases) {
         auto p = ImprovedAt(1.0, 50.0);
-        p->m_fixQuality = 0;
+        SetFixQuality(p, 0);
         navigation.m_gpsInfo.nRouteAnnounceState = c.before;
         navigation.m_gpsInfo.uturn.tLastActivation = pz::Time(navigation.m_nowUs + 1000000 - c.sinceUturnUs);
         Feed(p);
@@ -628,7 +634,7 @@ TEST_F(NavigationSysTest, FixLossClearsTheMatchAndWaitsForGps)
     ASSERT_NE(navigation.m_gpsInfo.nLinkUUID, ~uint64(0));
     m_journal.clear();
     auto lost = ImprovedAt(1.0, 50.0);
-    lost->m_fixQuality = 0;
+    SetFixQuality(lost, 0);
     Feed(lost);
     EXPECT_EQ(navigation.m_gpsInfo.nLinkUUID, ~uint64(0));
     EXPECT_TRUE(navigation.NavInfo().bWaitingGPS);
@@ -650,8 +656,9 @@ TEST_F(NavigationSysTest, Queries)
     EXPECT_FALSE(navigation.CheckInGPSView(pz::Vec2<int>(0, 10)));
     EXPECT_FALSE(navigation.IsNavigatingRouteValid());
 
-    auto p = ImprovedAt(-0.00000015625, 0.00000015625);
-    p->m_course = 0.0;
+    TFix north;
+    north.course = 0.0;
+    auto p = ImprovedAt(-0.00000015625, 0.00000015625, true, north);
     MatchOf(p).m_matchedLink->m_polylineAzimuth = 0.0;
     Feed(p);
     EXPECT_EQ(navigation.GetGpsPos(), pz::Vec2<int>(-1, 1)) << "half away from zero";

@@ -1,5 +1,7 @@
 #pragma once
 // The fields of a landmark's address and the address interface: nineteen texts, one per field.
+#include <API/ApiObject.h>
+#include <API/List.h>
 #include <API/Shared.h>
 
 namespace qor {
@@ -45,6 +47,16 @@ public:
     virtual void SetFieldName(const IString& value, EAddressField field) = 0;
     // The address in one line: the first list leaves fields out, the second names those shown.
     virtual void Format(IString& result, const IList<int>* excludedFields, const IList<int>* includedFields) const = 0;
+};
+
+class AddressInfo : public ApiObject<IAddressInfo, true> {
+public:
+    AddressInfo() = default;
+    using ApiObject<IAddressInfo, true>::ApiObject;
+};
+
+template <> struct ApiHandle<IAddressInfo> {
+    using type = AddressInfo;
 };
 
 } // namespace qor

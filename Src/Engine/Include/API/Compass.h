@@ -5,10 +5,17 @@
 namespace qor {
 namespace sense {
 
-class ICompass : public IData {
+class ICompass : public IDataWithType<5> {
 public:
+    enum EAccuracy : int {
+        Unknown = 0,
+        Low = 1,
+        Medium = 2,
+        High = 3,
+    };
     // Degrees.
     virtual double getHeading() const = 0;
+    virtual EAccuracy getAccuracy() const { return Unknown; }
 };
 
 } // namespace sense

@@ -1,27 +1,42 @@
 #pragma once
-// A source of sensor records (positions, compass, ...) and the listener it hands them to. Only what
-// the scene objects call is declared here; the other operations and record kinds join with the
-// positioning API, in their slot order.
+// A source of sensor records (positions, compass, ...) and the listener it hands them to. The
+// typed record interfaces are in Position.h, Compass.h, Orientation.h, SenseCamera.h and
+// SenseRecords.h.
 #include <API/Listener.h>
 #include <API/Parameter.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace qor {
 namespace sense {
 
-// The kinds of records a source delivers.
+// The kinds of records a source delivers; 12 has no record of its own.
 enum EDataType : int {
+    Acceleration = 0,
+    Activity = 1,
+    Attitude = 2,
+    Battery = 3,
+    Camera = 4,
     Compass = 5,
+    MagneticField = 6,
+    Orientation = 7,
     Position = 8,
     ImprovedPosition = 9,
+    RotationRate = 10,
+    Temperature = 11,
+    Reserved12 = 12,
+    MountInformation = 13,
 };
 
 // One sensor record; the typed interface of its kind (IPosition, ICompass) tells its values.
-class IData {
+// Records are held by std::shared_ptr; the weak self-reference lets a record hand out handles.
+class IData : public std::enable_shared_from_this<IData> {
 public:
     virtual ~IData() = default;
     virtual EDataType getType() const = 0;
+    // Milliseconds of the acquisition since 1970-01-01 UTC; 0 when unknown.
+    virtual int64_t getAcquisitionTimestamp() const { return 0; }
 };
 
 // Base of the typed record interfaces: the kind is fixed by the interface.

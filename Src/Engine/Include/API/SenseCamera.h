@@ -1,13 +1,13 @@
 #pragma once
 // A camera frame of a sensor data source: a bitmap of YUV 4:2:0 bytes with the camera's
-// configuration. Only what the canvas frame renderer reads is declared here; the other getters
-// and buffer types join with the positioning API, in their slot order.
+// configuration, getters in their slot order.
 #include <API/DataSource.h>
 #include <API/OpenGLContext.h>
 #include <API/Orientation.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace qor {
 
@@ -49,6 +49,8 @@ class ICamera : public IDataWithType<4>, public IBitmap {
 public:
     // Borrowed, valid as long as the frame.
     virtual const CameraConfiguration* getCameraConfiguration() const = 0;
+    // The frame bytes and their count; null and 0 when there are none.
+    virtual std::pair<const void*, unsigned long> getBuffer() const { return {nullptr, 0}; }
     // The frame bytes as getDirectBufferType describes them; null when there are none.
     virtual const void* getDirectBuffer() const = 0;
     virtual EDirectBufferType getDirectBufferType() const = 0;

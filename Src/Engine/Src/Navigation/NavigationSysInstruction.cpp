@@ -4,7 +4,7 @@
 #include <API/Position.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
-#include <EventSource/MapMatchPosition.h>
+#include <EventSource/DataTypes/MapMatchPosition.h>
 #include <Routing/Description/RDTimeDistance.h>
 #include <Routing/RoutingEngine.h>
 

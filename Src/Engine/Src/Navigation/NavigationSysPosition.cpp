@@ -11,6 +11,7 @@
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataAdapters.h>
 #include <Engine/SDK/Prompt.h>
 #include <EventSource/MapMatchPosition.h>
 #include <Platform/IO/Log.h>
@@ -136,7 +137,7 @@ void CNavigationSys::SendProbe(const qor::sense::IPosition& position)
     probe.speed = float(position.getSpeed());
     probe.mountedForCamera = mount && mount->GetIsMountedForCameraUse() ? 1 : 0;
     probe.providerType = provider ? provider->GetType() : 3;
-    probe.timestamp = position.getTimestamp() / 1000;
+    probe.timestamp = position.getAcquisitionTimestamp() / 1000;
     acq::NewGPSProbeData(probe);
 }
 
@@ -166,8 +167,10 @@ void CNavigationSys::onNewPosition(std::weak_ptr<qor::sense::IDataSource> source
     if (!position) {
         m_navInfo.bWaitingGPS = true;
     } else {
-        const std::shared_ptr<esm::datatypes::ImprovedPositionSeam> improved = qor2esm::toEsm(position);
-        const esm::datatypes::IMapMatchPosition* match = improved ? improved->GetMapMatchPosition() : nullptr;
+        const pz::shared_ptr<esm::datatypes::IPosition> engine = qor2esm::toEsm(position);
+        const pz::shared_ptr<esm::datatypes::IMapMatchPosition> held =
+            engine ? engine->GetMapMatchPosition() : pz::shared_ptr<esm::datatypes::IMapMatchPosition>();
+        const esm::datatypes::IMapMatchPosition* match = held.get();
         if (position->getFixQuality() != 0) {
             UpdateTunnelState(match);
             const esm::newdp::PositionProvider* provider = GetPositionProvider();
@@ -217,8 +220,10 @@ bool CNavigationSys::ProcessPosition(std::weak_ptr<qor::sense::IDataSource> sour
 
     m_lastPosition = position;
     m_lastDataSource = source;
-    const std::shared_ptr<esm::datatypes::ImprovedPositionSeam> improved = qor2esm::toEsm(position);
-    const esm::datatypes::IMapMatchPosition* match = improved ? improved->GetMapMatchPosition() : nullptr;
+    const pz::shared_ptr<esm::datatypes::IPosition> engine = qor2esm::toEsm(position);
+    const pz::shared_ptr<esm::datatypes::IMapMatchPosition> held =
+        engine ? engine->GetMapMatchPosition() : pz::shared_ptr<esm::datatypes::IMapMatchPosition>();
+    const esm::datatypes::IMapMatchPosition* match = held.get();
 
     if (!m_navInfo.bWaitingRoute && match) {
         const int r = match->GetRouteProgress().GetRouteLinkIndex();
@@ -247,7 +252,7 @@ bool CNavigationSys::ProcessPosition(std::weak_ptr<qor::sense::IDataSource> sour
 
     if (hasFix) {
         LoadRouteData();
-        UpdateMatch(improved);
+        UpdateMatch(engine);
     }
 
     m_gpsInfo.dSpeedKmh = position->getSpeed() * 3.6;
@@ -283,10 +288,12 @@ bool CNavigationSys::ProcessPosition(std::weak_ptr<qor::sense::IDataSource> sour
     return accepted;
 }
 
-bool CNavigationSys::UpdateMatch(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& position, bool unused)
+bool CNavigationSys::UpdateMatch(const pz::shared_ptr<esm::datatypes::IPosition>& position, bool unused)
 {
     (void)unused;
-    const esm::datatypes::IMapMatchPosition* match = position ? position->GetMapMatchPosition() : nullptr;
+    const pz::shared_ptr<esm::datatypes::IMapMatchPosition> held =
+        position ? position->GetMapMatchPosition() : pz::shared_ptr<esm::datatypes::IMapMatchPosition>();
+    const esm::datatypes::IMapMatchPosition* match = held.get();
     if (!match)
         return false;
     const int trust = match->GetPositionTrust();
@@ -393,7 +400,8 @@ bool CNavigationSys::MatchOffRoute(const esm::datatypes::IMapMatchPosition& matc
 
 void CNavigationSys::ProcessMatchingLink(pz::shared_ptr<IRDRouteLink> link)
 {
-    const std::shared_ptr<esm::datatypes::ImprovedPositionSeam> improved = qor2esm::toEsm(m_lastPosition);
+    // Only an improved position carries road information.
+    qorImpl::IImprovedPositionAdapter* improved = dynamic_cast<qorImpl::IImprovedPositionAdapter*>(m_lastPosition.get());
     if (!link) {
         if (improved && LastSourceIsLive())
             improved->ResetRoadInfo();
@@ -418,8 +426,8 @@ void CNavigationSys::ProcessMatchingLink(pz::shared_ptr<IRDRouteLink> link)
     NowLocal().GetDateTime(local);
     m_gpsInfo.dSpeedLimitMS = a.GetSpeedLimitMS(local);
     if (improved && LastSourceIsLive())
-        improved->UpdateRoadInfo(m_gpsInfo.vLinkNames, m_gpsInfo.strRegion, m_gpsInfo.dSpeedLimitMS,
-                                 RoadModifiers(a, noUturn, m_gpsInfo.bLeftDriveSide));
+        improved->UpdateRoadInfo(m_gpsInfo.vLinkNames, pz::StringA(m_gpsInfo.strRegion).GetPtr(),
+                                 m_gpsInfo.dSpeedLimitMS, RoadModifiers(a, noUturn, m_gpsInfo.bLeftDriveSide));
 }
 
 void CNavigationSys::UpdateNavigation()

@@ -7,7 +7,7 @@
 #include <DBReader/MapDBReader.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
-#include <EventSource/MapMatchPosition.h>
+#include <EventSource/DataTypes/MapMatchPosition.h>
 #include <QTreeTools/QTreeDef.h>
 #include <Routing/Description/RDRouteLinkAttributes.h>
 #include <Routing/Module/Coordinate.h>

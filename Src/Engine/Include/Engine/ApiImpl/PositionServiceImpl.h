@@ -4,7 +4,8 @@
 #include <API/DataSource.h>
 #include <API/PositionService.h>
 #include <EventSource/DataTypes/OrientationRecords.h>
-#include <EventSource/MapMatchPosition.h>
+#include <API/Position.h>
+#include <EventSource/DataTypes/MapMatchPosition.h>
 #include <Platform/STL/shared_ptr.h>
 #include <vector>
 

@@ -29,7 +29,7 @@ class IRDTimeDistance;
 namespace esm {
 namespace datatypes {
 class IMapMatchPosition;
-class ImprovedPositionSeam;
+class IPosition;
 } // namespace datatypes
 namespace newdp {
 class PositionProvider;
@@ -148,7 +148,7 @@ public:
     bool ProcessPosition(std::weak_ptr<qor::sense::IDataSource> source, std::shared_ptr<qor::sense::IPosition> position);
     // True when a link was processed; false without a map-match result or when the matched link
     // cannot be described.
-    bool UpdateMatch(const std::shared_ptr<esm::datatypes::ImprovedPositionSeam>& position, bool unused = false);
+    bool UpdateMatch(const pz::shared_ptr<esm::datatypes::IPosition>& position, bool unused = false);
     void ProcessMatchingLink(pz::shared_ptr<IRDRouteLink> link);
     void UpdateNavigation();
     void SpeakTurns();
