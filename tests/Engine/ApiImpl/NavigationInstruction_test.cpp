@@ -3,6 +3,7 @@
 #include "support/InstructionRecordsSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
+#include "support/SenseRecordDoubles.h"
 
 #include <API/NavigationInstruction.h>
 #include <API/Route.h>
@@ -242,7 +243,7 @@ TEST_F(NavigationInstruction, StartsAndResetsToItsInitialValues)
     i.SetStreetName({Name(u"Hauptstrasse", 0)}, Instruction::eCurrent);
     i.SetRoadInformation({Name(u"B 9", 3)}, Instruction::eCurrent);
     i.UpdateTurnsDetails(2, Junction(1), 3, Junction(2));
-    i.SetCurrentPosition(std::shared_ptr<qor::sense::IPosition>(reinterpret_cast<qor::sense::IPosition*>(8), [](auto*) {}));
+    i.SetCurrentPosition(std::make_shared<qortest::FakeSensePosition>());
     EXPECT_EQ(i.GetCurrentStreetSpeedLimit(), 27.0);
     EXPECT_EQ(i.Reset(), 0);
     ExpectInitial(i);
