@@ -47,3 +47,37 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+// The other forms too, so that whatever the program news is freed by the matching form.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++qortest::g_globalNews;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size)
+{
+    ++qortest::g_globalNews;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++qortest::g_globalNews;
+    return std::malloc(size ? size : 1);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}

@@ -911,7 +911,9 @@ TEST_F(SdkFactoriesTest, SensorRecordsGoOnlyIntoTheSharedOut)
             qor::sense::IPosition* out = Before<qor::sense::IPosition>();
             check(out, shared, Sdk().Produce(out, 1, 2., 3., 4., 5., 6., 7., 8., 9., 10., shared), 1);
             EXPECT_EQ(position, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-            shared.reset(Token<qor::sense::IPosition>(7), [](auto*) {});
+            // A handle sharing no object with the token's address (the public records know their own
+            // shared handle, which an owning handle would fill in through the token).
+            shared = std::shared_ptr<qor::sense::IPosition>(std::shared_ptr<void>(), Token<qor::sense::IPosition>(7));
             check(out, shared, Sdk().Produce(out, qor::String("$GPRMC,1"), shared), 2);
             EXPECT_EQ(sentence, "$GPRMC,1");
         }
