@@ -28,6 +28,9 @@ TEST_F(DataSourceThreadsTest, RegistrationsRaceStoresAndNotificationsSafely)
     std::atomic<int> reads{0};
     qortest::StartGate gate(2);
     constexpr int kRounds = 2000;
+    // A latest record from the start: every registration reads it back at once, however the two
+    // threads interleave.
+    source.UpdateData(qortest::MakeRecord(1, -1));
 
     std::thread producer([&] {
         gate.Arrive();
