@@ -144,6 +144,8 @@ protected:
         m_Words.Stop();
         Tick();
         pz::Platform::RegisterExtFunct(m_pPrevHost);
+        // The host is a member and outlives the platform: its share goes now.
+        m_Host.ForgetShare();
         pz::WHAT_THREE_WORDS_BASE_URL = std::move(m_SavedBase);
         m_Registry.reset();
         qor::SDKPtr = nullptr;
