@@ -44,6 +44,14 @@ public:
         return m_nProxyKind;
     }
 
+    // Lets go of the share it hands out (its weak hold keeps the share's block on the platform's
+    // heap): for a host that outlives the platform it ran on.
+    void ForgetShare()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Share.reset();
+    }
+
     std::vector<std::string> Exceptions() const
     {
         std::lock_guard<std::mutex> lock(m_Mutex);

@@ -9,6 +9,7 @@
 #include <API/Projection.h>
 #include <API/SoundPlayer.h>
 #include <API/StdString.h>
+#include <Engine/ApiImpl/ProjectionImpl/Projections.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
 
 #include <gtest/gtest.h>
@@ -266,13 +267,13 @@ TEST_F(InterfaceDefaultsSdkTest, APublicIpPlaceholderWithAndWithoutAnSdk)
 
 TEST(InterfaceDefaults, EachProjectionAnswersItsType)
 {
-    const qor::IBNGProjection bng {};
-    const qor::ILAMProjection lam {};
-    const qor::IUTMProjection utm {};
-    const qor::IMGRSProjection mgrs {};
-    const qor::IGKProjection gk {};
-    const qor::IWGS84Projection wgs {};
-    const qor::IW3WProjection w3w {};
+    const qorImpl::TBNGProjection bng;
+    const qorImpl::TLAMProjection lam;
+    const qorImpl::TUTMProjection utm;
+    const qorImpl::TMGRSProjection mgrs;
+    const qorImpl::TGKProjection gk;
+    const qorImpl::TWGS84Projection wgs;
+    const qorImpl::TWhatThreeWordsProjection w3w;
     const qor::IProjection* byType[] = {&bng, &lam, &utm, &mgrs, &gk, &wgs, &w3w};
     for (int type = 0; type < 7; ++type)
         EXPECT_EQ(static_cast<int>(byType[type]->Type()), type);

@@ -27,6 +27,7 @@
 #include <API/Path.h>
 #include <API/RoadInfo.h>
 #include <API/PositionService.h>
+#include <API/Projection.h>
 #include <API/RouteBookmarks.h>
 #include <API/SearchPreferences.h>
 #include <API/SearchService.h>
@@ -402,13 +403,13 @@ protected:
             R<vrp::rs::IRider>("vrp::rs::IRider", None, -45, Null, Listener<vrp::rs::IRiderListener>()),
             R<vrp::rs::IFleet>("vrp::rs::IFleet", None, -45, Null),
             R<qor::ITimezoneResult>("ITimezoneResult", New, -45, Null),
-            R<qor::IWGS84Projection>("IWGS84Projection", New, -45, Null),
-            R<qor::ILAMProjection>("ILAMProjection", New, -45, Null),
-            R<qor::IMGRSProjection>("IMGRSProjection", New, -45, Null),
-            R<qor::IGKProjection>("IGKProjection", New, -45, Null),
-            R<qor::IBNGProjection>("IBNGProjection", New, -45, Null),
-            R<qor::IUTMProjection>("IUTMProjection", New, -45, Null),
-            R<qor::IW3WProjection>("IW3WProjection", New, -45, Null),
+            R<qor::IWGS84Projection>("IWGS84Projection", New, 0, Obj),
+            R<qor::ILAMProjection>("ILAMProjection", New, 0, Obj),
+            R<qor::IMGRSProjection>("IMGRSProjection", New, 0, Obj),
+            R<qor::IGKProjection>("IGKProjection", New, 0, Obj),
+            R<qor::IBNGProjection>("IBNGProjection", New, 0, Obj),
+            R<qor::IUTMProjection>("IUTMProjection", New, 0, Obj),
+            R<qor::IW3WProjection>("IW3WProjection", New, 0, Obj),
             S<sense::IDataSource, true>("sense::IDataSource live", -45, Null, true),
             S<sense::IDataSource, true>("sense::IDataSource dummy", -45, Null, false),
             S<sense::IDataSource>("sense::IDataSource log", -45, Null, path),

@@ -6385,6 +6385,38 @@ void KmlDecoderSeeds()
     Seed("KmlDecoder", "pk-junk", "PK\x03\x04 junk");
 }
 
+#include "support/ProjectionAnswers.h"
+
+namespace {
+
+// The loopback projection and three-word servers' answers, one per target kind, and the error
+// shapes of both services.
+void ProjectionReplySeeds()
+{
+    const char* kinds[] = {"bng", "lam", "utm", "mgrs", "gk", "wgs84"};
+    for (int kind = 0; kind < 6; ++kind) {
+        nlohmann::json out;
+        // London for the British grid, Munich for the others (inside the German grid's zones).
+        const bool london = kind == 0;
+        if (!qortest::ProjWgs84ToTarget(kinds[kind], london ? 51.5 : 48.137154, london ? -0.12 : 11.576124, out)) {
+            Fail("projection answer");
+            continue;
+        }
+        Seed("ProjectionReplies", kinds[kind], std::string(1, static_cast<char>(kind)) + out.dump());
+    }
+    for (const qortest::ThreeWordAddress& a : qortest::ThreeWordTable()) {
+        const std::string reply = qortest::ThreeWordReply(a).dump(2);
+        Seed("ProjectionReplies", std::string("words-") + a.words, std::string(1, '\x06') + reply);
+        Seed("ProjectionReplies", std::string("coordinates-") + a.words, std::string(1, '\x05') + reply);
+        Seed("ProjectionReplies", std::string("internal-") + a.words, std::string(1, '\x07') + reply);
+    }
+    Seed("ProjectionReplies", "refused", std::string(1, '\x05') + R"({"error": "Cannot make conversion"})");
+    Seed("ProjectionReplies", "bad-words", std::string(1, '\x0E') + R"({"error": {"code": "BadWords", "message": "m"}})");
+    Seed("ProjectionReplies", "empty", std::string(1, '\x02'));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6558,5 +6590,6 @@ int main(int argc, char** argv)
     LandmarkStoreFileSeeds();
     LandmarkStoreSearchSeeds();
     LandmarkImportSeeds();
+    ProjectionReplySeeds();
     return g_Failures == 0 ? 0 : 1;
 }
