@@ -592,7 +592,8 @@ TEST_F(ProjectionServiceTest, ClosingTheServiceWakesAWaitingChainAndWaitsForIt)
     ASSERT_TRUE(qortest::Eventually([&] { return m_Words.RequestCount() == 1; }));
     const auto start = std::chrono::steady_clock::now();
     service.reset();
-    EXPECT_TRUE(returned.load());
+    // The chain has left the service; its thread notes the return a moment later.
+    EXPECT_TRUE(qortest::Eventually([&] { return returned.load(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     chain.join();
     // Woken without a reply: the first reply is empty.
