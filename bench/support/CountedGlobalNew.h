@@ -35,3 +35,37 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+// The other forms too, so that whatever the program news is freed by the matching form.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    qorbench::GlobalNewCount().fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n)
+{
+    qorbench::GlobalNewCount().fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    qorbench::GlobalNewCount().fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}

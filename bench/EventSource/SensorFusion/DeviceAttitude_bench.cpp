@@ -7,7 +7,7 @@
 // that the step's own cost is each run minus it. Heap requests per sample are counted over a
 // second hour once the windows are full.
 #include "support/BenchMain.h"
-#include "support/GlobalNewCount.h"
+#include "support/CountedGlobalNew.h"
 
 #include <EventSource/SensorFusion/Device.h>
 
@@ -261,9 +261,9 @@ double RequestsPerSample(float (*run)(esm::sf::Device&, double))
     pz::MemMgr::PFaultPlan countOnly;
     countOnly.skip = ~0ull;
     pz::MemMgr::SetFaultPlan(&countOnly);
-    const unsigned long long news = qorbench::GlobalNews().load();
+    const unsigned long long news = qorbench::GlobalNews();
     run(d, 3601.0);
-    const unsigned long long requests = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews().load() - news;
+    const unsigned long long requests = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews() - news;
     pz::MemMgr::SetFaultPlan(nullptr);
     return static_cast<double>(requests) / TheHour().samples.size();
 }

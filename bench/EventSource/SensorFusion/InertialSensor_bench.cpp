@@ -4,7 +4,7 @@
 // is full (counted over a second hour apart from the timed runs; the platform heap's for ours,
 // global new's for the peer).
 #include "support/BenchMain.h"
-#include "support/GlobalNewCount.h"
+#include "support/CountedGlobalNew.h"
 
 #include <EventSource/SensorFusion/InertialSensor.h>
 
@@ -128,9 +128,9 @@ double OursRequestsPerSample()
     pz::MemMgr::PFaultPlan countOnly;
     countOnly.skip = ~0ull;
     pz::MemMgr::SetFaultPlan(&countOnly);
-    const unsigned long long news = qorbench::GlobalNews().load();
+    const unsigned long long news = qorbench::GlobalNews();
     OursHour(sensor, 3601.0);
-    const unsigned long long requests = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews().load() - news;
+    const unsigned long long requests = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews() - news;
     pz::MemMgr::SetFaultPlan(nullptr);
     return static_cast<double>(requests) / kSamples;
 }
@@ -139,9 +139,9 @@ double PeerRequestsPerSample()
 {
     StdWindow window;
     PeerHour(window, 1.0);
-    const unsigned long long news = qorbench::GlobalNews().load();
+    const unsigned long long news = qorbench::GlobalNews();
     PeerHour(window, 3601.0);
-    return static_cast<double>(qorbench::GlobalNews().load() - news) / kSamples;
+    return static_cast<double>(qorbench::GlobalNews() - news) / kSamples;
 }
 
 } // namespace

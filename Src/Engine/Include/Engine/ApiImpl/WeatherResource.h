@@ -127,9 +127,6 @@ public:
     // The resource icon of a condition, day (daylight other than 2) or night.
     qor::Image ConditionIcon(const pz::StringW& id, const TCondition& condition, int daylight) const;
 
-    // Where the translations lie in the file.
-    const pz::StructInfoDecoder& GetTranslations() const { return m_Translations; }
-
 private:
     bool OpenFile(pz::StringW& path) const;
     // The translation entries of the file, read once.

@@ -72,7 +72,8 @@ bool CResource::TDecoder::end()
     pz::shared_ptr<TCatalogue> catalogue = pz::make_shared<TCatalogue>();
     if (!ids || !catalogue || m_Parameters.is_alloc_failed() || m_Conditions.is_alloc_failed())
         return false;
-    const uint32 base = uint32(m_Icons.m_offset);
+    // The record is decoded from the file's bytes after the tag: its positions count from there.
+    const uint32 base = uint32(m_Icons.m_offset) + kTagSize;
     // A repeated id would pair the texts of one index with another id: the file is refused.
     for (size_t i = 0; i < m_Parameters.size(); ++i) {
         TParameter p;
@@ -171,19 +172,8 @@ bool CResource::Init()
     pz::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(target));
     if (!decoder || decoder->decode_all(body) != pz::eDone || !GetCatalogue())
         return false;
-    // Positions within the body become positions in the file.
+    // Positions within the body become positions in the file (the icons' already are).
     m_Translations.m_offset += kTagSize;
-    const pz::shared_ptr<const TCatalogue> loaded = GetCatalogue();
-    pz::shared_ptr<TIds> ids = pz::make_shared<TIds>(*loaded->m_pIds);
-    pz::shared_ptr<TCatalogue> catalogue = pz::make_shared<TCatalogue>();
-    if (!ids || !catalogue)
-        return false;
-    for (auto& c : ids->m_Conditions) {
-        c.second.m_nDayIcon += kTagSize;
-        c.second.m_nNightIcon += kTagSize;
-    }
-    catalogue->m_pIds = ids;
-    SetCatalogue(catalogue);
     return true;
 }
 
