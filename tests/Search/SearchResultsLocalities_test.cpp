@@ -9,6 +9,8 @@
 #include <DBTools/CountryData.h>
 
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -264,7 +266,8 @@ protected:
             if (c.iso3 == "FRA")
                 c.referencePoint = std::make_pair(2.5f, 46.0f);
         }
-        m_Path = testing::TempDir() + "sres_countries.proto";
+        // One file per process: the cases of this fixture run side by side.
+        m_Path = testing::TempDir() + "sres_countries-" + std::to_string(::getpid()) + ".proto";
         qortest::WriteCountriesFile(m_Path, resource);
         m_Countries = CCountryDataResource::CreateInstance(
             pz::StringW(m_Path.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);

@@ -94,14 +94,14 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         return m_Fakes.m_Played == n;
     }
-    // Ticks the API thread until the decoder has delivered n items; true when it then stays there.
-    bool TickUntilPlayed(int n)
+    // Ticks the API thread until n landmarks are stored, then no more.
+    bool TickUntilStored(int n)
     {
-        for (int i = 0; i < 20000 && m_Fakes.m_Played < n; ++i) {
+        for (int i = 0; i < 20000 && Stored() < n; ++i) {
             m_pTimer->TimerEvent();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        return PlayedStaysAt(n);
+        return Stored() == n;
     }
     int Stored() { return std::stoi(Value("SELECT count(*) FROM LMK")); }
     std::string Last()
@@ -166,8 +166,8 @@ TEST_F(LandmarkImport, BatchesOfAThousandWhileTheWorkerWaits)
     // The worker has handed the first batch over and waits for it to be stored.
     EXPECT_TRUE(PlayedStaysAt(999));
     EXPECT_EQ(Stored(), 0);
-    EXPECT_TRUE(TickUntilPlayed(1999));
-    EXPECT_EQ(Stored(), 1000);
+    EXPECT_TRUE(TickUntilStored(1000));
+    EXPECT_TRUE(PlayedStaysAt(1999));
     ASSERT_TRUE(Finish());
     EXPECT_EQ(Stored(), 2500);
     // Each batch one fast update: one flush of the map symbols each, no landmark announced.
@@ -241,7 +241,9 @@ TEST_F(LandmarkImport, CancelKeepsStoredBatchesAndAlwaysCompletes)
     Points(2500);
     ASSERT_EQ(Start(), 0);
     ASSERT_TRUE(PlayedStaysAt(999));
-    ASSERT_TRUE(TickUntilPlayed(1999)) << "second batch handed over, not stored";
+    // Ticks only until the first batch is stored: a tick after the second hand-over would store that one too.
+    ASSERT_TRUE(TickUntilStored(1000));
+    ASSERT_TRUE(PlayedStaysAt(1999)) << "second batch handed over, not stored";
     m_pStore->CancelImportLandmarks();
     EXPECT_EQ(m_Heard.completions, 1);
     EXPECT_EQ(Last(), "complete -3");
