@@ -211,6 +211,31 @@ TEST_F(MetadataTest, OnlyExactlyZeroZeroIsAMissingPosition)
     }
 }
 
+// The layouts that the recording's keys fill in order: the sound mark's binary value is its
+// offset, then longitude, then latitude.
+TEST_F(MetadataTest, SoundMarkAndCameraFieldsInRecordOrder)
+{
+    const TSoundMark mark;
+    EXPECT_LT(reinterpret_cast<const char*>(&mark.m_offset), reinterpret_cast<const char*>(&mark.m_longitude));
+    EXPECT_LT(reinterpret_cast<const char*>(&mark.m_longitude), reinterpret_cast<const char*>(&mark.m_latitude));
+
+    const TCameraInformation c;
+    const char* fields[] = {
+        reinterpret_cast<const char*>(&c.m_firstRecordedTimestamp), reinterpret_cast<const char*>(&c.m_frameWidth),
+        reinterpret_cast<const char*>(&c.m_frameHeight),            reinterpret_cast<const char*>(&c.m_horizontalFov),
+        reinterpret_cast<const char*>(&c.m_verticalFov),            reinterpret_cast<const char*>(&c.m_frameRate),
+        reinterpret_cast<const char*>(&c.m_focalHorizontal),        reinterpret_cast<const char*>(&c.m_focalVertical),
+        reinterpret_cast<const char*>(&c.m_focalMinimum),           reinterpret_cast<const char*>(&c.m_physicalSensorWidth),
+        reinterpret_cast<const char*>(&c.m_physicalSensorHeight),   reinterpret_cast<const char*>(&c.m_minExposure),
+        reinterpret_cast<const char*>(&c.m_maxExposure),            reinterpret_cast<const char*>(&c.m_minIso),
+        reinterpret_cast<const char*>(&c.m_maxIso),                 reinterpret_cast<const char*>(&c.m_exposureTargetOffset),
+    };
+    for (std::size_t i = 1; i < sizeof fields / sizeof fields[0]; ++i)
+        EXPECT_LT(fields[i - 1], fields[i]) << "field " << i;
+    EXPECT_EQ(sizeof c.m_horizontalFov, 4u);
+    EXPECT_EQ(sizeof c.m_minExposure, 8u);
+}
+
 TEST_F(MetadataTest, KindsKeepDuplicatesAndTheFirstDescriptionInUtf8)
 {
     TMetadata m;
