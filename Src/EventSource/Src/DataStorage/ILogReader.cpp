@@ -1,0 +1,42 @@
+// The reader factory.
+#include <EventSource/DataStorage/ILogReader.h>
+
+namespace esm {
+namespace datastorage {
+
+namespace {
+
+// The reader of each kind, built with what its constructor takes. The binary recording reader
+// (LogReader, given context), the NMEA and GNSS readers (NmeaReader, GNSSReader) and the GPX
+// reader (GPXReader) are made here as they join the build; until then their kinds make none.
+// Simulation's route reader is built over its route object and never through here.
+pz::shared_ptr<ILogReader> MakeReader(EStorageType type, void* context)
+{
+    (void)context;
+    switch (type) {
+    case EStorageType::Binary:
+    case EStorageType::Nmea:
+    case EStorageType::Gnss:
+    case EStorageType::Gpx:
+    case EStorageType::Simulation:
+    default:
+        return pz::shared_ptr<ILogReader>();
+    }
+}
+
+} // namespace
+
+pz::shared_ptr<ILogReader> ILogReader::CreateReader(EStorageType type, const pz::StringW& path, void* context)
+{
+    return Initialised(MakeReader(type, context), path);
+}
+
+pz::shared_ptr<ILogReader> ILogReader::Initialised(pz::shared_ptr<ILogReader> reader, const pz::StringW& path)
+{
+    if (!reader || !reader->Init(path))
+        return pz::shared_ptr<ILogReader>();
+    return reader;
+}
+
+} // namespace datastorage
+} // namespace esm
