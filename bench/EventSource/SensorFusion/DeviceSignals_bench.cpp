@@ -17,6 +17,7 @@
 #include <EventSource/SensorFusion/Device.h>
 #include <EventSource/SensorFusion/MountedForCameraUseAssessment.h>
 
+#include "EventSource/SensorFusion/FusionHour.h"
 #include <support/FusionTrajectory.h>
 #include <support/SensorFusionProbe.h>
 
@@ -40,20 +41,9 @@ using esm::sf::InertialSensor;
 using esm::sf::InertialSensorProbe;
 using esm::sf::MountedForCameraUseAssessment;
 
-struct Sample {
-    double t;
-    float f[3], w[3];
-};
-
-struct Fix {
-    double t, lat, lon;
-    float accuracy, speed, course;
-};
-
-struct Hour {
-    std::vector<Sample> samples;
-    std::vector<Fix> fixes;
-};
+using qorbench::fusionhour::Fix;
+using qorbench::fusionhour::Hour;
+using qorbench::fusionhour::Sample;
 
 qortest::FusionTrajectoryConfig Upright()
 {
@@ -67,25 +57,7 @@ qortest::FusionTrajectoryConfig Upright()
 const Hour& TheHour()
 {
     static const Hour hour = [] {
-        Hour h;
-        qortest::FusionTrajectoryConfig c = Upright();
-        for (int drive = 0; drive < 60; ++drive) {
-            c.seed = 1 + drive;
-            const qortest::FusionTrajectory t(c);
-            const double offset = drive * qortest::FusionTrajectory::kDuration;
-            for (const auto& s : t.Imu())
-                if (!(drive > 0 && s.time == 0))
-                    h.samples.push_back({offset + s.time, {s.force[0], s.force[1], s.force[2]},
-                                         {s.rate[0], s.rate[1], s.rate[2]}});
-            for (const auto& f : t.Fixes())
-                if (!(drive > 0 && f.time == 0))
-                    h.fixes.push_back({offset + f.time, f.latitude, f.longitude, f.accuracy, f.speed, f.course});
-            const auto end = t.Truth(qortest::FusionTrajectory::kDuration);
-            c.startLatitude = end.latitude;
-            c.startLongitude = end.longitude;
-            c.startCourse = end.course;
-        }
-        return h;
+        return qorbench::fusionhour::MakeHour(Upright());
     }();
     return hour;
 }
