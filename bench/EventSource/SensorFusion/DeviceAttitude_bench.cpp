@@ -11,6 +11,7 @@
 
 #include <EventSource/SensorFusion/Device.h>
 
+#include "EventSource/SensorFusion/FusionHour.h"
 #include <support/FusionTrajectory.h>
 
 #include <Platform/Alloc/MemMgr.h>
@@ -29,48 +30,16 @@
 
 namespace {
 
-struct Sample {
-    double t;
-    float f[3], w[3];
-    float speed;
-};
-
-struct Fix {
-    double t, lat, lon;
-    float accuracy, speed, course;
-};
-
-struct Hour {
-    std::vector<Sample> samples;
-    std::vector<Fix> fixes;
-};
+using qorbench::fusionhour::Fix;
+using qorbench::fusionhour::Hour;
+using qorbench::fusionhour::Sample;
 
 const Hour& TheHour()
 {
     static const Hour hour = [] {
-        Hour h;
         qortest::FusionTrajectoryConfig c;
         c.devicePitch = 0.5;
-        for (int drive = 0; drive < 60; ++drive) {
-            c.seed = 1 + drive;
-            const qortest::FusionTrajectory t(c);
-            const double offset = drive * qortest::FusionTrajectory::kDuration;
-            for (const auto& s : t.Imu()) {
-                if (drive > 0 && s.time == 0)
-                    continue;
-                h.samples.push_back({offset + s.time, {s.force[0], s.force[1], s.force[2]},
-                                     {s.rate[0], s.rate[1], s.rate[2]}, float(t.Truth(s.time).speed)});
-            }
-            for (const auto& f : t.Fixes())
-                if (!(drive > 0 && f.time == 0))
-                    h.fixes.push_back({offset + f.time, f.latitude, f.longitude, f.accuracy, f.speed, f.course});
-            // The next drive starts where this one stopped.
-            const auto end = t.Truth(qortest::FusionTrajectory::kDuration);
-            c.startLatitude = end.latitude;
-            c.startLongitude = end.longitude;
-            c.startCourse = end.course;
-        }
-        return h;
+        return qorbench::fusionhour::MakeHour(c);
     }();
     return hour;
 }

@@ -4,6 +4,7 @@
 // device frame in the vehicle, estimated sample by sample from gravity, acceleration and turns.
 #include <EventSource/SensorFusion/DeviceAttitude.h>
 #include <EventSource/SensorFusion/EulerVectors.h>
+#include <EventSource/SensorFusion/FusionRecords.h>
 #include <EventSource/SensorFusion/HeadingData.h>
 #include <EventSource/SensorFusion/InertialSensor.h>
 #include <EventSource/SensorFusion/PositionSensorData.h>
@@ -53,20 +54,76 @@ public:
     // a second. The sensor's PutSensorData result.
     bool ProcessAccData(double t, float x, float y, float z, bool plausible);
     bool ProcessRotData(double t, float x, float y, float z, bool plausible);
+    // A compass sample; false (dropped) for a time or heading out of range.
+    bool ProcessHdgData(const THeadingData& heading);
+    // When permitted again, the frame's assessment restarts.
+    void ProcessSensorPermission(bool permitted);
+    void PauseAccIntegration() { m_accelerometer.SetTooHighValues(); }
+    void PauseRotIntegration() { m_gyroscope.SetTooHighValues(); }
     void SetPresentTimestamp(double t) { m_presentTimestamp = t; }
     double GetPresentTimestamp() const { return m_presentTimestamp; }
     double GetLatestSensorTimestamp() const { return m_latestSensorTimestamp; }
     double GetAccPeakTimestamp() const { return m_accPeakTimestamp; }
+    // Seconds since the last satellite fix; the largest float before the first.
+    float GetTimeSinceLastGPSUpdate() const;
+    // No fix yet, a position variance above 1225 m2, or a fix older than 7.5 s.
+    bool IsGPSAccuracyLow() const;
+    // The fixes' motion at the latest sensor timestamp: acceleration, lateral acceleration, turn rate.
+    bool GetGPSHistory(float& acc, float& lat, float& turn) const;
+    float GetGPSSpeed() const { return m_positionSensorData.GetGpsSpeed(); }
+    float GetDisplaceSpeed() const { return m_positionSensorData.GetDispSpeed(); }
+    // True when the fixes give a course (rad).
+    bool GetGPSAzimuth(float& azimuth) const;
 
     // Usability.
     // The accelerometer usable for orientation.
     bool IsAccOperational() const;
     // Both sensors usable for orientation.
     bool IsGyroOperational() const;
+    // The accelerometer may drive the navigation: permitted, usable for navigation, mounted and
+    // the down axis initialised.
+    bool IsAccAvailableForNav() const;
+    // The gyroscope may: permitted and both sensors usable for orientation.
+    bool IsGyroAvailableForNav() const;
+    // Status codes of the vehicle-frame outputs (FusionRecords.h).
+    uint32_t IsVehicleAccAvailable() const;
+    uint32_t IsVehicleRotAvailable() const;
+    void FillVFAccNoiseData(TSFAccelerationData& data) const;
+    // Status, validity, rates and noises; the time is the caller's.
+    void TransformRotFromDFToVF(TSFRotationRateData& data) const;
+    bool GetIsDeviceLoose() const;
     bool GetMFCUMode() const { return m_mfcuMode; }
     void SetMFCUMode(bool mounted) { m_mfcuMode = mounted; }
     bool GetSmartphoneMode() const { return m_smartphoneMode; }
     bool GetSensorsPermitted() const { return m_sensorsPermitted; }
+
+    // Compass.
+    // The latest heading and its accuracy (rad); true when recent and in range.
+    bool GetMagneticAzimuth(float& heading, float& accuracy) const;
+    // Satellite course minus compass heading in (1e-5, 2 pi + 1e-5]; false while turning or
+    // without a recent heading and course.
+    bool CompareMagneticAndGPSAzimuth(float& difference) const;
+
+    // Bias and noise for the Kalman filter. The first and third arguments are not used.
+    void ProcessKalmanBias(float, float accCorrection, float, float gyroCorrection);
+    // Standing still (speed in [0, 2] m/s) with the gyroscope quiet about the gravity axis: its
+    // bias follows the smoothed signal.
+    void ProcessZUPTBias(float speed);
+    double GetAccNoiseMagnitude() const;
+    double GetAccNoiseBias() const;
+    double GetGyroNoiseMagnitude() const;
+    double GetGyroNoiseBias() const;
+    void UpdateAccPeakTimestamp();
+    bool IsAccPeakRecent() const { return m_presentTimestamp - m_accPeakTimestamp < 4.0; }
+
+    // Inertial assessments in the vehicle frame (m/s2, rad/s). The float argument of the forward
+    // assessment is not used; rebound marks the first push forward within 2 s of hard braking.
+    float AssessINSForwardAcc(float, bool& rebound);
+    float AssessINSLateralAcc() const;
+    float AssessINSTransvAcc() const;
+    float AssessINSPitchRate() const { return 0.0f; }
+    float AssessINSTurnRate() const;
+    float AssessINSTurnRateNoGyro(float speed) const;
 
     const PositionSensorData& GetPositionSensorData() const { return m_positionSensorData; }
     const InertialSensor& GetAccelerometer() const { return m_accelerometer; }
@@ -82,6 +139,9 @@ public:
     float GetLastFwdAcc() const { return m_lastFwdAcc; }
 
 private:
+    // Tests set the device's signals and clocks by hand.
+    friend struct DeviceProbe;
+
     // The signals the attitude step works on: the delayed signal, freed of the sensor's bias.
     pz::Vec3<float> GetAccDelayedWithoutBias() const;
     pz::Vec3<float> GetRotDelayedWithoutBias() const;

@@ -57,6 +57,9 @@ public:
     bool GetCanBeUsedForOrientation() const { return m_state == eUsable || m_state == eLoose; }
 
 private:
+    // Tests set the signals by hand.
+    friend struct InertialSensorProbe;
+
     double m_time = -0.05;
     float m_interval = 0.0f;
     pz::Vec3<float> m_raw;
