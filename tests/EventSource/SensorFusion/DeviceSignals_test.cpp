@@ -220,8 +220,9 @@ TEST_F(DeviceSignals, GatesAndVehicleFrameCodes)
         Ready(d, c.frame ? 20.0f : 12.0f);
         if (!c.permitted)
             d.ProcessSensorPermission(false);
-        if (!c.frame)
+        if (!c.frame) {
             ASSERT_FALSE(d.GetFrame().OriDnInit());
+        }
         d.SetMFCUMode(c.mounted);
         InertialSensorProbe::SetState(DeviceProbe::Acc(d), c.acc);
         InertialSensorProbe::SetState(DeviceProbe::Gyro(d), c.rot);

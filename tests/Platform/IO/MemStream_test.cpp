@@ -339,6 +339,10 @@ TEST_F(MemStream, CopiesMovesAndAssignment)
     EXPECT_EQ(copy.Tell(), 5);
     EXPECT_EQ(copy.GetGranularity(), 16);
     EXPECT_NE(copy.GetBuffer(), src.GetBuffer());
+    EXPECT_EQ(copy.GetMemSize(), 5u) << "a copy is sized to its content";
+    copy.Write("!", 1);
+    EXPECT_EQ(Content(copy), "hello!");
+    EXPECT_EQ(copy.GetMemSize(), 16u) << "and grows by granules once written to";
 
     const unsigned char* block = src.GetBuffer();
     BinMem moved(std::move(src));

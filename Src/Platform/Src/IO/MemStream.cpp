@@ -36,8 +36,11 @@ BinMem::BinMem(void* buffer, unsigned long size, bool empty) : m_nGranularity(kD
 BinMem::BinMem(const BinMem& other) : Stream(), m_nGranularity(other.m_nGranularity)
 {
     Init();
+    // A copy is sized to its content, as a copied vector is: records holding many small blobs copy
+    // them without a granule each (a whole granule and the heap's header also miss the C heap's
+    // per-thread cache). Writing on grows by granules again.
     const unsigned long size = static_cast<unsigned long>(other.GetSize());
-    if (size && Grow(size)) {
+    if (size && Grow(size, true)) {
         std::memcpy(m_pBegin, other.m_pBegin, size);
         m_pEnd = m_pPos = m_pBegin + size;
     }
@@ -105,7 +108,7 @@ bool BinMem::Open(void* buffer, unsigned long size, bool empty)
     return true;
 }
 
-bool BinMem::Grow(unsigned long need)
+bool BinMem::Grow(unsigned long need, bool exact)
 {
     const unsigned long cap = GetMemSize();
     if (need <= cap)
@@ -115,7 +118,7 @@ bool BinMem::Grow(unsigned long need)
         return false;
     // Exactly whole granules: no doubling, callers choose the step.
     const unsigned long g = static_cast<unsigned long>(m_nGranularity);
-    const unsigned long newCap = g * ((need - 1) / g + 1);
+    const unsigned long newCap = exact ? need : g * ((need - 1) / g + 1);
     unsigned char* block = static_cast<unsigned char*>(data->m_pMemMgr->Realloc(m_pBegin, newCap));
     if (!block)
         return false;

@@ -129,8 +129,9 @@ public:
     template <class T> bool ReadT(T& v) { return ReadPod(&v, sizeof v); }
 
 private:
-    // Makes the block hold need bytes from its start; only an owned block grows.
-    bool Grow(unsigned long need);
+    // Makes the block hold need bytes from its start, in whole granules unless exact; only an owned
+    // block grows.
+    bool Grow(unsigned long need, bool exact = false);
     // Inline so that the fixed-size reads become a load: the codecs read their bytes one by one.
     bool ReadPod(void* v, unsigned long size)
     {
