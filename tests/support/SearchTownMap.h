@@ -137,8 +137,8 @@ inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map,
         const uint32_t bach = map.AddName(u"Bachgasse"), kirch = map.AddName(u"Kirchgasse"),
                        schul = map.AddName(u"Schulweg");
         // Links name their streets by the tile's first administrative record: the town's.
-        const std::vector<uint32_t> links =
-            WriteTown(map, {{bach, {2, 2}, {1, 1}}, {bach, {0, 0}, {3, 3}}, {kirch, {0, 0}, {0, 0}}, {schul, {1, 1}, {1, 1}}});
+        const std::vector<uint32_t> links = WriteTown(
+            map, {{bach, {2, 2}, {1, 1}}, {bach, {0, 0}, {3, 3}}, {kirch, {0, 0}, {0, 0}}, {schul, {1, 1}, {1, 1}}});
         mapwriter::TSearchStreet street;
         street.hasArea = true;
         street.links = {{links[0], LocationRecordsMap::NodeTile()}, {links[1], LocationRecordsMap::NodeTile()}};

@@ -203,7 +203,8 @@ TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountryAndItsStreet)
             TLandmarkList* houses = new TLandmarkList();
             Recorder told;
             const qorImpl::CString number(step.typed, -1);
-            ASSERT_EQ(m_service->Search(*houses, mill, &number, qor::EAddressDetailLevel_HouseNumber, TListener(&told)), 0);
+            ASSERT_EQ(
+                m_service->Search(*houses, mill, &number, qor::EAddressDetailLevel_HouseNumber, TListener(&told)), 0);
             ASSERT_TRUE(RunToEnd());
             EXPECT_EQ(told.m_results, std::vector<int>{0});
             EXPECT_EQ(qortest::LandmarkNames(*houses), step.names);
