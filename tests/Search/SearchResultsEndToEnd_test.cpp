@@ -120,12 +120,12 @@ protected:
     {
         qortest::LocationRecordsMap& map = Map(ELocRecordForm::eCompact, 0, true);
         // The streets lie in "Graz" of the records map's country: the tile's first administrative
-        // record, which links name by default.
+        // record, which links name by default and address points by its offset.
         mapwriter::TAdminRecordDesc admin;
         admin.countryId = uint16(qortest::LocationRecordsMap::kCountryId);
         admin.present[3] = true;
         admin.offsets[3] = map.AddName(u"Graz");
-        m_StreetAdmin = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
+        m_StreetAdmin = map.AddAdmin(mapwriter::EncodeAdminRecord(admin));
         const uint32 none = 0xFFFFFFFFu;
         const uint32 main = map.AddName(u"Hauptstrasse"), bahn = map.AddName(u"Bahnstrasse"),
                      ring = map.AddName(u"Ringweg");
@@ -349,10 +349,8 @@ TEST_F(EndToEnd, HouseNumberGoldenLists)
         BuildAddress(c.street, 0x4000, c.typed, c.max);
         ASSERT_TRUE(m_pResults->FillLocalities(m_pOut.get(), false));
         EXPECT_EQ(m_pEngine->m_error, 0);
-        // A street drawn by links is named by their area, one placed by its points by theirs.
-        const bool byPoints = c.street == std::u16string(u"Ringweg");
-        const std::string street =
-            Utf8(pz::StringW(c.street)) + (byPoints ? " [;;;;Deutschland;DEU]|5;" : " [Graz;;;;Deutschland;DEU]|5;");
+        // A street drawn by links is named in the links' area, one placed by its points in theirs.
+        const std::string street = Utf8(pz::StringW(c.street)) + " [Graz;;;;Deutschland;DEU]|5;";
         std::string golden;
         for (const char* n : c.numbers)
             golden += std::string("<") + n + "> " + street;

@@ -79,7 +79,8 @@ inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map,
     admin.countryId = uint16_t(LocationRecordsMap::kCountryId);
     admin.present[3] = true;
     admin.offsets[3] = map.AddName(u"Quellbach");
-    const uint32_t adminRef = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
+    const uint32_t adminOffset = map.AddAdmin(mapwriter::EncodeAdminRecord(admin));
+    const uint32_t adminRef = mapwriter::AdminRecordRef(adminOffset);
     for (size_t i = 0; i < places.size(); ++i) {
         const TTownPlace& p = places[i];
         mapwriter::TNodeRecordDesc node;
@@ -117,7 +118,7 @@ inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map,
         street.name = map.AddLocationString(u"Mühlweg");
         for (const mapwriter::TSearchHouse& house : TownHouses()) {
             mapwriter::TNodeRecordDesc point;
-            point.admin = adminRef;
+            point.admin = adminOffset; // an address point's admin value is its record's offset
             point.hasWiki = point.hasExtra = true;
             point.hasImportance = point.hasContour = true;
             if (!mapwriter::AddressPointNode(house, point))

@@ -74,8 +74,10 @@ struct TSearchHouse {
 
 // Makes node the house's address point: a node of type 3 at the house, its first name field the
 // house number (number << 1, or the text's offset << 1 | 1, the search reads bit 0 as the kind);
-// the node's other fields (its area, the map form's fields) stay as given. False (node untouched)
-// for a number or text offset of 2^30 or more, which the field cannot hold.
+// the node's other fields (its area, the map form's fields) stay as given: a point's area is its
+// admin value, the offset of the area's administrative record (the reader makes the record's
+// reference of it). False (node untouched) for a number or text offset of 2^30 or more, which
+// the field cannot hold.
 bool AddressPointNode(const TSearchHouse& house, TNodeRecordDesc& node);
 
 // A street of the address search, written as a form 2 street record: drawn by its link records,
