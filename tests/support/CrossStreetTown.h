@@ -16,9 +16,11 @@ struct TStreetTownLink {
     uint32 end[2] = {0, 0};
 };
 
-// The links' record offsets. Link i runs from (10i, 10) to (10i + 5, 20) in the tile.
+// The links' record offsets. Link i runs from (10i, 10) to (10i + 5, 20) in the tile. The compact
+// forms' maps carry elevation, which ends a link's routing block.
 inline std::vector<uint32> WriteTown(LocationRecordsMap& map, const std::vector<TStreetTownLink>& town)
 {
+    const bool compact = map.Form() != ELocRecordForm::ePlain;
     // Connections store record offsets, whose widths move the offsets: encode until they hold.
     std::vector<uint32> at(town.size(), 0);
     for (int round = 0; round < 16; ++round) {
@@ -27,6 +29,7 @@ inline std::vector<uint32> WriteTown(LocationRecordsMap& map, const std::vector<
             mapwriter::TDetailedLinkDesc d;
             d.route = PlainRoute();
             d.route.kind = 2;
+            d.route.hasTerrain = compact;
             d.route.connections.clear();
             for (const uint32* group : {town[i].start, town[i].end}) {
                 const uint32 lo = std::min(at[group[0]], at[group[1]]), hi = std::max(at[group[0]], at[group[1]]);

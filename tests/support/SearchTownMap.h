@@ -5,6 +5,7 @@
 // writer. The form is that of compact records with their own area, whose base values state the
 // split index and 64-bit search offsets; with the real storage another reader (the SDK's map
 // database) can open the same files.
+#include "support/CrossStreetTown.h"
 #include "support/LocationRecordsTestSupport.h"
 
 #include <MapWriter/AdminRecordWriter.h>
@@ -52,11 +53,24 @@ inline const std::vector<TTownPlace>& TownPlaces()
     return kPlaces;
 }
 
+// The houses of the town's street, "Mühlweg", each far enough from the others to be a house of
+// its own.
+inline const std::vector<mapwriter::TSearchHouse>& TownHouses()
+{
+    static const std::vector<mapwriter::TSearchHouse> kHouses = {
+        {2, mapwriter::kNoHouseText, 200, 150}, {4, mapwriter::kNoHouseText, 220, 700},
+        {13, mapwriter::kNoHouseText, 240, 1250}};
+    return kHouses;
+}
+
 // Writes the places into map, place i at (20 + 15i, 10 + 12i) of the node tile, the street and
 // their index; the hash indexes of the places in the order given, then the street's (empty when
-// the index cannot be written). The map still needs its Publish.
+// the index cannot be written). With drawnStreet (a map with links) the town also has
+// "Bachgasse", drawn by two links and crossed by "Kirchgasse" at its start and "Schulweg" at its
+// end, filed after "Mühlweg". The map still needs its Publish.
 inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map,
-                                             const std::vector<TTownPlace>& places = TownPlaces())
+                                             const std::vector<TTownPlace>& places = TownPlaces(),
+                                             bool drawnStreet = false)
 {
     std::vector<mapwriter::TSearchPlace> indexed;
     // The localities lie in the town, the points of interest in the records map's country (an
@@ -65,7 +79,8 @@ inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map,
     admin.countryId = uint16_t(LocationRecordsMap::kCountryId);
     admin.present[3] = true;
     admin.offsets[3] = map.AddName(u"Quellbach");
-    const uint32_t adminRef = mapwriter::AdminRecordRef(map.AddAdmin(mapwriter::EncodeAdminRecord(admin)));
+    const uint32_t adminOffset = map.AddAdmin(mapwriter::EncodeAdminRecord(admin));
+    const uint32_t adminRef = mapwriter::AdminRecordRef(adminOffset);
     for (size_t i = 0; i < places.size(); ++i) {
         const TTownPlace& p = places[i];
         mapwriter::TNodeRecordDesc node;
@@ -94,31 +109,47 @@ inline std::vector<uint32_t> WriteSearchTown(LocationRecordsMap& map,
             s.keys.push_back({57, u".a001"});
         indexed.push_back(s);
     }
-    // A street of the town: its name a location string, placed by two address points. The town's
-    // administrative area id, as the records' reading leaves it, is 0: the street is filed under
-    // the place key of the streets of area 0.
+    // A street of the town: its name a location string, placed by the address points of its
+    // houses. The town's administrative area id, as the records' reading leaves it, is 0: the
+    // street is filed under the place key of the streets of area 0.
     {
-        mapwriter::TNodeRecordDesc point;
-        point.type = 3;
-        point.x = 200;
-        point.y = 150;
-        point.names = mapwriter::NameFields({map.AddName(u"")});
-        point.admin = adminRef;
-        point.hasWiki = point.hasExtra = true;
-        point.hasImportance = point.hasContour = true;
-        const uint32_t first = map.AddNode(point);
-        point.x = 220;
-        const uint32_t second = map.AddNode(point);
-        mapwriter::TStreetRecordDesc street;
-        street.form = 2;
+        mapwriter::TSearchStreet street;
         street.hasArea = true;
-        street.streetName = map.AddLocationString(u"Mühlweg");
-        street.points = {{first, LocationRecordsMap::NodeTile()}, {second, LocationRecordsMap::NodeTile()}};
+        street.name = map.AddLocationString(u"Mühlweg");
+        for (const mapwriter::TSearchHouse& house : TownHouses()) {
+            mapwriter::TNodeRecordDesc point;
+            point.admin = adminOffset; // an address point's admin value is its record's offset
+            point.hasWiki = point.hasExtra = true;
+            point.hasImportance = point.hasContour = true;
+            if (!mapwriter::AddressPointNode(house, point))
+                return {};
+            street.points.push_back({map.AddNode(point), LocationRecordsMap::NodeTile()});
+        }
         mapwriter::TSearchPlace s;
-        s.record = map.AddRecord(mapwriter::EncodeStreetRecord(street));
+        std::vector<uint8_t> record;
+        if (!mapwriter::EncodeSearchStreet(street, record) || !mapwriter::TownStreetsKey(0, s.keys.emplace_back()))
+            return {};
+        s.record = map.AddRecord(record);
         s.kind = 6;
         s.name = u"Mühlweg";
-        s.keys.push_back({59, u".c00000000"});
+        indexed.push_back(s);
+    }
+    if (drawnStreet) {
+        const uint32_t bach = map.AddName(u"Bachgasse"), kirch = map.AddName(u"Kirchgasse"),
+                       schul = map.AddName(u"Schulweg");
+        // Links name their streets by the tile's first administrative record: the town's.
+        const std::vector<uint32_t> links = WriteTown(
+            map, {{bach, {2, 2}, {1, 1}}, {bach, {0, 0}, {3, 3}}, {kirch, {0, 0}, {0, 0}}, {schul, {1, 1}, {1, 1}}});
+        mapwriter::TSearchStreet street;
+        street.hasArea = true;
+        street.links = {{links[0], LocationRecordsMap::NodeTile()}, {links[1], LocationRecordsMap::NodeTile()}};
+        mapwriter::TSearchPlace s;
+        std::vector<uint8_t> record;
+        if (!mapwriter::EncodeSearchStreet(street, record) || !mapwriter::TownStreetsKey(0, s.keys.emplace_back()))
+            return {};
+        s.record = map.AddRecord(record);
+        s.kind = 6;
+        s.name = u"Bachgasse";
         indexed.push_back(s);
     }
     // Node reads take a record's greatest length: a map's tile holds more data after its nodes.

@@ -54,9 +54,9 @@ protected:
         qortest::ReleaseBeforeEachPlatformStop(&CLocationEngine::CExecutionController::Release);
         m_registry = std::make_unique<qortest::ScopedRegistry>();
         ASSERT_NE(m_registry->UseOnlineServices(), nullptr);
-        m_town = std::make_unique<qortest::LocationRecordsMap>(qortest::ELocRecordForm::eCompactArea, 0, false, true);
+        m_town = std::make_unique<qortest::LocationRecordsMap>(qortest::ELocRecordForm::eCompactArea, 0, true, true);
         ASSERT_TRUE(m_town->IsValid());
-        ASSERT_FALSE(qortest::WriteSearchTown(*m_town).empty());
+        ASSERT_FALSE(qortest::WriteSearchTown(*m_town, qortest::TownPlaces(), true).empty());
         ASSERT_TRUE(m_town->Publish());
         m_world = pz::make_shared<CWorldMapDB>();
         ASSERT_TRUE(m_world->DBReader::CDBReader::Create(m_town->WorldMapPath().c_str(), nullptr));
@@ -156,8 +156,8 @@ TEST_F(TownService, TextSearchesListTheTownsPlacesAndCompleteOnce)
 }
 
 // The guided steps below the country item: the address search of the country's localities, then
-// of the town's streets; the results carry the guided variables of their level from the landmark
-// conversion.
+// of the town's streets, then of a street's house numbers and of the streets that cross it; the
+// results carry the guided variables of their level from the landmark conversion.
 TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountryAndItsStreet)
 {
     m_service->Preferences().SetSearchOnlyOnboard(true);
@@ -187,9 +187,61 @@ TEST_F(TownService, AnAddressDescentFindsTheTownBelowItsCountryAndItsStreet)
     EXPECT_EQ(heard.m_results, std::vector<int>{0});
     EXPECT_EQ(qortest::LandmarkNames(*streets), std::vector<std::string>{"Mühlweg"});
     if (streets->GetCount() == 1) {
-        EXPECT_EQ(m_service->GetAddressDetailLevel(streets->GetItem(0)), qor::EAddressDetailLevel_Street);
+        const qor::ILandmark* mill = streets->GetItem(0);
+        EXPECT_EQ(m_service->GetAddressDetailLevel(mill), qor::EAddressDetailLevel_Street);
+        // The houses of the street whose numbers start with the typed one; a typed number that no
+        // house carries exactly is estimated on the street (the guided search estimates) before
+        // those that start with it.
+        const struct {
+            const char* typed;
+            std::vector<std::string> names;
+        } houseSteps[] = {{"", {"<2> Mühlweg", "<4> Mühlweg", "<13> Mühlweg"}},
+                          {"1", {"<1> Mühlweg", "<13> Mühlweg"}},
+                          {"4", {"<4> Mühlweg"}}};
+        for (const auto& step : houseSteps) {
+            SCOPED_TRACE(std::string("house ") + step.typed);
+            TLandmarkList* houses = new TLandmarkList();
+            Recorder told;
+            const qorImpl::CString number(step.typed, -1);
+            ASSERT_EQ(
+                m_service->Search(*houses, mill, &number, qor::EAddressDetailLevel_HouseNumber, TListener(&told)), 0);
+            ASSERT_TRUE(RunToEnd());
+            EXPECT_EQ(told.m_results, std::vector<int>{0});
+            EXPECT_EQ(qortest::LandmarkNames(*houses), step.names);
+            for (int i = 0; i < houses->GetCount(); ++i)
+                EXPECT_EQ(m_service->GetAddressDetailLevel(houses->GetItem(i)), qor::EAddressDetailLevel_HouseNumber);
+            houses->Release();
+        }
     }
     streets->Release();
+
+    // The street drawn by links: below it the streets that cross it.
+    TLandmarkList* drawn = new TLandmarkList();
+    Recorder found;
+    const qorImpl::CString bach("bachgasse", -1);
+    ASSERT_EQ(m_service->Search(*drawn, town, &bach, qor::EAddressDetailLevel_Street, TListener(&found)), 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(found.m_results, std::vector<int>{0});
+    ASSERT_EQ(qortest::LandmarkNames(*drawn), std::vector<std::string>{"Bachgasse"});
+    // The streets met along its links, each once; a typed name keeps those it starts.
+    const struct {
+        const char* typed;
+        std::vector<std::string> names;
+    } crossingSteps[] = {{"", {"Kirchgasse", "Schulweg"}}, {"schul", {"Schulweg"}}, {"markt", {}}};
+    for (const auto& step : crossingSteps) {
+        SCOPED_TRACE(std::string("crossing ") + step.typed);
+        TLandmarkList* crossings = new TLandmarkList();
+        Recorder told;
+        const qorImpl::CString name(step.typed, -1);
+        ASSERT_EQ(m_service->Search(*crossings, drawn->GetItem(0), &name, qor::EAddressDetailLevel_Crossing,
+                                    TListener(&told)),
+                  0);
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(told.m_results, std::vector<int>{0});
+        EXPECT_EQ(qortest::LandmarkNames(*crossings), step.names);
+        crossings->Release();
+    }
+    drawn->Release();
 
     // A village the word does not name stays out; a word of none gives nothing.
     const struct {

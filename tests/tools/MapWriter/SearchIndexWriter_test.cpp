@@ -79,4 +79,100 @@ TEST(SearchIndexWriter, RefusesWhatTheSearchCouldNotMeet)
     }
 }
 
+// The place keys' digits and the numbers they cannot hold.
+TEST(SearchIndexWriter, PlaceKeysOfTheAddressSearch)
+{
+    mapwriter::TSearchKey key;
+    ASSERT_TRUE(mapwriter::CountryPlacesKey(7, key));
+    EXPECT_EQ(key.type, 57u);
+    EXPECT_EQ(key.key, u".a007");
+    ASSERT_TRUE(mapwriter::TownStreetsKey(4711, key));
+    EXPECT_EQ(key.type, 59u);
+    EXPECT_EQ(key.key, u".c00004711");
+    ASSERT_TRUE(mapwriter::TownStreetsKey(99999999, key));
+    EXPECT_EQ(key.key, u".c99999999");
+    EXPECT_FALSE(mapwriter::CountryPlacesKey(1000, key));
+    EXPECT_FALSE(mapwriter::TownStreetsKey(100000000, key));
+    EXPECT_EQ(key.key, u".c99999999") << "left as it was";
+}
+
+// A house's number or text lands in its point's first name field with the kind in bit 0 (the
+// stored field shifts it once more for the chain bit); what the field cannot hold is refused.
+TEST(SearchIndexWriter, AddressPointsCarryTheHouseNumbers)
+{
+    const struct {
+        const char* name;
+        uint32_t number, text;
+        bool written;
+        uint32_t field; // as stored
+    } cases[] = {
+        {"a number", 12, mapwriter::kNoHouseText, true, 12u << 2},
+        {"number 0", 0, mapwriter::kNoHouseText, true, 0},
+        {"a text", 3, 40, true, (40u << 1 | 1) << 1},
+        {"the largest number", (1u << 30) - 1, mapwriter::kNoHouseText, true, ((1u << 30) - 1) << 2},
+        {"a number past the field", 1u << 30, mapwriter::kNoHouseText, false, 0},
+        {"a text offset past the field", 1, 1u << 30, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mapwriter::TNodeRecordDesc node;
+        node.admin = 9;
+        node.hasWiki = true;
+        const mapwriter::TSearchHouse house{c.number, c.text, 30, 40};
+        ASSERT_EQ(mapwriter::AddressPointNode(house, node), c.written);
+        if (!c.written) {
+            EXPECT_EQ(node.type, 0u) << "left as it was";
+            continue;
+        }
+        EXPECT_EQ(node.type, 3u);
+        EXPECT_EQ(std::make_pair(node.x, node.y), std::make_pair(30u, 40u));
+        EXPECT_EQ(node.names, std::vector<uint32_t>{c.field});
+        EXPECT_EQ(node.admin, 9u);
+        EXPECT_TRUE(node.hasWiki);
+    }
+}
+
+// A street is written as drawn by its links or as named and placed by its points; a record that
+// would name it by nothing, or carry a name the form drops beside its links, is refused.
+TEST(SearchIndexWriter, AddressStreetsNamedByTheirLinksOrByALocationString)
+{
+    mapwriter::TSearchStreet drawn;
+    drawn.links = {{10, 5}, {30, 5}};
+    drawn.points = {{100, 5}};
+    mapwriter::TSearchStreet placed;
+    placed.name = 8;
+    placed.points = {{100, 5}, {120, 5}};
+    placed.hasArea = true;
+    for (const mapwriter::TSearchStreet& s : {drawn, placed}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(mapwriter::EncodeSearchStreet(s, bytes));
+        mapwriter::TStreetRecordDesc expected;
+        expected.hasArea = s.hasArea;
+        expected.streetName = s.links.empty() ? s.name : 0;
+        expected.links = s.links;
+        expected.points = s.points;
+        EXPECT_EQ(bytes, mapwriter::EncodeStreetRecord(expected));
+    }
+
+    mapwriter::TSearchStreet unnamed = placed;
+    unnamed.name = mapwriter::kNoHouseText;
+    mapwriter::TSearchStreet pointless = placed;
+    pointless.points.clear();
+    mapwriter::TSearchStreet both = drawn;
+    both.name = 8;
+    mapwriter::TSearchStreet farLink = drawn;
+    farLink.links.push_back({1u << 31, 5});
+    const struct {
+        const char* name;
+        mapwriter::TSearchStreet street;
+    } refused[] = {{"no links and no name", unnamed}, {"a name without a point", pointless},
+                   {"a name beside links", both}, {"a link offset past the field", farLink}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = {1};
+        EXPECT_FALSE(mapwriter::EncodeSearchStreet(c.street, bytes));
+        EXPECT_EQ(bytes, std::vector<uint8_t>{1}) << "left as it was";
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <MapWriter/SplitBlockWriter.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace mapwriter {
@@ -98,6 +99,73 @@ bool BuildSearchIndex(const std::vector<TSearchPlace>& places, bool compressed, 
         index.baseTables[table.first] = std::move(written.baseTable);
     }
     out = std::move(index);
+    return true;
+}
+
+namespace {
+
+std::u16string Digits(const char* prefix, uint32_t value, int width)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "%s%0*u", prefix, width, value);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+// The largest value of a house-number field's payload: the field is a 32-bit name field whose
+// bit 0 is the chain bit, and the payload's bit 0 the kind.
+constexpr uint32_t kHouseFieldLimit = 1u << 30;
+constexpr uint32_t kLinkOffsetLimit = 1u << 31;
+
+} // namespace
+
+bool CountryPlacesKey(uint32_t country, TSearchKey& out)
+{
+    if (country > 999)
+        return false;
+    out = {57, Digits(".a", country, 3)};
+    return true;
+}
+
+bool TownStreetsKey(uint32_t area, TSearchKey& out)
+{
+    if (area > 99999999)
+        return false;
+    out = {59, Digits(".c", area, 8)};
+    return true;
+}
+
+bool AddressPointNode(const TSearchHouse& house, TNodeRecordDesc& node)
+{
+    const bool text = house.text != kNoHouseText;
+    const uint32_t value = text ? house.text : house.number;
+    if (value >= kHouseFieldLimit)
+        return false;
+    node.type = 3;
+    node.x = house.x;
+    node.y = house.y;
+    node.names = NameFields({value << 1 | (text ? 1u : 0u)});
+    return true;
+}
+
+bool EncodeSearchStreet(const TSearchStreet& street, std::vector<uint8_t>& out)
+{
+    const bool named = street.name != kNoHouseText;
+    if (street.links.empty() ? !named || street.points.empty() : named)
+        return false;
+    for (const auto& link : street.links)
+        if (link.first >= kLinkOffsetLimit)
+            return false;
+    TStreetRecordDesc record;
+    record.form = 2;
+    record.x = street.x;
+    record.y = street.y;
+    record.hasArea = street.hasArea;
+    record.area = street.area;
+    record.areaTile = street.areaTile;
+    record.streetName = named ? street.name : 0;
+    record.links = street.links;
+    record.points = street.points;
+    out = EncodeStreetRecord(record);
     return true;
 }
 
