@@ -176,7 +176,7 @@ template <class I, bool sharedFirst = false, class... A> Row S(std::string name,
                    else
                        o.result = sdk.Produce(made, args..., shared);
                    o.out = made == Before<I>() ? Out::Untouched : made ? Out::Object : Out::Null;
-                   EXPECT_EQ(shared, nullptr) << "no maker stands behind the seam";
+                   EXPECT_EQ(shared != nullptr, o.result == 0) << "an object only from a maker that made one";
                    return o;
                }};
 }
@@ -416,12 +416,12 @@ protected:
             S<sense::IDataSource>("sense::IDataSource simulation", -45, Null, std::cref(Unread<qor::Route>())),
             S<sense::IDataSource>("sense::IDataSource external", -45, Null, noSource),
             S<sense::IDataSource>("sense::IDataSource of types", -45, Null, std::cref(*types)),
-            S<sense::IPosition>("sense::IPosition", -45, Same, t, d, d, d, d, d, d, d, d, d),
+            S<sense::IPosition>("sense::IPosition", 0, Same, t, d, d, d, d, d, d, d, d, d),
             S<sense::IPosition>("sense::IPosition NMEA", -45, Same, path),
-            S<sense::IAcceleration>("sense::IAcceleration", -45, Same, t, d, d, d,
+            S<sense::IAcceleration>("sense::IAcceleration", 0, Same, t, d, d, d,
                                     static_cast<sense::EUnitOfMeasurement>(0)),
-            S<sense::IRotationRate>("sense::IRotationRate", -45, Same, t, d, d, d),
-            S<sense::ICamera>("sense::ICamera", -45, Same, t, std::cref(Unread<sense::CameraConfiguration>()),
+            S<sense::IRotationRate>("sense::IRotationRate", 0, Same, t, d, d, d),
+            S<sense::ICamera>("sense::ICamera", 0, Same, t, std::cref(Unread<sense::CameraConfiguration>()),
                               static_cast<void*>(nullptr), static_cast<sense::EDirectBufferType>(0)),
             R<qor::ILogUploader>("ILogUploader", Produced, -45, Null, Listener<qor::ILogUploaderListener>()),
             R<IList<weather::Parameter>>("IList<weather::Parameter>", List, 0, Obj),
@@ -830,15 +830,17 @@ TEST_F(SdkFactoriesTest, DataSourceOfTypesWrapsAnApplicationFedSourceOfACopyOfTh
     qorImpl::CListImpl<qor::sense::EDataType, qor::sense::EDataType> types;
     types.AppendItem(static_cast<qor::sense::EDataType>(1));
     types.AppendItem(static_cast<qor::sense::EDataType>(12));
-    ScopedMaker<qorImpl::ExternalDataSource::TProduceSeam> fed(
-        [&](TSource& out, const qor::List<qor::sense::EDataType>& copy) {
+    std::weak_ptr<qor::sense::IDataSource> fed;
+    ScopedMaker<qorImpl::SenseDataSource::TExternalSeam> wrap([&](TSource& out, TSource source) {
+        const auto external = std::dynamic_pointer_cast<qorImpl::ExternalDataSource>(source);
+        EXPECT_TRUE(external) << "an application-fed source";
+        if (external) {
+            const qor::List<qor::sense::EDataType> copy = external->getAvailableDataTypes();
             EXPECT_NE(copy.getConst(), &types) << "a copy, not the caller's list";
             EXPECT_EQ(copy->ToStd(), types.ToStd());
-            out = SourceToken(anchor, 5);
-            return 0;
-        });
-    ScopedMaker<qorImpl::SenseDataSource::TExternalSeam> wrap([&](TSource& out, TSource source) {
-        EXPECT_EQ(source, SourceToken(anchor, 5));
+            EXPECT_TRUE(external->isStopped());
+        }
+        fed = source;
         out = SourceToken(anchor, 6);
         return 0;
     });
@@ -847,49 +849,79 @@ TEST_F(SdkFactoriesTest, DataSourceOfTypesWrapsAnApplicationFedSourceOfACopyOfTh
     EXPECT_EQ(Sdk().Produce(out, types, shared), 0);
     EXPECT_EQ(out, Token<qor::sense::IDataSource>(6));
     EXPECT_EQ(shared.get(), out);
+    EXPECT_TRUE(fed.expired()) << "the wrapper that did not keep the source let it go";
 }
 
 TEST_F(SdkFactoriesTest, SensorRecordsGoOnlyIntoTheSharedOut)
 {
-    const auto anchor = std::make_shared<int>(0);
-    std::vector<double> position;
-    std::string sentence;
-    int camera = 0;
-    int made = 0;
-    // The maker's answer: 0 with a record, 0 with none, or a failure.
-    int makerResult = 0;
-    bool makerMakes = true;
-    auto give = [&](auto& out, int n) {
-        using P = typename std::decay_t<decltype(out)>::element_type;
-        ++made;
-        out = makerMakes ? std::shared_ptr<P>(anchor, Token<P>(n)) : nullptr;
-        return makerResult;
+    const auto held = std::make_shared<int>(0);
+    auto check = [&](auto* out, auto& shared, int result, int kind) {
+        using P = std::remove_pointer_t<decltype(out)>;
+        EXPECT_EQ(result, 0) << kind;
+        EXPECT_EQ(out, Before<P>()) << kind << ": the plain out is not written";
+        ASSERT_TRUE(shared) << kind;
+        EXPECT_EQ(int(shared->getType()), kind);
+        EXPECT_EQ(shared.use_count(), 1) << kind << ": the caller's pointer is the record's one owner";
+        EXPECT_EQ(shared->getAcquisitionTimestamp(), 1) << kind;
     };
-    ScopedMaker<ExternalPosition::TMakeSeam> p([&](std::shared_ptr<qor::sense::IPosition>& out, int64_t time,
-                                                   double lat, double lon, double alt, double course, double speed,
-                                                   double sa, double ha, double va, double ca) {
-        position = {static_cast<double>(time), lat, lon, alt, course, speed, sa, ha, va, ca};
-        return give(out, 1);
-    });
+    {
+        std::shared_ptr<qor::sense::IPosition> shared(held, Token<qor::sense::IPosition>(7));
+        qor::sense::IPosition* out = Before<qor::sense::IPosition>();
+        check(out, shared, Sdk().Produce(out, 1, 2., 3., 4., 5., 6., 7., 8., 9., 10., shared), 8);
+        const std::vector<double> values = {shared->getLatitude(),           shared->getLongitude(),
+                                            shared->getAltitude(),           shared->getCourse(),
+                                            shared->getSpeed(),              shared->getSpeedAccuracy(),
+                                            shared->getHorizontalAccuracy(), shared->getVerticalAccuracy(),
+                                            shared->getCourseAccuracy()};
+        EXPECT_EQ(values, (std::vector<double>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    }
+    {
+        std::shared_ptr<qor::sense::IAcceleration> shared(held, Token<qor::sense::IAcceleration>(7));
+        qor::sense::IAcceleration* out = Before<qor::sense::IAcceleration>();
+        check(out, shared,
+              Sdk().Produce(out, 1, 2., 3., 4., static_cast<qor::sense::EUnitOfMeasurement>(1), shared), 0);
+        EXPECT_EQ((std::vector<double>{shared->getX(), shared->getY(), shared->getZ()}),
+                  (std::vector<double>{2, 3, 4}));
+        EXPECT_EQ(int(shared->getUnit()), 1);
+    }
+    {
+        std::shared_ptr<qor::sense::IRotationRate> shared(held, Token<qor::sense::IRotationRate>(7));
+        qor::sense::IRotationRate* out = Before<qor::sense::IRotationRate>();
+        check(out, shared, Sdk().Produce(out, 1, 2., 3., 4., shared), 10);
+        EXPECT_EQ((std::vector<double>{shared->getX(), shared->getY(), shared->getZ()}),
+                  (std::vector<double>{2, 3, 4}));
+    }
+    {
+        std::shared_ptr<qor::sense::ICamera> shared(held, Token<qor::sense::ICamera>(7));
+        qor::sense::ICamera* out = Before<qor::sense::ICamera>();
+        qor::sense::CameraConfiguration configuration;
+        configuration.frameWidth = 4;
+        configuration.frameHeight = 2;
+        unsigned char* buffer = new unsigned char[12];
+        check(out, shared,
+              Sdk().Produce(out, 1, configuration, static_cast<void*>(buffer),
+                            static_cast<qor::sense::EDirectBufferType>(1), shared),
+              4);
+        EXPECT_EQ(shared->getDirectBuffer(), buffer);
+        EXPECT_EQ(shared->getCameraConfiguration()->frameWidth, 4);
+    }
+    EXPECT_EQ(held.use_count(), 1) << "every record replaced what the shared pointer held";
+}
+
+TEST_F(SdkFactoriesTest, PositionOfASentenceHandsOnTheParsersAnswer)
+{
+    const auto anchor = std::make_shared<int>(0);
+    std::string sentence;
+    // The parser's answer: 0 with a position, 0 with none, or a failure.
+    int parserResult = 0;
+    bool parserMakes = true;
     ScopedMaker<NmeaSentenceParser::TParseSeam> nmea(
         [&](std::shared_ptr<qor::sense::IPosition>& out, const qor::String& text) {
             sentence = text->ConvertToString(0, -1).c_str();
-            return give(out, 2);
+            out = parserMakes ? std::shared_ptr<qor::sense::IPosition>(anchor, Token<qor::sense::IPosition>(2))
+                              : nullptr;
+            return parserResult;
         });
-    ScopedMaker<ExternalAcceleration::TMakeSeam> a(
-        [&](std::shared_ptr<qor::sense::IAcceleration>& out, int64_t, double, double, double,
-            qor::sense::EUnitOfMeasurement) { return give(out, 3); });
-    ScopedMaker<ExternalRotationRate::TMakeSeam> r(
-        [&](std::shared_ptr<qor::sense::IRotationRate>& out, int64_t, double, double, double) {
-            return give(out, 4);
-        });
-    ScopedMaker<ExternalCamera::TMakeSeam> c([&](std::shared_ptr<qor::sense::ICamera>& out, int64_t,
-                                                 const qor::sense::CameraConfiguration&, void* buffer,
-                                                 qor::sense::EDirectBufferType) {
-        camera = buffer == Token<void>(5) ? 5 : -1;
-        return give(out, 5);
-    });
-
     const struct {
         bool makes;
         int result;
@@ -897,49 +929,18 @@ TEST_F(SdkFactoriesTest, SensorRecordsGoOnlyIntoTheSharedOut)
     } answers[] = {{true, 0, 0}, {false, 0, -14}, {false, -15, -15}};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.expected);
-        makerMakes = answer.makes;
-        makerResult = answer.result;
-        made = 0;
+        parserMakes = answer.makes;
+        parserResult = answer.result;
         const auto held = std::make_shared<int>(0);
-        auto check = [&](auto* out, auto& shared, int result, int n) {
-            using P = std::remove_pointer_t<decltype(out)>;
-            EXPECT_EQ(result, answer.expected) << n;
-            EXPECT_EQ(out, Before<P>()) << n << ": the plain out is not written";
-            EXPECT_EQ(shared.get(), answer.makes ? Token<P>(n) : nullptr) << n;
-        };
-        {
-            std::shared_ptr<qor::sense::IPosition> shared(held, Token<qor::sense::IPosition>(7));
-            qor::sense::IPosition* out = Before<qor::sense::IPosition>();
-            check(out, shared, Sdk().Produce(out, 1, 2., 3., 4., 5., 6., 7., 8., 9., 10., shared), 1);
-            EXPECT_EQ(position, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-            // A handle sharing no object with the token's address (the public records know their own
-            // shared handle, which an owning handle would fill in through the token).
-            shared = std::shared_ptr<qor::sense::IPosition>(std::shared_ptr<void>(), Token<qor::sense::IPosition>(7));
-            check(out, shared, Sdk().Produce(out, qor::String("$GPRMC,1"), shared), 2);
-            EXPECT_EQ(sentence, "$GPRMC,1");
-        }
-        {
-            std::shared_ptr<qor::sense::IAcceleration> shared(held, Token<qor::sense::IAcceleration>(7));
-            qor::sense::IAcceleration* out = Before<qor::sense::IAcceleration>();
-            check(out, shared,
-                  Sdk().Produce(out, 1, 0., 0., 0., static_cast<qor::sense::EUnitOfMeasurement>(0), shared), 3);
-        }
-        {
-            std::shared_ptr<qor::sense::IRotationRate> shared(held, Token<qor::sense::IRotationRate>(7));
-            qor::sense::IRotationRate* out = Before<qor::sense::IRotationRate>();
-            check(out, shared, Sdk().Produce(out, 1, 0., 0., 0., shared), 4);
-        }
-        {
-            std::shared_ptr<qor::sense::ICamera> shared(held, Token<qor::sense::ICamera>(7));
-            qor::sense::ICamera* out = Before<qor::sense::ICamera>();
-            check(out, shared,
-                  Sdk().Produce(out, 1, Unread<qor::sense::CameraConfiguration>(), Token<void>(5),
-                                static_cast<qor::sense::EDirectBufferType>(0), shared),
-                  5);
-            EXPECT_EQ(camera, 5);
-        }
-        EXPECT_EQ(made, 5);
-        EXPECT_EQ(held.use_count(), 1) << "every record replaced what the shared pointer held";
+        // A handle sharing no object with the token's address (the public records know their own
+        // shared handle, which an owning handle would fill in through the token).
+        std::shared_ptr<qor::sense::IPosition> shared(held, Token<qor::sense::IPosition>(7));
+        qor::sense::IPosition* out = Before<qor::sense::IPosition>();
+        EXPECT_EQ(Sdk().Produce(out, qor::String("$GPRMC,1"), shared), answer.expected);
+        EXPECT_EQ(out, Before<qor::sense::IPosition>()) << "the plain out is not written";
+        EXPECT_EQ(shared.get(), answer.makes ? Token<qor::sense::IPosition>(2) : nullptr);
+        EXPECT_EQ(sentence, "$GPRMC,1");
+        EXPECT_EQ(held.use_count(), 1) << "the position replaced what the shared pointer held";
     }
 }
 

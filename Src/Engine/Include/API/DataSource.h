@@ -3,9 +3,12 @@
 // typed record interfaces are in Position.h, Compass.h, Orientation.h, SenseCamera.h and
 // SenseRecords.h.
 #include <API/Listener.h>
+#include <API/List.h>
 #include <API/Parameter.h>
+#include <API/String.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace qor {
@@ -64,18 +67,45 @@ public:
     virtual void onNewData(std::weak_ptr<IDataSource>, std::shared_ptr<IData>) {}
 };
 
-class IDataSource {
+// Operations in their slot order. The bodies here answer as a source that offers nothing; a
+// source overrides what it has.
+class IDataSource : public std::enable_shared_from_this<IDataSource> {
 public:
     virtual ~IDataSource() = default;
+    // Both give 0, or an API error code.
+    virtual int stop() { return -4; }
+    virtual int start() { return -4; }
+    virtual bool isStopped() const { return true; }
+    // 0 none (not initialised), 1 live, 2 playback.
+    virtual int getDataSourceType() const { return 0; }
+    virtual bool isDataTypeAvailable(EDataType) const { return false; }
+    // The kind's name; empty for a value that is no kind.
+    virtual String getDataTypeDescription(EDataType) const { return String(); }
+    virtual List<EDataType> getAvailableDataTypes() const { return List<EDataType>(); }
+    // The newest record of type; null when there is none.
+    virtual std::shared_ptr<IData> getLatestData(EDataType) const { return nullptr; }
+    virtual void setConfiguration(EDataType, std::shared_ptr<std::map<String, String>>) {}
+    // The kind's preferences as key and value texts; null when there are none.
+    virtual std::shared_ptr<std::map<String, String>> getConfiguration(EDataType) const { return nullptr; }
+    virtual int setPreferences(EDataType, const List<Parameter>&) { return -4; }
+    virtual SearchableParameterList getPreferences(EDataType) const { return SearchableParameterList(); }
     // Registers listener for records of type (parameters may be empty): 0, or an API error code.
     virtual int addListener(Listener<IDataSourceListener> listener, EDataType type, const List<Parameter>& parameters,
                             bool) = 0;
+    // Drops listener's registration for type: 0, or an API error code.
+    virtual int removeListener(Listener<IDataSourceListener>, EDataType) { return -11; }
     // Drops every registration of listener, whatever its record type: 0, or an API error code.
     virtual int removeListener(Listener<IDataSourceListener> listener) = 0;
-    // The newest record of type; null when there is none.
-    virtual std::shared_ptr<IData> getLatestData(EDataType) const { return nullptr; }
+    // 1 a source of the engine, 2 one backed by the application.
+    virtual int getOrigin() const { return 2; }
     // The replay control; an empty handle for a source that does not play back (live positions).
     virtual Listener<IPlayback> getPlayback() { return Listener<IPlayback>(); }
+    virtual int setMockData(EDataType, std::shared_ptr<IData>) { return -4; }
+    virtual bool isMockData(EDataType) const { return false; }
+    // True for the engine's own sources.
+    virtual bool isSDKInstance() const { return false; }
+    // Hands an application's record to the source: true when it was accepted.
+    virtual bool pushData(std::shared_ptr<IData>) { return false; }
 };
 
 } // namespace sense

@@ -17,6 +17,7 @@ namespace sense {
 
 class IPosition : public IData {
 public:
+    EDataType getType() const override { return Position; }
     // Milliseconds since 1970-01-01 UTC of the satellite fix; 0 when unknown.
     virtual int64_t getSatelliteTime() const { return 0; }
     // 0 the satellite receiver, 1 the network, 2 anything else.

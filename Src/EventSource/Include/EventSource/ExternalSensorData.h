@@ -1,73 +1,176 @@
 #pragma once
-// Stand-in for the application-fed sensor records until the sensor data types land here: no
-// record class is here yet, so none is made (-45) unless a maker is set on its seam. Each record
-// is made together with its shared-ownership block. Their owner replaces the bodies in this file.
+// The sensor records an application makes through the SDK and pushes into its own data source:
+// positions, accelerations, rotation rates, compass headings and camera frames. Each is immutable
+// once made and held by std::shared_ptr; no record checks its values.
+#include <API/Compass.h>
+#include <API/Position.h>
+#include <API/SenseCamera.h>
+#include <API/SenseRecords.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace qor {
 class String;
 }
-namespace qor::sense {
-class IPosition;
-class IAcceleration;
-class IRotationRate;
-class ICamera;
-struct CameraConfiguration;
-enum EUnitOfMeasurement : int;
-enum EDirectBufferType : int;
-} // namespace qor::sense
 
-class ExternalPosition {
+namespace qorImpl {
+// A new record of type R in out, made with its shared-ownership block; 0.
+template <class R, class I, class... A> int MakeSenseRecord(std::shared_ptr<I>& out, A&&... args)
+{
+    out = std::make_shared<R>(std::forward<A>(args)...);
+    return 0;
+}
+} // namespace qorImpl
+
+// A position as the application's receiver reports it: every value present; an accuracy counts
+// only when it is not negative (-1 marks a missing one, and NaN fails the comparison too).
+class ExternalPosition : public qor::sense::IPosition {
 public:
-    // Time, then latitude, longitude, altitude, course, speed, speed accuracy, horizontal,
-    // vertical and course accuracy.
-    using TMakeSeam = qorImpl::TProducerSeam<ExternalPosition,
-                                             int(std::shared_ptr<qor::sense::IPosition>& out, int64_t time, double lat,
-                                                 double lon, double alt, double course, double speed,
-                                                 double speedAccuracy, double horizontalAccuracy,
-                                                 double verticalAccuracy, double courseAccuracy)>;
+    ExternalPosition(int64_t time, double latitude, double longitude, double altitude, double course, double speed,
+                     double speedAccuracy, double horizontalAccuracy, double verticalAccuracy, double courseAccuracy)
+        : m_time(time), m_latitude(latitude), m_longitude(longitude), m_altitude(altitude), m_course(course),
+          m_speed(speed), m_speedAccuracy(speedAccuracy), m_horizontalAccuracy(horizontalAccuracy),
+          m_verticalAccuracy(verticalAccuracy), m_courseAccuracy(courseAccuracy)
+    {
+    }
+    // The values in the constructor's order.
     template <class... A> static int Make(std::shared_ptr<qor::sense::IPosition>& out, A... args)
     {
-        return TMakeSeam::Produce(out, args...);
+        return qorImpl::MakeSenseRecord<ExternalPosition>(out, args...);
     }
+
+    qor::sense::EDataType getType() const override { return qor::sense::Position; }
+    int64_t getAcquisitionTimestamp() const override { return m_time; }
+    int64_t getSatelliteTime() const override { return m_time; }
+    int getProvider() const override { return 0; }
+    double getLatitude() const override { return m_latitude; }
+    double getLongitude() const override { return m_longitude; }
+    double getAltitude() const override { return m_altitude; }
+    double getSpeed() const override { return m_speed; }
+    double getSpeedAccuracy() const override { return m_speedAccuracy; }
+    double getCourse() const override { return m_course; }
+    double getCourseAccuracy() const override { return m_courseAccuracy; }
+    double getHorizontalAccuracy() const override { return m_horizontalAccuracy; }
+    double getVerticalAccuracy() const override { return m_verticalAccuracy; }
+    // The receiver's fix is taken as a 3D one.
+    int getFixQuality() const override { return 3; }
+    bool hasCoordinates() const override { return true; }
+    bool hasAltitude() const override { return true; }
+    bool hasSpeed() const override { return true; }
+    bool hasSpeedAccuracy() const override { return m_speedAccuracy >= 0.0; }
+    bool hasCourse() const override { return true; }
+    bool hasCourseAccuracy() const override { return m_courseAccuracy >= 0.0; }
+    bool hasHorizontalAccuracy() const override { return m_horizontalAccuracy >= 0.0; }
+    bool hasVerticalAccuracy() const override { return m_verticalAccuracy >= 0.0; }
+
+private:
+    const int64_t m_time;
+    const double m_latitude, m_longitude, m_altitude, m_course, m_speed;
+    const double m_speedAccuracy, m_horizontalAccuracy, m_verticalAccuracy, m_courseAccuracy;
 };
 
-class ExternalAcceleration {
+class ExternalAcceleration : public qor::sense::IAcceleration {
 public:
-    using TMakeSeam =
-        qorImpl::TProducerSeam<ExternalAcceleration, int(std::shared_ptr<qor::sense::IAcceleration>& out, int64_t time,
-                                                         double x, double y, double z,
-                                                         qor::sense::EUnitOfMeasurement unit)>;
+    // unit: 0 multiples of standard gravity, 1 metres per second squared.
+    ExternalAcceleration(int64_t time, double x, double y, double z, qor::sense::EUnitOfMeasurement unit)
+        : m_time(time), m_x(x), m_y(y), m_z(z), m_unit(unit)
+    {
+    }
     template <class... A> static int Make(std::shared_ptr<qor::sense::IAcceleration>& out, A... args)
     {
-        return TMakeSeam::Produce(out, args...);
+        return qorImpl::MakeSenseRecord<ExternalAcceleration>(out, args...);
     }
+
+    int64_t getAcquisitionTimestamp() const override { return m_time; }
+    double getX() const override { return m_x; }
+    double getY() const override { return m_y; }
+    double getZ() const override { return m_z; }
+    qor::sense::EUnitOfMeasurement getUnit() const override { return m_unit; }
+
+private:
+    const int64_t m_time;
+    const double m_x, m_y, m_z;
+    const qor::sense::EUnitOfMeasurement m_unit;
 };
 
-class ExternalRotationRate {
+class ExternalRotationRate : public qor::sense::IRotationRate {
 public:
-    using TMakeSeam = qorImpl::TProducerSeam<ExternalRotationRate, int(std::shared_ptr<qor::sense::IRotationRate>& out,
-                                                                       int64_t time, double x, double y, double z)>;
+    ExternalRotationRate(int64_t time, double x, double y, double z) : m_time(time), m_x(x), m_y(y), m_z(z) {}
     template <class... A> static int Make(std::shared_ptr<qor::sense::IRotationRate>& out, A... args)
     {
-        return TMakeSeam::Produce(out, args...);
+        return qorImpl::MakeSenseRecord<ExternalRotationRate>(out, args...);
     }
+
+    int64_t getAcquisitionTimestamp() const override { return m_time; }
+    double getX() const override { return m_x; }
+    double getY() const override { return m_y; }
+    double getZ() const override { return m_z; }
+
+private:
+    const int64_t m_time;
+    const double m_x, m_y, m_z;
 };
 
-class ExternalCamera {
+// Made by the application itself: the SDK has no maker of compass records.
+class ExternalCompass : public qor::sense::ICompass {
 public:
-    using TMakeSeam = qorImpl::TProducerSeam<ExternalCamera,
-                                             int(std::shared_ptr<qor::sense::ICamera>& out, int64_t time,
-                                                 const qor::sense::CameraConfiguration& configuration, void* buffer,
-                                                 qor::sense::EDirectBufferType type)>;
-    static int Make(std::shared_ptr<qor::sense::ICamera>& out, int64_t time,
-                    const qor::sense::CameraConfiguration& configuration, void* buffer, qor::sense::EDirectBufferType type)
+    // accuracy: an EAccuracy, 0 unknown to 3 high.
+    ExternalCompass(int64_t time, double heading, int accuracy) : m_time(time), m_heading(heading), m_accuracy(accuracy)
     {
-        return TMakeSeam::Produce(out, time, configuration, buffer, type);
     }
+
+    int64_t getAcquisitionTimestamp() const override { return m_time; }
+    double getHeading() const override { return m_heading; }
+    EAccuracy getAccuracy() const override { return EAccuracy(m_accuracy); }
+
+private:
+    const int64_t m_time;
+    const double m_heading;
+    const int m_accuracy;
+};
+
+// A camera frame. With direct buffer type 1 the frame owns the application's buffer (allocated
+// with new[]) and releases it with itself; with any other type the pointer is neither kept nor
+// released.
+class ExternalCamera : public qor::sense::ICamera {
+public:
+    ExternalCamera(int64_t time, const qor::sense::CameraConfiguration& configuration, void* buffer,
+                   qor::sense::EDirectBufferType type);
+    ~ExternalCamera() override;
+    ExternalCamera(const ExternalCamera&) = delete;
+    ExternalCamera& operator=(const ExternalCamera&) = delete;
+    template <class... A> static int Make(std::shared_ptr<qor::sense::ICamera>& out, A... args)
+    {
+        return qorImpl::MakeSenseRecord<ExternalCamera>(out, args...);
+    }
+
+    // The bytes of a YUV 4:2:0 frame of width x height: 0 unless both sides are positive.
+    static uint64_t FrameBytes(int32_t width, int32_t height);
+
+    int64_t getAcquisitionTimestamp() const override { return m_time; }
+    const qor::sense::CameraConfiguration* getCameraConfiguration() const override { return &m_configuration; }
+    std::pair<const void*, unsigned long> getBuffer() const override { return {m_frame, m_frameSize}; }
+    const void* getDirectBuffer() const override { return m_direct; }
+    qor::sense::EDirectBufferType getDirectBufferType() const override { return m_type; }
+    void* begin() override { return m_frame; }
+    void end() override {}
+    // The frame's pixel size is in its configuration.
+    qor::SizeType<int> size() const override { return {0, 0}; }
+    int alignment() const override { return 1; }
+    qor::EPixelFormat encoding() const override { return qor::EPixelFormat(0); }
+    qor::RectType<int> viewport() const override { return m_viewport; }
+
+private:
+    const int64_t m_time;
+    const qor::sense::CameraConfiguration m_configuration;
+    unsigned char* const m_direct;
+    const qor::sense::EDirectBufferType m_type;
+    unsigned char* const m_frame;
+    const uint64_t m_frameSize;
+    const qor::RectType<int> m_viewport{};
 };
 
 // One NMEA sentence into a position.

@@ -1,9 +1,11 @@
 #pragma once
 // Stand-in for the data sources of the positioning API until they land here: no device, log,
-// simulation or application-fed source is here yet, so none is made (-45) unless a maker is set
-// on its seam. Its owner replaces the bodies in this file.
+// simulation or wrapping source is here yet, so none is made (-45) unless a maker is set on its
+// seam. Its owner replaces the bodies in this file.
 #include <API/List.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
+// The application-fed source that the SDK wraps with ProduceExternalDS.
+#include <Engine/ApiImpl/SenseDataSourceImpl/ExternalDataSource.h>
 
 #include <memory>
 
@@ -43,20 +45,6 @@ public:
     static int ProduceExternalDS(TDataSourcePtr& out, TDataSourcePtr source)
     {
         return TExternalSeam::Produce(out, std::move(source));
-    }
-};
-
-// The application-fed sources.
-class ExternalDataSource {
-public:
-    // A new source that accepts exactly the listed data types; empty when none can be made.
-    using TProduceSeam = TProducerSeam<ExternalDataSource, int(TDataSourcePtr& out,
-                                                               const qor::List<qor::sense::EDataType>& types)>;
-    static TDataSourcePtr produce(const qor::List<qor::sense::EDataType>& types)
-    {
-        TDataSourcePtr made;
-        TProduceSeam::Produce(made, types);
-        return made;
     }
 };
 

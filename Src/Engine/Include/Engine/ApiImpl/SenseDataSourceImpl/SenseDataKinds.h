@@ -38,6 +38,34 @@ inline bool QorKindOf(esm::datatypes::EDataType kind, qor::sense::EDataType& out
     return false;
 }
 
+// The engine kind of a public kind; the engine's Unknown (-1) when it has none.
+inline esm::datatypes::EDataType EsmKindOf(qor::sense::EDataType kind)
+{
+    esm::datatypes::EDataType out;
+    return EsmKindOf(kind, out) ? out : esm::datatypes::DT_Unknown;
+}
+
+// One past the last public kind: what an engine kind without a public form maps to.
+constexpr qor::sense::EDataType kNoQorKind = qor::sense::EDataType(int(qor::sense::MountInformation) + 1);
+
+// The public kind of an engine kind; kNoQorKind when it has none.
+inline qor::sense::EDataType QorKindOf(esm::datatypes::EDataType kind)
+{
+    qor::sense::EDataType out;
+    return QorKindOf(kind, out) ? out : kNoQorKind;
+}
+
+// The name of a public kind; empty for a value outside 0..13.
+inline const char* QorKindText(qor::sense::EDataType kind)
+{
+    static const char* const kTexts[] = {"Acceleration",  "Activity",    "Attitude",         "Battery",
+                                         "Camera",        "Compass",     "MagneticField",    "Orientation",
+                                         "Position",      "ImprovedPosition", "RotationRate", "Temperature",
+                                         "Notification",  "MountInformation"};
+    const int index = int(kind);
+    return index >= 0 && index < int(sizeof(kTexts) / sizeof(kTexts[0])) ? kTexts[index] : "";
+}
+
 // The engine kinds of a list of public kinds, in order; kinds without one are dropped.
 inline std::vector<esm::datatypes::EDataType> EsmKindsOf(const std::vector<qor::sense::EDataType>& kinds)
 {
