@@ -30,9 +30,15 @@ void CompositeEventSource::OnNewData(datasource::IDataSource*, EDataType) {}
 int CompositeEventSource::Init()
 {
     PKinds inputKinds;
+    pz::vector<PKinds> perInput;
+    perInput.reserve(m_inputs.size());
     for (const pz::shared_ptr<IEventSource>& input : m_inputs) {
-        PKinds kinds = input->GetMetadata()->GetOutputDataTypes();
-        inputKinds.insert(inputKinds.end(), kinds.begin(), kinds.end());
+        perInput.push_back(input->GetMetadata()->GetOutputDataTypes());
+        inputKinds.insert(inputKinds.end(), perInput.back().begin(), perInput.back().end());
+    }
+    {
+        pz::ThreadSyncLock lock(m_dataLock);
+        m_inputKinds = std::move(perInput);
     }
     const int verdict = CanInitTransformer(inputKinds);
     if (verdict == 0)
@@ -53,31 +59,48 @@ void CompositeEventSource::SetPending(bool pending)
 {
     pz::ThreadSyncLock lock(m_stateLock);
     m_transformationPending = pending;
-    m_transformationCondition.SignalAll();
+    // A waiter registers before it lets go of m_stateLock, so none is missed here.
+    if (m_transformationCondition.GetWaitersCount() > 0)
+        m_transformationCondition.SignalAll();
+}
+
+void CompositeEventSource::MergeInput(IEventSource& input, EDataType kind, PBatch& batch)
+{
+    // A kind without a slot has no previous record to compare with.
+    if (!IsSlotKind(kind))
+        return;
+    pz::shared_ptr<IData> record = input.GetData(kind, 0);
+    if (!record || record->GetAcquisitionTimestamp() < 0)
+        return;
+    const EDataType own = record->GetType();
+    if (!IsSlotKind(own))
+        return;
+    const pz::shared_ptr<IData>& previous = m_latestData[kind];
+    // Routes all carry time 0: a route is new when it is another object.
+    const bool isNew = kind == datatypes::DT_RouteObject
+                           ? record.get() != previous.get()
+                           : !previous || previous->GetAcquisitionTimestamp() != record->GetAcquisitionTimestamp();
+    if (!isNew)
+        return;
+    // One block for a tick's batch, and none for a tick without news.
+    if (batch.empty())
+        batch.reserve(kKindSlots);
+    m_latestData[own] = record;
+    batch.push_back(std::move(record));
 }
 
 void CompositeEventSource::MergeInputs(PBatch& batch)
 {
-    for (const pz::shared_ptr<IEventSource>& input : m_inputs) {
-        for (EDataType kind : input->GetMetadata()->GetOutputDataTypes()) {
-            // A kind without a slot has no previous record to compare with.
-            if (!IsSlotKind(kind))
-                continue;
-            pz::shared_ptr<IData> record = input->GetData(kind, 0);
-            if (!record || record->GetAcquisitionTimestamp() < 0)
-                continue;
-            const EDataType own = record->GetType();
-            if (!IsSlotKind(own))
-                continue;
-            const pz::shared_ptr<IData>& previous = m_latestData[kind];
-            // Routes all carry time 0: a route is new when it is another object.
-            const bool isNew = kind == datatypes::DT_RouteObject
-                                   ? record.get() != previous.get()
-                                   : !previous || previous->GetAcquisitionTimestamp() != record->GetAcquisitionTimestamp();
-            if (!isNew)
-                continue;
-            m_latestData[own] = record;
-            batch.push_back(std::move(record));
+    // Kinds taken at Init; a composite ticked without Init reads them live.
+    const bool known = m_inputKinds.size() == m_inputs.size();
+    for (std::size_t i = 0; i < m_inputs.size(); ++i) {
+        IEventSource& input = *m_inputs[i];
+        if (known) {
+            for (EDataType kind : m_inputKinds[i])
+                MergeInput(input, kind, batch);
+        } else {
+            for (EDataType kind : input.GetMetadata()->GetOutputDataTypes())
+                MergeInput(input, kind, batch);
         }
     }
 }
@@ -182,6 +205,7 @@ void CompositeEventSource::ReleaseDependencies()
 {
     pz::ThreadSyncLock lock(m_dataLock);
     m_inputs.clear();
+    m_inputKinds.clear();
 }
 
 } // namespace eventsource

@@ -95,45 +95,94 @@ int EventSource::RemoveListener(IEventSourceListener* listener)
     return 3;
 }
 
+namespace {
+
+// Strong references of a snapshot: the usual few in place, more on the heap.
+class PListenerSnapshot {
+public:
+    explicit PListenerSnapshot(std::size_t registered)
+    {
+        if (registered > kInPlace)
+            m_more.reserve(registered - kInPlace);
+    }
+    void Add(pz::shared_ptr<IEventSourceListener>&& listener)
+    {
+        if (m_count < kInPlace)
+            m_inPlace[m_count++] = std::move(listener);
+        else
+            m_more.push_back(std::move(listener));
+    }
+    template <class F> void Call(F& call) const
+    {
+        for (std::size_t i = 0; i < m_count; ++i)
+            call(*m_inPlace[i]);
+        for (const pz::shared_ptr<IEventSourceListener>& listener : m_more)
+            call(*listener);
+    }
+
+private:
+    static constexpr std::size_t kInPlace = 8;
+    pz::shared_ptr<IEventSourceListener> m_inPlace[kInPlace];
+    std::size_t m_count = 0;
+    pz::vector<pz::shared_ptr<IEventSourceListener>> m_more;
+};
+
+template <class Sink> void TakeLiveListeners(pz::vector<pz::weak_ptr<IEventSourceListener>>& listeners, Sink& sink)
+{
+    // Entries whose owner has gone are erased; the walk goes on at the same place.
+    for (std::size_t i = 0; i < listeners.size();) {
+        if (pz::shared_ptr<IEventSourceListener> strong = listeners[i].lock()) {
+            sink(std::move(strong));
+            ++i;
+        } else {
+            listeners.erase(listeners.begin() + i);
+        }
+    }
+}
+
+} // namespace
+
 pz::vector<pz::shared_ptr<IEventSourceListener>> EventSource::GetListeners()
 {
     pz::vector<pz::shared_ptr<IEventSourceListener>> live;
     pz::ThreadSyncLock lock(m_listenersLock);
     live.reserve(m_listeners.size());
-    for (std::size_t i = 0; i < m_listeners.size();) {
-        if (pz::shared_ptr<IEventSourceListener> strong = m_listeners[i].lock()) {
-            live.push_back(std::move(strong));
-            ++i;
-        } else {
-            m_listeners.erase(m_listeners.begin() + i);
-        }
-    }
+    auto sink = [&live](pz::shared_ptr<IEventSourceListener>&& listener) { live.push_back(std::move(listener)); };
+    TakeLiveListeners(m_listeners, sink);
     return live;
+}
+
+template <class F> void EventSource::ForEachListener(F call)
+{
+    m_listenersLock.StartSync();
+    PListenerSnapshot snapshot(m_listeners.size());
+    auto sink = [&snapshot](pz::shared_ptr<IEventSourceListener>&& listener) { snapshot.Add(std::move(listener)); };
+    TakeLiveListeners(m_listeners, sink);
+    m_listenersLock.StopSync();
+    snapshot.Call(call);
 }
 
 void EventSource::NotifyNewData(EDataType kind)
 {
-    for (const pz::shared_ptr<IEventSourceListener>& listener : GetListeners())
-        listener->OnNewOutputData(this, kind);
+    ForEachListener([this, kind](IEventSourceListener& listener) { listener.OnNewOutputData(this, kind); });
 }
 
 void EventSource::OnPlayingStatusChanged(datasource::EPlayingStatus status)
 {
-    for (const pz::shared_ptr<IEventSourceListener>& listener : GetListeners())
-        listener->OnInputDataSourcePlayingStatusChanged(status);
+    ForEachListener([status](IEventSourceListener& listener) { listener.OnInputDataSourcePlayingStatusChanged(status); });
 }
 
 void EventSource::OnDataInterruptionEvent(EDataType kind, datasource::EDataInterruptionReason reason, bool flag)
 {
-    for (const pz::shared_ptr<IEventSourceListener>& listener : GetListeners())
-        listener->OnOutputDataTypeInterruption(kind, reason, flag);
+    ForEachListener([kind, reason, flag](IEventSourceListener& listener) {
+        listener.OnOutputDataTypeInterruption(kind, reason, flag);
+    });
 }
 
 void EventSource::OnProgressChanged(long progress)
 {
     const int low = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(progress)));
-    for (const pz::shared_ptr<IEventSourceListener>& listener : GetListeners())
-        listener->OnOutputDataProgressChanged(low);
+    ForEachListener([low](IEventSourceListener& listener) { listener.OnOutputDataProgressChanged(low); });
 }
 
 pz::shared_ptr<IData> EventSource::GetData(EDataType kind, int64) const

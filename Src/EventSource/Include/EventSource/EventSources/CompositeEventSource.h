@@ -55,8 +55,14 @@ protected:
     bool m_synchronous;
 
 private:
+    // The kinds of each input, taken at Init: an input's produced kinds are fixed once it is
+    // initialised, and reading them through the metadata copies a list each tick.
+    pz::vector<PKinds> m_inputKinds;
+
     // Takes the new latest records of the inputs into their slots and the batch; m_dataLock held.
     void MergeInputs(PBatch& batch);
+    // Merges the new latest record of one listed kind of input.
+    void MergeInput(IEventSource& input, datatypes::EDataType kind, PBatch& batch);
     void SetPending(bool pending);
 };
 

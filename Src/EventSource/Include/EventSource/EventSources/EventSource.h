@@ -85,6 +85,9 @@ public:
     static bool IsSlotKind(datatypes::EDataType kind) { return kind >= 0 && kind < kKindSlots; }
 
 protected:
+    // Calls call(listener) on each live listener of a snapshot, outside m_listenersLock.
+    template <class F> void ForEachListener(F call);
+
     pz::vector<pz::weak_ptr<IEventSourceListener>> m_listeners;
     pz::ThreadSync m_listenersLock;
     int64 m_lastUpdateTime = 0;
