@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qortest {
@@ -38,6 +39,14 @@ public:
             return m_refuseRegistrations;
         return TestDataSource::AddListener(std::move(listener), kind, parameters);
     }
+    // Journals each removal: the base keeps a dead registration, so only the call shows that a
+    // listener unregistered while it was being destroyed.
+    int RemoveListener(esm::datasource::IDataSourceListener* listener, esm::datatypes::EDataType kind) override
+    {
+        m_removed.push_back({listener, kind});
+        return TestDataSource::RemoveListener(listener, kind);
+    }
+    std::vector<std::pair<esm::datasource::IDataSourceListener*, esm::datatypes::EDataType>> m_removed;
 };
 
 // An input of a composite: produces the kinds a test lists and answers the records it puts, each

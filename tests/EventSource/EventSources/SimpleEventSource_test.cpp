@@ -106,8 +106,12 @@ TEST_F(SimpleEventSourceTest, DestructionUnregistersFromItsKind)
     pz::shared_ptr<ProbeSimple> source = Make(data, 1);
     ASSERT_EQ(source->Init(), 2);
     ASSERT_EQ(data->GetNumberOfListenerForDataType(Kind(1)), 1);
+    esm::datasource::IDataSourceListener* asListener = source.get();
     source.reset();
     EXPECT_EQ(data->GetNumberOfListenerForDataType(Kind(1)), 0);
+    ASSERT_EQ(data->m_removed.size(), 1u);
+    EXPECT_EQ(data->m_removed[0].first, asListener);
+    EXPECT_EQ(data->m_removed[0].second, Kind(1));
     data->UpdateData(MakeRecord(1, 5));
     data->NotifyNewData(Kind(1));
 }
