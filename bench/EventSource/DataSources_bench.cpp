@@ -12,9 +12,9 @@
 
 #include "support/DataSourceDoubles.h"
 #include "support/LeastRecords.h"
+#include "support/WeakSignalPeer.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/signals2.hpp>
 #include <uv.h>
 
 #include <algorithm>
@@ -41,11 +41,6 @@ public:
     long m_count = 0;
 };
 
-struct PeerListener {
-    void OnNewData(IDataSource*, EDataType kind) { m_count += kind; }
-    long m_count = 0;
-};
-
 void NotifyOurs(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -67,23 +62,7 @@ void NotifyOurs(benchmark::State& state)
 
 void NotifyPeer(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    using Signal = boost::signals2::signal<void(IDataSource*, EDataType)>;
-    Signal signal;
-    std::vector<std::shared_ptr<PeerListener>> listeners;
-    for (int i = 0; i < n; ++i) {
-        listeners.push_back(std::make_shared<PeerListener>());
-        PeerListener* raw = listeners.back().get();
-        signal.connect(Signal::slot_type([raw](IDataSource* s, EDataType k) { raw->OnNewData(s, k); })
-                           .track_foreign(std::weak_ptr<PeerListener>(listeners.back())));
-    }
-    for (auto _ : state)
-        signal(nullptr, esm::datatypes::DT_Position);
-    long total = 0;
-    for (const auto& l : listeners)
-        total += l->m_count;
-    if (total != static_cast<long>(state.iterations()) * n)
-        state.SkipWithError("a slot missed a notification");
+    qorbench::FireWeakSignal<IDataSource>(state, esm::datatypes::DT_Position);
 }
 
 void Latest(benchmark::State& state, bool modifier)

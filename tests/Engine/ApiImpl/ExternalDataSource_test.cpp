@@ -137,8 +137,9 @@ TEST_F(SenseKindTable, EveryRowBothWaysWithTheSentinelsAndTexts)
         EXPECT_EQ(int(qor2esm::EsmKindOf(sense::EDataType(row.qor))), row.esm);
         EXPECT_EQ(std::string(source->getDataTypeDescription(sense::EDataType(row.qor))->ConvertToString(0, -1).c_str()),
                   row.text);
-        if (row.esm != DT_Unknown)
+        if (row.esm != DT_Unknown) {
             EXPECT_EQ(int(qor2esm::QorKindOf(EDataType(row.esm))), row.qor);
+        }
     }
     // Engine kinds without a public form, the engine's notification among them.
     for (const int esm : {0, 4, 5, 15, 16, -1, 17}) {
