@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,6 +262,47 @@ TEST_F(LinkTest, DistanceToTheNearestSegment)
         EXPECT_EQ(l.DistToPoint(p), l.DistanceToPoint(p));
     }
     EXPECT_EQ(Link({{0, 0}}).DistToPoint(Pos(0)), FLT_MAX);
+    EXPECT_EQ(l.DistToPoint(TLatLon(0, 0)), FLT_MAX);
+    // A segment whose foot point is the null point measures nothing; its ends still do.
+    TLink across;
+    across.m_points.push_back(TLatLon(-2e-5, 0).toDeg());
+    across.m_points.push_back(TLatLon(2e-5, 0).toDeg());
+    EXPECT_EQ(across.DistToPoint(TLatLon(0, 2e-5)), FLT_MAX);
+    across.m_points.push_back(TLatLon(2e-5, 4e-5).toDeg());
+    EXPECT_EQ(across.DistToPoint(TLatLon(0, 2e-5)),
+              TLatLon(0, 2e-5).DistanceToSegment(TLatLon(2e-5, 0), TLatLon(2e-5, 4e-5)));
+
+    // Exactly the least DistanceToSegment, on random links anywhere, positions from on the shape
+    // to 3 km off, and repeated points.
+    std::mt19937 gen(447);
+    std::uniform_real_distribution<double> lat(-70, 70), lon(-179, 179), step(0, 60), turn(-1, 1), off(-1, 1);
+    std::uniform_int_distribution<int> count(2, 30);
+    for (int k = 0; k < 2000; ++k) {
+        TLink r;
+        double la = lat(gen), lo = lon(gen), heading = 3 * turn(gen);
+        // Some around the null point, where shape points and foot points measure nothing.
+        if (k % 20 == 0) {
+            la = 0.0008 * turn(gen);
+            lo = 0.0008 * turn(gen);
+        }
+        const double c = std::cos(la * kDeg);
+        for (int i = count(gen); i > 0; --i) {
+            r.m_points.push_back(TLatLon(la, lo));
+            const double d = i % 7 == 3 ? 0.0 : step(gen);
+            heading += turn(gen);
+            la += d * std::cos(heading) / kR / kDeg;
+            lo += d * std::sin(heading) / (kR * c) / kDeg;
+        }
+        const double reach = k % 3 == 0 ? 3000 : k % 3 == 1 ? 100 : 0;
+        const TLatLon& at = r.m_points[k % r.m_points.size()];
+        const TLatLon pos =
+            TLatLon(at.m_lat + reach * off(gen) / kR / kDeg, at.m_lon + reach * off(gen) / (kR * c) / kDeg).toRad();
+        const float d = r.DistToPoint(pos);
+        float least = FLT_MAX;
+        for (size_t i = 0; i + 1 < r.m_points.size(); ++i)
+            least = std::min(least, pos.DistanceToSegment(r.m_points[i].toRad(), r.m_points[i + 1].toRad()));
+        ASSERT_EQ(d, least) << k;
+    }
     EXPECT_EQ(TLink().DistanceToPoint(Pos(0)), FLT_MAX);
 }
 

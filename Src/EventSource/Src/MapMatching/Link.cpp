@@ -168,7 +168,8 @@ bool TLink::IsAppliableMotorwayOrRamp(const TLatLon& pos, float course, bool lef
     default:
         return false;
     }
-    return std::fabs(static_cast<double>(d1)) < kRampAheadHalfPi || std::fabs(static_cast<double>(d2)) < kRampAheadHalfPi;
+    return std::fabs(static_cast<double>(d1)) < kRampAheadHalfPi ||
+           std::fabs(static_cast<double>(d2)) < kRampAheadHalfPi;
 }
 
 } // namespace mm

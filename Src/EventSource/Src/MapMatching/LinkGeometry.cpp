@@ -2,11 +2,13 @@
 // share of the length, distance to a position, and how connected links relate at a node.
 #include <EventSource/MapMatching/Link.h>
 
+#include <Platform/Math/Math.h>
 #include <Platform/STL/stl_algo.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace esm {
 namespace mm {
@@ -15,6 +17,10 @@ namespace {
 
 // Above this a percentage is the last point (99.99999 in single precision).
 constexpr float kLinkLastPercent = 99.99999f;
+constexpr double kLinkDegToRad = 0.017453292519943295;
+// (latitude, longitude) worked as one; the single-precision pair of the distance's squares.
+typedef double TLinkLane2 __attribute__((vector_size(16)));
+typedef float TLinkLane2F __attribute__((vector_size(8)));
 // A link end this near to a node is the end at that node.
 constexpr float kLinkNodeM = 0.05f;
 
@@ -69,7 +75,7 @@ TLatLon PointAlong(const TLatLon& p, const TLatLon& q, float share)
 // A shape (degrees) as path elements of the link: appended in order, or inserted reversed ahead
 // of what `out` held; the elements of the first and last shape point marked as asked.
 void AppendLinkElements(const pz::vector<TLatLon>& shape, uint64 linkId, bool forward, bool markFirst, bool markLast,
-                    pz::vector<TPathElement>& out)
+                        pz::vector<TPathElement>& out)
 {
     const size_t n = shape.size();
     if (n == 0)
@@ -232,14 +238,91 @@ bool TLink::GetPointOnGeometry(const pz::vector<TLatLon>& points, float pct, TLa
 float TLink::DistToPoint(const TLatLon& pos) const
 {
     const size_t n = m_points.size();
-    if (n < 2)
+    // From the null point every segment measures FLT_MAX.
+    if (n < 2 || pos.IsNull())
         return FLT_MAX;
+    // The least DistanceToSegment over the segments, with the work shared between neighbours and
+    // each (latitude, longitude) pair worked in one two-lane vector, operation for operation as
+    // the scalar steps are (so the results are the same). Each foot point there takes the cached
+    // cosine of the segment's first point, and its distance that of pos; while the link and pos
+    // lie within the cache's tolerance (5 km, far beyond what matching measures) both are the
+    // cosine the first point leaves cached, so one cosine serves the whole link.
+    const double c = TLatLon::CosLatitude(m_points[0].m_lat * kLinkDegToRad);
+    constexpr double R = TLatLon::kEarthRadius;
+    constexpr double kSame = 8e-9;
+    const float kNone = std::numeric_limits<float>::quiet_NaN();
+    // Metres north and east per radian (multiplying by 1 changes nothing).
+    const TLinkLane2 scale = {R, R};
+    const TLinkLane2 east = {1.0, c};
+    const TLinkLane2 at = {pos.m_lat, pos.m_lon};
+    const TLinkLane2 toRad = {kLinkDegToRad, kLinkDegToRad};
+
+    // A shape point in radians with the offsets from it to pos (north, east), which serve both
+    // the foot point parameter of the segment it starts and, negated, the distance when the foot
+    // point is the shape point itself; a null point measures nothing (FLT_MAX).
+    struct TVertex {
+        TLinkLane2 v, w;
+        float square;
+    };
+    auto squareOf = [](TLinkLane2 offset) {
+        const TLinkLane2F f = __builtin_convertvector(offset, TLinkLane2F);
+        const TLinkLane2F s = f * f;
+        return s[0] + s[1];
+    };
+    auto vertex = [&](const TLatLon& degrees) {
+        TVertex x;
+        x.v = TLinkLane2{degrees.m_lat, degrees.m_lon} * toRad;
+        x.w = (at - x.v) * scale * east;
+        x.square = std::fabs(x.v[0]) <= kEpsilon && std::fabs(x.v[1]) <= kEpsilon ? kNone : squareOf(x.w);
+        return x;
+    };
+
+    // The root is approximate but within 1e-5: a segment whose squared distance lies this much
+    // above the least cannot come out nearer, so the squares of a run of segments are kept and
+    // only those near the least take the root.
+    constexpr float kRootMargin = 1.0002f;
+    constexpr size_t kRun = 64;
+    float squares[kRun];
+    float least = FLT_MAX;
     float best = FLT_MAX;
-    TLatLon p = m_points[0].toRad();
-    for (size_t i = 1; i < n; ++i) {
-        const TLatLon q = m_points[i].toRad();
-        best = std::min(best, pos.DistanceToSegment(p, q));
-        p = q;
+    TVertex p = vertex(m_points[0]);
+    for (size_t from = 1; from < n; from += kRun) {
+        const size_t to = std::min(n, from + kRun);
+        for (size_t i = from; i < to; ++i) {
+            const TVertex q = vertex(m_points[i]);
+            const TLinkLane2 d = q.v - p.v;
+            float square = p.square;
+            if (std::fabs(d[0]) > kSame || std::fabs(d[1]) > kSame) {
+                const TLinkLane2 ge = d * scale * east;
+                const TLinkLane2 pg = p.w * ge;
+                const TLinkLane2 gg = ge * ge;
+                const double num = pg[0] + pg[1];
+                const double den = gg[0] + gg[1];
+                // Most segments lie wholly before or after the foot point: their parameter needs
+                // no division. At or below 0 it gives p (a zero parameter adds nothing); well
+                // above 1 it is q. Only near 1 does the single-precision rounding decide.
+                if (num >= den * 1.000001) {
+                    square = q.square;
+                } else if (num > 0.0) {
+                    const float t = static_cast<float>(num / den);
+                    if (t > 1.0f) {
+                        square = q.square;
+                    } else {
+                        const TLinkLane2 foot = p.v + static_cast<double>(t) * d;
+                        square = kNone;
+                        if (std::fabs(foot[0]) > kEpsilon || std::fabs(foot[1]) > kEpsilon)
+                            square = squareOf((foot - at) * scale * east);
+                    }
+                }
+            }
+            p = q;
+            least = std::min(least, square);
+            squares[i - from] = square;
+        }
+        const float margin = least * kRootMargin;
+        for (size_t k = 0; k < to - from; ++k)
+            if (squares[k] <= margin)
+                best = std::min(best, squares[k] * pz::Math<float>::FastInvSqrt(squares[k]));
     }
     return best;
 }
@@ -322,7 +405,10 @@ float TLink::IsExitOnRight(const TLink& other, const TLatLon& node) const
     return WrapCourseDiff(away(other) - away(*this)) > 0.0f ? 1.0f : 0.0f;
 }
 
-bool TLink::OneLinkOneRamp(pz::shared_ptr<TLink> other) const { return RoadTypeCounterparts(m_roadType, other->m_roadType); }
+bool TLink::OneLinkOneRamp(pz::shared_ptr<TLink> other) const
+{
+    return RoadTypeCounterparts(m_roadType, other->m_roadType);
+}
 
 } // namespace mm
 } // namespace esm
