@@ -10,6 +10,7 @@
 #include <Platform/Utils/System.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -548,25 +549,19 @@ TEST_F(LandmarkStoreMgrTest, EachKindSelectsItsCallback)
     }
 }
 
-// From inside its callback: removes itself (kept alive by the manager's handle alone) and the
-// listener after it, adds another, and removes the store whose change it hears.
-class MeddlingListener : public qor::ILandmarkStoreListener {
+// Runs its script from inside its first onLandmarkCreated.
+class ScriptedListener : public NotedListener {
 public:
-    void onLandmarkCreated(int storeId, int) override
+    using NotedListener::NotedListener;
+    void onLandmarkCreated(int s, int l) override
     {
-        heard->push_back("meddler");
-        mgr->RemoveListener(self);
-        mgr->RemoveListener(after);
-        mgr->AddListener(added);
-        *removed = mgr->RemoveLandmarkStore(storeId);
-        // Still whole: the handle that keeps it was not dropped under the walk.
-        heard->push_back("meddler still " + tag);
+        NotedListener::onLandmarkCreated(s, l);
+        if (auto run = std::move(script)) {
+            script = nullptr;
+            run();
+        }
     }
-    Mgr* mgr = nullptr;
-    std::vector<std::string>* heard = nullptr;
-    qor::Listener<qor::ILandmarkStoreListener> self, after, added;
-    std::string tag = "here";
-    int* removed = nullptr;
+    std::function<void()> script;
 };
 
 TEST_F(LandmarkStoreMgrTest, CallbacksMayAddAndRemoveListenersAndTheStore)
@@ -578,41 +573,47 @@ TEST_F(LandmarkStoreMgrTest, CallbacksMayAddAndRemoveListenersAndTheStore)
     ASSERT_NE(store, nullptr);
 
     std::vector<std::string> heard;
-    // The listener after the meddler: a member behind it, so its key is larger.
-    struct Block {
-        explicit Block(std::vector<std::string>* out) : after(out, "after:") {}
-        MeddlingListener meddler;
-        NotedListener after;
-    };
-    auto block = std::make_shared<Block>(&heard);
-    NotedListener added(&heard, "added:");
-    NotedListener plain(&heard, "plain:");
+    // In one array: keys ascending a0 < a1 < a2 < a3 < a4.
+    std::vector<ScriptedListener> a;
+    for (const char* tag : {"a0:", "a1:", "a2:", "a3:", "a4:"})
+        a.emplace_back(&heard, tag);
+    // Kept alive by the manager's handle alone.
+    auto owned = std::make_shared<ScriptedListener>(&heard, "owned:");
+    std::weak_ptr<ScriptedListener> watch = owned;
     int removed = 1;
-    MeddlingListener& meddler = block->meddler;
-    meddler.mgr = m_pMgr.get();
-    meddler.heard = &heard;
-    meddler.removed = &removed;
-    meddler.self = &meddler;
-    meddler.after = &block->after;
-    meddler.added = &added;
-    m_pMgr->AddListener(
-        qor::Listener<qor::ILandmarkStoreListener>(std::shared_ptr<MeddlingListener>(block, &meddler), true));
-    m_pMgr->AddListener(&block->after);
-    m_pMgr->AddListener(&plain);
-    std::weak_ptr<Block> watch = block;
-    block.reset();
-    ASSERT_FALSE(watch.expired()) << "the manager's handle keeps it";
+    a[0].script = [&] {
+        m_pMgr->RemoveListener(&a[0]);
+        m_pMgr->AddListener(&a[4]);
+    };
+    a[1].script = [&] {
+        m_pMgr->RemoveListener(&a[2]);
+        removed = m_pMgr->RemoveLandmarkStore(id);
+    };
+    ScriptedListener* self = owned.get();
+    owned->script = [&heard, self, this] {
+        m_pMgr->RemoveListener(self);
+        // Still whole: its handle was not dropped under the walk.
+        heard.push_back("owned still " + std::string(self->script ? "scripted" : "here"));
+    };
+    for (int i = 0; i < 4; ++i)
+        m_pMgr->AddListener(&a[size_t(i)]);
+    m_pMgr->AddListener(qor::Listener<qor::ILandmarkStoreListener>(owned, true));
+    owned.reset();
+    ASSERT_FALSE(watch.expired());
 
     qorImpl::CLandmark l = Landmark("p", 45.0, 25.0);
     ASSERT_EQ(store->AddLandmark(l, -1), 0);
-    // The removal's own event, told from inside the walk, is the next one.
     const std::string created = "created " + std::to_string(id) + " " + std::to_string(l.GetLandmarkId());
+    // The removal of the store tells its own event from inside the walk: the next one.
     const std::string gone = "store- " + std::to_string(id);
     std::vector<std::string> seen = heard;
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"added:" + gone, "meddler", "meddler still here", "plain:" + created,
-                                              "plain:" + gone}))
-        << "the removed ones are not called again, the added one hears the next event";
+    std::vector<std::string> expected = {"a0:" + created, "a1:" + created, "a1:" + gone, "a3:" + created,
+                                         "a3:" + gone,    "a4:" + gone,    "owned still here", "owned:" + created};
+    if (std::find(heard.begin(), heard.end(), "owned:" + gone) != heard.end())
+        expected.push_back("owned:" + gone); // it heard the removal before its own turn came
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected) << "removed ones are not called again; the added one hears only the next event";
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(m_pMgr->GetLandmarkStoreInfo(id), nullptr);
     EXPECT_FALSE(Exists(ResLmk("Shaky.xlm")));
@@ -621,11 +622,9 @@ TEST_F(LandmarkStoreMgrTest, CallbacksMayAddAndRemoveListenersAndTheStore)
     heard.clear();
     m_pMgr->NotifyLandmarkStoreUpdated(id, 3, 4);
     const std::string cat = "cat+ " + std::to_string(id) + " 4";
-    seen = heard;
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"added:" + cat, "plain:" + cat}));
-    m_pMgr->RemoveListener(&added);
-    m_pMgr->RemoveListener(&plain);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a1:" + cat, "a3:" + cat, "a4:" + cat}));
+    for (auto& listener : a)
+        m_pMgr->RemoveListener(&listener);
 }
 
 } // namespace
