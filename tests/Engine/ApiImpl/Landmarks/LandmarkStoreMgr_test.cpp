@@ -549,6 +549,36 @@ TEST_F(LandmarkStoreMgrTest, EachKindSelectsItsCallback)
     }
 }
 
+// Every heap request of the scan and of a listener's insertion refused in turn.
+TEST_F(LandmarkStoreMgrTest, RefusedAllocationsLeaveTheRegistryAsItWas)
+{
+    MakeStoreFile(ResLmk("kept.xlm"), u"Kept");
+    for (RefusalSweep sweep; sweep.Next();) {
+        Mgr mgr;
+        bool ok;
+        {
+            auto refusing = sweep.Refusing();
+            ok = mgr.Init();
+        }
+        SCOPED_TRACE(sweep.Step());
+        if (!ok)
+            EXPECT_EQ(mgr.Count(), 0) << "no map POI store without a listing";
+        for (int i = 1; i < mgr.Count(); ++i)
+            EXPECT_LT(mgr.GetId(i - 1), mgr.GetId(i));
+    }
+    NotedListener listener(&m_Heard);
+    for (RefusalSweep sweep; sweep.Next();) {
+        int result;
+        {
+            auto refusing = sweep.Refusing();
+            result = m_pMgr->AddListener(&listener);
+        }
+        EXPECT_TRUE(result == 0 || result == -14) << result;
+        EXPECT_EQ(m_pMgr->HasNotificationTarget(), result == 0);
+        m_pMgr->RemoveListener(&listener);
+    }
+}
+
 // Runs its script from inside its first onLandmarkCreated.
 class ScriptedListener : public NotedListener {
 public:
