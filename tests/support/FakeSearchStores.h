@@ -31,9 +31,9 @@ public:
         found->second->IncUseCount();
         return found->second;
     }
-    void ReleaseLandmarkStore(qorImpl::CLandmarkStore* store) override
+    void ReleaseLandmarkStore(qor::ILandmarkStore* store) override
     {
-        ++m_releases[store];
+        ++m_releases[static_cast<qorImpl::CLandmarkStore*>(store)];
         qorImpl::CLandmarkStoreMgr::ReleaseLandmarkStore(store);
     }
     std::map<int, qorImpl::CLandmarkStore*> m_stores;

@@ -83,7 +83,7 @@ public:
         ++m_uses;
         return found->second.get();
     }
-    void ReleaseLandmarkStore(qorImpl::CLandmarkStore*) override { --m_uses; }
+    void ReleaseLandmarkStore(qor::ILandmarkStore*) override { --m_uses; }
 
     int m_addResult = 0;
     int m_uses = 0;

@@ -94,12 +94,10 @@ public:
         m_order.push_back(id);
         return *(m_stores[id] = std::make_unique<MemoryStore>(id, name, m_journal));
     }
-    pz::vector<int> Enumerator() const override
+    int Count() const override { return static_cast<int>(m_order.size()); }
+    int GetId(int index) const override
     {
-        pz::vector<int> ids;
-        for (const int id : m_order)
-            ids.push_back(id);
-        return ids;
+        return index >= 0 && index < Count() ? m_order[static_cast<size_t>(index)] : -11;
     }
     qorImpl::CLandmarkStore* GetLandmarkStore(int storeId) override
     {
@@ -109,9 +107,9 @@ public:
         found->second->IncUseCount();
         return found->second.get();
     }
-    int CreateLandmarkStore(const pz::StringW& name, int id, const pz::StringW* folder) override
+    int CreateLandmarkStore(const qor::IString& name, int id, const qor::IString* folder) override
     {
-        const std::u16string text(name.GetString(), name.GetLength());
+        const std::u16string text(name.GetData());
         m_journal->push_back("create " + std::string(text.begin(), text.end()) + " " + std::to_string(id) + " " +
                              (folder ? "folder" : "no folder"));
         if (m_createAnswer >= 0 && m_createdOpens)

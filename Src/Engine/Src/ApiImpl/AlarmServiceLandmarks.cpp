@@ -111,9 +111,9 @@ void CAlarmService::CheckLandmarksForAlarms()
     CLandmarkStoreMgr* stores = SDK::GetLandmarkService();
     for (int i = 0; i < m_landmarkStores.GetStoresCount(); ++i) {
         const int storeId = m_landmarkStores.GetStoreId(i);
-        switch (CLandmarkStoreMgr::GetLandmarkStoreType(storeId)) {
+        switch (CLandmarkStoreMgr::GetLandmarkStoreTypeFromId(storeId)) {
         case kLandmarkStoreType:
-            if (CLandmarkStore* store = stores ? stores->GetLandmarkStore(storeId) : nullptr) {
+            if (CLandmarkStore* store = CLandmarkStoreMgr::UserStore(stores ? stores->GetLandmarkStore(storeId) : nullptr)) {
                 if (!store->SearchAlarms(*this))
                     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
                         .LogA("<%s><%s> Fail searching LMK alarms", "SDK", PZ_FUNC_NAME);

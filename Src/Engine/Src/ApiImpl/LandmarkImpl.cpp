@@ -236,7 +236,7 @@ qor::IEntranceLocations* CLandmark::GetEntrancesAccess()
 int CLandmark::GetCategories(qor::IList<qor::ILandmarkCategory>& list) const
 {
     CLandmarkStoreMgr* manager = SDK::GetLandmarkService();
-    CLandmarkStore* store = manager ? manager->GetLandmarkStore(m_nLandmarkStoreId) : nullptr;
+    CLandmarkStoreBase* store = manager ? manager->GetLandmarkStore(m_nLandmarkStoreId) : nullptr;
     if (!store)
         return -15;
     const int result = store->GetCategories(list, m_nLandmarkId);

@@ -110,9 +110,13 @@ int CMapView::GenerateRandomLmkData(int storeId, const short* text, int count, c
                                     const qor::ICoordinates& corner2)
 {
     CLandmarkStoreMgr* stores = SDK::GetLandmarkService();
-    CLandmarkStore* store = stores ? stores->GetLandmarkStore(storeId) : nullptr;
-    if (!store)
+    CLandmarkStoreBase* lent = stores ? stores->GetLandmarkStore(storeId) : nullptr;
+    CLandmarkStore* store = CLandmarkStoreMgr::UserStore(lent);
+    if (!store) {
+        if (lent)
+            stores->ReleaseLandmarkStore(lent);
         return -5;
+    }
     const pz::Vec2<int> a = DebugToEngine(corner1);
     const pz::Vec2<int> b = DebugToEngine(corner2);
     // As given: corner1 is the left/top corner whatever the order.

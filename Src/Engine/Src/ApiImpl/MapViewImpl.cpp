@@ -152,11 +152,12 @@ CMapView::~CMapView()
     if (m_storeManager != nullptr)
         for (int i = 0; i < m_landmarkStores.GetStoresCount(); ++i) {
             const int id = m_landmarkStores.GetStoreId(i);
-            CLandmarkStore* store = m_storeManager->GetLandmarkStore(id);
+            CLandmarkStoreBase* store = m_storeManager->GetLandmarkStore(id);
             if (store == nullptr)
                 continue;
-            if (CLandmarkStoreMgr::GetLandmarkStoreType(id) == 1)
-                store->RemoveFromMapView(this);
+            CLandmarkStore* user = CLandmarkStoreMgr::UserStore(store);
+            if (user != nullptr && CLandmarkStoreMgr::GetLandmarkStoreTypeFromId(id) == 1)
+                user->RemoveFromMapView(this);
             m_storeManager->ReleaseLandmarkStore(store);
         }
     if (CNavigationService* navigation = SDK::GetNavigationService())

@@ -26,13 +26,15 @@ constexpr DBReader::TDBAccessSlot kToolsSlot = DBReader::eDBAccessShared;
 
 // The first listed store named kLoopStoreName, its use count raised, with its id in storeId;
 // null when there is none. Every other store opened on the way is given back.
-CLandmarkStore* FindLoopStore(CLandmarkStoreMgr& service, int& storeId)
+CLandmarkStoreBase* FindLoopStore(CLandmarkStoreMgr& service, int& storeId)
 {
-    for (const int id : service.Enumerator()) {
-        CLandmarkStore* store = service.GetLandmarkStore(id);
+    const qor::ILandmarkStoreEnumerator& stores = *service.Enumerator();
+    for (int i = 0, n = stores.Count(); i < n; ++i) {
+        const int id = stores.GetId(i);
+        CLandmarkStoreBase* store = service.GetLandmarkStore(id);
         if (store == nullptr)
             continue;
-        if (store->GetName().Compare(kLoopStoreName) == 0) {
+        if (store->GetLandmarkStoreName().CompareCaseSensitive(CString(kLoopStoreName, -1)) == 0) {
             storeId = id;
             return store;
         }
@@ -69,9 +71,9 @@ void CMapView::VisualSplitPathLoops(const qor::IPath& path, bool splitOverGeomet
     }
 
     int storeId = -1;
-    CLandmarkStore* store = FindLoopStore(*service, storeId);
+    CLandmarkStoreBase* store = FindLoopStore(*service, storeId);
     if (store == nullptr) {
-        storeId = service->CreateLandmarkStore(pz::StringW(kLoopStoreName), -1, nullptr);
+        storeId = service->CreateLandmarkStore(CString(kLoopStoreName, -1), -1, nullptr);
         if (storeId < 0)
             return;
         store = service->GetLandmarkStore(storeId);
@@ -111,7 +113,7 @@ void CMapView::HideSplitPathLoops()
     if (service == nullptr)
         return;
     int storeId = -1;
-    CLandmarkStore* store = FindLoopStore(*service, storeId);
+    CLandmarkStoreBase* store = FindLoopStore(*service, storeId);
     if (store == nullptr)
         return;
     m_landmarkStores.RemoveAllStoreCategories(storeId);

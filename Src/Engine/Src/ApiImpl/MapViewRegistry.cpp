@@ -113,10 +113,11 @@ void CMapView::ItemAdded(const CLandmarkCategory* category)
     const int storeId = category ? category->GetLandmarkStoreId() : -11;
     switch (service ? service->GetLandmarkStoreType(storeId) : 0) {
     case 1:
-        if (CLandmarkStore* store = service->GetLandmarkStore(storeId)) {
-            store->AddToMapView(this);
+        if (CLandmarkStoreBase* lent = service->GetLandmarkStore(storeId)) {
+            if (CLandmarkStore* store = CLandmarkStoreMgr::UserStore(lent))
+                store->AddToMapView(this);
             // The lookup took a use count.
-            service->ReleaseLandmarkStore(store);
+            service->ReleaseLandmarkStore(lent);
         }
         break;
     case 3:

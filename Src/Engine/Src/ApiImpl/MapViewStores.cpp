@@ -33,10 +33,11 @@ void CMapView::ItemRemoved(const CLandmarkCategory* category)
     case 1:
         // Another category of the store may still be shown: the store stays in the view then.
         if (!m_landmarkStores.Contains(storeId))
-            if (CLandmarkStore* store = service->GetLandmarkStore(storeId)) {
-                store->RemoveFromMapView(this);
+            if (CLandmarkStoreBase* lent = service->GetLandmarkStore(storeId)) {
+                if (CLandmarkStore* store = CLandmarkStoreMgr::UserStore(lent))
+                    store->RemoveFromMapView(this);
                 // The lookup took a use count.
-                service->ReleaseLandmarkStore(store);
+                service->ReleaseLandmarkStore(lent);
             }
         break;
     case 3:

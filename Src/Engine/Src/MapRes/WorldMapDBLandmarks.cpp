@@ -303,7 +303,7 @@ bool CWorldMapDB::GetLandmarkFromAddrPoint(const DBReader::TDrawNode& node, qorI
     if (AdminRef(node, adminRef))
         GetAdminPart(reader.get(), address, adminRef, node.m_uiTileID, false);
     landmark.SetAddress(address);
-    landmark.m_nLandmarkStoreId = qorImpl::CLandmarkStoreMgr::GetAddressLandmarkStoreId();
+    landmark.m_nLandmarkStoreId = qorImpl::CLandmarkStoreMgr::kAddressStoreId;
     landmark.m_nLandmarkId = kAddressPointId;
     return true;
 }

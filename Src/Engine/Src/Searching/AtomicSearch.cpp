@@ -147,7 +147,7 @@ void CAtomicSearchObj::SetClientPreferences(const qor::ISearchPreferences* prefe
         own.SetSearchMapPOIs(true);
     else if (own.SearchMapPOIs())
         stores.AddAllStoreCategories(poiStore);
-    if (stores.Contains(qorImpl::CLandmarkStoreMgr::GetAddressLandmarkStoreId()))
+    if (stores.Contains(qorImpl::CLandmarkStoreMgr::kAddressStoreId))
         own.SetSearchAddresses(true);
 
     qorImpl::CLandmarkStoreMgr* storeManager = StoreManager(manager);
@@ -164,12 +164,12 @@ bool CAtomicSearchObj::RegisterLmkStore(int index, qorImpl::CLandmarkStoresColle
     if (!collection || !manager)
         return false;
     const int storeId = collection->GetStoreId(index);
-    qorImpl::CLandmarkStore* store = manager->GetLandmarkStore(storeId);
+    qorImpl::CLandmarkStoreBase* store = manager->GetLandmarkStore(storeId);
     if (!store)
         return false;
     switch (store->GetLandmarkStoreType()) {
     case 1:
-        m_LandmarkStores.push_back(store);
+        m_LandmarkStores.push_back(qorImpl::CLandmarkStoreMgr::UserStore(store));
         return true;
     case 3:
         m_bMapPoiStoreSelected = true;

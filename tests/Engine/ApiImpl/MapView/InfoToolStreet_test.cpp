@@ -155,7 +155,7 @@ TEST_F(InfoToolStreetTest, AStreetReachesTwentyNineMetres)
         const qorImpl::CLandmark* street = Street();
         ASSERT_NE(street, nullptr);
         EXPECT_EQ(Text(street->GetAddress().GetFieldName(qor::AF_StreetName)), u"Main Street");
-        EXPECT_EQ(street->GetLandmarkStoreId(), qorImpl::CLandmarkStoreMgr::GetAddressLandmarkStoreId());
+        EXPECT_EQ(street->GetLandmarkStoreId(), qorImpl::CLandmarkStoreMgr::kAddressStoreId);
         EXPECT_EQ(street->GetLandmarkId(), 0);
     }
     // Nothing loaded at all.

@@ -83,7 +83,10 @@ std::pair<pz::shared_ptr<CLandmarkStore>, int> CLandmarkStore::Produce(
 {
     pz::shared_ptr<CLandmarkStore> store(
         new CLandmarkStore(path, name, zoomLevel), [](CLandmarkStore* s) { delete s; });
-    return {store, store ? 0 : -14};
+    // The pointer's own test looks at its count; a store without its storage cannot open.
+    if (store.get() == nullptr || store->m_pStorage.get() == nullptr)
+        return {pz::shared_ptr<CLandmarkStore>(), -14};
+    return {store, 0};
 }
 
 int CLandmarkStore::ComputeQTLevel(int zoomLevel)

@@ -202,7 +202,7 @@ bool CInfoTool::SelectNearestMapLink(const TStreetPick& pick)
     landmark->SetCoordinates(coordinates);
     engine->SetIcon(icon::CIconContainer(SDK::CreateIconFromIconUid(kStreetIconUid, false)));
     engine->SetAddress(address);
-    engine->m_nLandmarkStoreId = CLandmarkStoreMgr::GetAddressLandmarkStoreId();
+    engine->m_nLandmarkStoreId = CLandmarkStoreMgr::kAddressStoreId;
     engine->m_nLandmarkId = 0;
     return true;
 }
