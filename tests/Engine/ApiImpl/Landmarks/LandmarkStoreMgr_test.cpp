@@ -561,8 +561,9 @@ TEST_F(LandmarkStoreMgrTest, RefusedAllocationsLeaveTheRegistryAsItWas)
             ok = mgr.Init();
         }
         SCOPED_TRACE(sweep.Step());
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(mgr.Count(), 0) << "no map POI store without a listing";
+        }
         for (int i = 1; i < mgr.Count(); ++i)
             EXPECT_LT(mgr.GetId(i - 1), mgr.GetId(i));
     }
