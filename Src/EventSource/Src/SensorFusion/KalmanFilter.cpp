@@ -26,6 +26,10 @@ constexpr double kInitialVariances[N] = {1e-9, 1e-9, 100.0, 400.0, 9.87, 9.87, 1
 constexpr float kAccNoiseFloor = 96.23f;
 constexpr float kGyroNoiseFloor = 9.87f;
 
+// The products below run over the full bounds but pass over zero factors of the sparse operand
+// (F, A, H and the diagonal noise leave most of theirs zero). A skipped term would add an exact
+// zero, so every sum keeps its order and its rounding: the result is that of the dense product.
+
 // r = a b for a (rows x inner) and b (inner x cols), all row-major.
 template <unsigned Rows, unsigned Inner, unsigned Cols> void Multiply(const double* a, const double* b, double* r)
 {
@@ -33,6 +37,8 @@ template <unsigned Rows, unsigned Inner, unsigned Cols> void Multiply(const doub
         double row[Cols] = {};
         for (unsigned k = 0; k < Inner; ++k) {
             const double aik = a[i * Inner + k];
+            if (aik == 0.0)
+                continue;
             for (unsigned j = 0; j < Cols; ++j)
                 row[j] += aik * b[k * Cols + j];
         }
@@ -40,16 +46,18 @@ template <unsigned Rows, unsigned Inner, unsigned Cols> void Multiply(const doub
     }
 }
 
-// r = a b^T for a (rows x inner) and b (cols x inner).
+// r = a b^T for a (rows x inner) and b (cols x inner); r must not alias a or b.
 template <unsigned Rows, unsigned Inner, unsigned Cols>
 void MultiplyTransposed(const double* a, const double* b, double* r)
 {
-    for (unsigned i = 0; i < Rows; ++i)
-        for (unsigned j = 0; j < Cols; ++j) {
-            double s = 0.0;
-            for (unsigned k = 0; k < Inner; ++k)
-                s += a[i * Inner + k] * b[j * Inner + k];
-            r[i * Cols + j] = s;
+    std::fill(r, r + Rows * Cols, 0.0);
+    for (unsigned j = 0; j < Cols; ++j)
+        for (unsigned k = 0; k < Inner; ++k) {
+            const double bjk = b[j * Inner + k];
+            if (bjk == 0.0)
+                continue;
+            for (unsigned i = 0; i < Rows; ++i)
+                r[i * Cols + j] += a[i * Inner + k] * bjk;
         }
 }
 
