@@ -1,11 +1,9 @@
 #include <EventSource/SensorFusion/Device.h>
 #include <EventSource/SensorFusion/KalmanFilter.h>
 
-#include <support/FusionTrajectory.h>
+#include <support/KalmanDynamics.h>
 #include <support/KalmanFilterProbe.h>
 #include <support/SensorFusionProbe.h>
-
-#include <Platform/Math/Trig.h>
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
@@ -24,7 +22,6 @@ using M59 = Eigen::Matrix<double, 5, 9, Eigen::RowMajor>;
 using M95 = Eigen::Matrix<double, 9, 5, Eigen::RowMajor>;
 using V9 = Eigen::Matrix<double, 9, 1>;
 using V5 = Eigen::Matrix<double, 5, 1>;
-using TrigD = pz::Trig<double>;
 
 constexpr double R = kEarthRadius;
 
@@ -68,27 +65,6 @@ NavigationState State(double lat, double lon, float speed, float course, float d
     s.SetCourse(course);
     s.SetTimestep(dt);
     return s;
-}
-
-// The continuous error dynamics of the filter's parameters, entry by entry.
-M9 Dynamics(double phi, double psi, double v)
-{
-    const double theta = 0;
-    const double sPhi = TrigD::sin(phi, TrigD::eFast), cPhi = TrigD::cos(phi, TrigD::eFast);
-    const double sTh = TrigD::sin(theta, TrigD::eFast), cTh = TrigD::cos(theta, TrigD::eFast);
-    const double sPsi = TrigD::sin(psi, TrigD::eFast), cPsi = TrigD::cos(psi, TrigD::eFast);
-    M9 A = M9::Zero();
-    A(0, 3) = cTh * cPsi / R;
-    A(0, 4) = -v * sTh * cPsi / R;
-    A(0, 5) = -v * cTh * sPsi / R;
-    A(1, 0) = v * cTh * sPsi * sPhi / (cPhi * cPhi * R);
-    A(1, 3) = cTh * sPsi / (cPhi * R);
-    A(1, 4) = -v * sTh * sPsi / (cPhi * R);
-    A(1, 5) = v * cTh * cPsi / (cPhi * R);
-    A(2, 3) = sTh;
-    A(2, 4) = v * cTh;
-    A(3, 6) = A(4, 7) = A(5, 8) = -1;
-    return A;
 }
 
 // A device whose accelerometer and gyroscope may drive the navigation, with noise levels away
@@ -221,7 +197,7 @@ TEST(KalmanFilterPredict, TransitionAndNoiseEqualEigensProducts)
             f.PerformKalmanPredict(s);
 
             const double h = s.GetTimestep();
-            const M9 A = Dynamics(s.GetPosition().latitude, s.GetCourse(), s.GetSpeed());
+            const M9 A = qortest::KalmanDynamics<M9>(s.GetPosition().latitude, s.GetCourse(), s.GetSpeed());
             const M9 F = M9::Identity() + A * h + 0.5 * (A * A) * h * h;
             V9 qc;
             qc << 0, 0, 0, qa, qg, qg, qab, qgb, qgb;
