@@ -110,6 +110,30 @@ TEST(NavigationStateIntegrator, SimpsonWeightsTheLastFourIncrementsOldestFirst)
     }
 }
 
+// The position and altitude histories weigh their increments the same way: steps of 1, 2, 3 ...
+// metres north (course 0) or east (course pi/2), with the climb at a fixed pitch2.
+TEST(NavigationStateIntegrator, PositionHistoriesWeighOldestFirst)
+{
+    const double expected[] = {1.0 / 6, 4.0 / 6, 9.0 / 6, 15.0 / 6, 21.0 / 6, 27.0 / 6};
+    for (const float course : {0.0f, static_cast<float>(M_PI / 2)}) {
+        NavigationState s;
+        s.SetTimestep(0.01f);
+        s.SetCourse(course);
+        s.SetPosition(TLatLon(0.5, 0.2));
+        s.SetPitch2(0.5f);
+        for (int step = 0; step < 6; ++step) {
+            s.SetSpeed(100.0f * (step + 1));
+            const NavigationState b = s;
+            s.UpdatePosition(true, false, 0.0f, 0.0f);
+            const double along = course == 0.0f ? (s.GetPosition().latitude - b.GetPosition().latitude) * kEarthRadius
+                                                : (s.GetPosition().longitude - b.GetPosition().longitude) *
+                                                      kEarthRadius * std::cos(0.5);
+            EXPECT_NEAR(along, expected[step], 1e-4) << course << " " << step;
+            EXPECT_NEAR(s.GetAltitude() - b.GetAltitude(), std::sin(0.5) * expected[step], 1e-4) << step;
+        }
+    }
+}
+
 TEST(NavigationStateIntegrator, FromRestRisesBySixthsThenByTheIncrement)
 {
     const double rise[] = {1.0 / 6, 3.0 / 6, 5.0 / 6, 1, 1, 1};
