@@ -90,8 +90,17 @@ TEST_F(WikiPlain, ExtractCleaningCutsUnescapesAndTidies)
     };
     const std::string pad45(45, 'a');
     const std::string pad50(50, 'a');
+    // Marks on every side of the pieces the replacement works in, over a long text.
+    std::string longText, longWant;
+    for (int i = 0; i < 400; ++i) {
+        longText += "ab[" + std::to_string(i) + "]" + std::string(size_t(i % 7), 'c');
+        longWant += "ab" + std::string(size_t(i % 7), 'c');
+    }
     const Case cases[] = {
         {"Tower[1] of iron[23].[x] [ 4]", "Tower of iron.[x] [ 4]"},
+        {longText.c_str(), longWant.c_str()},
+        // Text that is no UTF-8 keeps its marks, as the expression matches nothing in it.
+        {"Bad \xFF byte[1]", "Bad \xFF byte[1]"},
         {"Say \\\"hi\\\"\\n\\n\\n\\nend\\t\\u00e9", "Say \"hi\"\nend\\t\\u00e9"},
         {"Paris (French: (Tour) Eiffel) is , tall ; very  old", "Paris is, tall; very old"},
         {"Never (closed ( at all", "Never (closed ( at all"},

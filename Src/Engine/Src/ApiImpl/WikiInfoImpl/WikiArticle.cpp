@@ -2,6 +2,8 @@
 
 #include <Engine/ApiImpl/WikiInfoImpl/WikiImages.h>
 
+#include <string>
+
 namespace qorImpl {
 
 namespace wiki {
@@ -10,13 +12,33 @@ bool CleanExtract(pz::StringA& text, pz::RegExp& re)
 {
     re.SetUtf8(true);
     re.SetPattern("(\\[\\d+\\])");
-    if (re.Compile()) {
-        pz::StringA replaced;
-        re.SetParseString(text);
+    re.SetParseString(text);
+    // One search checks the whole text as UTF-8: a text that fails it, or holds no mark, stays.
+    if (re.Compile() && re.PartialMatch()) {
+        // Every match checks the rest of its subject as UTF-8 again, which makes one pass over a
+        // long answer quadratic. A mark starts at a '[' and holds no other, so the text is
+        // replaced in pieces of a few hundred bytes that start at a '[' (the first at 0).
+        static const uint32 kPiece = 256;
+        const char* p = text.GetPtr();
+        const uint32 n = text.GetLength();
+        // Collected in one buffer: appending to a string measures it every time.
+        std::string replaced;
+        replaced.reserve(n);
+        pz::StringA piece;
         re.SetRePattern("");
-        re.SetReplaceString(replaced);
-        if (re.GlobalReplace())
-            text = replaced;
+        re.SetReplaceString(piece);
+        for (uint32 start = 0; start < n;) {
+            uint32 end = start + kPiece < n ? start + kPiece : n;
+            while (end < n && p[end] != '[')
+                ++end;
+            re.SetParseString(p + start, static_cast<int>(end - start));
+            if (re.GlobalReplace())
+                replaced.append(piece.GetPtr(), piece.GetLength());
+            else
+                replaced.append(p + start, end - start);
+            start = end;
+        }
+        text = pz::StringA(replaced.data(), static_cast<uint32>(replaced.size()));
     }
     // The key with its closing quote, the colon and the value's opening quote: a title such as
     // "Fruit extract" holds the bare word earlier.
