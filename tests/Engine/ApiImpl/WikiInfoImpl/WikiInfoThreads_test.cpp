@@ -46,6 +46,76 @@ TEST_F(WikiInfoTest, RequestInfoRefusesRestrictedOrNamelessLandmarksAndBadHosts)
     EXPECT_TRUE(m_Wiki.Seen().empty()) << "nothing is sent";
 }
 
+// A request of the test's own on the pool: its completion result, 1 until it completed.
+class RawRequest : public pz::HttpEngineObserver {
+public:
+    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
+    using pz::HttpEngineObserver::HttpRequestCompleted;
+    void HttpRequestCompleted(int32 result) override { m_nResult = result; }
+    std::atomic<int> m_nResult{1};
+};
+
+class WikiPoolTest : public WikiInfoTest {
+protected:
+    void SetUp() override
+    {
+        WikiInfoTest::SetUp();
+        m_Wiki.Server().Silent("/hold");
+        pz::HTTPConnectionPool::Instance()->GetMaxConnections(m_nEngines, m_nPerType, m_nWaiting);
+    }
+    void TearDown() override
+    {
+        pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+        pool->SetMaxConnections(m_nEngines, m_nPerType, m_nWaiting);
+        m_Wiki.Server().Stop();
+        pool->Cancel(0, true, 0, true, true);
+        WikiInfoTest::TearDown();
+    }
+    // Queues a request that the server never answers, under type and tag.
+    bool Hold(RawRequest& request, uint32 type, size_t tag)
+    {
+        pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+        pool->RegisterRequestType(type);
+        return pool->MakeRequest(pz::StringA("https://en.wiki.test/hold"), pz::SafeHttpEngineObserver(&request), type, tag,
+                                 false);
+    }
+
+    uint32 m_nEngines = 0, m_nPerType = 0, m_nWaiting = 0;
+    RawRequest m_Other, m_Extract, m_Image;
+};
+
+TEST_F(WikiPoolTest, RequestInfoAnswersMinusOneWhenThePoolRefuses)
+{
+    // One engine, busy with another request, and no waiting.
+    pz::HTTPConnectionPool::Instance()->SetMaxConnections(1, 2, 0);
+    ASSERT_TRUE(Hold(m_Other, 0x7A000001, 1));
+    ASSERT_TRUE(Eventually([&] { return m_Wiki.Server().RequestCount() == 1; }));
+    CLandmark landmark;
+    AddExtra(landmark, "xq_wiki_eng_name = Eiffel Tower");
+    WikiProgress& search = NewProgress();
+    EXPECT_EQ(Request(landmark, search), -1);
+    CLandmark named;
+    AddExtra(named, "xq_wiki_info = fr:Tour Eiffel");
+    WikiProgress& links = NewProgress();
+    EXPECT_EQ(Request(named, links), -1);
+    Settle(3);
+    EXPECT_TRUE(search.Events().empty());
+    EXPECT_TRUE(links.Events().empty());
+    EXPECT_EQ(m_Other.m_nResult.load(), 1) << "another type is not cancelled";
+}
+
+TEST_F(WikiPoolTest, CancelInfoCancelsTheChainsTypesWhateverTheirIdButNotImageDownloads)
+{
+    ASSERT_TRUE(Hold(m_Extract, 0x22000001, 4711));
+    ASSERT_TRUE(Hold(m_Image, 0x22000003, 4711));
+    ASSERT_TRUE(Eventually([&] { return m_Wiki.Server().RequestCount() == 2; }));
+    m_pInfo->CancelInfo();
+    EXPECT_TRUE(Eventually([&] { return m_Extract.m_nResult.load() == -3; }));
+    Settle(3);
+    EXPECT_EQ(m_Image.m_nResult.load(), 1);
+}
+
 TEST_F(WikiInfoTest, RestrictedRequestStillCancelsThePreviousChain)
 {
     m_Wiki.Hold(&m_Gate);
@@ -88,9 +158,13 @@ TEST_F(WikiInfoTest, BaseStringGoesStraightToTheLanguageLinks)
         ASSERT_EQ(seen.size(), before + 1) << "no search";
         EXPECT_EQ(seen.back(), c.want);
     }
-    const SeenRequest last = m_Wiki.Server().Last();
-    EXPECT_EQ(last.target, "/w/api.php?action=query&prop=langlinks&lllimit=max&llprop=url&origin=*&format=json"
-                           "&formatversion=2&redirects&titles=%3ATitle");
+    const std::vector<SeenRequest> seen = m_Wiki.Server().Requests();
+    ASSERT_EQ(seen.size(), 4u);
+    const std::string links = "/w/api.php?action=query&prop=langlinks&lllimit=max&llprop=url&origin=*&format=json"
+                              "&formatversion=2&redirects&titles=";
+    EXPECT_EQ(seen[0].target, links + "Tour%20Eiffel");
+    EXPECT_EQ(seen[0].Header("Host"), "fr.wiki.test");
+    EXPECT_EQ(seen[3].target, links + "%3ATitle");
 }
 
 TEST_F(WikiInfoTest, CountryChoosesLanguageAndNameWithOneEnglishFallback)
@@ -163,9 +237,10 @@ protected:
     {
         m_Wiki.Search("en", "Eiffel Tower", WikiSearchAnswer({{"Eiffel tower", 1, true, 48.8584, 2.2945}}));
         m_Wiki.Links("en", "Eiffel Tower",
-                     WikiLinksAnswer("Eiffel Tower", {{"de", "Eiffelturm", "https://de.wiki.test/wiki/Eiffelturm"},
+                     WikiLinksAnswer("Eiffel Tower", {{"de", "Pariser Eiffelturm", "https://de.wiki.test/wiki/Pariser_Eiffelturm"},
                                                       {"it", "Torre Eiffel", "https://it.wiki.test/wiki/Torre_Eiffel"}}));
-        m_Wiki.Extract("de", "Eiffelturm", WikiExtractAnswer("Eiffelturm", "Der Eiffelturm (franz. Tour Eiffel) ist ein Turm[1]."));
+        m_Wiki.Extract("de", "Pariser_Eiffelturm",
+                       WikiExtractAnswer("Pariser Eiffelturm", "Der Eiffelturm (franz. Tour Eiffel) ist ein Turm[1]."));
     }
     // A search observer of the client's current chain for "Eiffel Tower", as the pool would hold it.
     static qorImpl::WikiSearchObserver* EiffelSearch(const qorImpl::PWikiState& state, WikiProgress& progress)
@@ -176,14 +251,14 @@ protected:
                                                state->m_nGeneration, pz::StringA(), pz::StringA());
     }
     // Runs the observer through a transfer that answered header and a qualifying hit, and frees it.
-    static void Answer(qorImpl::WikiSearchObserver* observer, const char* headerText)
+    static void Answer(qorImpl::WikiSearchObserver* observer, const char* headerText, int result = 0)
     {
         const std::string body = WikiSearchAnswer({{"Eiffel Tower", 1, true, 48.8584, 2.2945}});
         pz::HttpEngineHeader header;
         header.Assign(pz::StringA(headerText), false);
         observer->HttpHeaderReceived(header);
         observer->HttpDataReceived(reinterpret_cast<const signed char*>(body.data()), uint32(body.size()));
-        observer->HttpRequestCompleted(0);
+        observer->HttpRequestCompleted(result);
         delete observer;
     }
     void Landmark(CLandmark& landmark)
@@ -204,10 +279,14 @@ TEST_F(WikiChainTest, ChainCompletesOnceWithPageAndExtract)
     ASSERT_TRUE(Completes(progress));
     EXPECT_EQ(progress.Events(), std::vector<std::string>{"complete 0"});
     EXPECT_EQ(m_Wiki.Seen(), (std::vector<std::string>{"en search Eiffel Tower", "en links Eiffel Tower",
-                                                        "de extract Eiffelturm"}));
+                                                        "de extract Pariser_Eiffelturm"}));
+    EXPECT_EQ(m_Wiki.Server().Last().target,
+              "/w/api.php?action=query&prop=extracts&exintro&explaintext&origin=*&format=json&formatversion=2"
+              "&redirects&titles=Pariser_Eiffelturm");
+    EXPECT_EQ(m_Wiki.Server().Last().Header("Host"), "de.wiki.test");
     EXPECT_EQ(WikiText(m_pInfo->GetPageLanguage()), "de");
-    EXPECT_EQ(WikiText(m_pInfo->GetPageTitle()), "Eiffelturm");
-    EXPECT_EQ(WikiText(m_pInfo->GetPageURL()), "https://de.wiki.test/wiki/Eiffelturm");
+    EXPECT_EQ(WikiText(m_pInfo->GetPageTitle()), "Pariser Eiffelturm");
+    EXPECT_EQ(WikiText(m_pInfo->GetPageURL()), "https://de.wiki.test/wiki/Pariser_Eiffelturm");
     EXPECT_EQ(WikiText(m_pInfo->GetPageDescription()), "Der Eiffelturm ist ein Turm.");
     for (const char* line : {"<Wiki> Http request completed search: error_code: 0, status_code: 200",
                              "<Wiki> Http request completed for page: Eiffel Tower, error_code: 0, status_code: 200",
@@ -219,6 +298,13 @@ TEST_F(WikiChainTest, ChainCompletesOnceWithPageAndExtract)
     Settle(5);
     EXPECT_EQ(progress.Events().size(), 1u);
     EXPECT_EQ(log.Matching("Listener's state = Finished").size(), 1u);
+    // Rearmed for another listener, a check on the API thread still posts its report.
+    WikiProgress& again = NewProgress();
+    m_pInfo->GetState()->m_Request.Rearm(qor::Listener<qor::IProgressListener>(&again));
+    EXPECT_TRUE(m_pInfo->CheckInfoCompleted());
+    EXPECT_TRUE(again.Events().empty()) << "not delivered in the call";
+    Tick();
+    EXPECT_EQ(again.Events(), std::vector<std::string>{"complete 0"});
 
     m_pInfo->CancelInfo();
     for (const qor::IString* s : {m_pInfo->GetPageLanguage(), m_pInfo->GetPageTitle(), m_pInfo->GetPageURL(),
@@ -302,12 +388,15 @@ TEST_F(WikiChainTest, ObserverAfterTheClientIsGoneReportsOnItsOwn)
     ScriptEiffel();
     struct Case {
         const char* header;
+        int result;
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {"HTTP/1.1 404 Not Found\r\n\r\n", {"complete -11"}},
+        {"HTTP/1.1 404 Not Found\r\n\r\n", 0, {"complete -11"}},
         // A qualifying hit: the next step would need the client.
-        {"HTTP/1.1 200 OK\r\n\r\n", {}},
+        {"HTTP/1.1 200 OK\r\n\r\n", 0, {}},
+        // A transfer that broke off after the header reports its own result.
+        {"HTTP/1.1 200 OK\r\n\r\n", -24, {"complete -24"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
@@ -316,7 +405,7 @@ TEST_F(WikiChainTest, ObserverAfterTheClientIsGoneReportsOnItsOwn)
         WikiProgress& progress = NewProgress();
         auto* observer = EiffelSearch(m_pInfo->GetState(), progress);
         m_pInfo.reset();
-        Answer(observer, c.header);
+        Answer(observer, c.header, c.result);
         Settle(5);
         EXPECT_EQ(progress.Events(), c.want);
     }
