@@ -33,6 +33,9 @@ HttpTestServer::HttpTestServer(ServerTls tls, bool askClientCert) : m_Tls(tls)
     case ServerTls::eMisnamed:
         cert = &pki.misnamed;
         break;
+    case ServerTls::eWiki:
+        cert = &pki.wiki;
+        break;
     }
     if (!cert) {
         m_pServer.reset(new httplib::Server);

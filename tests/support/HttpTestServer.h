@@ -22,6 +22,7 @@ enum class ServerTls {
     eTrusted,  // https, certificate of the test CA for 127.0.0.1 and localhost
     eForeign,  // https, certificate of the foreign CA
     eMisnamed, // https, certificate of the test CA for another name
+    eWiki,     // https, certificate of the test CA for *.wiki.test and wiki.test
 };
 
 // One request as the server read it.

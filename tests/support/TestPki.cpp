@@ -96,6 +96,7 @@ TestPki::TestPki()
     misnamed = Make("misnamed.invalid", &ca, "DNS:misnamed.invalid", 4);
     foreign = Make("localhost", &foreignCa, "IP:127.0.0.1,DNS:localhost", 5);
     client = Make("Qorvane test client", &ca, "DNS:client.invalid", 6);
+    wiki = Make("wiki.test", &ca, "DNS:*.wiki.test,DNS:wiki.test", 7);
 }
 
 const TestPki& TestPki::Get()

@@ -4,6 +4,7 @@
 //
 //   test CA ──┬── server      SAN IP:127.0.0.1, DNS:localhost
 //             ├── misnamed    SAN DNS:misnamed.invalid (fails the host check on 127.0.0.1)
+//             ├── wiki        SAN DNS:*.wiki.test, DNS:wiki.test (hosts the HTTP seam connects to 127.0.0.1)
 //             └── client      for servers that ask for a client certificate
 //   foreign CA ── foreign     SAN IP:127.0.0.1, DNS:localhost (fails unless the foreign CA is trusted)
 #include <openssl/evp.h>
@@ -28,6 +29,7 @@ public:
     TestCert foreignCa;
     TestCert server;
     TestCert misnamed;
+    TestCert wiki;
     TestCert foreign;
     TestCert client;
 

@@ -6417,6 +6417,35 @@ void ProjectionReplySeeds()
 
 } // namespace
 
+#include "support/WikiAnswers.h"
+
+namespace {
+
+// The loopback MediaWiki's answers: searches with and without coordinates, language links with a
+// code in other letter case and one that names no host, and extracts with marks, escapes and a
+// parenthetical.
+void WikiAnswerSeeds()
+{
+    using qortest::WikiHit;
+    Seed("WikiAnswers", "search", std::string(1, '\x00') +
+                                      qortest::WikiSearchAnswer({{"Eiffel tower", 2, true, 48.8584, 2.2945},
+                                                                 {"Eiffel Tower", 1, false, 0, 0},
+                                                                 {"Tour Eiffel", 3, true, 48.86, 2.29}}));
+    Seed("WikiAnswers", "search-empty", std::string(1, '\x00') + qortest::WikiSearchAnswer({}));
+    Seed("WikiAnswers", "links", std::string(1, '\x01') +
+                                     qortest::WikiLinksAnswer("Tour Eiffel",
+                                                              {{"de", "Eiffelturm", "https://de.wiki.test/wiki/Eiffelturm"},
+                                                               {"EN", "Eiffel Tower", "https://en.wiki.test/wiki/Eiffel_Tower"},
+                                                               {"en", "Eiffel", "https://en.wiki.test/wiki/Eiffel"},
+                                                               {"x.evil/", "Evil", "https://evil.test/"}}));
+    Seed("WikiAnswers", "extract", std::string(1, '\x02') +
+                                       qortest::WikiExtractAnswer("Fruit extract",
+                                                                  "Fruit (from (Latin) fructus) is , a \"part\"[1][22].\n\nSeeds ; pulp[a]."));
+    Seed("WikiAnswers", "extract-open", std::string(1, '\x02') + qortest::WikiExtractAnswer("T", "Never (closed"));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6591,5 +6620,6 @@ int main(int argc, char** argv)
     LandmarkStoreSearchSeeds();
     LandmarkImportSeeds();
     ProjectionReplySeeds();
+    WikiAnswerSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

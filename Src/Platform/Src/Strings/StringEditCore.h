@@ -115,14 +115,70 @@ template <class Ch> struct _StringEdit : _StringSearch<Ch> {
         C::Fail("pszOld != nullptr && pszNew != nullptr", method, line);
         return true;
     }
+    // One replacement at a time, each splicing the tail: for texts the patterns lie in, and when
+    // the one-pass form finds no memory.
+    static uint32 ReplaceEach(B& s, const Ch* pszOld, const Ch* pszNew, uint32 nStart)
+    {
+        uint32 count = 0, add = T::Len(pszNew);
+        for (int32 at; (at = ReplaceText(s, pszOld, pszNew, nStart, "ReplaceAll")) >= 0; ++count)
+            nStart = static_cast<uint32>(at) + add;
+        return count;
+    }
+    static bool Inside(B& s, const Ch* p) { return p >= C::P(s) && p < C::P(s) + C::Cap(s); }
+    // Writes r (terminator included) to w with every occurrence of pszOld replaced; w may be r.
+    static void CopyReplacing(Ch* w, const Ch* r, const Ch* pszOld, uint32 oldLen, const Ch* pszNew, uint32 newLen)
+    {
+        for (const Ch* at; (at = T::Str(r, pszOld)) != nullptr; r = at + oldLen) {
+            const uint32 kept = static_cast<uint32>(at - r);
+            C::Copy(w, r, kept);
+            w += kept;
+            C::Copy(w, pszNew, newLen);
+            w += newLen;
+        }
+        C::Copy(w, r, T::Len(r) + 1);
+    }
+    // Every occurrence, left to right without rescanning, in one pass over the text: one splice
+    // per occurrence moved the whole tail each time (quadratic on long texts).
     static uint32 ReplaceAll(B& s, const Ch* pszOld, const Ch* pszNew, uint32 nStart)
     {
         // An empty pattern matches everywhere and forever: nothing to replace.
         if (NullPair(pszOld, pszNew, "ReplaceAll", __LINE__) || !*pszOld)
             return 0;
-        uint32 count = 0, add = T::Len(pszNew);
-        for (int32 at; (at = ReplaceText(s, pszOld, pszNew, nStart, "ReplaceAll")) >= 0; ++count)
-            nStart = static_cast<uint32>(at) + add;
+        uint32 len;
+        if (!S::Within(s, nStart, &len))
+            return 0;
+        if (Inside(s, pszOld) || Inside(s, pszNew))
+            return ReplaceEach(s, pszOld, pszNew, nStart);
+        const uint32 oldLen = T::Len(pszOld), newLen = T::Len(pszNew);
+        uint32 count = 0;
+        for (const Ch* at = C::P(s) + nStart; (at = T::Str(at, pszOld)) != nullptr; at += oldLen)
+            ++count;
+        if (count == 0)
+            return 0;
+        if (newLen <= oldLen) {
+            // In place: what is written never passes what is still to be read.
+            Ch* from = C::P(s) + nStart;
+            CopyReplacing(from, from, pszOld, oldLen, pszNew, newLen);
+            return count;
+        }
+        // Fixed storage keeps its own rules (as many as fit, each refusal logged).
+        if (!C::Dyn(s))
+            return ReplaceEach(s, pszOld, pszNew, nStart);
+        const uint64 total = static_cast<uint64>(len) + static_cast<uint64>(count) * (newLen - oldLen);
+        MemMgr* mem = C::Mem();
+        Ch* tail = mem && total - nStart < C::kMaxCap
+                       ? static_cast<Ch*>(mem->Malloc(static_cast<size_t>(total - nStart + 1) * sizeof(Ch)))
+                       : nullptr;
+        if (!tail)
+            return ReplaceEach(s, pszOld, pszNew, nStart);
+        if (!C::Room(s, total, "ReplaceAll", __LINE__)) {
+            HeapFree(tail);
+            return 0;
+        }
+        Ch* p = C::P(s);
+        CopyReplacing(tail, p + nStart, pszOld, oldLen, pszNew, newLen);
+        C::Copy(p + nStart, tail, static_cast<uint32>(total - nStart + 1));
+        HeapFree(tail);
         return count;
     }
 

@@ -38,6 +38,29 @@ constexpr uint32 kNextRequestSpinUs = 50;
 
 // The test seam's folder; empty: the system's.
 char g_CertFolderOverride[512] = {};
+// The test seam's domain and loopback port; guarded by CurlCTXData's lock.
+char g_ConnectToDomain[256] = {};
+int g_nConnectToPort = 0;
+
+// "host::127.0.0.1:port" for a URL whose host lies in the seam's domain, else empty.
+StringA ConnectToEntry(const char* url)
+{
+    ThreadSyncLock lock(HttpEnginePrivate::CurlCTXData::m_Sync);
+    if (!g_ConnectToDomain[0] || !url)
+        return StringA();
+    const char* host = std::strstr(url, "://");
+    host = host ? host + 3 : url;
+    size_t length = std::strcspn(host, ":/?#");
+    const size_t domain = std::strlen(g_ConnectToDomain);
+    const bool inside = length == domain ? strncasecmp(host, g_ConnectToDomain, domain) == 0
+        : length > domain && host[length - domain - 1] == '.' &&
+            strncasecmp(host + length - domain, g_ConnectToDomain, domain) == 0;
+    if (!inside)
+        return StringA();
+    StringA entry(host, static_cast<uint32>(length));
+    entry.FormatAppend_("::127.0.0.1:%d", g_nConnectToPort);
+    return entry;
+}
 
 // Engines deleted on their own transfer thread whose thread has not freed them yet: until then
 // they use the heap, libcurl and the host's hooks, so the shut-down waits for them.
@@ -211,6 +234,13 @@ HttpEnginePrivate::CurlCTXData::~CurlCTXData()
     if (m_Singleton.expired())
         m_Singleton.reset();
     m_Sync.StopSync();
+}
+
+void HttpEnginePrivate::SetTestConnectTo(const char* domain, int port)
+{
+    ThreadSyncLock lock(CurlCTXData::m_Sync);
+    snprintf(curlhttp_detail::g_ConnectToDomain, sizeof curlhttp_detail::g_ConnectToDomain, "%s", domain ? domain : "");
+    curlhttp_detail::g_nConnectToPort = port;
 }
 
 void HttpEnginePrivate::CurlCTXData::SetSystemCertFolder(const char* folder)
@@ -389,6 +419,7 @@ struct HttpEnginePrivate::PTransfer {
     StringA certUrl;
     StringA proxy;
     curl_slist* headers = nullptr;
+    curl_slist* connectTo = nullptr;
     curl_mime* mime = nullptr;
     CURLcode code = CURLE_OK;
     bool performed = false;
@@ -646,6 +677,13 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     fatal(curl_easy_setopt(c, CURLOPT_DNS_CACHE_TIMEOUT, curlhttp_detail::kDnsCacheSeconds));
     fatal(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorText));
     fatal(curl_easy_setopt(c, CURLOPT_URL, t.url));
+    {
+        const StringA entry = curlhttp_detail::ConnectToEntry(t.url);
+        if (!entry.IsEmpty())
+            curlhttp_detail::AppendHeader(t.connectTo, entry.GetString());
+        // The handle keeps its options between transfers: none also clears an earlier one.
+        fatal(curl_easy_setopt(c, CURLOPT_CONNECT_TO, t.connectTo));
+    }
     int32 connectTimeout = m_nConnectionTimeout.load();
     if (connectTimeout <= 0)
         connectTimeout = m_defaultNetworkConnectionTimeout;
@@ -855,6 +893,8 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
         curl_easy_reset(m_pCurl);
     if (t.headers)
         curl_slist_free_all(t.headers);
+    if (t.connectTo)
+        curl_slist_free_all(t.connectTo);
     if (t.mime)
         curl_mime_free(t.mime);
 }

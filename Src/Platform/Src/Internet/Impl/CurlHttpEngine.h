@@ -96,6 +96,11 @@ public:
     std::atomic<bool> m_bClientCertsAllowed {false};
     std::atomic<bool> m_bTlsTestMode {false};
 
+    // Test seam: every host of domain (the domain itself or a name ending in "." + domain) is
+    // connected to 127.0.0.1:port, whatever the URL's port, while the name and the certificate
+    // check stay the URL's. A null or empty domain ends it.
+    static void SetTestConnectTo(const char* domain, int port);
+
 private:
     struct PTransfer;
 

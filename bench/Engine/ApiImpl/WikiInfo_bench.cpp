@@ -1,0 +1,286 @@
+// The encyclopaedia client: cleaning a 100 KB extract answer against libpcre2 doing the same
+// reference-mark removal and the same replacements on a std::string; and the whole chain (search,
+// language links, extract of 2 KB) over a loopback HTTPS MediaWiki against libcurl's easy
+// interface fetching the same three URLs in sequence on one handle. The summary gives each pair's ratio.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "../../../Src/Platform/Src/Internet/Impl/CurlHttpEngine.h"
+#include "Platform/IO/FileTestUtil.h"
+#include "support/BenchMain.h"
+#include "support/FakeSdk.h"
+#include "support/FakeSdkServices.h"
+#include "support/HttpHostHooks.h"
+#include "support/SilentLog.h"
+#include "support/WikiServers.h"
+#include <API/ProgressListener.h>
+#include <Engine/ApiImpl/LandmarkImpl.h>
+#include <Engine/ApiImpl/WikiInfoImpl/WikiInfo.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/Platform.h>
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <pcre2.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// About 100 KB of introduction with reference marks, escaped quotes and line feeds, behind a
+// title that holds the word "extract".
+std::string LongExtractAnswer()
+{
+    const std::string paragraph =
+        "The tower (French: tour (de fer), \"the iron lady\") is a lattice tower[1] on the Champ de Mars[23] , "
+        "named after the engineer whose company designed and built it[4] ; locally \"La dame de fer\".\n\n";
+    std::string text;
+    while (text.size() < 100 * 1024)
+        text += paragraph;
+    return qortest::WikiExtractAnswer("Fruit extract", text);
+}
+
+const std::string& Answer()
+{
+    static const std::string answer = LongExtractAnswer();
+    return answer;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to)
+{
+    std::string out;
+    out.reserve(s.size());
+    size_t start = 0;
+    for (size_t at; (at = s.find(from, start)) != std::string::npos; start = at + from.size())
+        out.append(s, start, at - start).append(to);
+    out.append(s, start, std::string::npos);
+    s.swap(out);
+}
+
+// The same steps on a std::string with libpcre2's global substitution.
+bool Pcre2Clean(std::string& text)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("(\\[\\d+\\])"), PCRE2_ZERO_TERMINATED, PCRE2_UTF,
+                                   &error, &offset, nullptr);
+    if (!re)
+        return false;
+    std::string out(text.size() + 1, '\0');
+    PCRE2_SIZE length = out.size();
+    const int n = pcre2_substitute(re, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                                   PCRE2_SUBSTITUTE_GLOBAL, nullptr, nullptr, reinterpret_cast<PCRE2_SPTR>(""), 0,
+                                   reinterpret_cast<PCRE2_UCHAR*>(&out[0]), &length);
+    pcre2_code_free(re);
+    if (n > 0) {
+        out.resize(length);
+        text.swap(out);
+    }
+    const size_t at = text.find("extract\":\"");
+    if (at == std::string::npos)
+        return false;
+    text.erase(0, at + 10);
+    const size_t quote = text.rfind('"');
+    if (quote != std::string::npos)
+        text.erase(quote);
+    ReplaceAll(text, "\\\"", "\"");
+    ReplaceAll(text, "\\n", "\n");
+    ReplaceAll(text, "\n\n", "\n");
+    ReplaceAll(text, "\n\n", "\n");
+    const size_t open = text.find('(');
+    if (open != std::string::npos && open <= 49) {
+        int opened = 1, closed = 0;
+        for (size_t i = open + 1; i < text.size(); ++i) {
+            if (text[i] == '(') {
+                ++opened;
+            } else if (text[i] == ')' && ++closed == opened) {
+                text.erase(open, i - open + 1);
+                break;
+            }
+        }
+    }
+    ReplaceAll(text, "  ", " ");
+    ReplaceAll(text, " , ", ", ");
+    ReplaceAll(text, " ; ", "; ");
+    const size_t first = text.find_first_not_of(" \n");
+    const size_t last = text.find_last_not_of(" \n");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    return true;
+}
+
+void CleanPcre2(benchmark::State& state)
+{
+    size_t size = 0;
+    for (auto _ : state) {
+        std::string text = Answer();
+        if (!Pcre2Clean(text)) {
+            state.SkipWithError("no extract");
+            break;
+        }
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = double(size);
+}
+
+void CleanEngine(benchmark::State& state)
+{
+    size_t size = 0;
+    for (auto _ : state) {
+        pz::StringA text(Answer().data(), uint32(Answer().size()));
+        pz::RegExp* re = pz::RegExp::Produce();
+        const bool cut = re && qorImpl::wiki::CleanExtract(text, *re);
+        pz::RegExp::Release(re);
+        if (!cut) {
+            state.SkipWithError("no extract");
+            break;
+        }
+        size = text.GetLength();
+        benchmark::DoNotOptimize(text.GetPtr());
+    }
+    state.counters["bytes"] = double(size);
+}
+
+// ---- The chain over loopback HTTPS ----
+
+qortest::LoopbackWiki* g_pWiki = nullptr;
+std::string* g_pCaFile = nullptr;
+
+const char* const kUrls[] = {
+    "https://en.wiki.test/w/api.php?action=query&generator=search&prop=coordinates&origin=*&format=json"
+    "&formatversion=2&gsrsearch=Eiffel%20Tower&gsrlimit=10",
+    "https://en.wiki.test/w/api.php?action=query&prop=langlinks&lllimit=max&llprop=url&origin=*&format=json"
+    "&formatversion=2&redirects&titles=Eiffel%20Tower",
+    "https://de.wiki.test/w/api.php?action=query&prop=extracts&exintro&explaintext&origin=*&format=json"
+    "&formatversion=2&redirects&titles=Eiffelturm",
+};
+
+size_t Drop(char*, size_t size, size_t count, void*) { return size * count; }
+
+void ChainLibcurl(benchmark::State& state)
+{
+    CURL* curl = curl_easy_init();
+    const std::string port = std::to_string(g_pWiki->Server().Port());
+    curl_slist* connect = nullptr;
+    connect = curl_slist_append(connect, ("en.wiki.test::127.0.0.1:" + port).c_str());
+    connect = curl_slist_append(connect, ("de.wiki.test::127.0.0.1:" + port).c_str());
+    curl_slist* headers = curl_slist_append(nullptr, "User-Agent: Mozilla/5.0 (Linux;) Chrome/91.0.4472.124");
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, g_pCaFile->c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Drop);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    for (auto _ : state) {
+        for (const char* url : kUrls) {
+            curl_easy_setopt(curl, CURLOPT_URL, url);
+            long status = 0;
+            if (curl_easy_perform(curl) != CURLE_OK ||
+                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
+                state.SkipWithError("libcurl GET failed");
+                break;
+            }
+        }
+    }
+    curl_slist_free_all(headers);
+    curl_slist_free_all(connect);
+    curl_easy_cleanup(curl);
+}
+
+class Done : public qor::IProgressListener {
+public:
+    void notifyStart(bool) override {}
+    void notifyComplete(int result, qor::String) override
+    {
+        m_nResult = result;
+        m_bDone = true;
+    }
+    int m_nResult = 0;
+    bool m_bDone = false;
+};
+
+class Unrestricted : public qortest::FakeOnlineServices {
+public:
+    uint32 GetServiceRestrictions(pz::TServicesIDs) const override { return 0; }
+};
+
+void ChainEngine(benchmark::State& state)
+{
+    qortest::FakeSdk sdk;
+    qor::SDKPtr = &sdk;
+    auto registry = std::make_unique<qortest::ScopedRegistry>();
+    IOnlineServicesController::SetCreateCallback([](IOnlineServicesController::IOnlineServiceRestrictionStateListener&) {
+        return pz::shared_ptr<IOnlineServicesController>(pz::make_shared<Unrestricted>());
+    });
+    registry->m_pSettings.reset(new qorImpl::CSdkSettings());
+    IOnlineServicesController::RemoveCreateCallback();
+    registry->m_UILanguage = pz::TLanguageCode("deu-DEU", pz::TLanguageCode::eNormalizeDefault);
+    qortest::HttpHostHooks host;
+    pz::ExternalFunctions* previous = pz::Platform::GetExtFunct();
+    pz::Platform::RegisterExtFunct(&host);
+    const pz::StringA savedDomain = pz::WIKI_DOMAIN;
+    pz::WIKI_DOMAIN = "wiki.test";
+    pz::HttpEnginePrivate::SetTestConnectTo("wiki.test", g_pWiki->Server().Port());
+    {
+        qorImpl::CWikiInfo info;
+        qorImpl::CLandmark landmark;
+        landmark.GetExtraInfo().AppendItem(qorImpl::CString("xq_wiki_eng_name = Eiffel Tower", -1));
+        landmark.GetCoordinates().SetLatitude(48.8584);
+        landmark.GetCoordinates().SetLongitude(2.2945);
+        pz::MultiTimer* timer = pz::Platform::GetMainTimer(true);
+        for (auto _ : state) {
+            Done done;
+            if (info.RequestInfo(&landmark, qor::Listener<qor::IProgressListener>(&done)) != 0) {
+                state.SkipWithError("not started");
+                break;
+            }
+            // The API thread's loop: a tick, then the core goes to the transfer threads.
+            while (!done.m_bDone && timer) {
+                timer->TimerEvent();
+                std::this_thread::yield();
+            }
+            if (done.m_nResult != 0) {
+                state.SkipWithError("the chain failed");
+                break;
+            }
+        }
+        info.CancelInfo();
+    }
+    pz::HttpEnginePrivate::SetTestConnectTo(nullptr, 0);
+    pz::WIKI_DOMAIN = savedDomain;
+    pz::Platform::RegisterExtFunct(previous);
+    host.ForgetShare();
+    registry.reset();
+    qor::SDKPtr = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+    qortest::FileScratch scratch;
+    const std::string folder = scratch.path() + "/";
+    std::string caFile = folder + "test-ca.pem";
+    qortest::WriteText(caFile, qortest::TestPki::Get().ca.certPem);
+    g_pCaFile = &caFile;
+    pz::HttpEnginePrivate::CurlCTXData::SetSystemCertFolder(folder.c_str());
+    qortest::LoopbackWiki wiki;
+    g_pWiki = &wiki;
+    const int rc = qorbench::RunWithPlatform(argc, argv, "pcre2,libcurl", "engine", [&wiki] {
+        pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qorbench::SilentLog);
+        if (!wiki.Start())
+            return;
+        wiki.Search("en", "Eiffel Tower", qortest::WikiSearchAnswer({{"Eiffel Tower", 1, true, 48.8584, 2.2945}}));
+        wiki.Links("en", "Eiffel Tower",
+                   qortest::WikiLinksAnswer("Eiffel Tower", {{"de", "Eiffelturm", "https://de.wiki.test/wiki/Eiffelturm"}}));
+        // An introduction of the usual size: the chain measures the transport, cleaning has its pair.
+        wiki.Extract("de", "Eiffelturm", qortest::WikiExtractAnswer("Eiffelturm", Answer().substr(200, 2048)));
+        benchmark::RegisterBenchmark("CleanExtract100KB/pcre2", &CleanPcre2)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("CleanExtract100KB/engine", &CleanEngine)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("ChainHttps/libcurl", &ChainLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        benchmark::RegisterBenchmark("ChainHttps/engine", &ChainEngine)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    });
+    wiki.Server().Stop();
+    g_pWiki = nullptr;
+    pz::HttpEnginePrivate::CurlCTXData::SetSystemCertFolder(nullptr);
+    return rc;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Answers of the encyclopaedia's MediaWiki API as the service writes them (keys in its order):
+// search hits with coordinates, a page's language links, a page's plain-text extract.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+struct WikiHit {
+    std::string title;
+    int index = 0;
+    bool hasCoordinates = true;
+    double lat = 0;
+    double lon = 0;
+};
+
+struct WikiLink {
+    std::string lang;
+    std::string title;
+    std::string url;
+};
+
+inline std::string WikiSearchAnswer(const std::vector<WikiHit>& hits)
+{
+    nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+    for (const WikiHit& h : hits) {
+        nlohmann::ordered_json page = {{"pageid", 100 + h.index}, {"ns", 0}, {"title", h.title}, {"index", h.index}};
+        if (h.hasCoordinates)
+            page["coordinates"] = nlohmann::ordered_json::array({{{"lat", h.lat}, {"lon", h.lon}, {"primary", true}, {"globe", "earth"}}});
+        pages.push_back(page);
+    }
+    return nlohmann::ordered_json({{"batchcomplete", true}, {"query", {{"pages", pages}}}}).dump();
+}
+
+inline std::string WikiLinksAnswer(const std::string& title, const std::vector<WikiLink>& links)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const WikiLink& l : links)
+        list.push_back({{"lang", l.lang}, {"url", l.url}, {"title", l.title}});
+    return nlohmann::ordered_json({{"batchcomplete", true},
+                           {"query", {{"pages", {{{"pageid", 7}, {"ns", 0}, {"title", title}, {"langlinks", list}}}}}}})
+        .dump();
+}
+
+// As the service writes it: the key after the page's title, the text JSON-escaped.
+inline std::string WikiExtractAnswer(const std::string& title, const std::string& text)
+{
+    return nlohmann::ordered_json({{"batchcomplete", true},
+                           {"query", {{"pages", {{{"pageid", 7}, {"ns", 0}, {"title", title}, {"extract", text}}}}}}})
+        .dump();
+}
+
+} // namespace qortest
