@@ -116,7 +116,8 @@ struct SensorFusionProbe {
 
     // A satellite fix at t (position rad, speed m/s, course rad) as the measurement step takes it:
     // the device's fix and satellite history, the satellite state measured and improved alike,
-    // the accuracies and the speed estimate; the inertial state copies it when it has no position.
+    // the accuracies and the speed estimate. The inertial state takes the fix as a filter that
+    // trusts it fully would; the first one restarts the dynamics.
     static void SeedFix(SensorFusion& f, double t, const TLatLon& p, float accuracy, float speed, float course)
     {
         if (t > f.m_latestSensorTime) {
@@ -137,15 +138,14 @@ struct SensorFusionProbe {
         f.m_mount.SetGPSData(speed, accuracy);
         f.m_device.ProcessGPSData(t, p.latitude, p.longitude, accuracy, speed, 1.0f, course);
         f.m_device.GetGPSHistory(f.m_satLongAcc, f.m_satLatAcc, f.m_satTurnRate);
-        if (!f.m_inertial.CoordinatesValid()) {
+        if (!f.m_inertial.CoordinatesValid())
             f.ResetDynamics(accuracy);
-            f.m_inertial.CopyLatLonAltFrom(s);
-            f.m_inertial.SetSpeed(speed);
-            f.m_inertial.SetSpeed2(speed);
-            f.m_inertial.SetCourse(course);
-            f.m_inertial.SetCourse2(course);
-            f.m_speedInitialised = f.m_courseInitialised = true;
-        }
+        f.m_inertial.CopyLatLonAltFrom(s);
+        f.m_inertial.SetSpeed(speed);
+        f.m_inertial.SetSpeed2(speed);
+        f.m_inertial.SetCourse(course);
+        f.m_inertial.SetCourse2(course);
+        f.m_speedInitialised = f.m_courseInitialised = true;
     }
 };
 
