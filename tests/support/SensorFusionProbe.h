@@ -74,6 +74,7 @@ struct SensorFusionProbe {
     static Device& DeviceOf(SensorFusion& f) { return f.m_device; }
     static MountedForCameraUseAssessment& Mount(SensorFusion& f) { return f.m_mount; }
     static PositionSmoother& Smoother(SensorFusion& f) { return f.m_smoother; }
+    static KalmanFilter& Filter(SensorFusion& f) { return f.m_filter; }
     static TSFPositionData& Fused(SensorFusion& f) { return f.m_fusedPosition; }
     static void SetSpeedEstimate(SensorFusion& f, float now, float previous)
     {
