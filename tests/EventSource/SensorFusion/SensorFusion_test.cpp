@@ -474,8 +474,9 @@ TEST_F(SensorFusionEngine, FusedSpeedStandsWhenStationaryOrStandingWithPoorAccur
         Probe::Satellite(f).SetSpeed(c.stationary ? 0.0f : 10.0f);
         f.UpdatePosition(10.01);
         EXPECT_EQ(f.GetPositionData().speed == 0.0f, c.zero) << c.stationary << " " << c.satelliteSpeed2;
-        if (!c.zero)
+        if (!c.zero) {
             EXPECT_NEAR(f.GetPositionData().speed, 10.0f, 0.01f);
+        }
     }
 }
 
