@@ -438,6 +438,26 @@ TEST_F(SensorFusionEngine, SatelliteAgeThresholds)
     EXPECT_EQ(f.GetPositionData().status, 602);
 }
 
+// With a navigable accelerometer stale satellite data still stops the position, but the speeds
+// and the estimate stay.
+TEST_F(SensorFusionEngine, StaleSatelliteDataWithANavigableAccelerometerKeepsTheSpeeds)
+{
+    SensorFusion f;
+    Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+    Navigable(f, 10.0);
+    ASSERT_TRUE(f.GetDevice().IsAccAvailableForNav());
+    f.UpdatePosition(17.6);
+    const TLatLon still = f.GetInertialState().GetPosition();
+    f.UpdatePosition(17.61);
+    EXPECT_EQ(f.GetSpeedEstimate(), 10.0f);
+    EXPECT_EQ(f.GetSatelliteState().GetSpeed(), 10.0f);
+    EXPECT_FLOAT_EQ(f.GetInertialState().GetSpeed(), 10.0f);
+    EXPECT_EQ(f.GetInertialState().GetPosition().latitude, still.latitude);
+    EXPECT_EQ(f.GetInertialState().GetPosition().longitude, still.longitude);
+    EXPECT_GT(f.GetPositionData().speed, 9.0f);
+    EXPECT_TRUE(f.GetPositionData().inertialNavigation);
+}
+
 // Filter prediction runs only while the satellite data is at most 7.5 s old.
 TEST_F(SensorFusionEngine, FilterPredictedUntilTheSatelliteDataIsStale)
 {
@@ -483,18 +503,21 @@ TEST_F(SensorFusionEngine, FusedSpeedStandsWhenStationaryOrStandingWithPoorAccur
 TEST_F(SensorFusionEngine, FusedAccuracies)
 {
     struct Case {
+        bool firstStep; // its time step is neutral (0), taken as 1 ms
         float accuracy, previous, fused, expected;
     } cases[] = {
-        {10.0f, 20.0f, 20.0f, 19.9f}, // m = -0.1 + 20
-        {10.0f, 20.0f, 5.0f, 10.0f},  // within [min, max]
-        {300.0f, 300.0f, 300.0f, 300.0f},
-        {1.0f, 2.0f, 2.0f, 2.0f}, // m = 2.49 -> 2.5 -> 2
-        {40.0f, 20.0f, 20.0f, 20.2f},
+        {false, 10.0f, 20.0f, 20.0f, 19.9f}, // m = -0.1 + 20
+        {true, 10.0f, 20.0f, 20.0f, 19.99f},
+        {false, 10.0f, 20.0f, 5.0f, 10.0f}, // within [min, max]
+        {false, 300.0f, 300.0f, 300.0f, 300.0f},
+        {false, 1.0f, 2.0f, 2.0f, 2.0f}, // m = 2.49 -> 2.5 -> 2
+        {false, 40.0f, 20.0f, 20.0f, 20.2f},
     };
     for (const Case& c : cases) {
         SensorFusion f;
         Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
-        f.UpdatePosition(10.01);
+        if (!c.firstStep)
+            f.UpdatePosition(10.01);
         Probe::SetAccuracy(f, c.accuracy, c.previous);
         Probe::Fused(f).accuracy = c.fused;
         f.UpdatePosition(10.02);
