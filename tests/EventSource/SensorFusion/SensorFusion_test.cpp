@@ -100,7 +100,8 @@ TEST_F(SensorFusionEngine, PartialAndFullReset)
         Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
         Navigable(f, 10.0);
         ASSERT_TRUE(f.UpdatePosition(10.01));
-        f.ProcessGyroscopeData(Rot(10.0, 0, 0, 0.1f));
+        ASSERT_EQ(f.ProcessGyroscopeData(Rot(10.02, 0, 0, 0.1f)), 0);
+        ASSERT_EQ(f.GetRotationRateHistory().GetSize(), 1u);
         Probe::Mount(f).SetActivity(eActivityStill);
         Probe::SetSaved(f, kHere, 1.0f);
         Probe::SetLoaded(f, kHere, 2.0f);
@@ -250,17 +251,18 @@ TEST_F(SensorFusionEngine, GyroscopeIntake)
 
 TEST_F(SensorFusionEngine, FastSmoothedRotationPausesBothIntegrations)
 {
-    for (const float rate : {0.9f, 1.2f}) {
-        SensorFusion f;
-        Navigable(f);
-        InertialSensorProbe::SetSmoothed(DeviceProbe::Gyro(Probe::DeviceOf(f)), Vec(0, rate, 0));
-        InertialSensorProbe::SetLoPass(DeviceProbe::Gyro(Probe::DeviceOf(f)), Vec(0, rate, 0));
-        InertialSensorProbe::SetRaw(DeviceProbe::Gyro(Probe::DeviceOf(f)), Vec(0, rate, 0));
-        InertialSensorProbe::SetDelayed(DeviceProbe::Gyro(Probe::DeviceOf(f)), Vec(0, rate, 0));
-        ASSERT_EQ(f.ProcessGyroscopeData(Rot(1.01, 0, rate, 0)), 0);
-        const bool paused = rate > 1.0f;
-        EXPECT_EQ(f.GetDevice().GetAccelerometer().GetIsLoose(), paused) << rate;
-        EXPECT_EQ(f.GetDevice().GetGyroscope().GetIsLoose(), paused) << rate;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const float rate : {0.9f, -1.2f, 1.2f}) {
+            SensorFusion f;
+            Navigable(f);
+            Vec w;
+            (axis == 0 ? w.x : axis == 1 ? w.y : w.z) = rate;
+            InertialSensorProbe::Steady(DeviceProbe::Gyro(Probe::DeviceOf(f)), w);
+            ASSERT_EQ(f.ProcessGyroscopeData(Rot(1.01, w.x, w.y, w.z)), 0);
+            const bool paused = std::fabs(rate) > 1.0f;
+            EXPECT_EQ(f.GetDevice().GetAccelerometer().GetIsLoose(), paused) << axis << " " << rate;
+            EXPECT_EQ(f.GetDevice().GetGyroscope().GetIsLoose(), paused) << axis << " " << rate;
+        }
     }
 }
 
