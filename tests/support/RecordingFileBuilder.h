@@ -144,14 +144,18 @@ public:
     {
         const uint64_t offset = m_records.size();
         const int64_t t = record.GetAcquisitionTimestamp();
-        if (m_indexTimes.empty() || t > m_indexTimes.back() + kIndexStepMs) {
+        // In unsigned arithmetic: sample records reach the ends of the int64 range.
+        if (m_indexTimes.empty() ||
+            (t > m_indexTimes.back() && static_cast<uint64_t>(t) - static_cast<uint64_t>(m_indexTimes.back()) > kIndexStepMs)) {
             m_indexTimes.push_back(t);
             m_indexOffsets.push_back(offset);
         }
         if (record.GetType() == esm::datatypes::DT_UserData)
             m_userDataOffsets.push_back(offset);
-        if (record.GetType() == esm::datatypes::DT_CameraFrame && m_firstCamera == 0)
+        if (record.GetType() == esm::datatypes::DT_CameraFrame && !m_hasCamera) {
+            m_hasCamera = true;
             m_firstCamera = t;
+        }
         pz::BinMem body;
         record.Serialize(body);
         m_records.push_back(static_cast<char>(record.GetType()));
@@ -242,6 +246,7 @@ private:
     std::vector<int64_t> m_indexTimes;
     std::vector<uint64_t> m_indexOffsets;
     std::vector<uint64_t> m_userDataOffsets;
+    bool m_hasCamera = false;
     int64_t m_firstCamera = 0;
 };
 

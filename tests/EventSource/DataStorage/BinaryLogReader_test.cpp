@@ -380,6 +380,21 @@ TEST_F(RecordsTest, RecordsComeBackOneAtATimeWithThePositionAfterEach)
     EXPECT_EQ(m_reader->GetPosition(), m_reader->GetSensorsEnd());
 }
 
+TEST_F(RecordsTest, AKindThatCannotBeReadLeavesThePosition)
+{
+    // The file shrinks under the reader: the kind byte of the second record is gone.
+    RecordingFileBuilder builder;
+    builder.AddRecord(*qortest::UserDataRecordAt(1000, 1, std::string(100000, 'u')));
+    const uint64 second = builder.AddRecord(*qortest::PositionRecordAt(2000));
+    Open(builder);
+    ASSERT_EQ(::truncate(m_file.Path().c_str(), At(second)), 0);
+    ASSERT_TRUE(m_reader->GetNextData());
+    ASSERT_EQ(m_reader->GetPosition(), At(second));
+    EXPECT_FALSE(m_reader->GetNextData());
+    EXPECT_EQ(m_reader->GetPosition(), At(second));
+    EXPECT_TRUE(m_reader->HasNext());
+}
+
 TEST_F(RecordsTest, AMetadataReachingTheTrailerLeavesNoRecords)
 {
     Open(RecordingFileBuilder());

@@ -226,21 +226,30 @@ TEST_F(PlaybackReaderTest, UserDataByIndex)
 // at the first camera time plus its offset with the last recorded frame's configuration.
 class VideoModeTest : public PlaybackReaderTest {
 protected:
+    // Everything on the platform's heap goes before the platform does.
+    void TearDown() override
+    {
+        m_video.reset();
+        m_audio.reset();
+        m_builder.reset();
+        PlaybackReaderTest::TearDown();
+    }
     void SetUp() override
     {
         PlaybackReaderTest::SetUp();
-        m_builder.Set("HORIZONTAL_FOV", pz::Variant(66.0));
-        m_builder.AddRecord(*qortest::PositionRecordAt(1000));
-        m_builder.AddRecord(*qortest::CameraRecordAt(2000, 0.5));
-        m_builder.AddRecord(*qortest::PositionRecordAt(2000));
-        m_builder.AddRecord(*qortest::CameraRecordAt(2040, 0.75));
-        m_builder.AddRecord(*qortest::PositionRecordAt(2040));
-        m_builder.AddRecord(*qortest::PositionRecordAt(2100));
-        m_builder.AddRecord(*qortest::PositionRecordAt(2200));
+        m_builder.reset(new RecordingFileBuilder);
+        m_builder->Set("HORIZONTAL_FOV", pz::Variant(66.0));
+        m_builder->AddRecord(*qortest::PositionRecordAt(1000));
+        m_builder->AddRecord(*qortest::CameraRecordAt(2000, 0.5));
+        m_builder->AddRecord(*qortest::PositionRecordAt(2000));
+        m_builder->AddRecord(*qortest::CameraRecordAt(2040, 0.75));
+        m_builder->AddRecord(*qortest::PositionRecordAt(2040));
+        m_builder->AddRecord(*qortest::PositionRecordAt(2100));
+        m_builder->AddRecord(*qortest::PositionRecordAt(2200));
     }
     DecodingLogReader& OpenWith(std::vector<long> offsets, int32 rotation = 0)
     {
-        DecodingLogReader& reader = Open(m_builder);
+        DecodingLogReader& reader = Open(*m_builder);
         m_video = pz::make_shared<FakeVideoDecoder>(std::move(offsets), rotation);
         m_audio = pz::make_shared<FakeAudioDecoder>();
         reader.SetDecoders(m_video, m_audio);
@@ -254,7 +263,7 @@ protected:
         return pz::shared_ptr<ICameraFrame>();
     }
 
-    RecordingFileBuilder m_builder;
+    std::unique_ptr<RecordingFileBuilder> m_builder;
     pz::shared_ptr<FakeVideoDecoder> m_video;
     pz::shared_ptr<FakeAudioDecoder> m_audio;
 };
@@ -324,14 +333,14 @@ TEST_F(VideoModeTest, SeekMovesTheVideoByTheLaterStart)
         long video;
     } cases[] = {{1000, 0, 0}, {1000, 100, 100}, {2000, 40, 40}, {2030, 0, 30}, {2030, 10, 40}};
     for (const Case& c : cases) {
-        m_builder.Set("START_TIMESTAMP", pz::Variant(c.start));
+        m_builder->Set("START_TIMESTAMP", pz::Variant(c.start));
         DecodingLogReader& reader = OpenWith({0, 40, 80, 200});
         ASSERT_TRUE(reader.Seek(c.offset)) << c.start << " " << c.offset;
         EXPECT_EQ(m_video->m_seeks, std::vector<long>{c.video}) << c.start << " " << c.offset;
         EXPECT_EQ(m_audio->m_seeks, std::vector<long>{c.video}) << c.start << " " << c.offset;
     }
     // The video decoder's answer is the seek's; the next set starts again at a camera frame.
-    m_builder.Set("START_TIMESTAMP", pz::Variant(0));
+    m_builder->Set("START_TIMESTAMP", pz::Variant(0));
     DecodingLogReader& reader = OpenWith({0, 40, 80, 200});
     ASSERT_TRUE(reader.ReadNextDataSet());
     m_video->m_seekAnswer = false;
@@ -363,11 +372,13 @@ TEST_F(PlaybackReaderTest, ARecordingOfEveryPartReadsBackAsWritten)
     builder.Set("SOUND_MARKS", qortest::ListValue({qortest::SoundMarkValue(10, 13.41, 52.51), qortest::SoundMarkValue(90000, 13.49, 52.59)}));
     builder.Set("FRAME_WIDTH", pz::Variant(4)).Set("FRAME_HEIGHT", pz::Variant(2));
     builder.AddUserMetadata("driver", std::string("a\0b", 3)).AddUserMetadata("car", "blue");
-    std::vector<pz::shared_ptr<IData>> written = qortest::SensorRecordSamples();
-    for (long t = 0; t < 200000; t += 25000) {
+    std::vector<pz::shared_ptr<IData>> written;
+    for (long t = 1000; t < 200000; t += 25000) {
         written.push_back(qortest::PositionRecordAt(t));
         written.push_back(qortest::CameraRecordAt(t));
     }
+    for (const auto& sample : qortest::SensorRecordSamples())
+        written.push_back(sample);
     written.push_back(qortest::UserDataRecordAt(199999, 77, "last"));
     for (const auto& record : written)
         builder.AddRecord(*record);
@@ -384,7 +395,7 @@ TEST_F(PlaybackReaderTest, ARecordingOfEveryPartReadsBackAsWritten)
         EXPECT_EQ(m.m_userMetadata.size(), 2u);
         const pz::BinMem& driver = m.m_userMetadata.find(pz::StringA("driver"))->second;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(driver.GetBuffer()), driver.GetSize()), std::string("a\0b", 3));
-        EXPECT_EQ(m.GetCameraInformation()->m_firstRecordedTimestamp, 33);
+        EXPECT_EQ(m.GetCameraInformation()->m_firstRecordedTimestamp, 1000);
         EXPECT_EQ(m.m_userDataOffsets.size(), 2u);
         EXPECT_GE(m.m_sensorOffsets.size(), 3u);
     };

@@ -368,16 +368,18 @@ bool BinaryLogReader::Seek(int64 timestamp)
     }
     SetPosition(m_sensorsStart + static_cast<int64>(offset));
     bool found = false;
-    int64 best = 0;
+    uint64 best = 0;
     int64 bestOffset = 0;
     for (;;) {
         const int64 at = m_position;
         pz::shared_ptr<datatypes::IData> record = GetNextData();
         if (!record)
             break;
-        const int64 difference = record->GetAcquisitionTimestamp() - timestamp;
-        if (difference < 0)
+        const int64 time = record->GetAcquisitionTimestamp();
+        if (time < timestamp)
             continue;
+        // Unsigned: times from a file may lie at opposite ends of the range.
+        const uint64 difference = static_cast<uint64>(time) - static_cast<uint64>(timestamp);
         if (found && difference >= best)
             break;
         found = true;

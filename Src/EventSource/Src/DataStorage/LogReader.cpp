@@ -2,10 +2,28 @@
 
 #include <Platform/IO/FileUtils.h>
 
+#include <cstdint>
+
 namespace esm {
 namespace datastorage {
 
 namespace {
+
+// a + b, held at the ends of the range: times and offsets come from files and callers.
+int64 Sum(int64 a, int64 b)
+{
+    int64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+// later - earlier for later > earlier, held at the top of the range.
+int64 Later(int64 later, int64 earlier)
+{
+    int64 difference = 0;
+    return __builtin_sub_overflow(later, earlier, &difference) ? INT64_MAX : difference;
+}
 
 bool IsVideoContainer(const pz::StringW& path)
 {
@@ -62,7 +80,7 @@ bool LogReader::Init(const pz::StringW& path)
 bool LogReader::Seek(int64 offsetMs)
 {
     const int64 start = m_metadata.GetStartTimestampInMillis();
-    if (!m_binaryReader.Seek(start + offsetMs))
+    if (!m_binaryReader.Seek(Sum(start, offsetMs)))
         return false;
     m_nextRecord.reset();
     if (!m_videoDecoder)
@@ -73,7 +91,7 @@ bool LogReader::Seek(int64 offsetMs)
     // further into it.
     const int64 firstCamera = m_metadata.m_cameraInformation.m_firstRecordedTimestamp;
     const int64 videoOffset = m_metadata.m_startTimestamp > firstCamera
-                                  ? offsetMs + (m_metadata.m_startTimestamp - firstCamera)
+                                  ? Sum(offsetMs, Later(m_metadata.m_startTimestamp, firstCamera))
                                   : offsetMs;
     if (m_audioDecoder)
         m_audioDecoder->SeekTo(videoOffset);
@@ -166,7 +184,7 @@ pz::shared_ptr<datatypes::CameraFrame> LogReader::DecodeNextVideoFrame()
     int32 height = 0;
     int32 rotation = 0;
     m_videoDecoder->GetFrameFormat(width, height, rotation);
-    const int64 timestamp = m_metadata.m_cameraInformation.m_firstRecordedTimestamp + m_videoDecoder->GetOffsetInMillis();
+    const int64 timestamp = Sum(m_metadata.m_cameraInformation.m_firstRecordedTimestamp, m_videoDecoder->GetOffsetInMillis());
     datatypes::ICameraFrame::TCameraConfiguration configuration = m_cameraTemplate->GetCameraConfiguration();
     configuration.frameWidth = width;
     configuration.frameHeight = height;
