@@ -187,6 +187,16 @@ public:
     {
         return m_prefix + MetadataBlock() + m_records + U64(m_prefix.size());
     }
+    // As Bytes(), written part by part (large recordings are not put together in memory).
+    bool WriteTo(const std::string& path) const
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::string block = MetadataBlock();
+        const std::string trailer = U64(m_prefix.size());
+        for (const std::string* part : {&m_prefix, &block, &m_records, &trailer})
+            out.write(part->data(), static_cast<std::streamsize>(part->size()));
+        return static_cast<bool>(out);
+    }
     const std::string& Records() const { return m_records; }
     std::size_t MetadataOffset() const { return m_prefix.size(); }
 

@@ -14,6 +14,8 @@ namespace {
 
 constexpr long kTrailerSize = 8;
 constexpr long kLengthSize = 8;
+// Records are read ahead this far.
+constexpr uint64 kWindowSize = 64 * 1024;
 
 // The value under key; an absent key is added as the integer 0 and read as that, so the map
 // holds every key looked up.
@@ -246,7 +248,7 @@ pz::pair<int64, int64> BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA key, con
     return pz::pair<int64, int64>(base + start, base + block.Tell());
 }
 
-BinaryLogReader::BinaryLogReader() : m_sensorsStart(0), m_sensorsEnd(0), m_position(0) {}
+BinaryLogReader::BinaryLogReader() : m_sensorsStart(0), m_sensorsEnd(0), m_position(0), m_windowStart(0), m_windowLength(0) {}
 
 BinaryLogReader::~BinaryLogReader()
 {
@@ -284,6 +286,7 @@ bool BinaryLogReader::InitSensorsData()
 {
     const long start = m_file.Tell();
     const long size = m_file.GetSize();
+    m_windowStart = m_windowLength = 0;
     if (start < 0 || size < kTrailerSize)
         return false;
     m_sensorsStart = m_position = start;
@@ -294,7 +297,6 @@ bool BinaryLogReader::InitSensorsData()
 void BinaryLogReader::SetPosition(int64 position)
 {
     m_position = position;
-    m_file.Seek(static_cast<long>(position), pz::Stream::eSeekStart);
 }
 
 void BinaryLogReader::EndOfRecords()
@@ -302,60 +304,69 @@ void BinaryLogReader::EndOfRecords()
     SetPosition(m_sensorsEnd);
 }
 
-bool BinaryLogReader::ReadRecordBytes()
+const unsigned char* BinaryLogReader::Bytes(int64 position, uint64 n)
 {
-    // Each block: int64 length, then that many bytes. Neither may reach past the records.
-    int64 left = m_sensorsEnd - m_file.Tell();
-    long first = 0;
-    if (left < kLengthSize || !m_file.Read(first) || first < 0 || first > left - 2 * kLengthSize)
-        return false;
-    left -= kLengthSize + first + kLengthSize;
-    const size_t head = static_cast<size_t>(kLengthSize + first + kLengthSize);
-    if (m_bytes.size() < head) {
-        m_bytes.resize(head);
-        if (m_bytes.size() < head)
-            return false;
+    if (position >= m_windowStart && static_cast<uint64>(position - m_windowStart) + n <= static_cast<uint64>(m_windowLength))
+        return m_window.data() + (position - m_windowStart);
+    // Read ahead from position, up to the end of the records.
+    const uint64 left = static_cast<uint64>(m_sensorsEnd - position);
+    uint64 want = n > kWindowSize ? n : kWindowSize;
+    if (want > left)
+        want = left;
+    if (want < n)
+        return nullptr;
+    if (m_window.size() < want) {
+        m_window.resize(static_cast<size_t>(want));
+        if (m_window.size() < want)
+            return nullptr;
     }
-    std::memcpy(m_bytes.data(), &first, kLengthSize);
-    const unsigned long headRest = static_cast<unsigned long>(first + kLengthSize);
-    if (m_file.Read(m_bytes.data() + kLengthSize, headRest) != headRest)
-        return false;
-    long second = 0;
-    std::memcpy(&second, m_bytes.data() + kLengthSize + first, kLengthSize);
-    if (second < 0 || second > left)
-        return false;
-    const size_t whole = head + static_cast<size_t>(second);
-    if (m_bytes.size() < whole) {
-        m_bytes.resize(whole);
-        if (m_bytes.size() < whole)
-            return false;
-    }
-    if (second && m_file.Read(m_bytes.data() + head, static_cast<unsigned long>(second)) != static_cast<unsigned long>(second))
-        return false;
-    return m_record.Open(m_bytes.data(), static_cast<unsigned long>(whole), false);
+    const unsigned long got = m_file.ReadAt(static_cast<unsigned long>(position), m_window.data(), static_cast<unsigned long>(want));
+    m_windowStart = position;
+    m_windowLength = static_cast<int64>(got);
+    return got >= n ? m_window.data() : nullptr;
 }
 
 pz::shared_ptr<datatypes::IData> BinaryLogReader::GetNextData()
 {
     if (m_position >= m_sensorsEnd)
         return pz::shared_ptr<datatypes::IData>();
-    unsigned char kind = 0;
-    if (!m_file.Read(kind))
+    const unsigned char* kind = Bytes(m_position, 1);
+    if (!kind)
         return pz::shared_ptr<datatypes::IData>();
-    const datatypes::EDataType type = static_cast<datatypes::EDataType>(kind);
+    const datatypes::EDataType type = static_cast<datatypes::EDataType>(*kind);
     pz::shared_ptr<datatypes::IData> record = datatypes::DataTypesFactory::CreateDataPtr(type);
     if (!record) {
-        m_position = m_file.Tell();
+        m_position += 1;
         return record;
     }
-    if (!ReadRecordBytes()) {
+    // Each block: int64 length, then that many bytes. Neither may reach past the records, and
+    // both are checked before anything is read or sized for them.
+    const int64 body = m_position + 1;
+    const int64 left = m_sensorsEnd - body;
+    int64 first = 0;
+    int64 second = 0;
+    const unsigned char* bytes = nullptr;
+    if (left >= 2 * kLengthSize && (bytes = Bytes(body, kLengthSize)) != nullptr) {
+        std::memcpy(&first, bytes, kLengthSize);
+        if (first >= 0 && first <= left - 2 * kLengthSize &&
+            (bytes = Bytes(body + kLengthSize + first, kLengthSize)) != nullptr) {
+            std::memcpy(&second, bytes, kLengthSize);
+            if (second < 0 || second > left - 2 * kLengthSize - first)
+                bytes = nullptr;
+        } else {
+            bytes = nullptr;
+        }
+    }
+    const uint64 size = bytes ? static_cast<uint64>(2 * kLengthSize + first + second) : 0;
+    if (!bytes || (bytes = Bytes(body, size)) == nullptr ||
+        !m_record.Open(const_cast<unsigned char*>(bytes), static_cast<unsigned long>(size), false)) {
         EndOfRecords();
         return pz::shared_ptr<datatypes::IData>();
     }
     record->Deserialize(m_record, m_decoderFactory.GetBaseDataDecoder(), m_decoderFactory.GetInstanceDecoder(type));
     if (type == datatypes::DT_CameraFrame)
         TakeCameraInformation(*record, m_metadata.m_cameraInformation);
-    m_position = m_file.Tell();
+    m_position = body + static_cast<int64>(size);
     return record;
 }
 

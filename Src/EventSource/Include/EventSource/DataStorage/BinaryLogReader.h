@@ -77,10 +77,10 @@ public:
     int64 GetPosition() const { return m_position; }
 
 private:
-    // Puts the record's blocks (lengths included) into m_record when they fit before the end of
-    // the records, checking each length before room is made for it; the file then stands after
-    // them.
-    bool ReadRecordBytes();
+    // The bytes [position, position + n) of the records in m_window, read from the file when they
+    // are not there yet; null when the file does not hold them. n is checked against the records'
+    // end by the caller before it asks.
+    const unsigned char* Bytes(int64 position, uint64 n);
     void EndOfRecords();
     void SetPosition(int64 position);
 
@@ -90,9 +90,12 @@ private:
     int64 m_sensorsEnd;
     int64 m_position;
     datatypes::SharedDecoderFactory m_decoderFactory;
-    // The bytes of the record being read (its two blocks with their lengths), reused from record
-    // to record, and the stream the record reads them from.
-    pz::vector<unsigned char> m_bytes;
+    // The records are read ahead through a window of their bytes (a record larger than it widens
+    // it to that record), so that a record costs no file operation of its own; m_record is the
+    // stream a record reads its blocks from, over the window.
+    pz::vector<unsigned char> m_window;
+    int64 m_windowStart;
+    int64 m_windowLength;
     pz::BinMem m_record;
 };
 
