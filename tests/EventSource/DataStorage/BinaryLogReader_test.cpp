@@ -552,8 +552,9 @@ TEST_F(SeekTest, SeeksToTheFirstRecordAtOrAfterTheTime)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_reader->Seek(c.target), c.found) << c.target;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(NextTime(), c.record) << c.target;
+        }
     }
     // The first of two records of one time.
     ASSERT_TRUE(m_reader->Seek(80000));

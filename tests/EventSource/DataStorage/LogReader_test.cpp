@@ -405,8 +405,9 @@ TEST_F(PlaybackReaderTest, ARecordingOfEveryPartReadsBackAsWritten)
             EXPECT_EQ(read[i]->GetType(), written[i]->GetType()) << i;
             EXPECT_EQ(read[i]->GetRecordedTimestamp(), written[i]->GetRecordedTimestamp()) << i;
             EXPECT_EQ(qortest::Serialized(*read[i]), qortest::Serialized(*written[i])) << i;
-            if (pz::shared_ptr<ICameraFrame> frame = read[i]->CastPtr<ICameraFrame>())
+            if (pz::shared_ptr<ICameraFrame> frame = read[i]->CastPtr<ICameraFrame>()) {
                 EXPECT_EQ(frame->GetCameraConfiguration().frameWidth, 4) << i;
+            }
         }
     };
 
