@@ -25,6 +25,13 @@ public:
             keys.push_back(entry.first);
         return keys;
     }
+    // Puts a source built outside the catalogue into the registry under its data source and id.
+    void Register(const pz::shared_ptr<esm::eventsource::EventSource>& source)
+    {
+        pz::ThreadSyncLock lock(m_lock);
+        m_eventSources[EventSourceKey{source->GetDataSource().get(), source->GetMetadata()->GetEventSourceId()}] =
+            source;
+    }
     bool Suspended() const { return m_suspended.load(); }
     bool TimerRunning() const { return m_timer && m_timer->IsRunning(); }
 
