@@ -49,15 +49,23 @@ TEST_F(EventSourceManagerThreadsTest, SuspendAndResumeWhileTheTickRuns)
     ASSERT_TRUE(source->DoTransition(esm::datasource::DataSource::Start));
     pz::shared_ptr<IEventSource> sensors = manager->GetEventSource(static_cast<EEventSourceID>(15), source).first;
     ASSERT_TRUE(sensors);
-    for (int i = 0; i < 200; ++i) {
+    std::atomic<bool> done{false};
+    // Ticks beside the timer's, as fast as they come.
+    std::thread ticking([&] {
+        while (!done.load())
+            manager->Execute();
+    });
+    for (int i = 0; i < 400; ++i) {
         source->UpdateData(qortest::MakeRecord(1, 10 + i));
         source->NotifyNewData(esm::datatypes::DT_Position);
         if (i % 2)
             manager->Resume();
         else
             manager->Suspend();
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    done = true;
+    ticking.join();
     manager->Resume();
     EXPECT_FALSE(manager->Suspended());
     EXPECT_TRUE(manager->TimerRunning());
