@@ -1,0 +1,327 @@
+#include <EventSource/MapMatching/MapDataHandler.h>
+
+#include <DBReader/LinkAllData.h>
+#include <DBReader/LinkDataHolders.h>
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBTools/DBTools.h>
+
+#include "MapDataHandlerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+namespace MapDataHandler_test {
+
+using esm::mm::LinksCache;
+using esm::mm::MapDataHandler;
+using esm::mm::TLatLon;
+using esm::mm::TLink;
+namespace dt = esm::datatypes;
+
+constexpr uint64 kNoLink = TLink::kNoLink;
+
+pz::shared_ptr<TLink> Made(uint64 id)
+{
+    pz::shared_ptr<TLink> l = pz::make_shared<TLink>();
+    l->m_linkId = id;
+    return l;
+}
+
+template <class V> std::vector<typename V::value_type> Std(const V& v) { return std::vector<typename V::value_type>(v.begin(), v.end()); }
+
+// ---- The links cache ----
+
+class LinksCacheTest : public qortest::PlatformTest {};
+
+TEST_F(LinksCacheTest, ForgetsByAgeOfInsertionTwentyFiveAtATime)
+{
+    LinksCache cache;
+    for (uint64 id = 1; id <= 250; ++id)
+        cache.AddLink(Made(id));
+    // A hit makes nothing younger; a second object under a cached id is dropped.
+    const pz::shared_ptr<TLink> first = cache.GetLink(1);
+    ASSERT_TRUE(first);
+    cache.AddLink(Made(1));
+    EXPECT_EQ(cache.GetLink(1).get(), first.get());
+    EXPECT_EQ(cache.Links().size(), 250u);
+    cache.AddLink(Made(251));
+    EXPECT_EQ(cache.Links().size(), 226u);
+    for (uint64 id = 1; id <= 25; ++id)
+        EXPECT_FALSE(cache.GetLink(id)) << id;
+    EXPECT_TRUE(cache.GetLink(26));
+    EXPECT_TRUE(cache.GetLink(251));
+    EXPECT_EQ(cache.Order().front(), 26u);
+    EXPECT_EQ(cache.Order().back(), 251u);
+    cache.Reset();
+    EXPECT_TRUE(cache.Links().empty());
+    EXPECT_TRUE(cache.Order().empty());
+}
+
+TEST_F(LinksCacheTest, SetCacheCopiesAndOrdersIdsAscendingWithoutLimit)
+{
+    LinksCache cache;
+    cache.AddLink(Made(7));
+    LinksCache::TLinks links;
+    for (uint64 id = 400; id >= 1; --id)
+        links[id * 3] = Made(id * 3);
+    cache.SetCache(links);
+    EXPECT_FALSE(cache.GetLink(7));
+    EXPECT_EQ(cache.Links().size(), 400u);
+    const std::vector<uint64> order = Std(cache.Order());
+    ASSERT_EQ(order.size(), 400u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(cache.GetLink(9).get(), links[9].get());
+    // The next addition trims the oldest, which are now the smallest ids.
+    cache.AddLink(Made(1));
+    EXPECT_FALSE(cache.GetLink(3));
+    EXPECT_TRUE(cache.GetLink(1));
+}
+
+// ---- Links by id, over the written map ----
+
+using MapDataHandlerLinksTest = qortest::MapDataHandlerTest;
+
+TEST_F(MapDataHandlerLinksTest, GetLinkCachesReadableLinksOnlyWhenAsked)
+{
+    MapDataHandler& h = *m_handler;
+    const pz::shared_ptr<TLink> none = h.GetLink(kNoLink, true);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->m_linkId, kNoLink);
+    EXPECT_TRUE(h.Cache().Links().empty());
+
+    const pz::shared_ptr<TLink> a1 = h.GetLink(Id("a"), false);
+    const pz::shared_ptr<TLink> a2 = h.GetLink(Id("a"), false);
+    EXPECT_EQ(a1->m_linkId, Id("a"));
+    EXPECT_NE(a1.get(), a2.get());
+    EXPECT_TRUE(h.Cache().Links().empty());
+
+    const pz::shared_ptr<TLink> b = h.GetLink(Id("b"), true);
+    EXPECT_EQ(h.GetLink(Id("b"), true).get(), b.get());
+    EXPECT_EQ(h.GetLink(Id("b"), false).get(), b.get());
+    const pz::shared_ptr<TLink> raw = h.GetRawLink(Id("b"));
+    EXPECT_NE(raw.get(), b.get());
+    EXPECT_EQ(raw->m_points.size(), b->m_points.size());
+    EXPECT_EQ(h.GetRawLink(Id("c"))->m_linkId, Id("c"));
+    EXPECT_EQ(h.Cache().Links().size(), 1u);
+}
+
+TEST_F(MapDataHandlerLinksTest, UnreadableTileIsRememberedAndHandedOverOnce)
+{
+    struct TRecordingAccess : DBReader::ITileAccess {
+        bool InitTileAccess(bool, DBReader::TDBAccessSlot) override { return true; }
+        const DBReader::TTileData* GetTile(uint32, bool& found, DBReader::TDBAccessSlot) override
+        {
+            found = false;
+            return nullptr;
+        }
+        bool RequestTiles(const pz::vector<uint32>& tiles, DBReader::TDBAccessSlot) override
+        {
+            requests.push_back(Std(tiles));
+            return true;
+        }
+        std::vector<std::vector<uint32>> requests;
+    };
+    // The reader's slot 3 hands out a tile source; it is also the process-wide reader.
+    struct TReader : DBReader::CDBReader {
+        TReader() : DBReader::CDBReader(nullptr) {}
+        DBReader::TReaderCustomization GetCustomRead(DBReader::TDBAccessSlot slot) override
+        {
+            DBReader::TReaderCustomization c = DBReader::CDBReader::GetCustomRead(slot);
+            ++asked[slot];
+            if (slot == DBReader::eDBAccessShared)
+                c.tileAccess = &access;
+            return c;
+        }
+        TRecordingAccess access;
+        int asked[5] = {};
+    };
+    pz::shared_ptr<TReader> reader = pz::make_shared<TReader>();
+    ASSERT_TRUE(m_map->Open(*reader));
+    m_map->Adopt(reader);
+    DBReader::RegisterDBReaderSingleton(reader);
+    m_tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, reader.get());
+    m_handler = MapDataHandler::BuildMapDataHandler(m_tools);
+    MapDataHandler& h = *m_handler;
+    const int before = reader->asked[3];
+
+    const uint64 x = Id("x");
+    EXPECT_EQ(h.GetLink(x, true)->m_linkId, kNoLink);
+    EXPECT_TRUE(h.Cache().Links().empty());
+    pz::vector<TLatLon> points;
+    points.push_back(TLatLon(1, 2));
+    // A tile below x's, unknown to the map.
+    const uint64 lower = x - (uint64(1) << 40);
+    h.GetLinkGeometry(lower, points);
+    EXPECT_EQ(points.size(), 1u);
+    const std::vector<uint32> ascending{uint32(lower >> 32), uint32(x >> 32)};
+    EXPECT_EQ(Std(h.MissingTiles()), ascending);
+
+    EXPECT_TRUE(h.HandleMissingTiles());
+    ASSERT_EQ(reader->access.requests.size(), 1u);
+    EXPECT_EQ(reader->access.requests[0], ascending);
+    EXPECT_EQ(reader->asked[3], before + 1);
+    EXPECT_TRUE(h.MissingTiles().empty());
+    EXPECT_TRUE(h.HandleMissingTiles());
+    EXPECT_EQ(reader->access.requests.size(), 1u);
+    EXPECT_EQ(reader->asked[3], before + 1);
+    DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+}
+
+TEST_F(MapDataHandlerLinksTest, WithoutToolboxReadsAnswerAsForAnUnreadableLink)
+{
+    const pz::shared_ptr<MapDataHandler> h = MapDataHandler::BuildMapDataHandler(pz::shared_ptr<CDBTools>());
+    EXPECT_FALSE(h->IsInitialized());
+    EXPECT_EQ(h->GetMapVersion(), 0u);
+    EXPECT_EQ(h->GetMapProvider(), 0u);
+    EXPECT_EQ(h->GetLink(Id("a"), true)->m_linkId, kNoLink);
+    EXPECT_EQ(h->GetRawLink(Id("a"))->m_linkId, kNoLink);
+    pz::vector<TLatLon> points;
+    points.push_back(TLatLon(1, 2));
+    h->GetLinkGeometry(Id("a"), points);
+    EXPECT_EQ(points.size(), 1u);
+    pz::vector<float> samples;
+    EXPECT_FALSE(h->GetLinkElevation(Id("a"), samples));
+    float e = -1.0f;
+    EXPECT_FALSE(h->GetElevationOnLink(Id("a"), 50.0f, e));
+    EXPECT_EQ(e, -1.0f);
+    const auto profile = h->GetElevationProfile(Id("a"));
+    ASSERT_TRUE(profile);
+    EXPECT_TRUE(profile->empty());
+    MapDataHandler::TLinks links;
+    links[5] = Made(5);
+    h->GetNearbyLinks(TLatLon(0.8, 0.2), 100, links, false);
+    EXPECT_EQ(links.size(), 1u);
+    EXPECT_FALSE(h->HandleMissingTiles());
+    EXPECT_TRUE(h->MissingTiles().empty());
+    // The extraction builds the link without lanes.
+    DBReader::TLinkAllDataEx draw(m_tools->GetReader());
+    DBReader::TLinkRoutingDataEx route(m_tools->GetReader());
+    ASSERT_TRUE(m_tools->GetLinkDrawData(uint32(Id("b")), &draw, uint32(Id("b") >> 32), 0x1423));
+    ASSERT_TRUE(m_tools->ReadLinkRouteData(&route, int64(Id("b"))));
+    const pz::shared_ptr<TLink> b = h->ExtractLinkFromDb(Id("b"), &draw, &route);
+    EXPECT_EQ(b->m_linkId, Id("b"));
+    EXPECT_EQ(b->m_laneCountFwd, 0u);
+    EXPECT_TRUE(b->m_laneArrowsFwd.empty());
+}
+
+TEST_F(MapDataHandlerLinksTest, QueriesAnswerFromTheLinkOrTheirDefaults)
+{
+    MapDataHandler& h = *m_handler;
+    struct TCase {
+        const char* name;
+        bool tunnel, roundabout;
+        uint8 roadType;
+        bool pedestrianPreferred, bicyclePreferred;
+    };
+    const TCase cases[] = {
+        {"a", false, false, 0, false, false},
+        {"b", true, false, 27, true, true},
+        {"e", false, true, 3, false, false},
+    };
+    for (const TCase& c : cases) {
+        const uint64 id = Id(c.name);
+        EXPECT_EQ(h.LinkIsTunnel(id), c.tunnel) << c.name;
+        EXPECT_EQ(h.LinkIsRoundabout(id), c.roundabout) << c.name;
+        EXPECT_EQ(h.LinkRoadType(id), c.roadType) << c.name;
+        EXPECT_FALSE(h.LinkCountryLeftSideDrive(id)) << c.name;
+        EXPECT_EQ(h.LinkPrefersTransportMode(id, dt::ETransportMode_Pedestrian), c.pedestrianPreferred) << c.name;
+        EXPECT_EQ(h.LinkPrefersTransportMode(id, dt::ETransportMode_Bike), c.bicyclePreferred) << c.name;
+        EXPECT_FALSE(h.LinkPrefersTransportMode(id, dt::ETransportMode_Car)) << c.name;
+        for (dt::ETransportMode m : {dt::ETransportMode_Pedestrian, dt::ETransportMode_Bike, dt::ETransportMode_Car,
+                                     dt::ETransportMode_Truck})
+            EXPECT_TRUE(h.LinkAllowsTransportMode(id, m)) << c.name << " " << m;
+    }
+    // The links were read through the cache.
+    EXPECT_EQ(h.Cache().Links().size(), 3u);
+    for (uint64 id : {kNoLink, Id("x")}) {
+        EXPECT_TRUE(h.LinkAllowsTransportMode(id, dt::ETransportMode_Car));
+        EXPECT_TRUE(h.LinkPrefersTransportMode(id, dt::ETransportMode_Car));
+        EXPECT_FALSE(h.LinkIsTunnel(id));
+        EXPECT_FALSE(h.LinkIsRoundabout(id));
+        EXPECT_EQ(h.LinkRoadType(id), 0u);
+        EXPECT_FALSE(h.LinkCountryLeftSideDrive(id));
+    }
+}
+
+TEST_F(MapDataHandlerLinksTest, OnlyARealCarTruckSwitchEmptiesTheLinksCache)
+{
+    struct TStep {
+        dt::ETransportMode mode;
+        bool result, truck, cacheKept;
+    };
+    const TStep steps[] = {
+        {dt::ETransportMode_Car, false, false, true},        {dt::ETransportMode_Pedestrian, false, false, true},
+        {dt::ETransportMode_Truck, true, true, false},       {dt::ETransportMode_Truck, false, true, true},
+        {dt::ETransportMode_Bike, false, true, true},        {dt::ETransportMode_Pedestrian, false, true, true},
+        {dt::ETransportMode_Car, true, false, false},
+    };
+    MapDataHandler& h = *m_handler;
+    for (const TStep& step : steps) {
+        h.GetLink(Id("a"), true);
+        ASSERT_EQ(h.Cache().Links().size(), 1u);
+        EXPECT_EQ(h.SetDBTransportMode(step.mode), step.result) << step.mode;
+        EXPECT_EQ(h.IsTruckMode(), step.truck) << step.mode;
+        EXPECT_EQ(m_tools->GetRequestedTransportType(), step.truck ? 1u : 0u) << step.mode;
+        EXPECT_EQ(h.Cache().Links().size(), step.cacheKept ? 1u : 0u) << step.mode;
+    }
+}
+
+// ---- Links around a position ----
+
+TEST_F(MapDataHandlerLinksTest, NearbyLinksFillTheCallersMapAndReplaceTheCache)
+{
+    MapDataHandler& h = *m_handler;
+    const pz::shared_ptr<TLink> b = h.GetLink(Id("b"), true);
+    h.GetLink(Id("d"), true);
+    const pz::shared_ptr<TLink> mine = Made(Id("a"));
+    const pz::shared_ptr<TLink> other = Made(42);
+    MapDataHandler::TLinks links;
+    links[Id("a")] = mine;
+    links[42] = other;
+    // The middle of link a, in radians.
+    const TLatLon first = h.GetRawLink(Id("a"))->m_points[0];
+    const TLatLon at = first.toRad();
+    h.GetNearbyLinks(at, 500, links, false);
+    EXPECT_EQ(links[Id("a")].get(), mine.get());
+    EXPECT_EQ(links[42].get(), other.get());
+    if (links.count(Id("b")))
+        EXPECT_NE(links[Id("b")].get(), b.get());
+    EXPECT_EQ(links.count(Id("x")), 0u);
+    const MapDataHandler::TLinks cached = h.Cache().Links();
+    ASSERT_EQ(cached.size(), links.size());
+    for (const auto& entry : links)
+        EXPECT_EQ(cached.find(entry.first)->second.get(), entry.second.get());
+    const std::vector<uint64> order = Std(h.Cache().Order());
+    EXPECT_EQ(order.size(), links.size());
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(MapDataHandlerEngineUnits, DegreesTimesThreeMillionTwoHundredThousandRoundedHalfAwayFromZero)
+{
+    // Radians of a given number of engine units.
+    const auto rad = [](double units) { return units / 3200000.0 / 57.29577951308232; };
+    struct TCase {
+        double lat, lon;
+        int x, y;
+    };
+    const TCase cases[] = {
+        {rad(-0.5), rad(0.5), 1, -1},
+        {rad(2.5), rad(-2.5), -3, 3},
+        {rad(0.49), rad(-0.49), 0, 0},
+        {0.8726646259971648, 0.17453292519943295, 32000000, 160000000},
+    };
+    for (const TCase& c : cases) {
+        const pz::Vec2<int> p = MapDataHandler::EnginePoint(TLatLon(c.lat, c.lon));
+        EXPECT_EQ(p.x, c.x) << c.lon;
+        EXPECT_EQ(p.y, c.y) << c.lat;
+    }
+}
+
+} // namespace MapDataHandler_test
+} // namespace
