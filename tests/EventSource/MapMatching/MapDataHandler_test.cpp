@@ -323,5 +323,93 @@ TEST(MapDataHandlerEngineUnits, DegreesTimesThreeMillionTwoHundredThousandRounde
     }
 }
 
+// ---- Extraction from the map records ----
+
+TEST_F(MapDataHandlerLinksTest, ExtractionTurnsWrittenRecordsIntoMatchingAttributes)
+{
+    MapDataHandler& h = *m_handler;
+    struct TCase {
+        const char* name;
+        uint8 roadType, oneWay, allowed, preferred;
+        float fwd, bwd;
+        bool tunnel, roundabout;
+    };
+    const TCase cases[] = {
+        {"a", 0, 0, 15, 0, 27.777779f, 30.555557f, false, false},
+        {"b", 27, 1, 15, 3, 0.2777778f, 0.2777778f, true, false},
+        {"e", 3, 0, 0, 0, 40 / 3.6f, 40 / 3.6f, false, true},
+    };
+    for (const TCase& c : cases) {
+        const pz::shared_ptr<TLink> l = h.GetRawLink(Id(c.name));
+        ASSERT_EQ(l->m_linkId, Id(c.name)) << c.name;
+        EXPECT_EQ(l->m_roadType, c.roadType) << c.name;
+        EXPECT_EQ(l->m_oneWay, c.oneWay) << c.name;
+        EXPECT_EQ(l->m_allowedModes, c.allowed) << c.name;
+        EXPECT_EQ(l->m_preferredModes, c.preferred) << c.name;
+        EXPECT_FLOAT_EQ(l->m_speedLimitFwd, c.fwd) << c.name;
+        EXPECT_FLOAT_EQ(l->m_speedLimitBwd, c.bwd) << c.name;
+        EXPECT_EQ(l->m_isTunnel, c.tunnel) << c.name;
+        EXPECT_EQ(l->m_isRoundabout, c.roundabout) << c.name;
+        EXPECT_TRUE(l->m_refsEmpty) << c.name;
+        // The shape is the record's, in degrees.
+        DBReader::TLinkAllDataEx draw(m_tools->GetReader());
+        ASSERT_TRUE(m_tools->GetLinkDrawData(uint32(Id(c.name)), &draw, uint32(Id(c.name) >> 32), 0x1423));
+        ASSERT_EQ(l->m_points.size(), size_t(draw.m_nNumPoints));
+        EXPECT_DOUBLE_EQ(l->m_points[0].m_lat, draw.m_pPoints[0].y / 3200000.0);
+        EXPECT_DOUBLE_EQ(l->m_points[0].m_lon, draw.m_pPoints[0].x / 3200000.0);
+    }
+    // Lanes of pattern 1 ("\x12\x01") with figures 1 (0x4005, 0x0005) along, pattern 2 with the one
+    // figure 0x4001 against: counts of lanes and arrows differ and are kept as they come.
+    const pz::shared_ptr<TLink> b = h.GetRawLink(Id("b"));
+    EXPECT_EQ(b->m_laneCountFwd, 2u);
+    EXPECT_EQ(Std(b->m_laneTypesFwd), (std::vector<uint8>{1, 0}));
+    EXPECT_EQ(Std(b->m_laneMarksFwd), (std::vector<uint16>{1, 0}));
+    EXPECT_EQ(Std(b->m_laneArrowsFwd), (std::vector<uint16>{0x4005, 0}));
+    EXPECT_EQ(b->m_laneCountBwd, 3u);
+    EXPECT_EQ(Std(b->m_laneTypesBwd), (std::vector<uint8>{4, 1, 0}));
+    EXPECT_EQ(Std(b->m_laneMarksBwd), (std::vector<uint16>{2, 1, 0}));
+    EXPECT_EQ(Std(b->m_laneArrowsBwd), (std::vector<uint16>{0x4001}));
+    // Connections: a's end holds b and c, b's start a.
+    const pz::shared_ptr<TLink> a = h.GetRawLink(Id("a"));
+    std::vector<uint64> ends = Std(a->m_endLinks);
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(ends, (std::vector<uint64>{Id("b"), Id("c")}));
+    EXPECT_EQ(Std(b->m_startLinks), (std::vector<uint64>{Id("a")}));
+}
+
+TEST_F(MapDataHandlerLinksTest, ExtractionOfHandMadeRecords)
+{
+    MapDataHandler& h = *m_handler;
+    DBReader::TLinkAllDataEx draw(m_tools->GetReader());
+    DBReader::TLinkRoutingDataEx route(m_tools->GetReader());
+    ASSERT_TRUE(m_tools->GetLinkDrawData(uint32(Id("a")), &draw, uint32(Id("a") >> 32), 0x1423));
+    ASSERT_TRUE(m_tools->ReadLinkRouteData(&route, int64(Id("a"))));
+    EXPECT_EQ(h.ExtractLinkFromDb(1, nullptr, &route)->m_linkId, kNoLink);
+    EXPECT_EQ(h.ExtractLinkFromDb(1, &draw, nullptr)->m_linkId, kNoLink);
+    draw.m_pPoints[0] = pz::Vec2<int>(32000000, 160000000);
+    draw.m_nNumPoints = 1;
+    draw.m_ucDrawType = 30;
+    draw.m_ucSpeed0 = 0xFF;
+    route.unAttributes = 0x2A8;
+    route.nbConnStartCount = 1;
+    route.nbConnEndCount = 1;
+    route.arrConnections[0].unOffset = 5;
+    route.arrConnections[0].unTileId = 0x87654321u;
+    route.arrConnections[1].unOffset = 0xFFFFFFFFu;
+    route.arrConnections[1].unTileId = 0xFFFFFFFFu;
+    const pz::shared_ptr<TLink> l = h.ExtractLinkFromDb(77, &draw, &route);
+    EXPECT_EQ(l->m_linkId, 77u);
+    ASSERT_EQ(l->m_points.size(), 1u);
+    EXPECT_DOUBLE_EQ(l->m_points[0].m_lat, 50.0);
+    EXPECT_DOUBLE_EQ(l->m_points[0].m_lon, 10.0);
+    EXPECT_FLOAT_EQ(l->m_speedLimitFwd, 1.388f);
+    EXPECT_EQ(l->m_allowedModes, 0u);
+    EXPECT_EQ(Std(l->m_startLinks), (std::vector<uint64>{0x8765432100000005ull}));
+    EXPECT_EQ(Std(l->m_endLinks), (std::vector<uint64>{kNoLink}));
+    // No points: the empty link, the routing record complete.
+    draw.m_nNumPoints = 0;
+    EXPECT_EQ(h.ExtractLinkFromDb(77, &draw, &route)->m_linkId, kNoLink);
+}
+
 } // namespace MapDataHandler_test
 } // namespace
