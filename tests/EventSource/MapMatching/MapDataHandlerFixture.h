@@ -7,6 +7,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
 
+#include "support/CustomizationToolbox.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -17,19 +18,29 @@
 namespace qortest {
 
 // Lane patterns 1 ("\x12\x01") and 2 ("\x25\x12\x01"); figures 1 (0x4005, 0x0005) and 2 (0x4001).
-// With speed groups (bit-coded records) links carry elevation samples; without them drawn speeds.
+// With speed groups (the records' speeds coded by group) links carry elevation samples; without
+// them the drawn speeds of the byte form.
 inline std::string MapDataHandlerJson(const std::string& links, const std::string& absentLinks, bool speedGroups)
 {
-    return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": {"versionLow": 7, "versionHigh": 0,
-        "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 8, "addrMatchA": 65545, "addrMatchB": 65555,
-        "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [{"type": 2, "params": [[0, 10]]}]}},
+    const std::string values =
+        speedGroups ? R"({"versionLow": 7, "versionHigh": 386, "provider": 12,
+        "extIdentity": {"versionLow": 7, "versionHigh": 386, "provider": 12}, "wideAddrMatch": true,
+        "addrMatchA": 65545, "addrMatchB": 65555, "elevation": {"scale": 10, "step": 100}, "typeTables": {},
+        "searchDevelopments": {}, "linkMaxPoints": 500, "linkMaxShapePoints": 1000, "ufMaxComposedSize": 8,
+        "detailedLevel": 12, "zoneLevel": 3,
+        "dataTypes": [{"type": 2, "params": [[0, 10]]}, {"type": 1, "params": [[4, 2]]}]})"
+                    : R"({"versionLow": 7, "versionHigh": 0, "provider": 2, "linkMaxPoints": 500,
+        "linkMaxShapePoints": 8, "addrMatchA": 65545, "addrMatchB": 65555, "ufMaxComposedSize": 8, "detailedLevel": 12,
+        "zoneLevel": 3, "dataTypes": [{"type": 2, "params": [[0, 10]]}]})";
+    const std::string region = speedGroups ? R"("versionHigh": 386, "locationHead": 3, )" : "";
+    return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": )" + values + R"(},
         {"id": 4, "linksDecoder": [4, 29, 8, 16, 5]},
         {"id": 5, "lanes": ["\u0012\u0001", "\u0025\u0012\u0001"], "figures": [[16389, 5], [16385]]},
         {"id": 10, "hex": "00"}],
-      "routing": {"levelShift": 2, "zoneLevel": 6, "speedGroups": )" + std::string(speedGroups ? "2" : "0") +
-           R"(, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7,
-        "tiles": [{"column": 4000, "row": 2000, "links": [)" +
-           links + R"(]}, {"column": 4001, "row": 2000, "absent": true, "links": [)" + absentLinks + "]}]}]}}";
+      "routing": {"levelShift": 2, "zoneLevel": 6, "speedGroups": )" +
+           std::string(speedGroups ? "2" : "0") + R"(, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7, )" +
+           region + R"("tiles": [{"column": 4000, "row": 2000, "links": [)" + links +
+           R"(]}, {"column": 4001, "row": 2000, "absent": true, "links": [)" + absentLinks + "]}]}]}}";
 }
 
 // The links of the handler's tests: a (draw type 0, speeds 100 and none, connected at its end to
@@ -65,6 +76,7 @@ protected:
     {
         m_handler.reset();
         m_tools.reset();
+        m_toolbox.Close();
         m_map.reset();
         PlatformTest::TearDown();
     }
@@ -72,16 +84,20 @@ protected:
     {
         m_handler.reset();
         m_tools.reset();
+        m_toolbox.Close();
         m_map.reset(new RoutingMapTree());
         ASSERT_TRUE(m_map->OpenJson(MapDataHandlerJson(links, absent, speedGroups))) << m_map->Error();
-        m_tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_map->Reader());
-        ASSERT_TRUE(m_tools && m_tools->GetReader());
+        // A toolbox with a tile access, as the walks around a position need.
+        ASSERT_TRUE(m_toolbox.Open(m_map->Reader()));
+        m_tools = m_toolbox.m_pTools;
+        ASSERT_TRUE(m_tools->GetReader());
         m_handler = esm::mm::MapDataHandler::BuildMapDataHandler(m_tools);
         ASSERT_TRUE(m_handler);
     }
     uint64 Id(const char* name) const { return m_map->Id(name); }
 
     std::unique_ptr<RoutingMapTree> m_map;
+    CustomizationToolbox m_toolbox;
     pz::shared_ptr<CDBTools> m_tools;
     pz::shared_ptr<esm::mm::MapDataHandler> m_handler;
 };

@@ -7,6 +7,7 @@
 #include <DBTools/DBTools.h>
 
 #include "MapDataHandlerFixture.h"
+#include "support/MovedSectionAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -290,8 +291,9 @@ TEST_F(MapDataHandlerLinksTest, NearbyLinksFillTheCallersMapAndReplaceTheCache)
     h.GetNearbyLinks(at, 500, links, false);
     EXPECT_EQ(links[Id("a")].get(), mine.get());
     EXPECT_EQ(links[42].get(), other.get());
-    if (links.count(Id("b")))
-        EXPECT_NE(links[Id("b")].get(), b.get());
+    ASSERT_TRUE(links.count(Id("b")));
+    EXPECT_NE(links[Id("b")].get(), b.get());
+    EXPECT_EQ(links[Id("b")]->m_linkId, Id("b"));
     EXPECT_EQ(links.count(Id("x")), 0u);
     const MapDataHandler::TLinks cached = h.Cache().Links();
     ASSERT_EQ(cached.size(), links.size());
@@ -409,6 +411,212 @@ TEST_F(MapDataHandlerLinksTest, ExtractionOfHandMadeRecords)
     // No points: the empty link, the routing record complete.
     draw.m_nNumPoints = 0;
     EXPECT_EQ(h.ExtractLinkFromDb(77, &draw, &route)->m_linkId, kNoLink);
+}
+
+// ---- Shapes ----
+
+TEST_F(MapDataHandlerLinksTest, GeometryReplacesFromTheCacheAndAppendsFromTheDatabase)
+{
+    MapDataHandler& h = *m_handler;
+    const TLatLon held(1, 2);
+    pz::vector<TLatLon> points;
+    points.push_back(held);
+    h.GetLinkGeometry(kNoLink, points);
+    EXPECT_EQ(points.size(), 1u);
+
+    const pz::shared_ptr<TLink> a = h.GetLink(Id("a"), true);
+    h.GetLinkGeometry(Id("a"), points);
+    ASSERT_EQ(points.size(), a->m_points.size());
+    EXPECT_EQ(points[0].m_lat, a->m_points[0].m_lat);
+
+    points.clear();
+    points.push_back(held);
+    h.GetLinkGeometry(Id("b"), points);
+    const pz::shared_ptr<TLink> b = h.GetRawLink(Id("b"));
+    ASSERT_EQ(points.size(), 1 + b->m_points.size());
+    EXPECT_EQ(points[0].m_lat, held.m_lat);
+    EXPECT_EQ(points[1].m_lon, b->m_points[0].m_lon);
+    EXPECT_FALSE(h.Cache().GetLink(Id("b")));
+    EXPECT_TRUE(h.MissingTiles().empty());
+}
+
+// ---- A damaged tile: its links section is not where the tile says ----
+
+class MapDataHandlerDamagedTest : public qortest::MapDataHandlerTest {
+protected:
+    void Damage()
+    {
+        m_access = pz::make_shared<qortest::MovedSectionAccess>(m_map->Reader(), DBReader::eTileSectionLinks);
+        ASSERT_TRUE(m_access->Init(0));
+        m_damaged = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(m_access));
+        ASSERT_TRUE(m_damaged);
+        m_handler = MapDataHandler::BuildMapDataHandler(m_damaged);
+    }
+    void TearDown() override
+    {
+        m_handler.reset();
+        m_damaged.reset();
+        m_access.reset();
+        qortest::MapDataHandlerTest::TearDown();
+    }
+    pz::shared_ptr<qortest::MovedSectionAccess> m_access;
+    pz::shared_ptr<CDBTools> m_damaged;
+};
+
+TEST_F(MapDataHandlerDamagedTest, UnreadableRecordsGiveEmptyLinksAndTheirTile)
+{
+    Damage();
+    MapDataHandler& h = *m_handler;
+    const uint64 a = Id("a");
+    EXPECT_EQ(h.GetLink(a, true)->m_linkId, kNoLink);
+    EXPECT_TRUE(h.Cache().Links().empty());
+    EXPECT_EQ(Std(h.MissingTiles()), (std::vector<uint32>{uint32(a >> 32)}));
+    EXPECT_TRUE(h.HandleMissingTiles());
+    EXPECT_TRUE(h.MissingTiles().empty());
+    // Read again on the next request, and remembered again.
+    EXPECT_EQ(h.GetLink(a, true)->m_linkId, kNoLink);
+    EXPECT_EQ(h.MissingTiles().size(), 1u);
+}
+
+TEST_F(MapDataHandlerDamagedTest, FailedWalkEmptiesTheCallersMapAndTheCache)
+{
+    Damage();
+    MapDataHandler& h = *m_handler;
+    h.Cache().AddLink(Made(9));
+    MapDataHandler::TLinks links;
+    links[5] = Made(5);
+    // The written tile's first link, through the undamaged toolbox.
+    DBReader::TLinkAllDataEx draw(m_tools->GetReader());
+    ASSERT_TRUE(m_tools->GetLinkDrawData(uint32(Id("a")), &draw, uint32(Id("a") >> 32), 0x1423));
+    const TLatLon first = TLatLon(draw.m_pPoints[0].y / 3200000.0, draw.m_pPoints[0].x / 3200000.0).toRad();
+    h.GetNearbyLinks(first, 500, links, false);
+    EXPECT_TRUE(links.empty());
+    EXPECT_TRUE(h.Cache().Links().empty());
+}
+
+// ---- Elevation, over a map whose records carry samples ----
+
+class MapDataHandlerElevationTest : public qortest::MapDataHandlerTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        Open(true);
+    }
+};
+
+TEST_F(MapDataHandlerElevationTest, SamplesAreAppendedAndInterpolated)
+{
+    MapDataHandler& h = *m_handler;
+    pz::vector<float> samples;
+    samples.push_back(99.0f);
+    ASSERT_TRUE(h.GetLinkElevation(Id("a"), samples));
+    EXPECT_EQ(Std(samples), (std::vector<float>{99, 10, 20, 30}));
+    pz::vector<float> none;
+    EXPECT_TRUE(h.GetLinkElevation(Id("e"), none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(h.GetLinkElevation(Id("x"), none));
+
+    struct TCase {
+        const char* name;
+        float percent;
+        bool answered;
+        float elevation;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const TCase cases[] = {
+        {"a", 0.0f, true, 10.0f},   {"a", 100.0f, true, 30.0f},  {"a", 50.0f, true, 20.0f},
+        {"a", 25.0f, true, 15.0f},  {"b", 0.000001f, true, 10.0f}, {"b", 150.0f, true, 20.0f},
+        {"a", -3.0f, true, 10.0f},  {"a", nan, false, 0},        {"d", 50.0f, false, 0},
+        {"e", 50.0f, false, 0},     {"x", 50.0f, false, 0},
+    };
+    for (const TCase& c : cases) {
+        float e = -7.0f;
+        EXPECT_EQ(h.GetElevationOnLink(Id(c.name), c.percent, e), c.answered) << c.name << " " << c.percent;
+        EXPECT_FLOAT_EQ(e, c.answered ? c.elevation : -7.0f) << c.name << " " << c.percent;
+    }
+    // Only links of two samples or more were cached.
+    EXPECT_EQ(Std(h.ElevationOrder()), (std::vector<uint64>{Id("a"), Id("b")}));
+}
+
+TEST_F(MapDataHandlerElevationTest, ProfilesSpreadTheSamplesOverTheLink)
+{
+    MapDataHandler& h = *m_handler;
+    const auto c = h.GetElevationProfile(Id("c"));
+    ASSERT_TRUE(c);
+    const std::vector<std::pair<float, float>> expected{{0, 0}, {25, 1}, {50, 2}, {75, 3}, {100, 4}};
+    ASSERT_EQ(c->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((*c)[i].first, expected[i].first) << i;
+        EXPECT_EQ((*c)[i].second, expected[i].second) << i;
+    }
+    for (const char* name : {"d", "e", "x"}) {
+        const auto p = h.GetElevationProfile(Id(name));
+        ASSERT_TRUE(p) << name;
+        EXPECT_TRUE(p->empty()) << name;
+    }
+    EXPECT_TRUE(h.ElevationOrder().empty());
+}
+
+TEST_F(MapDataHandlerElevationTest, CacheKeepsTheFiftyLinksReadLastFirstInFirstOut)
+{
+    std::string links;
+    for (int i = 0; i < 51; ++i)
+        links += std::string(i ? ", " : "") + "{\"name\": \"l" + std::to_string(i) + "\", \"elevation\": [" +
+                 std::to_string(i) + ", " + std::to_string(i + 1) + "], \"points\": [[" + std::to_string(10 * i) +
+                 ", 0], [" + std::to_string(10 * i + 10) + ", 0]]}";
+    // A thousand samples, the most a record holds.
+    links += ", {\"name\": \"k\", \"elevation\": [0";
+    for (int i = 1; i < 1000; ++i)
+        links += ", " + std::to_string(i % 50);
+    links += "], \"points\": [[0, 100], [500, 100]]}";
+    Open(links, "", true);
+    MapDataHandler& h = *m_handler;
+    const auto id = [this](int i) { return Id(("l" + std::to_string(i)).c_str()); };
+    float e = 0;
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(h.GetElevationOnLink(id(i), 50.0f, e)) << i;
+    EXPECT_FLOAT_EQ(e, 49.5f);
+    // A hit does not make l0 younger: the 51st link pushes it out.
+    ASSERT_TRUE(h.GetElevationOnLink(id(0), 0.0f, e));
+    ASSERT_TRUE(h.GetElevationOnLink(id(50), 0.0f, e));
+    const std::vector<uint64> order = Std(h.ElevationOrder());
+    ASSERT_EQ(order.size(), 50u);
+    EXPECT_EQ(order.front(), id(1));
+    EXPECT_EQ(order.back(), id(50));
+    // l0 is read again from the database and enters as the youngest.
+    ASSERT_TRUE(h.GetElevationOnLink(id(0), 100.0f, e));
+    EXPECT_FLOAT_EQ(e, 1.0f);
+    EXPECT_EQ(h.ElevationOrder().back(), id(0));
+    EXPECT_EQ(h.ElevationOrder().front(), id(2));
+
+    const auto k = h.GetElevationProfile(Id("k"));
+    ASSERT_EQ(k->size(), 1000u);
+    EXPECT_EQ(k->front().first, 0.0f);
+    EXPECT_EQ(k->back().first, 100.0f);
+    EXPECT_EQ((*k)[999].second, 999 % 50);
+    EXPECT_EQ((*k)[500].first, float(100.0 / 999 * 500));
+}
+
+// ---- Refused heap requests while links are built ----
+
+TEST_F(MapDataHandlerLinksTest, RefusedHeapRequestsDropElementsButNeverCrash)
+{
+    MapDataHandler& h = *m_handler;
+    for (uint64 k = 1; k <= 400; ++k) {
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            const pz::shared_ptr<TLink> a = h.GetLink(Id("a"), true);
+            ASSERT_TRUE(a) << k;
+            const pz::shared_ptr<TLink> b = h.GetRawLink(Id("b"));
+            ASSERT_TRUE(b) << k;
+            EXPECT_LE(b->m_laneTypesFwd.size(), 2u) << k;
+            EXPECT_TRUE(h.GetElevationProfile(Id("a"))) << k;
+            MapDataHandler::TLinks links;
+            h.GetNearbyLinks(a->m_points.empty() ? TLatLon() : a->m_points[0].toRad(), 200, links, false);
+        }
+        h.Cache().Reset();
+    }
 }
 
 } // namespace MapDataHandler_test
