@@ -293,7 +293,17 @@ TEST_F(MapDataHandlerLinksTest, NearbyLinksFillTheCallersMapAndReplaceTheCache)
     EXPECT_EQ(links[42].get(), other.get());
     ASSERT_TRUE(links.count(Id("b")));
     EXPECT_NE(links[Id("b")].get(), b.get());
-    EXPECT_EQ(links[Id("b")]->m_linkId, Id("b"));
+    // The walk's links are those a single read builds, connections ordered alike.
+    for (const char* name : {"b", "c"}) {
+        ASSERT_TRUE(links.count(Id(name))) << name;
+        const TLink& walked = *links[Id(name)];
+        const pz::shared_ptr<TLink> read = h.GetRawLink(Id(name));
+        EXPECT_EQ(walked.m_linkId, Id(name));
+        EXPECT_EQ(Std(walked.m_startLinks), Std(read->m_startLinks)) << name;
+        EXPECT_EQ(Std(walked.m_endLinks), Std(read->m_endLinks)) << name;
+        EXPECT_EQ(walked.m_points.size(), read->m_points.size()) << name;
+        EXPECT_EQ(walked.m_laneCountBwd, read->m_laneCountBwd) << name;
+    }
     EXPECT_EQ(links.count(Id("x")), 0u);
     const MapDataHandler::TLinks cached = h.Cache().Links();
     ASSERT_EQ(cached.size(), links.size());

@@ -208,6 +208,9 @@ void MapDataHandler::GetNearbyLinks(const TLatLon& pos, uint32 radius, TLinks& l
     if (!m_dbTools)
         return;
     const pz::Vec2<int> point = EnginePoint(pos);
+    // The links this walk builds: their connections are ordered once the walk is over, taking the
+    // shapes of links the walk decoded from those records rather than reading them again.
+    TLinks built;
     bool walked = false;
     {
         // One toolbox serves every read of the handler: the walk holds it as a raw read does.
@@ -215,10 +218,17 @@ void MapDataHandler::GetNearbyLinks(const TLatLon& pos, uint32 radius, TLinks& l
         walked = m_dbTools->GetMMLinksAroundPosition(
             point, radius,
             [&](unsigned long id, const DBReader::TLinkAllDataEx* link, const DBReader::TLinkRoutingData* routing) {
-                if (links.find(id) == links.end())
-                    links.insert(pz::make_pair(uint64(id), ExtractLinkFromDb(id, link, routing)));
+                if (links.find(id) == links.end()) {
+                    const pz::shared_ptr<TLink> l = BuildLink(id, link, routing);
+                    links.insert(pz::make_pair(uint64(id), l));
+                    if (l->m_linkId != TLink::kNoLink)
+                        built.insert(pz::make_pair(uint64(id), l));
+                }
                 return true;
             });
+        if (walked)
+            for (auto& entry : built)
+                ArrangeConnections(*entry.second, &built);
     }
     if (!walked)
         links.clear();

@@ -66,13 +66,34 @@ void Lanes(DBReader::CDBReader* reader, uint16 pattern, uint16 figures, uint16& 
 pz::shared_ptr<TLink> MapDataHandler::ExtractLinkFromDb(uint64 linkId, const DBReader::TLinkAllDataEx* link,
                                                         const DBReader::TLinkRoutingData* routing)
 {
-    pz::shared_ptr<TLink> out = EmptyLink();
+    const pz::shared_ptr<TLink> built = BuildLink(linkId, link, routing);
+    if (built->m_linkId != TLink::kNoLink)
+        ArrangeConnections(*built, nullptr);
+    return built;
+}
+
+void MapDataHandler::ArrangeConnections(TLink& link, const TLinks* shapes)
+{
+    link.ArrangeDBConnectedLinks([this, shapes](unsigned long id, pz::vector<TLatLon>& points) {
+        if (shapes) {
+            const auto known = shapes->find(uint64(id));
+            if (known != shapes->end()) {
+                points = known->second->m_points;
+                return;
+            }
+        }
+        GetLinkGeometry(uint64(id), points);
+    });
+}
+
+pz::shared_ptr<TLink> MapDataHandler::BuildLink(uint64 linkId, const DBReader::TLinkAllDataEx* link,
+                                                const DBReader::TLinkRoutingData* routing)
+{
     if (!link || !routing || link->m_nNumPoints <= 0 || !link->m_pPoints)
-        return out;
-    // A spare empty link is shared; a link is built only in a fresh one.
+        return EmptyLink();
     pz::shared_ptr<TLink> built = pz::make_shared<TLink>();
     if (!built)
-        return out;
+        return EmptyLink();
     TLink& l = *built;
     l.m_linkId = linkId;
     l.m_roadType = link->m_ucDrawType;
@@ -106,6 +127,7 @@ pz::shared_ptr<TLink> MapDataHandler::ExtractLinkFromDb(uint64 linkId, const DBR
     l.m_speedLimitFwd = SpeedLimit(link->m_ucSpeed0, link->m_ucDrawType);
     l.m_speedLimitBwd = SpeedLimit(link->m_ucSpeed1, link->m_ucDrawType);
 
+    l.m_points.reserve(size_t(link->m_nNumPoints));
     for (int32 i = 0; i < link->m_nNumPoints; ++i)
         l.m_points.push_back(TLatLon(double(link->m_pPoints[i].y) / kEngineUnitsPerDegree,
                                      double(link->m_pPoints[i].x) / kEngineUnitsPerDegree));
@@ -114,7 +136,8 @@ pz::shared_ptr<TLink> MapDataHandler::ExtractLinkFromDb(uint64 linkId, const DBR
     for (uint32 i = 0; i < total; ++i)
         (i < starts ? l.m_startLinks : l.m_endLinks).push_back(ConnectionId(routing->arrConnections[i]));
 
-    {
+    const uint16* lanes = link->m_arrLanePatterns;
+    if (lanes[0] || lanes[1] || lanes[2] || lanes[3]) {
         // The lane patterns are the toolbox reader's: read as any other database access.
         pz::ThreadSyncLock lock(m_dbSync);
         DBReader::CDBReader* reader = m_dbTools ? m_dbTools->GetReader() : nullptr;
@@ -123,9 +146,6 @@ pz::shared_ptr<TLink> MapDataHandler::ExtractLinkFromDb(uint64 linkId, const DBR
         Lanes(reader, link->m_arrLanePatterns[1], link->m_arrLanePatterns[3], l.m_laneCountBwd, l.m_laneTypesBwd,
               l.m_laneMarksBwd, l.m_laneArrowsBwd);
     }
-
-    l.ArrangeDBConnectedLinks(
-        [this](unsigned long id, pz::vector<TLatLon>& points) { GetLinkGeometry(uint64(id), points); });
     return built;
 }
 

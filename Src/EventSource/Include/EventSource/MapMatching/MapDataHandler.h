@@ -137,6 +137,12 @@ private:
     // The raw read without the toolbox test; m_dbSync is held.
     pz::shared_ptr<TLink> ReadLink(uint64 linkId);
     bool ReadElevation(uint64 linkId, pz::vector<float>& samples) const;
+    // The link of the two records without its connections ordered.
+    pz::shared_ptr<TLink> BuildLink(uint64 linkId, const DBReader::TLinkAllDataEx* link,
+                                    const DBReader::TLinkRoutingData* routing);
+    // Orders the link's connections by the shapes of the connected links: those in shapes (links
+    // being built together) as they are, the others through GetLinkGeometry.
+    void ArrangeConnections(TLink& link, const TLinks* shapes);
     void MarkMissing(uint64 linkId) const;
     // A new empty link; never an empty pointer.
     pz::shared_ptr<TLink> EmptyLink() const;
