@@ -9,7 +9,16 @@
 //   links built whole (shape, connections ordered through their shapes, lanes);
 // - Nearby/sqlite/<r>m: the R*Tree query of the same square in degrees, joined with the blobs, the
 //   points of every link decoded (the same shapes read).
+// - Walk/toolbox/<r>m: the toolbox's walk alone (GetMMLinksAroundPosition, nothing built).
 // Times in microseconds; the closing table gives ours over SQLite's (target at 500 m: at most 2).
+//
+// One run on a shared machine (medians of 5 repetitions): GetLink hit 0.027 us, miss 3.16 us
+// (SQLite's blob by id 0.47 us); around a position at 100 m ours 50.6 us, SQLite 6.3 us (7.1
+// links against our 5.5: its square is in degrees, the toolbox's in its metric frame); at 500 m
+// ours 208 us [207-209], SQLite 33.7 us [33.5-37.7], ratio 6.2 [5.5-6.2]. The walk alone takes
+// 85.7 us at 500 m (2.5 times SQLite's whole query): it decodes every link record and routing
+// record of the tiles that meet the square. Before the walk's links took the shapes of their
+// connections from the walk, ours was 372 us at 500 m (ratio 10.9).
 #include "support/BenchMain.h"
 
 #include <EventSource/MapMatching/MapDataHandler.h>
@@ -166,122 +175,104 @@ void DecodeBlob(sqlite3_stmt* statement, int column, std::vector<TLatLon>& out)
         out.emplace_back(p[k], p[k + 1]);
 }
 
-void LinkHit(benchmark::State& state)
+// Runs body(city, i) once per iteration over the indices that next gives, the mean of what it
+// answers as the counter "links" when named.
+template <class B, class N> void Each(benchmark::State& state, const char* counter, N next, B body)
 {
     TCity* city = City();
     if (!city) {
         state.SkipWithError("no city");
         return;
     }
-    MapDataHandler::TLinks links;
-    city->handler->GetNearbyLinks(city->Centre(city->ids.size() / 2).toRad(), 500, links, false);
-    std::vector<uint64> cached;
-    for (const auto& entry : links)
-        cached.push_back(entry.first);
-    size_t i = 0;
+    size_t i = 0, total = 0, runs = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(city->handler->GetLink(cached[i], true).get());
-        if (++i == cached.size())
-            i = 0;
+        total += body(*city, i);
+        ++runs;
+        i = next(*city, i);
     }
+    if (counter)
+        state.counters[counter] = double(total) / double(runs ? runs : 1);
+}
+
+size_t NextLink(const TCity& city, size_t i) { return (i + 1) % city.ids.size(); }
+
+void LinkHit(benchmark::State& state)
+{
+    std::vector<uint64> cached;
+    if (TCity* city = City()) {
+        MapDataHandler::TLinks links;
+        city->handler->GetNearbyLinks(city->Centre(city->ids.size() / 2).toRad(), 500, links, false);
+        for (const auto& entry : links)
+            cached.push_back(entry.first);
+    }
+    size_t k = 0;
+    Each(state, nullptr, NextLink, [&](TCity& city, size_t) {
+        benchmark::DoNotOptimize(city.handler->GetLink(cached[k], true).get());
+        k = (k + 1) % cached.size();
+        return size_t(0);
+    });
 }
 
 void LinkMiss(benchmark::State& state)
 {
-    TCity* city = City();
-    if (!city) {
-        state.SkipWithError("no city");
-        return;
-    }
-    size_t i = 0, n = 0;
-    for (auto _ : state) {
-        const uint64 id = (++n & 63) ? city->ids[i] : city->gone;
-        benchmark::DoNotOptimize(city->handler->GetLink(id, false).get());
-        if (++i == city->ids.size())
-            i = 0;
-    }
-    city->handler->HandleMissingTiles();
+    size_t n = 0;
+    Each(state, nullptr, NextLink, [&n](TCity& city, size_t i) {
+        const uint64 id = (++n & 63) ? city.ids[i] : city.gone;
+        benchmark::DoNotOptimize(city.handler->GetLink(id, false).get());
+        return size_t(0);
+    });
+    if (TCity* city = City())
+        city->handler->HandleMissingTiles();
 }
 
 void LinkSqlite(benchmark::State& state)
 {
-    TCity* city = City();
-    if (!city) {
-        state.SkipWithError("no city");
-        return;
-    }
-    size_t i = 0;
     std::vector<TLatLon> points;
-    for (auto _ : state) {
+    Each(state, nullptr, NextLink, [&points](TCity& city, size_t i) {
         points.clear();
-        sqlite3_bind_int64(city->byId, 1, sqlite3_int64(i));
-        if (sqlite3_step(city->byId) == SQLITE_ROW)
-            DecodeBlob(city->byId, 0, points);
-        sqlite3_reset(city->byId);
+        sqlite3_bind_int64(city.byId, 1, sqlite3_int64(i));
+        if (sqlite3_step(city.byId) == SQLITE_ROW)
+            DecodeBlob(city.byId, 0, points);
+        sqlite3_reset(city.byId);
         benchmark::DoNotOptimize(points.data());
-        if (++i == city->ids.size())
-            i = 0;
-    }
+        return size_t(0);
+    });
 }
 
 void NearbyOurs(benchmark::State& state)
 {
-    TCity* city = City();
-    if (!city) {
-        state.SkipWithError("no city");
-        return;
-    }
     const uint32 radius = uint32(state.range(0));
-    size_t i = 0;
-    size_t found = 0, queries = 0;
-    for (auto _ : state) {
+    Each(state, "links", NextCentre, [radius](TCity& city, size_t i) {
         MapDataHandler::TLinks links;
-        city->handler->GetNearbyLinks(city->Centre(i).toRad(), radius, links, false);
-        found += links.size();
-        ++queries;
-        i = NextCentre(*city, i);
-    }
-    state.counters["links"] = double(found) / double(queries ? queries : 1);
+        city.handler->GetNearbyLinks(city.Centre(i).toRad(), radius, links, false);
+        return links.size();
+    });
 }
 
 // The toolbox's walk alone, links counted and not built: the share of the handler's own work.
 void NearbyWalk(benchmark::State& state)
 {
-    TCity* city = City();
-    if (!city) {
-        state.SkipWithError("no city");
-        return;
-    }
     const uint32 radius = uint32(state.range(0));
-    size_t i = 0;
-    for (auto _ : state) {
+    Each(state, "links", NextCentre, [radius](TCity& city, size_t i) {
         size_t found = 0;
-        city->toolbox.m_pTools->GetMMLinksAroundPosition(
-            MapDataHandler::EnginePoint(city->Centre(i).toRad()), radius,
+        city.toolbox.m_pTools->GetMMLinksAroundPosition(
+            MapDataHandler::EnginePoint(city.Centre(i).toRad()), radius,
             [&](unsigned long, const DBReader::TLinkAllDataEx*, const DBReader::TLinkRoutingData*) {
                 ++found;
                 return true;
             });
-        benchmark::DoNotOptimize(found);
-        i = NextCentre(*city, i);
-    }
+        return found;
+    });
 }
 
 void NearbySqlite(benchmark::State& state)
 {
-    TCity* city = City();
-    if (!city) {
-        state.SkipWithError("no city");
-        return;
-    }
     const double radius = double(state.range(0));
-    size_t i = 0;
-    size_t found = 0, queries = 0;
-    for (auto _ : state) {
-        const TLatLon c = city->Centre(i);
+    Each(state, "links", NextCentre, [radius](TCity& city, size_t i) {
+        const TLatLon c = city.Centre(i);
         const double dLat = radius / kMetresPerDegree;
         const double dLon = radius / (kMetresPerDegree * std::cos(c.m_lat / 57.29577951308232));
-        sqlite3_stmt* q = city->square;
+        sqlite3_stmt* q = city.square;
         sqlite3_bind_double(q, 1, c.m_lat - dLat);
         sqlite3_bind_double(q, 2, c.m_lat + dLat);
         sqlite3_bind_double(q, 3, c.m_lon - dLon);
@@ -292,12 +283,9 @@ void NearbySqlite(benchmark::State& state)
             DecodeBlob(q, 1, shapes.back());
         }
         sqlite3_reset(q);
-        found += shapes.size();
-        ++queries;
         benchmark::DoNotOptimize(shapes.data());
-        i = NextCentre(*city, i);
-    }
-    state.counters["links"] = double(found) / double(queries ? queries : 1);
+        return shapes.size();
+    });
 }
 
 } // namespace
