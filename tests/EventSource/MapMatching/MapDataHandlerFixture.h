@@ -44,7 +44,7 @@ inline std::string MapDataHandlerJson(const std::string& links, const std::strin
 }
 
 // The links of the handler's tests: a (draw type 0, speeds 100 and none, connected at its end to
-// b and c), b (type 27, speeds 255, both one-way bits, tunnel, preferred for pedestrians and
+// b straight on and c and f to either side), b (type 27, speeds 255, both one-way bits, tunnel, preferred for pedestrians and
 // bicycles, lanes), c (type 30, no drawn speeds), d, e (all closed, roundabout), and x in the
 // absent tile; with speed groups, elevation samples in place of drawn speeds: a (10, 20, 30),
 // b (10, 20), c five, d one, e none.
@@ -55,13 +55,14 @@ inline std::string HandlerLinks(bool speedGroups)
     };
     return R"(
       {"name": "a", "drawType": 0, )" + either(R"("drawSpeeds": [100, 0])", R"("elevation": [10, 20, 30])") + R"(,
-       "points": [[0, 0], [400, 0]], "end": ["b", "c"]},
+       "points": [[0, 400], [400, 400]], "end": ["b", "c", "f"]},
       {"name": "b", "drawType": 27, )" + either(R"("drawSpeeds": [255, 255])", R"("elevation": [10, 20])") + R"(,
-       "oneWay": 3, "attributes": 8272, "points": [[400, 0], [800, 0]], "start": ["a"], "laneIds": [[1, 1], [2, 2]]},
+       "oneWay": 3, "attributes": 8272, "points": [[400, 400], [800, 400]], "start": ["a"], "laneIds": [[1, 1], [2, 2]]},
       {"name": "c", "drawType": 30, )" + either(R"("speed": 50)", R"("elevation": [0, 1, 2, 3, 4])") + R"(,
-       "points": [[400, 0], [400, 400]], "start": ["a"]},
+       "points": [[400, 400], [400, 800]], "start": ["a"]},
       {"name": "d", )" + either(R"("speed": 50)", R"("elevation": [7])") + R"(, "points": [[800, 0], [800, 400]]},
-      {"name": "e", "attributes": 680, "masterValue": 1, "points": [[0, 400], [400, 400]]})";
+      {"name": "e", "attributes": 680, "masterValue": 1, "points": [[0, 800], [400, 800]]},
+      {"name": "f", "points": [[400, 400], [400, 0]], "start": ["a"]})";
 }
 
 class MapDataHandlerTest : public PlatformTest {

@@ -349,6 +349,7 @@ TEST_F(MapDataHandlerLinksTest, ExtractionTurnsWrittenRecordsIntoMatchingAttribu
     const TCase cases[] = {
         {"a", 0, 0, 15, 0, 27.777779f, 30.555557f, false, false},
         {"b", 27, 1, 15, 3, 0.2777778f, 0.2777778f, true, false},
+        {"c", 30, 0, 15, 0, 1.388f, 1.388f, false, false},
         {"e", 3, 0, 0, 0, 40 / 3.6f, 40 / 3.6f, false, true},
     };
     for (const TCase& c : cases) {
@@ -381,11 +382,14 @@ TEST_F(MapDataHandlerLinksTest, ExtractionTurnsWrittenRecordsIntoMatchingAttribu
     EXPECT_EQ(Std(b->m_laneTypesBwd), (std::vector<uint8>{4, 1, 0}));
     EXPECT_EQ(Std(b->m_laneMarksBwd), (std::vector<uint16>{2, 1, 0}));
     EXPECT_EQ(Std(b->m_laneArrowsBwd), (std::vector<uint16>{0x4001}));
-    // Connections: a's end holds b and c, b's start a.
+    // Connections, ordered by the connected links' shapes from one side to the other: a's end holds
+    // b straight on between c and f (the record lists b first), b's start holds a.
     const pz::shared_ptr<TLink> a = h.GetRawLink(Id("a"));
-    std::vector<uint64> ends = Std(a->m_endLinks);
-    std::sort(ends.begin(), ends.end());
-    EXPECT_EQ(ends, (std::vector<uint64>{Id("b"), Id("c")}));
+    const std::vector<uint64> ends = Std(a->m_endLinks);
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(ends[1], Id("b"));
+    EXPECT_EQ(std::min(ends[0], ends[2]), std::min(Id("c"), Id("f")));
+    EXPECT_EQ(std::max(ends[0], ends[2]), std::max(Id("c"), Id("f")));
     EXPECT_EQ(Std(b->m_startLinks), (std::vector<uint64>{Id("a")}));
 }
 
@@ -599,6 +603,9 @@ TEST_F(MapDataHandlerElevationTest, CacheKeepsTheFiftyLinksReadLastFirstInFirstO
     EXPECT_FLOAT_EQ(e, 1.0f);
     EXPECT_EQ(h.ElevationOrder().back(), id(0));
     EXPECT_EQ(h.ElevationOrder().front(), id(2));
+    // A car/truck switch leaves the samples alone.
+    ASSERT_TRUE(h.SetDBTransportMode(dt::ETransportMode_Truck));
+    EXPECT_EQ(h.ElevationOrder().size(), 50u);
 
     const auto k = h.GetElevationProfile(Id("k"));
     ASSERT_EQ(k->size(), 1000u);
