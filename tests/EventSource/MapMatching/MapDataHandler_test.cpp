@@ -9,6 +9,9 @@
 #include "MapDataHandlerFixture.h"
 #include "support/MovedSectionAccess.h"
 
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -634,6 +637,92 @@ TEST_F(MapDataHandlerLinksTest, RefusedHeapRequestsDropElementsButNeverCrash)
         }
         h.Cache().Reset();
     }
+}
+
+// ---- A street grid (tools/RoadNet) ----
+
+class MapDataHandlerGridTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        roadnet::TGridOptions o;
+        o.rows = o.columns = 13;
+        o.unified = false;
+        m_net = roadnet::Grid(o).Network();
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(m_net, error);
+        ASSERT_FALSE(json.empty()) << error;
+        ASSERT_TRUE(m_map.OpenJson(json)) << m_map.Error();
+        ASSERT_TRUE(m_toolbox.Open(m_map.Reader()));
+        m_handler = MapDataHandler::BuildMapDataHandler(m_toolbox.m_pTools);
+    }
+    void TearDown() override
+    {
+        m_handler.reset();
+        m_toolbox.Close();
+        m_map.Close();
+        qortest::PlatformTest::TearDown();
+    }
+    std::vector<uint64> Ids(const std::vector<uint32_t>& links) const
+    {
+        std::vector<uint64> ids;
+        for (uint32_t l : links)
+            ids.push_back(m_map.Id(m_net.links[l].name));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    roadnet::TNetwork m_net;
+    qortest::RoutingMapTree m_map;
+    qortest::CustomizationToolbox m_toolbox;
+    pz::shared_ptr<MapDataHandler> m_handler;
+};
+
+TEST_F(MapDataHandlerGridTest, EveryLinkIsReadWithTheNetworksConnections)
+{
+    MapDataHandler& h = *m_handler;
+    for (uint32_t i = 0; i < m_net.links.size(); ++i) {
+        const roadnet::TLink& l = m_net.links[i];
+        const uint64 id = m_map.Id(l.name);
+        const pz::shared_ptr<TLink> link = h.GetLink(id, true);
+        ASSERT_EQ(link->m_linkId, id) << l.name;
+        EXPECT_EQ(link->m_points.size(), 2 + l.via.size()) << l.name;
+        EXPECT_EQ(link->m_oneWay, l.oneWay) << l.name;
+        std::vector<uint64> start = Std(link->m_startLinks), end = Std(link->m_endLinks);
+        std::sort(start.begin(), start.end());
+        std::sort(end.begin(), end.end());
+        EXPECT_EQ(start, Ids(m_net.Connections(i, false))) << l.name;
+        EXPECT_EQ(end, Ids(m_net.Connections(i, true))) << l.name;
+    }
+    // The cache kept the last of them: more than 250 were added.
+    ASSERT_GT(m_net.links.size(), 251u);
+    EXPECT_EQ(h.Cache().Links().size(), 226 + (m_net.links.size() - 251) % 25);
+    EXPECT_TRUE(h.MissingTiles().empty());
+}
+
+TEST_F(MapDataHandlerGridTest, WalksFindTheLinksOfTheSquareBuiltAsSingleReads)
+{
+    MapDataHandler& h = *m_handler;
+    const uint64 middle = m_map.Id(m_net.links[m_net.links.size() / 2].name);
+    const TLatLon at = h.GetRawLink(middle)->m_points[0].toRad();
+    MapDataHandler::TLinks near, far;
+    h.GetNearbyLinks(at, 100, near, false);
+    h.GetNearbyLinks(at, 500, far, false);
+    ASSERT_TRUE(near.count(middle));
+    EXPECT_GT(far.size(), near.size());
+    for (const auto& entry : near)
+        EXPECT_TRUE(far.count(entry.first)) << entry.first;
+    for (const auto& entry : far) {
+        const pz::shared_ptr<TLink> read = h.GetRawLink(entry.first);
+        ASSERT_EQ(entry.second->m_linkId, entry.first);
+        EXPECT_EQ(Std(entry.second->m_startLinks), Std(read->m_startLinks)) << entry.first;
+        EXPECT_EQ(Std(entry.second->m_endLinks), Std(read->m_endLinks)) << entry.first;
+        EXPECT_EQ(entry.second->m_points.size(), read->m_points.size()) << entry.first;
+        // Within the square's reach: 500 m and the length of a grid link.
+        EXPECT_LT(entry.second->m_points[0].toRad().DistanceTo(at), 1200.0f) << entry.first;
+    }
+    EXPECT_EQ(h.Cache().Links().size(), far.size());
 }
 
 } // namespace MapDataHandler_test
