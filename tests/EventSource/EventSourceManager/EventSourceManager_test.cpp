@@ -137,8 +137,9 @@ TEST_F(EventSourceManagerTest, CatalogueEntriesNameTheirInputsTransformationAndP
         ASSERT_TRUE(entry);
         EXPECT_EQ(static_cast<int>(entry->m_id), c.id);
         EXPECT_EQ(entry->m_inputDependency.IsRawDependency(), c.rawKind >= 0) << c.id;
-        if (c.rawKind >= 0)
+        if (c.rawKind >= 0) {
             EXPECT_EQ(static_cast<int>(entry->m_inputDependency.GetDataType()), c.rawKind) << c.id;
+        }
         std::vector<std::pair<int, bool>> inputs;
         for (const auto& dependency : entry->m_inputDependency.GetDependencies())
             inputs.emplace_back(static_cast<int>(dependency.first), dependency.second);
