@@ -5,7 +5,9 @@
 #include <EventSource/GeoParser/GeographicFile.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qortest {
@@ -66,6 +68,9 @@ public:
     std::vector<TPlayItem> m_Play;
     // Items of m_Play delivered so far (the decoder may run on a thread of its own).
     std::atomic<int> m_Played{0};
+    // When not -1, the player waits before the item of this index until it is set back to -1: a
+    // test's gate on a decoder thread (an API-thread tick may run a batch posted during that tick).
+    std::atomic<int> m_HoldBefore{-1};
     // Decode's answer, per call in order (true after the list runs out).
     std::vector<bool> m_DecodeResults;
     std::vector<TDecodeCall> m_Decodes;
@@ -113,7 +118,10 @@ private:
     private:
         bool Play()
         {
-            for (const TPlayItem& item : m_owner.m_Play) {
+            for (size_t i = 0; i < m_owner.m_Play.size(); ++i) {
+                while (m_owner.m_HoldBefore.load() == int(i))
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                const TPlayItem& item = m_owner.m_Play[i];
                 bool more = true;
                 if (item.kind == geoparser::Point) {
                     more = Deliver(geoparser::Point, item.point, 1);

@@ -36,6 +36,9 @@
 #include "support/GenericCacheFiller.h"
 #include "support/PositionSamples.h"
 #include "support/SensorRecordSamples.h"
+#include "support/RecordingFileBuilder.h"
+#include "support/RecordingRecords.h"
+#include "support/SensorRecordBytes.h"
 #include <EventSource/DataTypes/DataTypesFactory.h>
 #include <EventSource/DataTypes/RouteObject.h>
 #include "support/ZipBytes.h"
@@ -6135,6 +6138,87 @@ void CameraFrameSeeds()
     Seed("CameraFrame", "user data", std::string(1, '\1') + Bytes(user));
 }
 
+// ---- Recording files in the writer's layout: whole, with broken metadata shapes, unknown kinds,
+// oversized record lengths and a video before the recording ----
+
+void RecordingSeeds()
+{
+    using qortest::RecordingFileBuilder;
+    const auto withRecords = [](RecordingFileBuilder& builder) {
+        for (long t = 0; t < 250000; t += 50000) {
+            builder.AddRecord(*qortest::PositionRecordAt(t));
+            builder.AddRecord(*qortest::PositionRecordAt(t));
+            builder.AddRecord(*qortest::CameraRecordAt(t + 10));
+        }
+        builder.AddRecord(*qortest::UserDataRecordAt(250000, 3, "user data"));
+    };
+    RecordingFileBuilder whole;
+    whole.Set("START_TIMESTAMP", pz::Variant(0)).Set("END_TIMESTAMP", pz::Variant(250000));
+    whole.Set("ROUTE", qortest::ListValue({pz::Variant(13.4, 52.5), pz::Variant(13.5, 52.6)}));
+    whole.Set("SOUND_MARKS", qortest::ListValue({qortest::SoundMarkValue(10, 13.4, 52.5), pz::Variant("not a mark")}));
+    whole.AddUserMetadata("trip", "loop");
+    withRecords(whole);
+    for (const auto& record : qortest::SensorRecordSamples())
+        whole.AddRecord(*record);
+    Seed("Recording", "whole", whole.Bytes());
+    Seed("Recording", "empty", RecordingFileBuilder().Bytes());
+
+    RecordingFileBuilder video = whole;
+    video.SetPrefix(std::string(64, '\x42'));
+    video.Set("FIRST_RECORDED_TIMESTAMP_MILLIS", pz::Variant(0));
+    Seed("Recording", "video prefix", video.Bytes());
+
+    const pz::Variant three = qortest::ListValue({pz::Variant(1), pz::Variant(2), pz::Variant(3)});
+    const pz::Variant two = qortest::ListValue({pz::Variant(1), pz::Variant(2)});
+    struct Shape {
+        const char* name;
+        const char* key;
+        pz::Variant value;
+        bool remove;
+    } shapes[] = {
+        {"types 3 descriptions 2", "DATA_TYPES", three, false},
+        {"timestamps 3 offsets 2", "SENSOR_TIMESTAMPS", three, false},
+        {"no route", "ROUTE", pz::Variant(), true},
+        {"route not a list", "ROUTE", pz::Variant(1.0, 2.0), false},
+        {"no device model", "DEVICE_MODEL", pz::Variant(), true},
+        {"start position text", "START_POSITION", pz::Variant("1,2"), false},
+        {"index beyond the records", "SENSOR_OFFSETS", qortest::ListValue({pz::Variant(1ll << 40)}), false},
+    };
+    for (const Shape& shape : shapes) {
+        RecordingFileBuilder builder;
+        withRecords(builder);
+        builder.Set("DATA_TYPES_DESCRIPTIONS", two);
+        builder.Set("DATA_TYPES", two);
+        if (shape.remove)
+            builder.Remove(shape.key);
+        else
+            builder.Set(shape.key, shape.value);
+        if (std::string(shape.key) == "SENSOR_OFFSETS")
+            builder.Set("SENSOR_TIMESTAMPS", qortest::ListValue({pz::Variant(0)}));
+        Seed("Recording", shape.name, builder.Bytes());
+    }
+    for (int kind : {0, 17, 19, 200}) {
+        RecordingFileBuilder builder;
+        builder.AddRecord(*qortest::PositionRecordAt(1));
+        builder.AddRaw(std::string(1, static_cast<char>(kind)));
+        builder.AddRecord(*qortest::PositionRecordAt(2));
+        Seed("Recording", "unknown kind " + std::to_string(kind), builder.Bytes());
+    }
+    const std::string body = qortest::Serialized(*qortest::PositionRecordAt(5));
+    for (int64_t length : {int64_t(1) << 40, int64_t(-1), int64_t(body.size())}) {
+        RecordingFileBuilder builder;
+        builder.AddRecord(*qortest::PositionRecordAt(4));
+        std::string damaged = std::string(1, '\1') + body;
+        std::memcpy(&damaged[1], &length, 8);
+        builder.AddRaw(damaged);
+        Seed("Recording", "oversized length " + std::to_string(length), builder.Bytes());
+    }
+    std::string trailerOut = whole.Bytes();
+    const uint64_t outside = trailerOut.size();
+    std::memcpy(&trailerOut[trailerOut.size() - 8], &outside, 8);
+    Seed("Recording", "trailer outside", trailerOut);
+}
+
 // ---- GeoJSON feature collections, as the GeoJSON writer makes them ----
 
 void GeoJsonDecoderSeeds()
@@ -6602,6 +6686,7 @@ int main(int argc, char** argv)
     GpxDecoderSeeds();
     KmlDecoderSeeds();
     CameraFrameSeeds();
+    RecordingSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();

@@ -1,20 +1,22 @@
 // The reader factory.
 #include <EventSource/DataStorage/ILogReader.h>
 
+#include <EventSource/DataStorage/LogReader.h>
+
 namespace esm {
 namespace datastorage {
 
 namespace {
 
-// The reader of each kind, built with what its constructor takes. The binary recording reader
-// (LogReader, given context), the NMEA and GNSS readers (NmeaReader, GNSSReader) and the GPX
+// The reader of each kind, built with what its constructor takes: the binary recording reader
+// (LogReader, given context); the NMEA and GNSS readers (NmeaReader, GNSSReader) and the GPX
 // reader (GPXReader) are made here as they join the build; until then their kinds make none.
 // Simulation's route reader is built over its route object and never through here.
 pz::shared_ptr<ILogReader> MakeReader(EStorageType type, void* context)
 {
-    (void)context;
     switch (type) {
     case EStorageType::Binary:
+        return pz::make_shared<LogReader>(context);
     case EStorageType::Nmea:
     case EStorageType::Gnss:
     case EStorageType::Gpx:

@@ -1,5 +1,7 @@
 #include <EventSource/DataTypes/MediaDecoder.h>
 
+#include <EventSource/DataTypes/ImageData.h>
+
 namespace esm {
 namespace decoder {
 
@@ -13,6 +15,16 @@ bool IDecoder::SeekTo(long)
 long IDecoder::GetOffsetInMillis()
 {
     return 0;
+}
+
+pz::shared_ptr<esm::datatypes::IImageData> IVideoDecoder::GetNextImage()
+{
+    return pz::shared_ptr<esm::datatypes::IImageData>();
+}
+
+void IVideoDecoder::GetFrameFormat(int32& width, int32& height, int32& rotation)
+{
+    width = height = rotation = 0;
 }
 
 } // namespace decoder

@@ -61,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Fakes.m_HoldBefore = -1;
         m_pStore = nullptr;
         qortest::LandmarkStoreTest::TearDown();
     }
@@ -93,6 +94,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         return m_Fakes.m_Played == n;
+    }
+    // With the player held before item 1999, ticks have stored the first batch only: lets the player
+    // hand the second over (it then waits, as at every hand-over, for the API thread).
+    void ReleaseSecondBatch()
+    {
+        EXPECT_TRUE(PlayedStaysAt(1999)) << "the player waits at its gate";
+        m_Fakes.m_HoldBefore = -1;
+        EXPECT_TRUE(PlayedStaysAt(1999)) << "and then at the hand-over";
     }
     // Ticks the API thread until n landmarks are stored, then no more.
     bool TickUntilStored(int n)
@@ -161,13 +170,15 @@ TEST_F(LandmarkImport, BatchesOfAThousandWhileTheWorkerWaits)
 {
     Attach(*m_pStore);
     Points(2500);
+    m_Fakes.m_HoldBefore = 1999;
     ASSERT_EQ(Start(), 0);
     EXPECT_EQ(Start(), -10) << "one import at a time";
     // The worker has handed the first batch over and waits for it to be stored.
     EXPECT_TRUE(PlayedStaysAt(999));
     EXPECT_EQ(Stored(), 0);
     EXPECT_TRUE(TickUntilStored(1000));
-    EXPECT_TRUE(PlayedStaysAt(1999));
+    ReleaseSecondBatch();
+    EXPECT_EQ(Stored(), 1000) << "the second batch waits for the API thread";
     ASSERT_TRUE(Finish());
     EXPECT_EQ(Stored(), 2500);
     // Each batch one fast update: one flush of the map symbols each, no landmark announced.
@@ -239,11 +250,12 @@ TEST_F(LandmarkImport, AFailedBatchRollsBackAndEndsTheImport)
 TEST_F(LandmarkImport, CancelKeepsStoredBatchesAndAlwaysCompletes)
 {
     Points(2500);
+    m_Fakes.m_HoldBefore = 1999;
     ASSERT_EQ(Start(), 0);
     ASSERT_TRUE(PlayedStaysAt(999));
-    // Ticks only until the first batch is stored: a tick after the second hand-over would store that one too.
     ASSERT_TRUE(TickUntilStored(1000));
-    ASSERT_TRUE(PlayedStaysAt(1999)) << "second batch handed over, not stored";
+    ReleaseSecondBatch();
+    ASSERT_EQ(Stored(), 1000) << "second batch handed over, not stored";
     m_pStore->CancelImportLandmarks();
     EXPECT_EQ(m_Heard.completions, 1);
     EXPECT_EQ(Last(), "complete -3");

@@ -1,0 +1,324 @@
+#include <EventSource/MapMatching/MapDataHandler.h>
+
+#include <DBReader/LinkDataHolders.h>
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <DBTools/DBTools.h>
+
+#include "MapDataHandlerInternal.h"
+
+#include <cmath>
+
+namespace esm {
+namespace mm {
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+
+uint32 TileOf(uint64 linkId) { return uint32(linkId >> 32); }
+
+int32 EngineUnits(double radians)
+{
+    // std::round rounds half away from zero.
+    return int32(std::round(radians * kDegrees * kEngineUnitsPerDegree));
+}
+
+} // namespace
+
+pz::shared_ptr<TLink> MapDataHandler::EmptyLink() const
+{
+    // A link request never answers an empty pointer, not even when the heap refuses the new link:
+    // links are never changed, so the handler's spare may serve.
+    pz::shared_ptr<TLink> link = pz::make_shared<TLink>();
+    return link ? link : m_spareLink;
+}
+
+// ---- LinksCache ----
+
+pz::shared_ptr<TLink> LinksCache::GetLink(uint64 linkId)
+{
+    pz::ThreadSyncLock lock(m_sync);
+    const auto it = m_links.find(linkId);
+    return it == m_links.end() ? pz::shared_ptr<TLink>() : it->second;
+}
+
+void LinksCache::AddLink(pz::shared_ptr<TLink> link)
+{
+    if (!link)
+        return;
+    pz::ThreadSyncLock lock(m_sync);
+    const uint64 id = link->m_linkId;
+    if (m_links.find(id) == m_links.end()) {
+        m_links.insert(pz::make_pair(id, link));
+        m_order.push_back(id);
+    }
+    if (m_links.size() > kMaxLinks && m_order.size() > kMaxOrder) {
+        for (int i = 0; i < kTrimCount && !m_order.empty(); ++i) {
+            m_links.erase(m_order.front());
+            m_order.pop_front();
+        }
+    }
+}
+
+void LinksCache::SetCache(const TLinks& links)
+{
+    pz::ThreadSyncLock lock(m_sync);
+    if (&links != &m_links)
+        m_links = links;
+    m_order.clear();
+    for (const auto& entry : m_links)
+        m_order.push_back(entry.first);
+}
+
+void LinksCache::Reset()
+{
+    pz::ThreadSyncLock lock(m_sync);
+    m_links.clear();
+    m_order.clear();
+}
+
+LinksCache::TLinks LinksCache::Links()
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return m_links;
+}
+
+pz::vector<uint64> LinksCache::Order()
+{
+    pz::ThreadSyncLock lock(m_sync);
+    pz::vector<uint64> order;
+    for (uint64 id : m_order)
+        order.push_back(id);
+    return order;
+}
+
+// ---- MapDataHandler ----
+
+pz::shared_ptr<MapDataHandler> MapDataHandler::BuildMapDataHandler(pz::shared_ptr<CDBTools> tools)
+{
+    return pz::make_shared<MapDataHandler>(std::move(tools));
+}
+
+MapDataHandler::MapDataHandler(pz::shared_ptr<CDBTools> tools) : m_dbTools(std::move(tools)),
+      m_spareLink(pz::make_shared<TLink>()),
+      m_spareProfile(pz::make_shared<TProfile>())
+{
+}
+
+MapDataHandler::~MapDataHandler() = default;
+
+bool MapDataHandler::IsInitialized() const { return bool(m_dbTools); }
+
+uint32_t MapDataHandler::GetMapVersion() const
+{
+    if (!m_dbTools)
+        return 0;
+    pz::ThreadSyncLock lock(m_dbSync);
+    DBReader::CDBReader* reader = m_dbTools->GetReader();
+    return reader ? reader->GetMapVer() : 0;
+}
+
+uint16_t MapDataHandler::GetMapProvider() const
+{
+    if (!m_dbTools)
+        return 0;
+    pz::ThreadSyncLock lock(m_dbSync);
+    DBReader::CDBReader* reader = m_dbTools->GetReader();
+    const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
+    return values ? values->MAP_PROVIDER : 0;
+}
+
+// The reverse geocoding, intersection, ramp and split searches answer "no link" until they are
+// built on the handler's link reads.
+datatypes::IReverseGeocode::Ptr MapDataHandler::GetReverseGeocode(double, double)
+{
+    return datatypes::IReverseGeocode::Ptr();
+}
+
+bool MapDataHandler::GetIsIntersectionBetween(unsigned long, unsigned long) { return false; }
+
+pz::shared_ptr<datatypes::IRampInfo> MapDataHandler::GetNearRampInfo(double, double, unsigned long, bool, double)
+{
+    return pz::shared_ptr<datatypes::IRampInfo>();
+}
+
+bool MapDataHandler::GetIsNearSplit(double, double, unsigned long, double, double) { return false; }
+
+bool MapDataHandler::SetDBTransportMode(datatypes::ETransportMode mode)
+{
+    pz::ThreadSyncLock lock(m_dbSync);
+    bool switched = false;
+    if (!m_truckMode && mode == datatypes::ETransportMode_Truck) {
+        m_truckMode = true;
+        switched = true;
+    } else if (m_truckMode && mode == datatypes::ETransportMode_Car) {
+        m_truckMode = false;
+        switched = true;
+    }
+    if (m_dbTools)
+        m_dbTools->SetRequestedTransportType(m_truckMode ? qor::ERouteTransportMode_Truck : qor::ERouteTransportMode_Car);
+    // Links read for the other vehicle may carry the other network's attributes.
+    if (switched)
+        m_linksCache.Reset();
+    return switched;
+}
+
+pz::shared_ptr<TLink> MapDataHandler::GetLink(uint64 linkId, bool addToCache)
+{
+    if (linkId == TLink::kNoLink)
+        return EmptyLink();
+    pz::shared_ptr<TLink> link = m_linksCache.GetLink(linkId);
+    if (link)
+        return link;
+    link = GetRawLink(linkId);
+    if (addToCache && link->m_linkId != TLink::kNoLink)
+        m_linksCache.AddLink(link);
+    return link;
+}
+
+pz::shared_ptr<TLink> MapDataHandler::GetRawLink(uint64 linkId)
+{
+    if (!m_dbTools)
+        return EmptyLink();
+    pz::ThreadSyncLock lock(m_dbSync);
+    return ReadLink(linkId);
+}
+
+pz::shared_ptr<TLink> MapDataHandler::ReadLink(uint64 linkId)
+{
+    DBReader::CDBReader* reader = m_dbTools->GetReader();
+    // The scratch records live for this read only (their buffers come from the reader's pool).
+    DBReader::TLinkAllDataEx draw(reader);
+    DBReader::TLinkRoutingDataEx route(reader);
+    // A routing record marked not available stands for a tile that is not there.
+    if (!m_dbTools->GetLinkDrawData(uint32(linkId), &draw, TileOf(linkId), kSingleReadFlags) ||
+        !m_dbTools->ReadLinkRouteData(&route, int64(linkId)) || !DBReader::HasRoutingData(route)) {
+        MarkMissing(linkId);
+        return EmptyLink();
+    }
+    return ExtractLinkFromDb(linkId, &draw, &route);
+}
+
+void MapDataHandler::MarkMissing(uint64 linkId) const { m_missingTiles.insert(TileOf(linkId)); }
+
+void MapDataHandler::GetNearbyLinks(const TLatLon& pos, uint32 radius, TLinks& links, bool)
+{
+    if (!m_dbTools)
+        return;
+    const pz::Vec2<int> point = EnginePoint(pos);
+    // The links this walk builds: their connections are ordered once the walk is over, taking the
+    // shapes of links the walk decoded from those records rather than reading them again.
+    TLinks built;
+    bool walked = false;
+    {
+        // One toolbox serves every read of the handler: the walk holds it as a raw read does.
+        pz::ThreadSyncLock lock(m_dbSync);
+        walked = m_dbTools->GetMMLinksAroundPosition(
+            point, radius,
+            [&](unsigned long id, const DBReader::TLinkAllDataEx* link, const DBReader::TLinkRoutingData* routing) {
+                if (links.find(id) == links.end()) {
+                    const pz::shared_ptr<TLink> l = BuildLink(id, link, routing);
+                    links.insert(pz::make_pair(uint64(id), l));
+                    if (l->m_linkId != TLink::kNoLink)
+                        built.insert(pz::make_pair(uint64(id), l));
+                }
+                return true;
+            });
+        if (walked)
+            for (auto& entry : built)
+                ArrangeConnections(*entry.second, &built);
+    }
+    if (!walked)
+        links.clear();
+    m_linksCache.SetCache(links);
+}
+
+pz::Vec2<int> MapDataHandler::EnginePoint(const TLatLon& pos)
+{
+    return pz::Vec2<int>(EngineUnits(pos.m_lon), EngineUnits(pos.m_lat));
+}
+
+bool MapDataHandler::HandleMissingTiles()
+{
+    if (!m_dbTools)
+        return false;
+    pz::vector<uint32> tiles;
+    DBReader::TReaderCustomization customization{DBReader::eDBAccessShared, nullptr, nullptr};
+    {
+        pz::ThreadSyncLock lock(m_dbSync);
+        if (m_missingTiles.empty())
+            return true;
+        for (uint32 tile : m_missingTiles)
+            tiles.push_back(tile);
+        m_missingTiles.clear();
+        if (DBReader::CDBReader* reader = m_dbTools->GetReader())
+            customization = reader->GetCustomRead(DBReader::eDBAccessShared);
+    }
+    if (pz::shared_ptr<DBReader::CDBReader> singleton = DBReader::GetDBReaderSingleton())
+        singleton->CacheTiles(tiles, customization);
+    return true;
+}
+
+bool MapDataHandler::LinkAllowsTransportMode(uint64 linkId, datatypes::ETransportMode mode)
+{
+    const pz::shared_ptr<TLink> link = GetLink(linkId, true);
+    if (link->m_linkId == TLink::kNoLink || link->m_allowedModes == 0 || mode == 0)
+        return true;
+    return (link->m_allowedModes & mode) != 0;
+}
+
+bool MapDataHandler::LinkPrefersTransportMode(uint64 linkId, datatypes::ETransportMode mode)
+{
+    const pz::shared_ptr<TLink> link = GetLink(linkId, true);
+    if (link->m_linkId == TLink::kNoLink)
+        return true;
+    return (mode == datatypes::ETransportMode_Pedestrian || mode == datatypes::ETransportMode_Bike) &&
+           (link->m_preferredModes & mode) != 0;
+}
+
+bool MapDataHandler::LinkIsTunnel(uint64 linkId)
+{
+    const pz::shared_ptr<TLink> link = GetLink(linkId, true);
+    return link->m_linkId != TLink::kNoLink && link->m_isTunnel;
+}
+
+bool MapDataHandler::LinkIsRoundabout(uint64 linkId)
+{
+    const pz::shared_ptr<TLink> link = GetLink(linkId, true);
+    return link->m_linkId != TLink::kNoLink && link->m_isRoundabout;
+}
+
+uint8 MapDataHandler::LinkRoadType(uint64 linkId)
+{
+    const pz::shared_ptr<TLink> link = GetLink(linkId, true);
+    return link->m_linkId == TLink::kNoLink ? 0 : link->m_roadType;
+}
+
+bool MapDataHandler::LinkCountryLeftSideDrive(uint64 linkId)
+{
+    const pz::shared_ptr<TLink> link = GetLink(linkId, true);
+    return link->m_linkId != TLink::kNoLink && link->m_driveOnLeft;
+}
+
+pz::set<uint32> MapDataHandler::MissingTiles() const
+{
+    pz::ThreadSyncLock lock(m_dbSync);
+    return m_missingTiles;
+}
+
+bool MapDataHandler::IsTruckMode() const
+{
+    pz::ThreadSyncLock lock(m_dbSync);
+    return m_truckMode;
+}
+
+pz::deque<uint64> MapDataHandler::ElevationOrder() const
+{
+    pz::ThreadSyncLock lock(m_dbSync);
+    return m_elevationOrder;
+}
+
+} // namespace mm
+} // namespace esm

@@ -1,0 +1,700 @@
+// The binary recording reader: the file's parts, the metadata decoding with its absent keys and
+// list shapes, record by record reading with unknown kinds and damaged lengths, seeking through
+// the offset index, user data by offset, key offsets for in-place rewrites and metadata files.
+#include <EventSource/DataStorage/BinaryLogReader.h>
+
+#include <EventSource/DataTypes/CameraFrame.h>
+#include <Platform/KeyValue/KeyValEncoder.h>
+#include <support/PlatformFixture.h>
+#include <support/RecordingFileBuilder.h>
+#include <support/RecordingRecords.h>
+#include <support/SensorRecordBytes.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+namespace BinaryLogReader_test {
+
+using namespace esm::datastorage;
+using namespace esm::datatypes;
+using qortest::RecordingFileBuilder;
+using qortest::TempRecordingFile;
+
+class BinaryLogReaderTest : public qortest::PlatformTest {
+protected:
+    // The builder's entries decoded into metadata.
+    static bool Decode(const RecordingFileBuilder& builder, TMetadata& metadata)
+    {
+        std::string entries = builder.Entries();
+        pz::BinMem in(&entries[0], static_cast<unsigned long>(entries.size()), false);
+        return BinaryLogReaderUtils::DecodeMetadata(in, metadata);
+    }
+};
+
+std::vector<uint64> Std(const pz::vector<uint64>& values)
+{
+    return std::vector<uint64>(values.begin(), values.end());
+}
+
+std::string Truncated(const std::string& bytes, std::size_t size)
+{
+    return bytes.substr(0, size);
+}
+
+TEST_F(BinaryLogReaderTest, FilePartsAndTheStepsOfOpening)
+{
+    RecordingFileBuilder builder;
+    builder.SetPrefix("video bytes before the recording");
+    builder.AddRecord(*qortest::PositionRecordAt(1000));
+    builder.AddRecord(*qortest::PositionRecordAt(2000));
+    TempRecordingFile file;
+    file.Write(builder.Bytes());
+
+    pz::BinFile stream;
+    EXPECT_FALSE(BinaryLogReaderUtils::OpenFile(pz::StringW(), stream));
+    EXPECT_FALSE(BinaryLogReaderUtils::OpenFile(pz::StringW(u"/nonexistent/trip.xq"), stream));
+    ASSERT_TRUE(BinaryLogReaderUtils::OpenFile(file.Wide(), stream));
+
+    uint64 offset = 0;
+    ASSERT_TRUE(BinaryLogReaderUtils::SeekToMedataOffset(stream, offset));
+    EXPECT_EQ(offset, builder.MetadataOffset());
+    EXPECT_EQ(stream.Tell(), static_cast<long>(offset));
+    pz::BinMem metadata;
+    ASSERT_TRUE(BinaryLogReaderUtils::ReadMetadataStream(stream, metadata));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(metadata.GetBuffer()), metadata.GetSize()), builder.Entries());
+    pz::BinMem sensors;
+    ASSERT_TRUE(BinaryLogReaderUtils::ReadSensorsStream(stream, sensors));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sensors.GetBuffer()), sensors.GetSize()), builder.Records());
+
+    BinaryLogReader reader;
+    ASSERT_TRUE(reader.Init(file.Wide(), true));
+    const long sensorsStart = static_cast<long>(builder.MetadataOffset() + builder.MetadataBlock().size());
+    EXPECT_EQ(reader.GetSensorsStart(), sensorsStart);
+    EXPECT_EQ(reader.GetPosition(), sensorsStart);
+    EXPECT_EQ(reader.GetSensorsEnd(), static_cast<long>(builder.Bytes().size()) - 8);
+    EXPECT_EQ(reader.GetMetadata()->GetLogSize(), builder.Bytes().size());
+
+    // A metadata file: the block at offset 0, read without the trailer.
+    TempRecordingFile metadataFile;
+    metadataFile.Write(builder.MetadataBlock() + builder.Records() + RecordingFileBuilder::U64(0));
+    BinaryLogReader atStart;
+    ASSERT_TRUE(atStart.Init(metadataFile.Wide(), false));
+    EXPECT_EQ(atStart.GetSensorsStart(), static_cast<long>(builder.MetadataBlock().size()));
+    EXPECT_EQ(atStart.GetNextData()->GetAcquisitionTimestamp(), 1000);
+}
+
+TEST_F(BinaryLogReaderTest, MetadataLengthIsCheckedBeforeAnythingIsSized)
+{
+    RecordingFileBuilder builder;
+    const std::string entries = builder.Entries();
+    TempRecordingFile file;
+    // One byte short of its length, then an absurd length.
+    for (uint64 length : {static_cast<uint64>(entries.size() + 1), static_cast<uint64>(1) << 62, ~static_cast<uint64>(0)}) {
+        file.Write(RecordingFileBuilder::U64(length) + entries);
+        pz::BinFile stream;
+        ASSERT_TRUE(BinaryLogReaderUtils::OpenFile(file.Wide(), stream));
+        pz::BinMem out;
+        out.Write("kept", 4);
+        EXPECT_FALSE(BinaryLogReaderUtils::ReadMetadataStream(stream, out)) << length;
+        EXPECT_EQ(out.GetSize(), 4) << length;
+        EXPECT_EQ(std::memcmp(out.GetBuffer(), "kept", 4), 0) << length;
+    }
+}
+
+TEST_F(BinaryLogReaderTest, InitRefusesFilesItCannotUse)
+{
+    RecordingFileBuilder good;
+    good.AddRecord(*qortest::PositionRecordAt(1000));
+    const std::string bytes = good.Bytes();
+    const std::string block = good.MetadataBlock();
+    RecordingFileBuilder noRoute;
+    noRoute.Remove("ROUTE");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty file", ""},
+        {"shorter than the trailer", "1234567"},
+        {"trailer past the end", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(bytes.size())},
+        {"trailer leaving no room for a length", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(bytes.size() - 15)},
+        {"huge trailer", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(~0ull)},
+        {"length beyond the file", RecordingFileBuilder::U64(bytes.size()) + bytes.substr(8)},
+        {"rejected metadata", noRoute.Bytes()},
+    };
+    TempRecordingFile file;
+    for (const Case& c : cases) {
+        file.Write(c.bytes);
+        BinaryLogReader reader;
+        EXPECT_FALSE(reader.Init(file.Wide(), true)) << c.name;
+        EXPECT_FALSE(reader.HasNext()) << c.name;
+        EXPECT_FALSE(reader.GetNextData()) << c.name;
+    }
+    BinaryLogReader reader;
+    EXPECT_FALSE(reader.Init(pz::StringW(), true));
+    EXPECT_FALSE(reader.Init(pz::StringW(u"/nonexistent/trip.xq"), true));
+    file.Write(bytes);
+    EXPECT_TRUE(reader.Init(file.Wide(), true));
+}
+
+TEST_F(BinaryLogReaderTest, DecodesEveryFieldInTheWritersKeys)
+{
+    RecordingFileBuilder builder;
+    builder.Set("LOG_VERSION", pz::Variant(1.399999976158142))
+        .Set("DEVICE_MODEL", pz::Variant("Pixel"))
+        .Set("STORAGE", pz::Variant(1))
+        .Set("START_TIMESTAMP", pz::Variant(1700000000000ll))
+        .Set("END_TIMESTAMP", pz::Variant(1700000360000ll))
+        .Set("START_POSITION", pz::Variant(13.4, 52.5))
+        .Set("END_POSITION", pz::Variant(13.5, 52.6))
+        .Set("DATA_SOURCE_DESCRIPTION", pz::Variant("Log DS"))
+        .Set("DATA_TYPES", qortest::ListValue({pz::Variant(1), pz::Variant(12)}))
+        .Set("DATA_TYPES_DESCRIPTIONS", qortest::ListValue({pz::Variant("Position"), pz::Variant("Kamera \xc3\xa4")}))
+        .Set("SENSOR_TIMESTAMPS", qortest::ListValue({pz::Variant(1000), pz::Variant(70000)}))
+        .Set("SENSOR_OFFSETS", qortest::ListValue({pz::Variant(0), pz::Variant(4096)}))
+        .Set("UPLOADED", pz::Variant(true))
+        .Set("PROTECTED", pz::Variant(true))
+        .Set("USER_DATA_OFFSETS", qortest::ListValue({pz::Variant(17), pz::Variant(900)}))
+        .Set("ROUTE", qortest::ListValue({pz::Variant(13.4, 52.5), pz::Variant("not a point"), pz::Variant(13.6, 52.7)}))
+        .Set("SOUND_MARKS", qortest::ListValue({qortest::SoundMarkValue(1500, 13.45, 52.55)}))
+        .Set("FIRST_RECORDED_TIMESTAMP_MILLIS", pz::Variant(1700000001000ll))
+        .Set("HORIZONTAL_FOV", pz::Variant(static_cast<double>(62.5f)))
+        .Set("VERTICAL_FOV", pz::Variant(static_cast<double>(48.25f)))
+        .Set("FRAME_WIDTH", pz::Variant(1920))
+        .Set("FRAME_HEIGHT", pz::Variant(1080))
+        .Set("FRAME_RATE", pz::Variant(static_cast<double>(29.97f)))
+        .Set("FOCAL_HORIZONTAL", pz::Variant(1.5))
+        .Set("FOCAL_VERTICAL", pz::Variant(2.5))
+        .Set("FOCAL_MINIMUM", pz::Variant(0.5))
+        .Set("PHYSICAL_SENSOR_WIDTH", pz::Variant(6.25))
+        .Set("PHYSICAL_SENSOR_HEIGHT", pz::Variant(4.75))
+        .Set("MIN_EXPOSURE", pz::Variant(0.001))
+        .Set("MAX_EXPOSURE", pz::Variant(0.5))
+        .Set("MIN_ISO", pz::Variant(50.0))
+        .Set("MAX_ISO", pz::Variant(3200.0))
+        .Set("EXPOSURE_TARGET_OFFSET", pz::Variant(-0.75));
+    builder.AddUserMetadata("trip", "north loop");
+    TMetadata m;
+    ASSERT_TRUE(Decode(builder, m));
+
+    // The writer's float 1.4 widened comes back as exactly that float.
+    EXPECT_EQ(m.GetLogVersion(), 1.4f);
+    EXPECT_STREQ(m.GetDeviceModel().GetString(), "Pixel");
+    EXPECT_EQ(m.GetStorageType(), EStorageType::Binary);
+    EXPECT_EQ(m.m_startTimestamp, 1700000000000);
+    EXPECT_EQ(m.m_endTimestamp, 1700000360000);
+    EXPECT_EQ(*m.GetStartPosition(), TCoord(13.4, 52.5));
+    EXPECT_EQ(*m.GetEndPosition(), TCoord(13.5, 52.6));
+    EXPECT_STREQ(m.GetDataSourceDescription().GetString(), "Log DS");
+    ASSERT_EQ(m.m_dataTypes.size(), 2u);
+    EXPECT_EQ(m.m_dataTypes[1].first, 12);
+    EXPECT_STREQ(m.GetDataTypeDescription(DT_CameraFrame).GetString(), "Kamera \xc3\xa4");
+    ASSERT_EQ(m.m_sensorOffsets.size(), 2u);
+    EXPECT_EQ(m.m_sensorOffsets[1], TMetadata::TSensorOffset(70000, 4096));
+    EXPECT_TRUE(m.IsUploaded());
+    EXPECT_TRUE(m.IsProtected());
+    EXPECT_EQ(Std(m.GetUserDataOffsets()), (std::vector<uint64>{17, 900}));
+    ASSERT_EQ(m.GetRoute()->size(), 3u);
+    EXPECT_EQ((*m.GetRoute())[1], TCoord(0.0, 0.0));
+    EXPECT_EQ((*m.GetRoute())[2], TCoord(13.6, 52.7));
+    ASSERT_EQ(m.GetSoundMarks()->size(), 1u);
+    EXPECT_EQ((*m.GetSoundMarks())[0].m_offset, 1500);
+    EXPECT_EQ((*m.GetSoundMarks())[0].m_longitude, 13.45);
+    EXPECT_EQ((*m.GetSoundMarks())[0].m_latitude, 52.55);
+    const TCameraInformation& c = *m.GetCameraInformation();
+    EXPECT_EQ(c.m_firstRecordedTimestamp, 1700000001000);
+    EXPECT_EQ(c.m_horizontalFov, 62.5f);
+    EXPECT_EQ(c.m_verticalFov, 48.25f);
+    EXPECT_EQ(c.m_frameWidth, 1920);
+    EXPECT_EQ(c.m_frameHeight, 1080);
+    EXPECT_EQ(c.m_frameRate, 29.97f);
+    EXPECT_EQ(c.m_focalHorizontal, 1.5f);
+    EXPECT_EQ(c.m_focalVertical, 2.5f);
+    EXPECT_EQ(c.m_focalMinimum, 0.5f);
+    EXPECT_EQ(c.m_physicalSensorWidth, 6.25f);
+    EXPECT_EQ(c.m_physicalSensorHeight, 4.75f);
+    EXPECT_EQ(c.m_minExposure, 0.001);
+    EXPECT_EQ(c.m_maxExposure, 0.5);
+    EXPECT_EQ(c.m_minIso, 50.0);
+    EXPECT_EQ(c.m_maxIso, 3200.0);
+    EXPECT_EQ(c.m_exposureTargetOffset, -0.75);
+    ASSERT_EQ(m.m_userMetadata.size(), 1u);
+    const pz::BinMem& trip = m.m_userMetadata[pz::StringA("trip")];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(trip.GetBuffer()), trip.GetSize()), "north loop");
+    EXPECT_EQ(m.GetMetadataMap()->size(), 35u);
+}
+
+TEST_F(BinaryLogReaderTest, AbsentKeysAreAddedAsZeroAndRepeatedKeysKeepTheirLastValue)
+{
+    RecordingFileBuilder builder;
+    builder.Remove("DEVICE_MODEL").Remove("START_TIMESTAMP").Remove("USER_DATA_OFFSETS").Remove("SOUND_MARKS");
+    builder.Remove("USER_METADATA_KEYS");
+    builder.Append("STORAGE", pz::Variant(3)).Append("END_TIMESTAMP", pz::Variant("12345"));
+    TMetadata m;
+    ASSERT_TRUE(Decode(builder, m));
+    EXPECT_STREQ(m.GetDeviceModel().GetString(), "0");
+    const TMetadataMap& map = *m.GetMetadataMap();
+    for (const char* key : {"DEVICE_MODEL", "START_TIMESTAMP", "USER_DATA_OFFSETS", "SOUND_MARKS", "USER_METADATA_KEYS"}) {
+        TMetadataMap::const_iterator it = map.find(pz::StringA(key));
+        ASSERT_NE(it, map.end()) << key;
+        EXPECT_EQ(it->second, pz::Variant(0)) << key;
+    }
+    EXPECT_EQ(m.GetStorageType(), EStorageType::Nmea);
+    // A text that reads as a number converts as one.
+    EXPECT_EQ(m.GetEndTimestampInMillis(), 12345);
+    EXPECT_TRUE(m.GetUserDataOffsets().empty());
+    EXPECT_TRUE(m.GetSoundMarks()->empty());
+}
+
+TEST_F(BinaryLogReaderTest, PositionsThatAreNotDoublePairsReadAsTheMissingPosition)
+{
+    for (const pz::Variant& value : {pz::Variant("13.4,52.5"), pz::Variant(7), pz::Variant(13.4, 52.5, 1.0),
+                                     pz::Variant(pz::pair<double, double>(13.4, 52.5))}) {
+        RecordingFileBuilder builder;
+        builder.Set("START_POSITION", value).Set("ROUTE", qortest::ListValue({value}));
+        TMetadata m;
+        ASSERT_TRUE(Decode(builder, m)) << value.GetType();
+        EXPECT_FALSE(m.HasStartPosition()) << value.GetType();
+        EXPECT_EQ((*m.GetRoute())[0], TCoord(0.0, 0.0)) << value.GetType();
+    }
+}
+
+TEST_F(BinaryLogReaderTest, ListShapesDecideWhetherTheMetadataIsAccepted)
+{
+    const pz::Variant two = qortest::ListValue({pz::Variant(1), pz::Variant(2)});
+    const pz::Variant three = qortest::ListValue({pz::Variant(1), pz::Variant(2), pz::Variant(3)});
+    const pz::Variant empty(pz::Variant::vtList);
+    enum Filled { kBeforeTypes, kTypes, kIndex, kAll };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, pz::Variant>> set;
+        const char* removed;
+        bool accepted;
+        Filled filled;
+    } cases[] = {
+        {"types 3, descriptions 2", {{"DATA_TYPES", three}, {"DATA_TYPES_DESCRIPTIONS", two}}, nullptr, false, kBeforeTypes},
+        {"types not a list", {{"DATA_TYPES", pz::Variant(1)}}, nullptr, false, kBeforeTypes},
+        {"no descriptions", {}, "DATA_TYPES_DESCRIPTIONS", false, kBeforeTypes},
+        {"timestamps 3, offsets 2", {{"SENSOR_TIMESTAMPS", three}, {"SENSOR_OFFSETS", two}}, nullptr, false, kTypes},
+        {"no offsets", {}, "SENSOR_OFFSETS", false, kTypes},
+        {"no route", {}, "ROUTE", false, kIndex},
+        {"route not a list", {{"ROUTE", pz::Variant(13.4, 52.5)}}, nullptr, false, kIndex},
+        {"empty route", {{"ROUTE", empty}}, nullptr, true, kAll},
+        {"user data offsets not a list", {{"USER_DATA_OFFSETS", pz::Variant(5)}}, nullptr, true, kAll},
+        {"sound marks not a list", {{"SOUND_MARKS", pz::Variant("mark")}}, nullptr, true, kAll},
+    };
+    for (const Case& c : cases) {
+        RecordingFileBuilder builder;
+        builder.Set("DEVICE_MODEL", pz::Variant("model")).Set("MAX_ISO", pz::Variant(800.0));
+        builder.Set("DATA_TYPES", two).Set("DATA_TYPES_DESCRIPTIONS", qortest::ListValue({pz::Variant("a"), pz::Variant("b")}));
+        builder.Set("SENSOR_TIMESTAMPS", two).Set("SENSOR_OFFSETS", two);
+        builder.Set("USER_DATA_OFFSETS", two).Set("ROUTE", qortest::ListValue({pz::Variant(1.0, 2.0)}));
+        for (const auto& entry : c.set)
+            builder.Set(entry.first, entry.second);
+        if (c.removed)
+            builder.Remove(c.removed);
+        TMetadata m;
+        EXPECT_EQ(Decode(builder, m), c.accepted) << c.name;
+        // The fields of the steps before the failing one stay filled.
+        EXPECT_STREQ(m.GetDeviceModel().GetString(), "model") << c.name;
+        EXPECT_EQ(m.GetCameraInformation()->m_maxIso, 800.0) << c.name;
+        EXPECT_EQ(m.m_dataTypes.size(), c.filled >= kTypes ? 2u : 0u) << c.name;
+        EXPECT_EQ(m.m_sensorOffsets.size(), c.filled >= kIndex ? 2u : 0u) << c.name;
+        const bool offsetsReplaced = !c.set.empty() && std::string(c.set[0].first) == "USER_DATA_OFFSETS";
+        EXPECT_EQ(m.m_userDataOffsets.size(), c.filled >= kIndex && !offsetsReplaced ? 2u : 0u) << c.name;
+    }
+}
+
+TEST_F(BinaryLogReaderTest, SoundMarksAndUserMetadataTakeOnlyBinaryValues)
+{
+    char offsetOnly[12] = {};
+    const int64 offset = 777;
+    std::memcpy(offsetOnly, &offset, 8);
+    RecordingFileBuilder builder;
+    builder.Set("SOUND_MARKS", qortest::ListValue({qortest::SoundMarkValue(5, 1.5, 2.5), pz::Variant("5,1.5,2.5"),
+                                                   qortest::BlobValue(std::string(offsetOnly, sizeof offsetOnly)),
+                                                   qortest::BlobValue(""), pz::Variant(42)}));
+    builder.Set("USER_METADATA_KEYS", qortest::ListValue({pz::Variant("blob"), pz::Variant("text"), pz::Variant("missing"),
+                                                          pz::Variant("blob")}));
+    builder.Append("blob", qortest::BlobValue("first")).Append("text", pz::Variant("not binary")).Append("blob", qortest::BlobValue("second"));
+    TMetadata m;
+    ASSERT_TRUE(Decode(builder, m));
+    const TSoundMarks& marks = *m.GetSoundMarks();
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0].m_offset, 5);
+    EXPECT_EQ(marks[0].m_latitude, 2.5);
+    // A short value leaves what it lacks at zero.
+    EXPECT_EQ(marks[1].m_offset, 777);
+    EXPECT_EQ(marks[1].m_longitude, 0.0);
+    EXPECT_EQ(marks[2].m_offset, 0);
+    ASSERT_EQ(m.m_userMetadata.size(), 1u);
+    const pz::BinMem& blob = m.m_userMetadata.begin()->second;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.GetBuffer()), blob.GetSize()), "second");
+    // Names are looked up, not added.
+    EXPECT_EQ(m.GetMetadataMap()->find(pz::StringA("missing")), m.GetMetadataMap()->end());
+}
+
+// A reader over one file at a time; made after the platform is up and gone before it goes down.
+class RecordsTest : public BinaryLogReaderTest {
+protected:
+    void TearDown() override
+    {
+        m_reader.reset();
+        BinaryLogReaderTest::TearDown();
+    }
+    void Open(const RecordingFileBuilder& builder)
+    {
+        m_reader.reset(new BinaryLogReader);
+        m_file.Write(builder.Bytes());
+        ASSERT_TRUE(m_reader->Init(m_file.Wide(), true));
+    }
+    long At(uint64 offset) const { return m_reader->GetSensorsStart() + static_cast<long>(offset); }
+
+    TempRecordingFile m_file;
+    std::unique_ptr<BinaryLogReader> m_reader;
+};
+
+TEST_F(RecordsTest, RecordsComeBackOneAtATimeWithThePositionAfterEach)
+{
+    RecordingFileBuilder builder;
+    pz::shared_ptr<Position> first = qortest::PositionRecordAt(1000, 48.1, 11.5);
+    pz::shared_ptr<UserData> user = qortest::UserDataRecordAt(1500, 9, "payload");
+    builder.AddRecord(*first);
+    const uint64 second = builder.AddRecord(*user);
+    Open(builder);
+    EXPECT_TRUE(m_reader->HasNext());
+    pz::shared_ptr<IData> a = m_reader->GetNextData();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(qortest::Serialized(*a), qortest::Serialized(*first));
+    EXPECT_EQ(m_reader->GetPosition(), At(second));
+    pz::shared_ptr<IData> b = m_reader->GetNextData();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(qortest::Serialized(*b), qortest::Serialized(*user));
+    EXPECT_EQ(m_reader->GetPosition(), m_reader->GetSensorsEnd());
+    EXPECT_FALSE(m_reader->HasNext());
+    EXPECT_FALSE(m_reader->GetNextData());
+    EXPECT_EQ(m_reader->GetPosition(), m_reader->GetSensorsEnd());
+}
+
+TEST_F(RecordsTest, AKindThatCannotBeReadLeavesThePosition)
+{
+    // The file shrinks under the reader: the kind byte of the second record is gone.
+    RecordingFileBuilder builder;
+    builder.AddRecord(*qortest::UserDataRecordAt(1000, 1, std::string(100000, 'u')));
+    const uint64 second = builder.AddRecord(*qortest::PositionRecordAt(2000));
+    Open(builder);
+    ASSERT_EQ(::truncate(m_file.Path().c_str(), At(second)), 0);
+    ASSERT_TRUE(m_reader->GetNextData());
+    ASSERT_EQ(m_reader->GetPosition(), At(second));
+    EXPECT_FALSE(m_reader->GetNextData());
+    EXPECT_EQ(m_reader->GetPosition(), At(second));
+    EXPECT_TRUE(m_reader->HasNext());
+}
+
+TEST_F(RecordsTest, AMetadataReachingTheTrailerLeavesNoRecords)
+{
+    Open(RecordingFileBuilder());
+    EXPECT_EQ(m_reader->GetSensorsStart(), m_reader->GetSensorsEnd());
+    EXPECT_FALSE(m_reader->HasNext());
+    EXPECT_FALSE(m_reader->GetNextData());
+    pz::vector<pz::shared_ptr<IData>> all;
+    EXPECT_TRUE(m_reader->GetSensorData(all));
+    EXPECT_TRUE(all.empty());
+    EXPECT_FALSE(m_reader->Seek(0));
+}
+
+TEST_F(RecordsTest, KindsWithoutRecordClassGiveEmptyAndMoveOneByte)
+{
+    for (int kind : {0, 17, 19, 20, 127, 255}) {
+        RecordingFileBuilder builder;
+        builder.AddRaw(std::string(1, static_cast<char>(kind)));
+        builder.AddRecord(*qortest::PositionRecordAt(2000));
+        TempRecordingFile file;
+        file.Write(builder.Bytes());
+        BinaryLogReader reader;
+        ASSERT_TRUE(reader.Init(file.Wide(), true));
+        EXPECT_FALSE(reader.GetNextData()) << kind;
+        EXPECT_EQ(reader.GetPosition(), reader.GetSensorsStart() + 1) << kind;
+        // The byte after it is read as the next kind.
+        pz::shared_ptr<IData> next = reader.GetNextData();
+        ASSERT_TRUE(next) << kind;
+        EXPECT_EQ(next->GetAcquisitionTimestamp(), 2000) << kind;
+    }
+}
+
+// Each block's length is checked against what is left before the trailer: a record that does
+// not fit ends the records where it starts.
+TEST_F(RecordsTest, ARecordWhoseLengthsRunPastTheRecordsEndsThem)
+{
+    pz::shared_ptr<Position> record = qortest::PositionRecordAt(3000);
+    const std::string body = qortest::Serialized(*record);
+    int64 firstLength = 0;
+    std::memcpy(&firstLength, body.data(), 8);
+    const std::string kindPart = body.substr(8 + firstLength + 8);
+    auto withLengths = [&](int64 first, int64 second) {
+        return std::string(1, static_cast<char>(DT_Position)) + qortest::Block(body.substr(8, firstLength), first) +
+               qortest::Block(kindPart, second);
+    };
+    const int64 kindLength = static_cast<int64>(kindPart.size());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        // Into the trailer: the file holds the bytes, the records do not.
+        {"second block into the trailer", withLengths(firstLength, kindLength + 8)},
+        {"second block one byte into the trailer", withLengths(firstLength, kindLength + 1)},
+        {"first block past the end", withLengths(1 << 20, kindLength)},
+        {"negative first length", withLengths(-1, kindLength)},
+        {"negative second length", withLengths(firstLength, -5)},
+        {"huge second length", withLengths(firstLength, static_cast<int64>(1) << 62)},
+        {"no room for the first length", std::string(1, static_cast<char>(DT_Position)) + "1234"},
+        {"no second length", std::string(1, static_cast<char>(DT_Position)) + qortest::Block(body.substr(8, firstLength)) + "12"},
+    };
+    for (const Case& c : cases) {
+        RecordingFileBuilder builder;
+        builder.AddRecord(*qortest::PositionRecordAt(1000));
+        const uint64 damaged = builder.Records().size();
+        builder.AddRaw(c.bytes);
+        TempRecordingFile file;
+        file.Write(builder.Bytes());
+        BinaryLogReader reader;
+        ASSERT_TRUE(reader.Init(file.Wide(), true)) << c.name;
+        ASSERT_TRUE(reader.GetNextData()) << c.name;
+        EXPECT_EQ(reader.GetPosition(), reader.GetSensorsStart() + static_cast<long>(damaged)) << c.name;
+        EXPECT_FALSE(reader.GetNextData()) << c.name;
+        EXPECT_EQ(reader.GetPosition(), reader.GetSensorsEnd()) << c.name;
+        EXPECT_FALSE(reader.HasNext()) << c.name;
+        pz::vector<pz::shared_ptr<IData>> all;
+        reader.GetSensorData(all);
+        EXPECT_EQ(all.size(), 1u) << c.name;
+    }
+    // The same lengths, fitting, read as the record.
+    RecordingFileBuilder builder;
+    builder.AddRaw(withLengths(firstLength, kindLength));
+    Open(builder);
+    pz::shared_ptr<IData> read = m_reader->GetNextData();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(qortest::Serialized(*read), body);
+}
+
+TEST_F(RecordsTest, CameraFramesTakeTheRecordingsCameraInformation)
+{
+    RecordingFileBuilder builder;
+    builder.Set("HORIZONTAL_FOV", pz::Variant(60.0)).Set("VERTICAL_FOV", pz::Variant(45.0));
+    builder.Set("FRAME_WIDTH", pz::Variant(640)).Set("FRAME_HEIGHT", pz::Variant(480)).Set("FRAME_RATE", pz::Variant(30.0));
+    builder.Set("FOCAL_HORIZONTAL", pz::Variant(1.25)).Set("FOCAL_VERTICAL", pz::Variant(1.5)).Set("FOCAL_MINIMUM", pz::Variant(0.75));
+    builder.Set("PHYSICAL_SENSOR_WIDTH", pz::Variant(5.5)).Set("PHYSICAL_SENSOR_HEIGHT", pz::Variant(4.5));
+    builder.Set("MIN_EXPOSURE", pz::Variant(0.002)).Set("MAX_EXPOSURE", pz::Variant(0.25));
+    builder.Set("MIN_ISO", pz::Variant(100.0)).Set("MAX_ISO", pz::Variant(1600.0)).Set("EXPOSURE_TARGET_OFFSET", pz::Variant(0.5));
+    builder.AddRecord(*qortest::CameraRecordAt(4000, 0.125, 200));
+    Open(builder);
+    pz::shared_ptr<IData> read = m_reader->GetNextData();
+    ASSERT_TRUE(read);
+    pz::shared_ptr<ICameraFrame> frame = read->CastPtr<ICameraFrame>();
+    ASSERT_TRUE(frame);
+    const ICameraFrame::TCameraConfiguration& c = frame->GetCameraConfiguration();
+    EXPECT_EQ(c.horizontalFieldOfView, 60.0);
+    EXPECT_EQ(c.verticalFieldOfView, 45.0);
+    EXPECT_EQ(c.frameWidth, 640);
+    EXPECT_EQ(c.frameHeight, 480);
+    EXPECT_EQ(c.frameRate, 30.0);
+    EXPECT_EQ(c.horizontalFocalLength, 1.25f);
+    EXPECT_EQ(c.verticalFocalLength, 1.5f);
+    EXPECT_EQ(c.minimumFocalLength, 0.75f);
+    EXPECT_EQ(c.physicalSensorWidth, 5.5f);
+    EXPECT_EQ(c.physicalSensorHeight, 4.5f);
+    EXPECT_EQ(c.minimumExposure, 0.002);
+    EXPECT_EQ(c.maximumExposure, 0.25);
+    EXPECT_EQ(c.minimumISO, 100.0);
+    EXPECT_EQ(c.maximumISO, 1600.0);
+    EXPECT_EQ(c.exposureTargetOffset, 0.5);
+    // The frame's own values stay.
+    EXPECT_EQ(c.exposure, 0.125);
+    EXPECT_EQ(c.ISO, 200.0);
+    ASSERT_TRUE(frame->GetImage());
+    EXPECT_EQ(frame->GetImage()->GetMetadata().width, 4);
+}
+
+class SeekTest : public RecordsTest {
+protected:
+    // Records at the given times, with the writer's index.
+    void OpenAt(std::initializer_list<long> times)
+    {
+        RecordingFileBuilder builder;
+        for (long t : times)
+            m_offsets.push_back(builder.AddRecord(*qortest::PositionRecordAt(t)));
+        Open(builder);
+    }
+    long NextTime()
+    {
+        pz::shared_ptr<IData> record = m_reader->GetNextData();
+        return record ? record->GetAcquisitionTimestamp() : -1;
+    }
+    std::vector<uint64> m_offsets;
+};
+
+TEST_F(SeekTest, SeeksToTheFirstRecordAtOrAfterTheTime)
+{
+    OpenAt({10000, 40000, 80000, 80000, 150000, 151000, 300000});
+    ASSERT_EQ(m_reader->GetMetadata()->m_sensorOffsets.size(), 4u);
+    struct Case {
+        long target;
+        bool found;
+        long record;
+    } cases[] = {
+        {0, true, 10000},      {10000, true, 10000},  {10001, true, 40000},  {79999, true, 80000},
+        {80000, true, 80000},  {80001, true, 150000}, {150500, true, 151000}, {300000, true, 300000},
+        {300001, false, -1},   {9999999, false, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_reader->Seek(c.target), c.found) << c.target;
+        if (c.found) {
+            EXPECT_EQ(NextTime(), c.record) << c.target;
+        }
+    }
+    // The first of two records of one time.
+    ASSERT_TRUE(m_reader->Seek(80000));
+    EXPECT_EQ(m_reader->GetPosition(), At(m_offsets[2]));
+}
+
+TEST_F(SeekTest, TheWalkStopsAtTheFirstRecordThatIsNotCloser)
+{
+    // 300 is kept, 400 is not closer: 200 is never reached.
+    OpenAt({100, 300, 400, 200});
+    ASSERT_TRUE(m_reader->Seek(150));
+    EXPECT_EQ(NextTime(), 300);
+    // A closer record after a farther one replaces it.
+    OpenAt({100, 300, 200, 500});
+    ASSERT_TRUE(m_reader->Seek(150));
+    EXPECT_EQ(NextTime(), 200);
+}
+
+TEST_F(SeekTest, TheWalkStartsAtTheIndexEntryBeforeTheTime)
+{
+    // An index that claims the record at 3000 starts everything after 1000: Seek never sees 2000.
+    RecordingFileBuilder builder;
+    builder.AddRecord(*qortest::PositionRecordAt(1000));
+    builder.AddRecord(*qortest::PositionRecordAt(2000));
+    const uint64 third = builder.AddRecord(*qortest::PositionRecordAt(3000));
+    builder.Set("SENSOR_TIMESTAMPS", qortest::ListValue({pz::Variant(1000), pz::Variant(1001)}));
+    builder.Set("SENSOR_OFFSETS", qortest::ListValue({pz::Variant(0), pz::Variant(third)}));
+    Open(builder);
+    ASSERT_TRUE(m_reader->Seek(1500));
+    EXPECT_EQ(NextTime(), 3000);
+    // An index offset beyond the records finds nothing.
+    RecordingFileBuilder far;
+    far.AddRecord(*qortest::PositionRecordAt(1000));
+    far.Set("SENSOR_TIMESTAMPS", qortest::ListValue({pz::Variant(0)}));
+    far.Set("SENSOR_OFFSETS", qortest::ListValue({pz::Variant(static_cast<uint64>(1) << 62)}));
+    Open(far);
+    EXPECT_FALSE(m_reader->Seek(500));
+    EXPECT_FALSE(m_reader->HasNext());
+}
+
+TEST_F(SeekTest, SensorDataIsReadFromTheStartWherEverTheReaderStands)
+{
+    OpenAt({1, 2, 3});
+    NextTime();
+    NextTime();
+    pz::vector<pz::shared_ptr<IData>> all;
+    ASSERT_TRUE(m_reader->GetSensorData(all));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->GetAcquisitionTimestamp(), 1);
+    EXPECT_EQ(all[2]->GetAcquisitionTimestamp(), 3);
+}
+
+TEST_F(RecordsTest, UserDataByOffsetKeepsTheReadingPosition)
+{
+    RecordingFileBuilder builder;
+    const uint64 position = builder.AddRecord(*qortest::PositionRecordAt(1000));
+    const uint64 user = builder.AddRecord(*qortest::UserDataRecordAt(1100, 42, "user bytes"));
+    builder.AddRecord(*qortest::PositionRecordAt(1200));
+    Open(builder);
+    ASSERT_EQ(Std(m_reader->GetMetadata()->GetUserDataOffsets()), (std::vector<uint64>{user}));
+    ASSERT_TRUE(m_reader->GetNextData());
+    const long before = m_reader->GetPosition();
+
+    pz::shared_ptr<IUserData> data = m_reader->GetUserData(user);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->GetIdentifier(), 42u);
+    EXPECT_EQ(std::string(static_cast<const char*>(data->GetBuffer().first), data->GetBuffer().second), "user bytes");
+    EXPECT_EQ(m_reader->GetPosition(), before);
+    for (uint64 offset : {position, user + 1, static_cast<uint64>(builder.Records().size()), ~static_cast<uint64>(0)}) {
+        EXPECT_FALSE(m_reader->GetUserData(offset)) << offset;
+        EXPECT_EQ(m_reader->GetPosition(), before) << offset;
+    }
+    // Sequential reading goes on where it was.
+    pz::shared_ptr<IData> next = m_reader->GetNextData();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetType(), DT_UserData);
+    EXPECT_EQ(next->GetAcquisitionTimestamp(), 1100);
+    ASSERT_TRUE(m_reader->GetNextData());
+    EXPECT_EQ(m_reader->GetNextData(), nullptr);
+}
+
+TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
+{
+    RecordingFileBuilder builder;
+    builder.SetPrefix(std::string(100, 'v'));
+    builder.AddRecord(*qortest::PositionRecordAt(1000));
+    TempRecordingFile file;
+    file.Write(builder.Bytes());
+    const int64 m = static_cast<int64>(builder.MetadataOffset());
+
+    const pz::pair<int64, int64> first = BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("LOG_VERSION"), file.Wide());
+    EXPECT_EQ(first.first, m + 8);
+    EXPECT_EQ(first.second, m + 8 + static_cast<int64>(qortest::EncodedEntry("LOG_VERSION", pz::Variant(static_cast<double>(1.4f))).size()));
+
+    const pz::pair<int64, int64> none(-1, -1);
+    EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("NOT_THERE"), file.Wide()), none);
+    // Keys compare byte for byte.
+    EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("uploaded"), file.Wide()), none);
+    EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), pz::StringW(u"/nonexistent/trip.xq")), none);
+    TempRecordingFile broken;
+    broken.Write(Truncated(builder.Bytes(), builder.Bytes().size() - 8) + RecordingFileBuilder::U64(~0ull));
+    EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), broken.Wide()), none);
+
+    // The writer's rewrite of a flag: the entry of the same size over the old one.
+    const pz::pair<int64, int64> uploaded = BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), file.Wide());
+    ASSERT_NE(uploaded, none);
+    const std::string before = file.Read();
+    const std::string entry = qortest::EncodedEntry("UPLOADED", pz::Variant(true));
+    ASSERT_EQ(static_cast<int64>(entry.size()), uploaded.second - uploaded.first);
+    EXPECT_EQ(before.substr(uploaded.first, entry.size()), qortest::EncodedEntry("UPLOADED", pz::Variant(false)));
+    std::string after = before;
+    after.replace(static_cast<std::size_t>(uploaded.first), entry.size(), entry);
+    file.Write(after);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        changed += before[i] != after[i];
+    EXPECT_EQ(changed, 1u);
+    BinaryLogReader reader;
+    ASSERT_TRUE(reader.Init(file.Wide(), true));
+    EXPECT_TRUE(reader.GetMetadata()->IsUploaded());
+    EXPECT_FALSE(reader.GetMetadata()->IsProtected());
+}
+
+TEST_F(BinaryLogReaderTest, MetadataFilesAreValidWhenTheirBlockDecodes)
+{
+    RecordingFileBuilder builder;
+    RecordingFileBuilder noRoute;
+    noRoute.Remove("ROUTE");
+    TempRecordingFile file;
+    file.Write(builder.MetadataBlock());
+    EXPECT_TRUE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
+    file.Write(Truncated(builder.MetadataBlock(), builder.MetadataBlock().size() - 1));
+    EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
+    file.Write(noRoute.MetadataBlock());
+    EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
+    file.Write("");
+    EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
+    EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(pz::StringW(u"/nonexistent/trip.meta")));
+    EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(pz::StringW()));
+}
+
+} // namespace BinaryLogReader_test
+} // namespace
