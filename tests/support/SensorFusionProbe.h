@@ -1,7 +1,8 @@
 #pragma once
 // Hand-set signals and clocks of the fusion's device model, for single-step tests of what the
-// device derives from them.
+// device derives from them, and the fusion engine's fix-derived members set by hand.
 #include <EventSource/SensorFusion/Device.h>
+#include <EventSource/SensorFusion/SensorFusion.h>
 
 namespace esm {
 namespace sf {
@@ -61,6 +62,91 @@ private:
             f.UpdateEulerVectors(0.0, true, true, pz::Vec3<float>(), 0.0f, down, 1.0f, scratch);
         f.LimitDnVectorNum(false, 0.0f);
         f.LimitDnVectorNum(true, nD - 3.0f);
+    }
+};
+
+
+// The engine's members that the measurement step maintains, set by hand, and a fix seeded into
+// both navigation states as the first accepted satellite fix leaves them.
+struct SensorFusionProbe {
+    static NavigationState& Satellite(SensorFusion& f) { return f.m_satellite; }
+    static NavigationState& Inertial(SensorFusion& f) { return f.m_inertial; }
+    static Device& DeviceOf(SensorFusion& f) { return f.m_device; }
+    static MountedForCameraUseAssessment& Mount(SensorFusion& f) { return f.m_mount; }
+    static PositionSmoother& Smoother(SensorFusion& f) { return f.m_smoother; }
+    static KalmanFilter& Filter(SensorFusion& f) { return f.m_filter; }
+    static TSFPositionData& Fused(SensorFusion& f) { return f.m_fusedPosition; }
+    static void SetSpeedEstimate(SensorFusion& f, float now, float previous)
+    {
+        f.m_speedEstimate = now;
+        f.m_prevSpeedEstimate = previous;
+    }
+    static void SetAccuracy(SensorFusion& f, float now, float previous)
+    {
+        f.m_accuracy = now;
+        f.m_prevAccuracy = previous;
+    }
+    static void SetSatelliteMotion(SensorFusion& f, float longitudinal, float lateral, float turn)
+    {
+        f.m_satLongAcc = longitudinal;
+        f.m_satLatAcc = lateral;
+        f.m_satTurnRate = turn;
+    }
+    static float SatelliteLongitudinalAcc(const SensorFusion& f) { return f.m_satLongAcc; }
+    static float SatelliteLateralAcc(const SensorFusion& f) { return f.m_satLatAcc; }
+    static float SatelliteTurnRate(const SensorFusion& f) { return f.m_satTurnRate; }
+    static void SetForwardAcc(SensorFusion& f, float a) { f.m_fwdAcc = a; }
+    static void SetSmoothedAccelerations(SensorFusion& f, float fwd, float lat, float transv)
+    {
+        f.m_smoothFwdAcc = fwd;
+        f.m_smoothLatAcc = lat;
+        f.m_smoothTransvAcc = transv;
+    }
+    static void SetStationary(SensorFusion& f, bool stationary) { f.m_stationary = stationary; }
+    static void SetSaved(SensorFusion& f, const TLatLon& position, float heading)
+    {
+        f.m_savedPosition = position;
+        f.m_savedHeading = heading;
+    }
+    static void SetSavedHeadingUsed(SensorFusion& f, bool used) { f.m_savedHeadingUsed = used; }
+    static void SetLoaded(SensorFusion& f, const TLatLon& position, float heading)
+    {
+        f.m_loadedPosition = position;
+        f.m_loadedHeading = heading;
+    }
+
+    // A satellite fix at t (position rad, speed m/s, course rad) as the measurement step takes it:
+    // the device's fix and satellite history, the satellite state measured and improved alike,
+    // the accuracies and the speed estimate. The inertial state takes the fix as a filter that
+    // trusts it fully would; the first one restarts the dynamics.
+    static void SeedFix(SensorFusion& f, double t, const TLatLon& p, float accuracy, float speed, float course)
+    {
+        if (t > f.m_latestSensorTime) {
+            f.m_prevSensorTime = f.m_latestSensorTime;
+            f.m_latestSensorTime = t;
+        }
+        f.m_prevAccuracy = f.m_accuracy;
+        f.m_accuracy = accuracy < 3.0f ? 3.0f : accuracy;
+        NavigationState& s = f.m_satellite;
+        s.SetPosition(p);
+        s.SetPosition2(p);
+        s.SetSpeed(speed);
+        s.SetSpeed2(speed);
+        s.SetCourse(course);
+        s.SetCourse2(course);
+        f.m_prevSpeedEstimate = f.m_speedEstimate;
+        f.m_speedEstimate = speed;
+        f.m_mount.SetGPSData(speed, accuracy);
+        f.m_device.ProcessGPSData(t, p.latitude, p.longitude, accuracy, speed, 1.0f, course);
+        f.m_device.GetGPSHistory(f.m_satLongAcc, f.m_satLatAcc, f.m_satTurnRate);
+        if (!f.m_inertial.CoordinatesValid())
+            f.ResetDynamics(accuracy);
+        f.m_inertial.CopyLatLonAltFrom(s);
+        f.m_inertial.SetSpeed(speed);
+        f.m_inertial.SetSpeed2(speed);
+        f.m_inertial.SetCourse(course);
+        f.m_inertial.SetCourse2(course);
+        f.m_speedInitialised = f.m_courseInitialised = true;
     }
 };
 

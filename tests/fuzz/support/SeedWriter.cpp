@@ -1,7 +1,11 @@
 // Writes each fuzz target's seed corpus with the project's own writers, so that no opaque binary
 // is kept in the tree: fuzz_seeds <folder> fills <folder>/<target>/ (target as in fuzz_<target>).
+// Before the Qt headers, whose signals keyword the simulator uses as a name.
+#include "support/FusionTrajectory.h"
+#include "support/SensorFusionProbe.h"
 #include <EventSource/DataTypes/MapMatchPosition.h>
 #include <EventSource/SensorFusion/EulerVectors.h>
+#include <EventSource/SensorFusion/SensorFusion.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <EventSource/GeoParser/GpxEncoder.h>
 #include <EventSource/GeoParser/KmlEncoder.h>
@@ -6052,6 +6056,54 @@ void SavedAttitudeSeeds()
     Seed("SavedAttitude", "cut short", Bytes(flat).substr(0, 24));
 }
 
+// ---- The fusion engine's saved state: position, heading, device attitude (56 bytes) ----
+
+// The state an engine saves after a simulator drive, the last fix and its course standing for
+// the saved position and heading.
+std::string FusionRunState(const qortest::FusionTrajectoryConfig& config, bool precise)
+{
+    const qortest::FusionTrajectory drive(config);
+    esm::sf::SensorFusion f;
+    f.SetPreciseMode(precise);
+    f.SetStrappedMode(precise);
+    size_t next = 0;
+    const auto& imu = drive.Imu();
+    esm::sf::TLatLon last;
+    float course = 0.0f;
+    for (const auto& x : drive.Fixes()) {
+        for (; next < imu.size() && imu[next].time < x.time; ++next) {
+            const auto& s = imu[next];
+            f.ProcessGyroscopeData({true, s.time, s.rate[0], s.rate[1], s.rate[2]});
+            f.ProcessAccelerometerData({true, s.time, s.force[0], s.force[1], s.force[2]});
+            f.UpdatePosition(s.time + 0.005);
+        }
+        last = esm::sf::TLatLon(x.latitude, x.longitude);
+        if (x.course > 1e-5f)
+            course = x.course;
+        esm::sf::SensorFusionProbe::SeedFix(f, x.time, last, x.accuracy, x.speed, x.course);
+    }
+    esm::sf::SensorFusionProbe::SetSaved(f, last, course);
+    BinMem out;
+    f.SaveSFData(&out);
+    return Bytes(out);
+}
+
+void SensorFusionStateSeeds()
+{
+    qortest::FusionTrajectoryConfig plain;
+    Seed("SensorFusionState", "drive", FusionRunState(plain, false));
+    Seed("SensorFusionState", "drive precise", FusionRunState(plain, true));
+    qortest::FusionTrajectoryConfig rough = plain;
+    rough.seed = 7;
+    rough.shaking = rough.tumbling = rough.outOfOrder = rough.equalTimes = true;
+    const std::string state = FusionRunState(rough, true);
+    Seed("SensorFusionState", "rough drive", state);
+    Seed("SensorFusionState", "cut short", state.substr(0, 30));
+    std::string none = state;
+    std::fill(none.begin(), none.begin() + 16, '\0');
+    Seed("SensorFusionState", "no position", none);
+}
+
 // Camera frames after an even byte, user-data records after an odd one.
 void CameraFrameSeeds()
 {
@@ -6627,6 +6679,7 @@ int main(int argc, char** argv)
     TownSearchSeeds();
     TripFileSeeds();
     SavedAttitudeSeeds();
+    SensorFusionStateSeeds();
     GeoJsonDecoderSeeds();
     SensorRecordSeeds();
     MatchRecordStreamsSeeds();
