@@ -7,6 +7,7 @@
 #include <API/Orientation.h>
 #include <API/Position.h>
 #include <API/SenseCamera.h>
+#include <API/Route.h>
 #include <API/SenseRecords.h>
 #include <Engine/ApiImpl/SafeSenseDataSourceListener.h>
 #include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataAdapters.h>
@@ -250,6 +251,33 @@ TEST(SenseInterfaceDefaults, ListenerPassesTheRecordOnWithoutTheSource)
         SlotOf(static_cast<void (L::*)(std::shared_ptr<sense::IData>)>(&L::onNewData)),
         SlotOf(static_cast<void (L::*)(std::weak_ptr<sense::IDataSource>, std::shared_ptr<sense::IData>)>(&L::onNewData)),
         SlotOf(&L::onProgressChanged),
+    };
+    for (std::size_t i = 0; i < sizeof(slots) / sizeof(slots[0]); ++i)
+        EXPECT_EQ(slots[i], i + 2) << i;
+}
+
+TEST(SenseInterfaceDefaults, PlaybackOperationsInTheirSlotOrder)
+{
+    using P = sense::IPlayback;
+    using qortest::SlotOf;
+    const std::size_t slots[] = {
+        SlotOf(&P::pause),
+        SlotOf(&P::resume),
+        SlotOf(&P::step),
+        SlotOf(&P::getState),
+        SlotOf(&P::getSpeedMultiplier),
+        SlotOf(&P::setSpeedMultiplier),
+        SlotOf(&P::getMaxSpeedMultiplier),
+        SlotOf(&P::getMinSpeedMultiplier),
+        SlotOf(&P::getCurrentPosition),
+        SlotOf(&P::setCurrentPosition),
+        SlotOf(&P::getDuration),
+        SlotOf(&P::setLoopMode),
+        SlotOf(&P::getLatestData),
+        SlotOf(&P::getLogPath),
+        SlotOf(&P::setLogPath),
+        SlotOf(&P::getRoute),
+        SlotOf(&P::setRoute),
     };
     for (std::size_t i = 0; i < sizeof(slots) / sizeof(slots[0]); ++i)
         EXPECT_EQ(slots[i], i + 2) << i;

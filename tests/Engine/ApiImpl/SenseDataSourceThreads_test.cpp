@@ -69,9 +69,11 @@ TEST_F(SenseSourceThreads, AddsAndRemovalsOfOneKindKeepTheEngineRegistrationInSt
     auto source = std::make_shared<ProbeSenseSource>();
     Counter first, second;
     std::atomic<int> failures{0};
+    // API handles are made on the API thread: the threads share one.
+    const List<Parameter> none;
     const auto churn = [&](Counter& listener) {
         for (int i = 0; i < 1000; ++i) {
-            if (source->addListener(TListener(&listener), sense::Position, List<Parameter>(), false) != 0)
+            if (source->addListener(TListener(&listener), sense::Position, none, false) != 0)
                 ++failures;
             if (source->removeListener(TListener(&listener), sense::Position) != 0)
                 ++failures;
@@ -87,7 +89,7 @@ TEST_F(SenseSourceThreads, AddsAndRemovalsOfOneKindKeepTheEngineRegistrationInSt
 
     // Leaving one listener behind: the registration stays.
     std::thread three([&]() { churn(first); });
-    ASSERT_EQ(source->addListener(TListener(&second), sense::Position, List<Parameter>(), false), 0);
+    ASSERT_EQ(source->addListener(TListener(&second), sense::Position, none, false), 0);
     three.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(source->CountOf(sense::Position), 1u);
