@@ -60,7 +60,10 @@ template <class S, class T> void Window(benchmark::State& state, double rate, S 
     std::thread engine([&]() {
         const Clock::time_point start = Clock::now();
         for (long i = 0; i < records; ++i) {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * double(i)));
+            // A spin, not a sleep: a thread woken for each record would time its wake-up.
+            const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(period * double(i));
+            while (Clock::now() < due)
+                __builtin_ia32_pause();
             const Clock::time_point before = Clock::now();
             send();
             sending += Clock::now() - before;
@@ -150,6 +153,8 @@ void RegisterAll()
         benchmark::RegisterBenchmark(run == &Qt ? "records/Qt" : "records/qor", run)
             ->ArgsProduct({{100, 400}, {1, 2, 3, 4, 5}})
             ->Iterations(2)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true)
             ->UseManualTime()
             ->Unit(benchmark::kNanosecond);
     }

@@ -99,7 +99,13 @@ protected:
     pz::shared_ptr<esm::newdp::IPositionProvider> m_positionProvider;
 
 private:
-    using TRegistry = std::map<qor::sense::EDataType, std::vector<SenseDataSourceListener>>;
+    // Per kind, the wrappers as an unchanging list that a change replaces: a delivery takes it
+    // under the lock without copying a wrapper.
+    using TWrappers = std::vector<SenseDataSourceListener>;
+    using TRegistry = std::map<qor::sense::EDataType, std::shared_ptr<const TWrappers>>;
+
+    // The kind's list under the lock; null when the kind has no entry.
+    std::shared_ptr<const TWrappers> Snapshot(qor::sense::EDataType kind) const;
 
     // Orders whole registry changes, engine calls included; never held while delivering.
     pz::ThreadSync m_changeLock;

@@ -129,19 +129,24 @@ int SenseDataSource::addListener(TListener listener, EDataType kind, const qor::
     bool first = false;
     {
         pz::ThreadSyncLock hold(m_registryLock);
-        std::vector<SenseDataSourceListener>& listeners = m_registry[kind];
+        std::shared_ptr<const TWrappers>& listeners = m_registry[kind];
+        if (!listeners)
+            listeners = std::make_shared<const TWrappers>();
         const void* const uid = listener.getUid();
-        if (std::any_of(listeners.begin(), listeners.end(),
+        if (std::any_of(listeners->begin(), listeners->end(),
                         [uid](const SenseDataSourceListener& w) { return SameListener(w, uid); }))
             return -5;
-        first = listeners.empty();
+        first = listeners->empty();
     }
     // Kind 9 has no engine registration: its records come from NotifyImprovedPosition only.
     if (first && kind != qor::sense::ImprovedPosition)
         if (const int result = AddProxyListener(kind, parameters))
             return result;
     pz::ThreadSyncLock hold(m_registryLock);
-    m_registry[kind].emplace_back(listener, direct);
+    std::shared_ptr<const TWrappers>& listeners = m_registry[kind];
+    auto grown = std::make_shared<TWrappers>(*listeners);
+    grown->emplace_back(listener, direct);
+    listeners = std::move(grown);
     return 0;
 }
 
@@ -156,7 +161,7 @@ int SenseDataSource::removeListener(TListener listener, EDataType kind)
         const auto entry = m_registry.find(kind);
         if (entry == m_registry.end())
             return -15;
-        std::vector<SenseDataSourceListener>& listeners = entry->second;
+        const TWrappers& listeners = *entry->second;
         if (listeners.empty()) {
             emptied = true;
         } else {
@@ -164,9 +169,11 @@ int SenseDataSource::removeListener(TListener listener, EDataType kind)
                                             [uid](const SenseDataSourceListener& w) { return SameListener(w, uid); });
             if (found != listeners.end()) {
                 m_retiredKeys[uid].push_back(found->GetPostKey());
-                listeners.erase(found);
+                auto shrunk = std::make_shared<TWrappers>(listeners.begin(), found);
+                shrunk->insert(shrunk->end(), found + 1, listeners.end());
+                entry->second = std::move(shrunk);
                 result = 0;
-                emptied = listeners.empty();
+                emptied = entry->second->empty();
             }
         }
     }
@@ -178,7 +185,7 @@ int SenseDataSource::removeListener(TListener listener, EDataType kind)
     {
         pz::ThreadSyncLock hold(m_registryLock);
         for (const auto& other : m_registry)
-            if (std::any_of(other.second.begin(), other.second.end(),
+            if (std::any_of(other.second->begin(), other.second->end(),
                             [uid](const SenseDataSourceListener& w) { return SameListener(w, uid); }))
                 return result;
         const auto retired = m_retiredKeys.find(uid);
@@ -201,15 +208,10 @@ void SenseDataSource::removeListener(TListener listener)
 void SenseDataSource::NotifyListeners(TNotify member, EDataType kind, std::weak_ptr<qor::sense::IDataSource> source,
                                       std::shared_ptr<qor::sense::IData> data)
 {
-    std::vector<SenseDataSourceListener> listeners;
-    {
-        pz::ThreadSyncLock hold(m_registryLock);
-        const auto entry = m_registry.find(kind);
-        if (entry == m_registry.end())
-            return;
-        listeners = entry->second;
-    }
-    for (const SenseDataSourceListener& listener : listeners)
+    const std::shared_ptr<const TWrappers> listeners = Snapshot(kind);
+    if (!listeners)
+        return;
+    for (const SenseDataSourceListener& listener : *listeners)
         (listener.*member)(source, data);
 }
 
@@ -224,22 +226,29 @@ void SenseDataSource::NotifyImprovedPosition()
     std::shared_ptr<qor::sense::IData> position =
         std::make_shared<qor2esm::ImprovedPositionDataAdapter>(esm::datatypes::DataPtr(improved.first));
     const std::shared_ptr<qor::sense::IDataSource> self = shared_from_this();
-    std::vector<SenseDataSourceListener> listeners;
     {
         pz::ThreadSyncLock hold(m_registryLock);
         m_latestImprovedPosition = position;
-        const auto entry = m_registry.find(qor::sense::ImprovedPosition);
-        if (entry != m_registry.end())
-            listeners = entry->second;
     }
-    for (const SenseDataSourceListener& listener : listeners)
-        listener.OnNewData(self, position);
+    if (const std::shared_ptr<const TWrappers> listeners = Snapshot(qor::sense::ImprovedPosition))
+        for (const SenseDataSourceListener& listener : *listeners)
+            listener.OnNewData(self, position);
 }
 
 std::map<EDataType, std::vector<SenseDataSourceListener>> SenseDataSource::GetListeners() const
 {
+    std::map<EDataType, std::vector<SenseDataSourceListener>> copy;
     pz::ThreadSyncLock hold(m_registryLock);
-    return m_registry;
+    for (const auto& entry : m_registry)
+        copy[entry.first] = *entry.second;
+    return copy;
+}
+
+std::shared_ptr<const SenseDataSource::TWrappers> SenseDataSource::Snapshot(EDataType kind) const
+{
+    pz::ThreadSyncLock hold(m_registryLock);
+    const auto entry = m_registry.find(kind);
+    return entry == m_registry.end() ? nullptr : entry->second;
 }
 
 template <class TEngineSource> bool SenseDataSource::InitOver(const pz::shared_ptr<TEngineSource>& engine)
