@@ -11,14 +11,12 @@ int ExternalDataSource::addListener(qor::Listener<qor::sense::IDataSourceListene
     return 0;
 }
 
-int ExternalDataSource::removeListener(qor::Listener<qor::sense::IDataSourceListener> listener)
+void ExternalDataSource::removeListener(qor::Listener<qor::sense::IDataSourceListener> listener)
 {
     const void* uid = listener.getUid();
-    const auto kept = std::remove_if(m_listeners.begin(), m_listeners.end(),
-                                     [uid](const Registration& r) { return r.listener.getUid() == uid; });
-    const bool had = kept != m_listeners.end();
-    m_listeners.erase(kept, m_listeners.end());
-    return had ? 0 : -11;
+    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
+                                     [uid](const Registration& r) { return r.listener.getUid() == uid; }),
+                      m_listeners.end());
 }
 
 int ExternalDataSource::listenerCount(qor::sense::EDataType type) const

@@ -13,8 +13,8 @@ public:
     // 0; the listener is kept for records of type.
     int addListener(qor::Listener<qor::sense::IDataSourceListener> listener, qor::sense::EDataType type,
                     const qor::List<qor::Parameter>& parameters, bool) override;
-    // 0, dropping every registration of listener; -11 when it had none.
-    int removeListener(qor::Listener<qor::sense::IDataSourceListener> listener) override;
+    // Drops every registration of listener.
+    void removeListener(qor::Listener<qor::sense::IDataSourceListener> listener) override;
 
     // How many registrations of type are kept.
     int listenerCount(qor::sense::EDataType type) const;

@@ -60,7 +60,7 @@ public:
     {
         return 0;
     }
-    int removeListener(qor::Listener<qor::sense::IDataSourceListener>) override { return 0; }
+    void removeListener(qor::Listener<qor::sense::IDataSourceListener>) override {}
 };
 
 class TestNavigation : public CNavigationSys {

@@ -171,7 +171,7 @@ public:
         m_Listeners.push_back(std::move(listener));
         return 0;
     }
-    int removeListener(qor::Listener<qor::sense::IDataSourceListener>) override { return 0; }
+    void removeListener(qor::Listener<qor::sense::IDataSourceListener>) override {}
     std::vector<qor::Listener<qor::sense::IDataSourceListener>> m_Listeners;
 };
 

@@ -95,7 +95,7 @@ public:
     {
         return 0;
     }
-    int removeListener(qor::Listener<qor::sense::IDataSourceListener>) override { return 0; }
+    void removeListener(qor::Listener<qor::sense::IDataSourceListener>) override {}
 };
 
 // The icon database the accuracy circle's picture comes from.

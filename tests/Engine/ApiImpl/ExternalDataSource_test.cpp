@@ -169,7 +169,7 @@ TEST(ExternalSourceSlots, DataSourceOperationsInTheirSlotOrder)
         SlotOf(&S::getPreferences),
         SlotOf(&S::addListener),
         SlotOf(static_cast<int (S::*)(TListener, sense::EDataType)>(&S::removeListener)),
-        SlotOf(static_cast<int (S::*)(TListener)>(&S::removeListener)),
+        SlotOf(static_cast<void (S::*)(TListener)>(&S::removeListener)),
         SlotOf(&S::getOrigin),
         SlotOf(&S::getPlayback),
         SlotOf(&S::setMockData),
@@ -405,7 +405,7 @@ TEST_F(ExternalSource, RemoveListenerAnswersAndKeepsTheOrderOfTheOthers)
     // From every available kind, in the list's order, and no other.
     source->removedKinds.clear();
     source->addListener(TListener(&b), sense::Position, none, false);
-    EXPECT_EQ(source->removeListener(TListener(&b)), 0);
+    source->removeListener(TListener(&b));
     EXPECT_EQ(source->removedKinds, (std::vector<int>{8, 5}));
     m_journal.calls.clear();
     source->pushData(Position(2));

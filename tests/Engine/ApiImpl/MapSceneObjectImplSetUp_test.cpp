@@ -93,7 +93,7 @@ public:
         m_added.push_back({listener, type, !parameters.getConst() || parameters.getConst()->GetCount() == 0, last});
         return m_result;
     }
-    int removeListener(qor::Listener<qor::sense::IDataSourceListener>) override { return 0; }
+    void removeListener(qor::Listener<qor::sense::IDataSourceListener>) override {}
     std::vector<TAdded> m_added;
     int m_result = 0;
 };

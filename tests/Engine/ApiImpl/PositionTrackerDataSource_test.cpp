@@ -22,10 +22,9 @@ public:
         m_journal.push_back("add " + std::to_string(int(type)));
         return 0;
     }
-    int removeListener(qor::Listener<qor::sense::IDataSourceListener>) override
+    void removeListener(qor::Listener<qor::sense::IDataSourceListener>) override
     {
         m_journal.push_back("remove");
-        return 0;
     }
     std::vector<std::string> m_journal;
 };

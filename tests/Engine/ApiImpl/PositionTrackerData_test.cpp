@@ -92,10 +92,9 @@ public:
         m_journal.push_back("add " + std::to_string(int(type)));
         return type == qor::sense::Compass ? m_compassResult : 0;
     }
-    int removeListener(qor::Listener<qor::sense::IDataSourceListener>) override
+    void removeListener(qor::Listener<qor::sense::IDataSourceListener>) override
     {
         m_journal.push_back("remove");
-        return 0;
     }
     std::shared_ptr<qor::sense::IData> getLatestData(qor::sense::EDataType type) const override
     {

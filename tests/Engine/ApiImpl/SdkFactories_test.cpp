@@ -177,6 +177,9 @@ template <class I, bool sharedFirst = false, class... A> Row S(std::string name,
                        o.result = sdk.Produce(made, args..., shared);
                    o.out = made == Before<I>() ? Out::Untouched : made ? Out::Object : Out::Null;
                    EXPECT_EQ(shared != nullptr, o.result == 0) << "an object only from a maker that made one";
+                   // The shared owner keeps the object until the row frees it.
+                   o.object = made;
+                   o.free = [shared]() mutable { shared.reset(); };
                    return o;
                }};
 }
@@ -410,12 +413,14 @@ protected:
             R<qor::IBNGProjection>("IBNGProjection", New, 0, Obj),
             R<qor::IUTMProjection>("IUTMProjection", New, 0, Obj),
             R<qor::IW3WProjection>("IW3WProjection", New, 0, Obj),
-            S<sense::IDataSource, true>("sense::IDataSource live", -45, Null, true),
-            S<sense::IDataSource, true>("sense::IDataSource dummy", -45, Null, false),
-            S<sense::IDataSource>("sense::IDataSource log", -45, Null, path),
-            S<sense::IDataSource>("sense::IDataSource simulation", -45, Null, std::cref(Unread<qor::Route>())),
-            S<sense::IDataSource>("sense::IDataSource external", -45, Null, noSource),
-            S<sense::IDataSource>("sense::IDataSource of types", -45, Null, std::cref(*types)),
+            // No live sensors manager here; no playback over a file or a route opens yet; the
+            // application's sources cannot be wrapped yet; the placeholder is always made.
+            S<sense::IDataSource, true>("sense::IDataSource live", -14, Null, true),
+            S<sense::IDataSource, true>("sense::IDataSource dummy", 0, Obj, false),
+            S<sense::IDataSource>("sense::IDataSource log", -40, Null, path),
+            S<sense::IDataSource>("sense::IDataSource simulation", -40, Null, std::cref(Unread<qor::Route>())),
+            S<sense::IDataSource>("sense::IDataSource external", -15, Null, noSource),
+            S<sense::IDataSource>("sense::IDataSource of types", -14, Null, std::cref(*types)),
             S<sense::IPosition>("sense::IPosition", 0, Same, t, d, d, d, d, d, d, d, d, d),
             S<sense::IPosition>("sense::IPosition NMEA", -45, Same, path),
             S<sense::IAcceleration>("sense::IAcceleration", 0, Same, t, d, d, d,

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace esm::newdp {
 
@@ -83,8 +85,33 @@ public:
                 return true;
         return false;
     }
-    // True while source is one of the service's data sources (none until positioning lands).
-    virtual bool IsRegisteredDataSource(const qor::sense::IDataSource* source) const { return (void)source, false; }
+    // The registry of the API data sources the factories made: the service holds them weakly, so
+    // a registration never keeps a source alive; each one unregisters itself as it is destroyed.
+    using TDataSources = std::map<const qor::sense::IDataSource*, std::weak_ptr<qor::sense::IDataSource>>;
+    void RegisterDataSource(const std::shared_ptr<qor::sense::IDataSource>& source)
+    {
+        if (!source)
+            return;
+        std::lock_guard<std::recursive_mutex> hold(m_dataSourcesLock);
+        m_dataSources[source.get()] = source;
+    }
+    void UnregisterDataSource(const qor::sense::IDataSource* source)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_dataSourcesLock);
+        m_dataSources.erase(source);
+    }
+    // A copy taken under the lock, in key order.
+    TDataSources GetDataSources() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_dataSourcesLock);
+        return m_dataSources;
+    }
+    // True while source is registered.
+    virtual bool IsRegisteredDataSource(const qor::sense::IDataSource* source) const
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_dataSourcesLock);
+        return m_dataSources.count(source) != 0;
+    }
     // 0; -5 when source is already the current one.
     int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override { return (void)source, 0; }
     // Whether the current source simulates positions along a route.
@@ -100,6 +127,8 @@ private:
     };
     // The C++ heap: the service may outlive the platform heap in a test.
     std::vector<TRegistration> m_positionListeners;
+    mutable std::recursive_mutex m_dataSourcesLock;
+    TDataSources m_dataSources;
 };
 
 } // namespace qorImpl

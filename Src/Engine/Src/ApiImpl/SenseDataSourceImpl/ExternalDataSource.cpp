@@ -120,13 +120,12 @@ int ExternalDataSource::removeListener(TListener listener, EDataType kind)
     return 0;
 }
 
-int ExternalDataSource::removeListener(TListener listener)
+void ExternalDataSource::removeListener(TListener listener)
 {
     const qor::List<EDataType> kinds = m_kinds;
     if (const qor::IList<EDataType>* list = kinds.getConst())
         for (const EDataType kind : list->ToStd())
             removeListener(listener, kind);
-    return 0;
 }
 
 void ExternalDataSource::TSnapshot::Add(const TListener& listener)

@@ -46,8 +46,8 @@ public:
                     bool) override;
     // 0; -15 empty handle, -11 not registered for the kind.
     int removeListener(TListener listener, qor::sense::EDataType kind) override;
-    // From every available kind: 0.
-    int removeListener(TListener listener) override;
+    // From every available kind.
+    void removeListener(TListener listener) override;
     qor::Listener<qor::sense::IPlayback> getPlayback() override { return qor::Listener<qor::sense::IPlayback>(); }
     // False when the record is empty, the source stopped or the record's kind not available; else
     // it becomes the kind's latest record and each listener of the kind gets it, in order of
