@@ -105,10 +105,12 @@ TEST_F(SenseListenerWrapper, OnTheApiThreadOrDirectTheRecordGoesAtOnceAndItsFlag
         else
             deliver();
         EXPECT_EQ(journal.calls, Strings{"data 8:1"}) << c.direct << c.engineThread;
-        if (wrapper.GetReadyFlags())
+        if (wrapper.GetReadyFlags()) {
             EXPECT_TRUE(wrapper.GetReadyFlags().get()[8].load());
-        if (c.engineThread)
+        }
+        if (c.engineThread) {
             EXPECT_NE(journal.threads.at(0), std::this_thread::get_id()) << "a direct call stays on its thread";
+        }
         Tick();
         EXPECT_EQ(journal.calls.size(), 1u) << "nothing was posted";
     }
