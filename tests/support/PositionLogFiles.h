@@ -4,9 +4,14 @@
 #include <EventSource/DataStorage/ILogReader.h>
 #include <EventSource/DataTypes/Position.h>
 #include <Platform/Strings/DString.h>
+#include <support/PlatformFixture.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,5 +70,50 @@ inline std::vector<pz::shared_ptr<esm::datatypes::IPosition>> PlayedRecords(esm:
     }
     return out;
 }
+
+// Init over a temporary file of the bytes, then every record played; initialised tells how Init went.
+inline std::vector<pz::shared_ptr<esm::datatypes::IPosition>> InitAndPlay(esm::datastorage::ILogReader& reader,
+                                                                           const std::string& bytes,
+                                                                           const std::string& fileName, bool& initialised)
+{
+    TempLog file(bytes, fileName);
+    initialised = reader.Init(file.wide());
+    return PlayedRecords(reader);
+}
+
+// (latitude, longitude) of each row of gpsbabel's unicsv output (after its header row).
+inline std::vector<std::pair<double, double>> UnicsvPositions(const std::string& csv)
+{
+    std::vector<std::pair<double, double>> out;
+    std::istringstream in(csv);
+    std::string row;
+    std::getline(in, row);
+    while (std::getline(in, row)) {
+        double lat = 0, lon = 0;
+        if (std::sscanf(row.c_str(), "%*d,%lf,%lf", &lat, &lon) == 2)
+            out.emplace_back(lat, lon);
+    }
+    return out;
+}
+
+// A fixture over one reader of the kind: Read gives what a fresh reader plays of the bytes, in a
+// file named fileName (the fixture's default name when empty), and checks how Init went.
+template <class Reader> class PositionLogTest : public PlatformTest {
+protected:
+    explicit PositionLogTest(const char* defaultName) : m_defaultName(defaultName) {}
+    std::vector<pz::shared_ptr<esm::datatypes::IPosition>> Read(const std::string& bytes, bool expectInit = true,
+                                                                const std::string& fileName = std::string())
+    {
+        m_reader = Reader();
+        bool initialised = false;
+        auto records = InitAndPlay(m_reader, bytes, fileName.empty() ? m_defaultName : fileName, initialised);
+        EXPECT_EQ(initialised, expectInit) << bytes;
+        return records;
+    }
+    Reader m_reader;
+
+private:
+    std::string m_defaultName;
+};
 
 } // namespace qortest

@@ -30,16 +30,9 @@ GnssFix At(int32_t seconds, int64_t latitude = 485000000000)
     return f;
 }
 
-class GNSSReaderTest : public qortest::PlatformTest {
+class GNSSReaderTest : public qortest::PositionLogTest<GNSSReader> {
 protected:
-    std::vector<pz::shared_ptr<esm::datatypes::IPosition>> Read(const std::string& bytes, const std::string& name = "log.gnss")
-    {
-        TempLog file(bytes, name);
-        m_reader = GNSSReader();
-        EXPECT_TRUE(m_reader.Init(file.wide()));
-        return qortest::PlayedRecords(m_reader);
-    }
-    GNSSReader m_reader;
+    GNSSReaderTest() : PositionLogTest("log.gnss") {}
 };
 
 TEST_F(GNSSReaderTest, RecordFieldsAreBigEndianSignedInTheirUnits)
@@ -56,7 +49,7 @@ TEST_F(GNSSReaderTest, RecordFieldsAreBigEndianSignedInTheirUnits)
     f.horizontalAccuracy = 2500;
     GnssFix g = At(1000000000);
     g.fix = 7;
-    const auto records = Read(GnssRecord(f) + GnssRecord(g), "positions.bin");
+    const auto records = Read(GnssRecord(f) + GnssRecord(g), true, "positions.bin");
     ASSERT_EQ(records.size(), 2u);
     const esm::datatypes::IPosition& p = *records[0];
     EXPECT_EQ(p.GetAcquisitionTimestamp(), kEpochMs);

@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,17 +59,9 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end,
     return out;
 }
 
-class NmeaReaderTest : public qortest::PlatformTest {
+class NmeaReaderTest : public qortest::PositionLogTest<NmeaReader> {
 protected:
-    std::vector<pz::shared_ptr<esm::datatypes::IPosition>> Read(const std::string& text, bool expectInit = true,
-                                                                const std::string& name = "log.nmea")
-    {
-        TempLog file(text, name);
-        m_reader = NmeaReader();
-        EXPECT_EQ(m_reader.Init(file.wide()), expectInit) << text;
-        return qortest::PlayedRecords(m_reader);
-    }
-    NmeaReader m_reader;
+    NmeaReaderTest() : PositionLogTest("log.nmea") {}
 };
 
 TEST_F(NmeaReaderTest, GgaLedFixesWithSatelliteLinesGiveGgaPositionsOnRmcDates)
@@ -200,19 +191,12 @@ TEST_F(NmeaReaderTest, GpsbabelReadsTheSamePositions)
     if (csv.empty())
         GTEST_SKIP() << "gpsbabel is not installed";
     const auto records = Read(text);
-    std::istringstream in(csv);
-    std::string row;
-    std::getline(in, row);
-    size_t n = 0;
-    while (std::getline(in, row)) {
-        double lat = 0, lon = 0;
-        ASSERT_EQ(std::sscanf(row.c_str(), "%*d,%lf,%lf", &lat, &lon), 2) << row;
-        ASSERT_LT(n, records.size());
-        EXPECT_NEAR(records[n]->GetLatitude(), lat, 5e-7) << row;
-        EXPECT_NEAR(records[n]->GetLongitude(), lon, 5e-7) << row;
-        ++n;
+    const auto points = qortest::UnicsvPositions(csv);
+    ASSERT_EQ(points.size(), records.size());
+    for (size_t n = 0; n < points.size(); ++n) {
+        EXPECT_NEAR(records[n]->GetLatitude(), points[n].first, 5e-7) << n;
+        EXPECT_NEAR(records[n]->GetLongitude(), points[n].second, 5e-7) << n;
     }
-    EXPECT_EQ(n, records.size());
 }
 
 } // namespace NmeaReader_test

@@ -41,9 +41,7 @@ bool GNSSReader::Init(const pz::StringW& path)
     while (size - at > kRecordSize - 1) {
         if (bytes[at++] != kPositionTag)
             continue;
-        const pz::shared_ptr<datatypes::IPosition> position = PositionOf(bytes + at);
-        if (position)
-            m_positions.push_back(position);
+        Append(PositionOf(bytes + at));
         at += kRecordSize - 1;
     }
     if (m_positions.size() >= 3)

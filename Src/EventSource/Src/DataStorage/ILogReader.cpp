@@ -2,6 +2,7 @@
 #include <EventSource/DataStorage/ILogReader.h>
 
 #include <EventSource/DataStorage/GNSSReader.h>
+#include <EventSource/DataStorage/GPXReader.h>
 #include <EventSource/DataStorage/LogReader.h>
 #include <EventSource/DataStorage/NmeaReader.h>
 
@@ -11,7 +12,7 @@ namespace datastorage {
 namespace {
 
 // The reader of each kind, built with what its constructor takes: the binary recording reader
-// (LogReader, given context), the NMEA and GNSS readers. Simulation's route reader is built over its route object and never through here.
+// (LogReader, given context), the NMEA and GNSS readers and the GPX reader. Simulation's route reader is built over its route object and never through here.
 pz::shared_ptr<ILogReader> MakeReader(EStorageType type, void* context)
 {
     switch (type) {
@@ -22,6 +23,7 @@ pz::shared_ptr<ILogReader> MakeReader(EStorageType type, void* context)
     case EStorageType::Gnss:
         return pz::make_shared<GNSSReader>();
     case EStorageType::Gpx:
+        return pz::make_shared<GPXReader>();
     case EStorageType::Simulation:
     default:
         return pz::shared_ptr<ILogReader>();

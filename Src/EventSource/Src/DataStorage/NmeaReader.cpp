@@ -58,9 +58,7 @@ bool NmeaReader::Init(const pz::StringW& path)
         }
         if (!parser.SetNmeaEntry(entry))
             break;
-        const pz::shared_ptr<datatypes::IPosition> position = parser.DecodeEntry();
-        if (position)
-            m_positions.push_back(position);
+        Append(parser.DecodeEntry());
     }
     if (m_positions.empty())
         return false;

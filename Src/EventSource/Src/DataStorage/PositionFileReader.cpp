@@ -60,6 +60,15 @@ bool PositionFileReader::LoadFile(const pz::StringW& path, pz::BinMem& out)
     return true;
 }
 
+void PositionFileReader::Append(const pz::shared_ptr<datatypes::IPosition>& record)
+{
+    if (!record)
+        return;
+    if (m_positions.size() == m_positions.capacity())
+        m_positions.reserve(m_positions.size() < 1024 ? 1024 : m_positions.size() * 2);
+    m_positions.push_back(record);
+}
+
 void PositionFileReader::FillMetadata(EStorageType type, const char* description, const char* typeDescription)
 {
     const datatypes::IPosition& first = *m_positions.front();

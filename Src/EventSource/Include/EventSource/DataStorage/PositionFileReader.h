@@ -27,6 +27,9 @@ protected:
     // The whole file at path in memory, positioned at its start; false when it does not open or
     // cannot be read.
     static bool LoadFile(const pz::StringW& path, pz::BinMem& out);
+    // Appends a record (an empty one is passed over), doubling the room when it is full: the
+    // vector's own growth, a thousand elements at a time, would copy a long log over and over.
+    void Append(const pz::shared_ptr<datatypes::IPosition>& record);
     // Storage type, description and the one data type (1, typeDescription); start and end from
     // the first and the last record, which must exist.
     void FillMetadata(EStorageType type, const char* description, const char* typeDescription);
