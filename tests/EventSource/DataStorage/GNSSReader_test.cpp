@@ -4,7 +4,7 @@
 
 #include <support/GnssLogBytes.h>
 #include <support/PlatformFixture.h>
-#include <support/PositionLogFiles.h>
+#include <support/PositionLogTest.h>
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <Platform/Math/Math.h>
 #include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
-#include <support/PositionLogFiles.h>
+#include <support/PositionLogTest.h>
 #include <support/ProgramOutput.h>
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
-#include <support/PositionLogFiles.h>
+#include <support/PositionLogTest.h>
 #include <support/ProgramOutput.h>
 
 #include <gtest/gtest.h>
