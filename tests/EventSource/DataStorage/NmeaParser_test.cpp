@@ -4,10 +4,14 @@
 
 #include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
+#include <support/PositionLogFiles.h>
+#include <support/ProgramOutput.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -322,6 +326,83 @@ TEST_F(NmeaParserTest, EntryFallbacks)
     EXPECT_FALSE(Decoded(parser, std::string(kGga) + "\n$GPGSA,A*00\n$GPGSV,1*00\n"));
     EXPECT_EQ(parser.GetEntryTimestamp(), -1);
     EXPECT_FALSE(Decoded(parser, std::string(kRmc) + "\n"));
+}
+
+// pynmea2 reads the fields gpsbabel drops (speed, course, variation, HDOP, altitude) and the times
+// from the same sentences: ours are the same, the knots in m/s and a westerly variation from 360.
+TEST_F(NmeaParserTest, Pynmea2ReadsTheSameSentenceFields)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 8; ++i) {
+        const std::string time = "0" + std::to_string(1 + i) + "1530." + std::to_string(125 * i);
+        const std::string lat = std::to_string(1000 + 611 * i) + ".4321", lon = "0" + std::to_string(1000 + 1733 * i) + ".5";
+        const std::string ns = i % 2 ? "S" : "N", ew = i % 3 ? "E" : "W", var = i % 2 ? "W" : "E";
+        lines.push_back(qortest::NmeaSentence("GPRMC," + time + ",A," + lat + "," + ns + "," + lon + "," + ew + "," +
+                                              std::to_string(3 * i) + ".7," + std::to_string(40 * i) + ".2,1" +
+                                              std::to_string(i) + "0824,00" + std::to_string(i) + ".4," + var));
+        lines.push_back(qortest::NmeaSentence("GPGGA," + time + "," + lat + "," + ns + "," + lon + "," + ew + ",1,07,0." +
+                                              std::to_string(i + 1) + "," + std::to_string(100 * i - 50) + ".5,M,44.0,M,,"));
+    }
+    std::string input;
+    for (const std::string& l : lines)
+        input += l + "\n";
+    // One row a sentence: the kind, then its numbers.
+    const std::string script =
+        "import sys, pynmea2, datetime\n"
+        "for line in sys.stdin:\n"
+        "    m = pynmea2.parse(line.strip(), check=True)\n"
+        "    if m.sentence_type == \"RMC\":\n"
+        "        t = datetime.datetime.combine(m.datestamp, m.timestamp).replace(tzinfo=datetime.timezone.utc)\n"
+        "        print(\"RMC\", round(t.timestamp() * 1000), repr(m.latitude), repr(m.longitude), m.spd_over_grnd,\n"
+        "              m.true_course, float(m.mag_variation), m.mag_var_dir)\n"
+        "    else:\n"
+        "        print(\"GGA\", repr(m.latitude), repr(m.longitude), m.horizontal_dil, m.altitude)\n";
+    char path[] = "/tmp/qor_pynmea2_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, script.data(), script.size()), ssize_t(script.size()));
+    close(fd);
+    const std::string out = qortest::ProgramOutput(std::string("/usr/bin/python3 ") + path, input);
+    std::remove(path);
+    if (out.empty())
+        GTEST_SKIP() << "pynmea2 (python3-nmea2) is not installed";
+
+    std::istringstream rows(out);
+    NmeaParser parser;
+    size_t n = 0;
+    for (std::string kind; rows >> kind; ++n) {
+        ASSERT_LT(n, lines.size());
+        const pz::StringA line(lines[n].c_str());
+        double lat = 0, lon = 0;
+        if (kind == "RMC") {
+            int64 ms = 0;
+            double knots = 0, course = 0, variation = 0;
+            std::string direction;
+            rows >> ms >> lat >> lon >> knots >> course >> variation >> direction;
+            int64 timestamp = -1;
+            double oLat = -1, oLon = -1, oSpeed = -1, oCourse = -1, oVariation = -1;
+            int date = 0;
+            parser.DecodeGPRMCSentence(line, timestamp, oLon, oLat, oSpeed, oCourse, oVariation, date);
+            EXPECT_EQ(timestamp, ms) << lines[n];
+            EXPECT_NEAR(oLat, lat, 1e-12) << lines[n];
+            EXPECT_NEAR(oLon, lon, 1e-12) << lines[n];
+            EXPECT_DOUBLE_EQ(oSpeed, knots * 0.5144439935684204) << lines[n];
+            EXPECT_DOUBLE_EQ(oCourse, course) << lines[n];
+            EXPECT_DOUBLE_EQ(oVariation, direction == "W" ? 360 - variation : variation) << lines[n];
+        } else {
+            double hdop = 0, altitude = 0;
+            rows >> lat >> lon >> hdop >> altitude;
+            int64 timestamp = -1;
+            double oLat = -1, oLon = -1, oAltitude = -1;
+            float oHdop = -1;
+            parser.DecodeGPGGASentence(line, 0, timestamp, oLon, oLat, oAltitude, oHdop);
+            EXPECT_NEAR(oLat, lat, 1e-12) << lines[n];
+            EXPECT_NEAR(oLon, lon, 1e-12) << lines[n];
+            EXPECT_FLOAT_EQ(oHdop, float(hdop)) << lines[n];
+            EXPECT_DOUBLE_EQ(oAltitude, altitude) << lines[n];
+        }
+    }
+    EXPECT_EQ(n, lines.size());
 }
 
 } // namespace NmeaParser_test
