@@ -1,6 +1,6 @@
 // The navigation's NMEA position log: the one recorder and its file, the header, the GGA and RMC
 // sentences with and without a fix, the 300-fix and the size flush, the flush failures, and the
-// file read back by gpsbabel and pynmea2.
+// file read back by gpsbabel and pynmea2 and played back by the NMEA log reader.
 #include "support/AppMapsRoot.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdkServices.h"
@@ -8,6 +8,7 @@
 
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/Navigation/GPSLogGenerator.h>
+#include <EventSource/DataStorage/NmeaReader.h>
 
 #include <QProcess>
 #include <QString>
@@ -371,6 +372,43 @@ TEST_F(GPSLogTest, GpsbabelAndPynmea2ReadTheSameFixesBack)
     }
     EXPECT_EQ(gga, fixes.size());
     EXPECT_EQ(rmc, fixes.size());
+}
+
+// The log plays back through the NMEA reader: the header lines are passed over, each GGA and
+// RMC pair is one record at the fed position and the clock's time (to the millisecond below).
+TEST_F(GPSLogTest, TheNmeaReaderPlaysTheLogBackToTheFedPositions)
+{
+    Started();
+    std::vector<std::pair<double, double>> fixes;
+    for (int i = 0; i < 12; ++i) {
+        auto p = std::make_shared<LogPosition>();
+        p->m_latitude = -33.75 + i * 0.0123457;
+        p->m_longitude = 151.125 - i * 0.0456789;
+        m_second = 10 + i;
+        m_ms = 5 * i;
+        Feed(p);
+        fixes.emplace_back(p->m_latitude, p->m_longitude);
+    }
+    const wchar* path = GPSLogGenerator::Current()->GetFilePath();
+    const pz::StringW file(path);
+    GPSLogGenerator::Stop();
+
+    esm::datastorage::NmeaReader reader;
+    ASSERT_TRUE(reader.Init(file));
+    const double tolerance = 1e-4 / 60.0 + 1e-9;
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        const pz::shared_ptr<esm::datastorage::DataSet> set = reader.ReadNextDataSet();
+        ASSERT_TRUE(set && set->m_data.size() == 1u) << i;
+        const pz::shared_ptr<esm::datatypes::IPosition> p = set->m_data[0]->CastPtr<esm::datatypes::IPosition>();
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->GetLatitude(), fixes[i].first, tolerance) << i;
+        EXPECT_NEAR(p->GetLongitude(), fixes[i].second, tolerance) << i;
+        // The reader truncates the fraction of the seconds: ".010" may come back as 9 ms.
+        const int64 early = At(int(10 + i), int(5 * i)).GetLongTimeStamp() - p->GetAcquisitionTimestamp();
+        EXPECT_TRUE(early == 0 || early == 1) << i << ": " << early;
+        EXPECT_DOUBLE_EQ(p->GetAltitude(), 12.3);
+    }
+    EXPECT_FALSE(reader.ReadNextDataSet());
 }
 
 } // namespace GPSLogGenerator_test

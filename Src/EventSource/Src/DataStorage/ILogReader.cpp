@@ -1,7 +1,10 @@
 // The reader factory.
 #include <EventSource/DataStorage/ILogReader.h>
 
+#include <EventSource/DataStorage/GNSSReader.h>
+#include <EventSource/DataStorage/GPXReader.h>
 #include <EventSource/DataStorage/LogReader.h>
+#include <EventSource/DataStorage/NmeaReader.h>
 
 namespace esm {
 namespace datastorage {
@@ -9,17 +12,18 @@ namespace datastorage {
 namespace {
 
 // The reader of each kind, built with what its constructor takes: the binary recording reader
-// (LogReader, given context); the NMEA and GNSS readers (NmeaReader, GNSSReader) and the GPX
-// reader (GPXReader) are made here as they join the build; until then their kinds make none.
-// Simulation's route reader is built over its route object and never through here.
+// (LogReader, given context), the NMEA and GNSS readers and the GPX reader. Simulation's route reader is built over its route object and never through here.
 pz::shared_ptr<ILogReader> MakeReader(EStorageType type, void* context)
 {
     switch (type) {
     case EStorageType::Binary:
         return pz::make_shared<LogReader>(context);
     case EStorageType::Nmea:
+        return pz::make_shared<NmeaReader>();
     case EStorageType::Gnss:
+        return pz::make_shared<GNSSReader>();
     case EStorageType::Gpx:
+        return pz::make_shared<GPXReader>();
     case EStorageType::Simulation:
     default:
         return pz::shared_ptr<ILogReader>();
