@@ -1,6 +1,6 @@
 // A playback source ticking on the pipeline's own thread while the API thread switches its loop
-// mode and sets and reads its speed: the tick reads both at once, so that ThreadSanitizer sees
-// the flag and the speed written by one thread and read by the other.
+// mode and sets its speed: the tick reads the flag and a listener the speed, so that
+// ThreadSanitizer sees both written by one thread and read by the other.
 #include <EventSource/DataSource/PlaybackDataSource.h>
 #include <EventSource/ExecutionController/ExecutionController.h>
 
@@ -19,14 +19,19 @@ namespace PlaybackThreads_test {
 using esm::datasource::PlaybackDataSource;
 using qortest::ScriptedLogReader;
 
-// Counts the records announced, on the pipeline's thread.
+// Counts the records announced and reads the speed with each, on the pipeline's thread.
 class CountingListener : public esm::datasource::IDataSourceListener {
 public:
     void OnPlayingStatusChanged(esm::datasource::EPlayingStatus) override {}
     void OnDataInterruptionEvent(esm::datatypes::EDataType, esm::datasource::EDataInterruptionReason, bool) override {}
-    void OnNewData(esm::datasource::IDataSource*, esm::datatypes::EDataType) override { ++m_records; }
+    void OnNewData(esm::datasource::IDataSource* source, esm::datatypes::EDataType) override
+    {
+        ++m_records;
+        m_speeds = m_speeds + source->GetPlaybackSpeed();
+    }
     void OnProgressChanged(long) override {}
     std::atomic<int> m_records{0};
+    std::atomic<double> m_speeds{0.0};
 };
 
 class PlaybackThreadsTest : public qortest::PlatformTest {
@@ -67,10 +72,17 @@ TEST_F(PlaybackThreadsTest, LoopModeAndSpeedChangeWhileTheSourcePlays)
     }
     source->SetLoopMode(true);
     EXPECT_GE(listener->m_records.load(), 40);
+    EXPECT_GT(listener->m_speeds.load(), 0.0);
     EXPECT_GT(seen, 0.0);
-    // Destroying the source stops its timer, waiting for a running tick.
+    // Stopped, its timer ticks no more; once the last tick has let go of it, the source goes on
+    // this thread.
+    source->StopSource();
+    while ((source->GetState() != esm::datasource::Stopped || source.use_count() > 1) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_EQ(source->GetState(), esm::datasource::Stopped);
+    EXPECT_EQ(source.use_count(), 1);
     source.reset();
-    EXPECT_EQ(reader.use_count(), 1);
 }
 
 } // namespace PlaybackThreads_test
