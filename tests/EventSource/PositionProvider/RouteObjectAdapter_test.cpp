@@ -5,9 +5,9 @@
 #include <EventSource/PositionProvider/RouteObjectAdapter.h>
 #include <EventSource/RouteBuilder.h>
 
-#include <Routing/Module/BaseRoute.h>
 
 #include "support/AssertionLines.h"
+#include "support/DescribedBaseRoute.h"
 #include "support/DescribedTextTest.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +34,7 @@ Points Of(const TRouteGeometry& geometry)
     return out;
 }
 
-// A computed route that is only its description.
-class DescribedRoute : public IBaseRoute {
-public:
-    explicit DescribedRoute(pz::shared_ptr<CRouteDescription> description) : m_pDescription(std::move(description)) {}
-    bool IsValid() const override { return true; }
-    pz::deque<IRCLink*>& GetRouteCalculationLinks() const override { return m_links; }
-    IRouteDescription* GetDescription() const override { return m_pDescription.get(); }
-    const CPTRoute& GetPTRoute() const override { return m_pt; }
-
-private:
-    pz::shared_ptr<CRouteDescription> m_pDescription;
-    mutable pz::deque<IRCLink*> m_links;
-    CPTRoute m_pt;
-};
+using DescribedRoute = qortest::DescribedBaseRoute;
 
 // Two segments of route links 1, 2, 3 || 4 | 5, 6; each segment's departure element has none.
 const char* const kTwoSegments = "S\nE 22\nE 24\nL 1\nL 2\nL 3\n"
@@ -93,12 +80,8 @@ TEST_F(RouteObjectAdapterTest, EmptyRouteObjectsHaveNoLinks)
 
     // A description with only a departure element, and a route not described yet.
     EXPECT_EQ(Adapt("S\nE 22\n").GetNumberOfLinks(), 0u);
-    class Undescribed : public DescribedRoute {
-    public:
-        Undescribed() : DescribedRoute(nullptr) {}
-        IRouteDescription* GetDescription() const override { return nullptr; }
-    };
-    EXPECT_EQ(RouteBuilder::BuildRouteObject(pz::make_shared<Undescribed>(), esm::datatypes::ETransportMode_Car, 1)
+    EXPECT_EQ(RouteBuilder::BuildRouteObject(pz::make_shared<DescribedRoute>(pz::shared_ptr<CRouteDescription>()),
+                                             esm::datatypes::ETransportMode_Car, 1)
                   ->GetNumberOfLinks(),
               0u);
     // No route, no route object (the navigation detaches its route so).
