@@ -161,7 +161,7 @@ void CNavigationSys::UpdateNavigationRoute(bool resetToStart)
 {
     if (!m_navInfo.bWaitingRoute) {
         if (esm::newdp::PositionProvider* provider = GetPositionProvider())
-            provider->AttachPlannedRoute(pz::shared_ptr<esm::newdp::TRouteObject>());
+            provider->AttachPlannedRoute(pz::shared_ptr<esm::datatypes::IRouteObject>());
         m_navInfo.bWaitingRoute = true;
     }
     LoadRouteData();
@@ -389,7 +389,7 @@ bool CNavigationSys::HandleWaypointReached(pz::Geometry2D<int>::PPointPosToLine 
     const int count = waypoints ? waypoints->GetCount() : 0;
     if (final) {
         if (esm::newdp::PositionProvider* provider = GetPositionProvider())
-            provider->AttachPlannedRoute(pz::shared_ptr<esm::newdp::TRouteObject>());
+            provider->AttachPlannedRoute(pz::shared_ptr<esm::datatypes::IRouteObject>());
         m_navInfo.bWaitingRoute = true;
         m_gpsInfo.nNearestPathLinkID = kNavNone;
         if (count > 0)

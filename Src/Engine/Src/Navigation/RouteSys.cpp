@@ -642,7 +642,7 @@ esm::datatypes::ETransportMode CRouteSys::EventSourceMode(int transportMode)
     }
 }
 
-pz::shared_ptr<esm::newdp::TRouteObject> CRouteSys::GetEventSourceRoute() const
+pz::shared_ptr<esm::datatypes::IRouteObject> CRouteSys::GetEventSourceRoute() const
 {
     return esm::newdp::RouteBuilder::BuildRouteObject(GetBaseRoute(), EventSourceMode(int(m_preferences.GetTransportMode())),
                                                       0);

@@ -15,9 +15,11 @@
 #include <memory>
 #include <mutex>
 
-namespace esm::newdp {
+namespace esm::datatypes {
+class IRouteObject;
+}
 
-struct TRouteObject;
+namespace esm::newdp {
 
 // A fused position; the acquisition time is in microseconds since 1970-01-01 UTC.
 class ImprovedPosition {
@@ -43,7 +45,7 @@ public:
     // How the device is mounted; null when unknown.
     virtual const esm::datatypes::MountInformation* GetMountInformation() const { return nullptr; }
     // The route map matching follows; an empty one detaches it.
-    virtual void AttachPlannedRoute(pz::shared_ptr<TRouteObject> route) { (void)route; }
+    virtual void AttachPlannedRoute(pz::shared_ptr<esm::datatypes::IRouteObject> route) { (void)route; }
 };
 
 } // namespace esm::newdp

@@ -519,7 +519,7 @@ public:
     // Whether this range result ranks below other: same request, and less time (fastest) or
     // length (other route types).
     virtual bool IsRangeLower(const CRouteSys& other) const;
-    pz::shared_ptr<esm::newdp::TRouteObject> GetEventSourceRoute() const;
+    pz::shared_ptr<esm::datatypes::IRouteObject> GetEventSourceRoute() const;
     // The route exported into buffer: 0, -14 when the export fails, -15 when not ready or
     // without a computed route.
     int Dump(qor::IDataBuffer& buffer) const override;
