@@ -5,6 +5,7 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/FilterStream.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/STL/stl_deque.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/XML/XMLErrProcessor.h>
 #include <Platform/XML/XMLParser.h>
