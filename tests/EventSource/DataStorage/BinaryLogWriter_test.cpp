@@ -637,6 +637,17 @@ TEST_F(FinishedRecordingTest, UpdateMetadataRefusesAPartThatReachesTheTrailer)
     }
 }
 
+TEST_F(FinishedRecordingTest, UpdateValueForKeyRefusesAPartThatReachesTheTrailer)
+{
+    // The stored length runs one byte into the trailer: the entry is found, but the part is damaged.
+    std::string damaged = m_bytes;
+    damaged.replace(0, 8, RecordingFileBuilder::U64(damaged.size() - 16 + 1));
+    RecordingFileBuilder::WriteFile(RecordsFolder::Narrow(m_path), damaged);
+    ASSERT_NE(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("PROTECTED"), m_path).first, -1);
+    EXPECT_FALSE(BinaryLogWriter::UpdateValueForKey(pz::StringA("PROTECTED"), pz::Variant(true), m_path));
+    EXPECT_TRUE(Now() == damaged);
+}
+
 TEST_F(FinishedRecordingTest, UpdateValueForKeyReplacesOnlyAnEntryOfTheSameLength)
 {
     const struct {

@@ -447,17 +447,9 @@ bool BinaryLogWriter::UpdateMetadata(const TMetadata& metadata, const pz::String
     pz::BinMem encoded;
     EncodeMetadata(metadata, encoded);
     pz::BinFile file;
-    if (path.IsEmpty() || pz::Files::GetFileLength(path.GetString()) == -1 || !file.Open(path.GetString(), pz::BinFile::eReadWrite))
-        return false;
-    const long size = file.GetSize();
     uint64 offset = 0;
     uint64 length = 0;
-    if (size < kWriterLengthSize + kWriterTrailerSize || !file.Seek(-kWriterTrailerSize, pz::Stream::eSeekEnd) || !file.Read(offset))
-        return false;
-    // The part must lie whole before the trailer: a damaged trailer must not send the write
-    // over the trailer or past the end.
-    const uint64 room = static_cast<uint64>(size - kWriterLengthSize - kWriterTrailerSize);
-    if (offset > room || !file.Seek(static_cast<long>(offset), pz::Stream::eSeekStart) || !file.Read(length) || length > room - offset)
+    if (!OpenMetadataPart(path, file, offset, length))
         return false;
     if (length != static_cast<uint64>(encoded.GetSize())) {
         pz::LogHelper(pz::Log::eFatal, __FILE__, __LINE__, "E")
@@ -481,10 +473,28 @@ bool BinaryLogWriter::UpdateValueForKey(pz::StringA key, const pz::Variant& valu
     if (!pz::KeyValEncoder(entry).Encode(key, value) || entry.GetSize() != range.second - range.first)
         return false;
     pz::BinFile file;
-    if (!file.Open(path.GetString(), pz::BinFile::eReadWrite) || !file.Seek(static_cast<long>(range.first), pz::Stream::eSeekStart))
+    uint64 offset = 0;
+    uint64 length = 0;
+    if (!OpenMetadataPart(path, file, offset, length) || range.first < static_cast<int64>(offset + kWriterLengthSize) ||
+        range.second > static_cast<int64>(offset + kWriterLengthSize + length) ||
+        !file.Seek(static_cast<long>(range.first), pz::Stream::eSeekStart))
         return false;
     const unsigned long size = static_cast<unsigned long>(entry.GetSize());
     return file.Write(entry.GetBuffer(), size) == size && file.Flush() && file.Tell() == range.second;
+}
+
+bool BinaryLogWriter::OpenMetadataPart(const pz::StringW& path, pz::BinFile& file, uint64& offset, uint64& length)
+{
+    if (path.IsEmpty() || pz::Files::GetFileLength(path.GetString()) == -1 || !file.Open(path.GetString(), pz::BinFile::eReadWrite))
+        return false;
+    const long size = file.GetSize();
+    if (size < kWriterLengthSize + kWriterTrailerSize || !file.Seek(-kWriterTrailerSize, pz::Stream::eSeekEnd) || !file.Read(offset))
+        return false;
+    // The part must lie whole before the trailer: a damaged trailer must not send a write over the
+    // trailer or past the end.
+    const uint64 room = static_cast<uint64>(size - kWriterLengthSize - kWriterTrailerSize);
+    return offset <= room && file.Seek(static_cast<long>(offset), pz::Stream::eSeekStart) && file.Read(length) &&
+           length <= room - offset;
 }
 
 void BinaryLogWriter::AppendSoundMark()

@@ -98,6 +98,9 @@ protected:
     virtual void LocalNow(pz::Time::PDateTime& out) const;
 
 private:
+    // Opens a finished file for rewriting and finds its metadata part (offset of the length, and
+    // the length) through the trailer; false unless the part lies whole before the trailer.
+    static bool OpenMetadataPart(const pz::StringW& path, pz::BinFile& file, uint64& offset, uint64& length);
     // After a refused write: the sensors part cut back to the last of the batch's records that
     // reached the file whole (ends: where each written record ends); how many those are.
     size_t CutBackSensors(long batchStart, const pz::vector<uint64>& ends);
