@@ -8,6 +8,8 @@
 #include <support/CaptureLog.h>
 #include <support/RecordingRecords.h>
 #include <support/ScopedFileSizeLimit.h>
+#include <support/SensorRecordSamples.h>
+#include <EventSource/DataTypes/MotionRecords.h>
 #include <support/SpacedHex.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -327,6 +330,44 @@ TEST_F(BinaryLogWriterTest, TheRouteKeepsAPointPerIntervalAndDistance)
     ASSERT_TRUE(parts.m_ok);
     ASSERT_FALSE(parts.m_metadata.m_route.empty());
     EXPECT_EQ(parts.m_metadata.m_route.back(), TCoord(13.4, 52.7));
+}
+
+TEST_F(BinaryLogWriterTest, EveryKindOfRecordReadsBackAsWritten)
+{
+    ClockedLogWriter writer;
+    BinaryInitConfiguration config = Config({{2, u"DeviceAcceleration"}});
+    config.m_keepCameraImages = true;
+    ASSERT_TRUE(writer.Init(config));
+    std::vector<pz::shared_ptr<IData>> samples = qortest::SensorRecordSamples();
+    // The end time is that of the last record handed over: late enough to keep the recording.
+    samples.push_back(pz::make_shared<DeviceAcceleration>(1800000000000, 1.0, 2.0, 3.0, IDeviceAcceleration::UM_StandardGravity));
+    for (const auto& record : samples)
+        Push(writer, record); // one batch at the end: all in time order
+    writer.FlushAll();
+    // The writer stamped each record it took: the bytes of the originals are those to read back.
+    const auto bytesOf = [](IData& record) {
+        pz::BinMem body;
+        record.Serialize(body);
+        return std::to_string(record.GetType()) + ":" +
+               std::string(reinterpret_cast<const char*>(body.GetBuffer()), static_cast<std::size_t>(body.GetSize()));
+    };
+    std::multiset<std::string> written;
+    for (const auto& record : samples) {
+        if (record->GetType() != DT_CameraFrame)
+            written.insert(bytesOf(*record));
+    }
+    const qortest::ReadBackParts parts = qortest::ReadRecording(RecordsFolder::Narrow(writer.GetFinalLogPath()));
+    ASSERT_TRUE(parts.m_ok);
+    ASSERT_EQ(parts.m_data.size(), samples.size());
+    std::multiset<std::string> read;
+    for (std::size_t i = 0; i < parts.m_data.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LE(parts.m_records[i - 1].second, parts.m_records[i].second);
+        }
+        if (parts.m_data[i]->GetType() != DT_CameraFrame)
+            read.insert(bytesOf(*parts.m_data[i]));
+    }
+    EXPECT_TRUE(read == written);
 }
 
 TEST_F(BinaryLogWriterTest, ARecordingWithoutPositionsHasTheZeroRoute)
