@@ -324,6 +324,14 @@ TEST_F(BinaryLogWriterTest, TheRouteKeepsAPointPerIntervalAndDistance)
     EXPECT_EQ(route, expected);
     EXPECT_EQ(metadata.m_startPosition, TCoord(13.4, 52.5));
     EXPECT_EQ(metadata.m_endPosition, TCoord(13.4, 52.6));
+    // The metadata part written after each batch, its route kept encoded between batches, holds
+    // the bytes of the whole metadata encoded afresh.
+    for (long t = 14000; t < 40000; t += 3001) {
+        writer.m_now += 1001;
+        Push(writer, qortest::PositionRecordAt(t, 52.6 + t * 1e-7, 13.4));
+        const std::string entries = Encoded(writer, writer.GetMetadata());
+        EXPECT_TRUE(Read(writer.GetMetaPath()) == RecordingFileBuilder::U64(entries.size()) + entries) << t;
+    }
     Push(writer, qortest::PositionRecordAt(40000, 52.7, 13.4));
     writer.FlushAll();
     const qortest::ReadBackParts parts = qortest::ReadRecording(RecordsFolder::Narrow(writer.GetFinalLogPath()));

@@ -278,9 +278,6 @@ void BinaryLogWriter::EncodeMetadata(const TMetadata& metadata, pz::BinMem& stre
         timestamps.push_back(pz::Variant(static_cast<int64>(entry.first)));
         offsets.push_back(pz::Variant(static_cast<int64>(entry.second)));
     }
-    pz::Variant::TList route;
-    for (const TCoord& point : metadata.m_route)
-        route.push_back(pz::Variant(point.first, point.second));
     pz::Variant::TList marks;
     for (const TSoundMark& mark : metadata.m_soundMarks) {
         pz::BinMem blob;
@@ -306,7 +303,7 @@ void BinaryLogWriter::EncodeMetadata(const TMetadata& metadata, pz::BinMem& stre
     encoder.Encode(pz::StringA("UPLOADED"), pz::Variant(metadata.m_uploaded));
     encoder.Encode(pz::StringA("PROTECTED"), pz::Variant(metadata.m_protected));
     encoder.Encode(pz::StringA("USER_DATA_OFFSETS"), WriterIntList(metadata.m_userDataOffsets));
-    encoder.Encode(pz::StringA("ROUTE"), pz::Variant(std::move(route)));
+    EncodeRoute(metadata, encoder, stream);
     encoder.Encode(pz::StringA("SOUND_MARKS"), pz::Variant(std::move(marks)));
     encoder.Encode(pz::StringA("FIRST_RECORDED_TIMESTAMP_MILLIS"), pz::Variant(static_cast<int64>(camera.m_firstRecordedTimestamp)));
     encoder.Encode(pz::StringA("HORIZONTAL_FOV"), pz::Variant(static_cast<double>(camera.m_horizontalFov)));
@@ -330,6 +327,41 @@ void BinaryLogWriter::EncodeMetadata(const TMetadata& metadata, pz::BinMem& stre
         keys.push_back(pz::Variant(entry.first));
     }
     encoder.Encode(pz::StringA("USER_METADATA_KEYS"), pz::Variant(std::move(keys)));
+}
+
+void BinaryLogWriter::EncodeRoute(const TMetadata& metadata, pz::KeyValEncoder& encoder, pz::BinMem& stream)
+{
+    // The route of a long trip holds thousands of points and only grows: the elements of the
+    // recording's own route are kept encoded, and each batch encodes only the points added.
+    pz::BinMem scratch;
+    pz::BinMem* elements = &scratch;
+    size_t from = 0;
+    if (&metadata == &m_metadata) {
+        if (m_encodedRoutePoints > metadata.m_route.size()) {
+            m_encodedRoute.SetSize(0);
+            m_encodedRoutePoints = 0;
+        }
+        elements = &m_encodedRoute;
+        from = m_encodedRoutePoints;
+    }
+    pz::KeyValEncoder elementEncoder(*elements);
+    for (size_t i = from; i < metadata.m_route.size(); ++i)
+        elementEncoder.Encode(pz::Variant(metadata.m_route[i].first, metadata.m_route[i].second));
+    if (elements == &m_encodedRoute)
+        m_encodedRoutePoints = metadata.m_route.size();
+
+    // As the encoder writes a list: the key, the list's tag, the element count, the elements.
+    encoder.Encode(pz::StringA("ROUTE"));
+    unsigned char head[11];
+    unsigned n = 0;
+    head[n++] = static_cast<unsigned char>(pz::Variant::vtList);
+    for (uint64 count = metadata.m_route.size();; count >>= 7) {
+        head[n++] = static_cast<unsigned char>((count & 0x7F) | (count >= 0x80 ? 0x80 : 0));
+        if (count < 0x80)
+            break;
+    }
+    stream.Write(head, n);
+    stream.Write(elements->GetBuffer(), static_cast<unsigned long>(elements->GetSize()));
 }
 
 bool BinaryLogWriter::WriteMetadata(const TMetadata& metadata)

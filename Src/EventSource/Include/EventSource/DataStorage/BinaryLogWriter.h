@@ -15,6 +15,7 @@
 #include <Platform/DateTime/Time.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/KeyValue/KeyValEncoder.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
@@ -100,6 +101,7 @@ protected:
 private:
     // Opens a finished file for rewriting and finds its metadata part (offset of the length, and
     // the length) through the trailer; false unless the part lies whole before the trailer.
+    void EncodeRoute(const TMetadata& metadata, pz::KeyValEncoder& encoder, pz::BinMem& stream);
     static bool OpenMetadataPart(const pz::StringW& path, pz::BinFile& file, uint64& offset, uint64& length);
     // After a refused write: the sensors part cut back to the last of the batch's records that
     // reached the file whole (ends: where each written record ends); how many those are.
@@ -121,6 +123,9 @@ private:
     mutable pz::ThreadSync m_lock;
     // One record's bytes before they go to the sensors part.
     pz::BinMem m_scratch;
+    // The first m_encodedRoutePoints points of m_metadata's route as encoded list elements.
+    pz::BinMem m_encodedRoute;
+    size_t m_encodedRoutePoints = 0;
 };
 
 } // namespace datastorage
