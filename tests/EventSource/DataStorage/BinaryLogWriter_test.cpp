@@ -231,6 +231,42 @@ TEST_F(BinaryLogWriterTest, InitNamesThePartsFromTheLocalTimeAndMakesTheFolders)
     EXPECT_EQ(RecordsFolder::Narrow(video.GetFinalLogPath()), m_folder.Path() + "/trip.mp4");
 }
 
+TEST_F(BinaryLogWriterTest, TheNameIsTheLocalTimeOfTheProcesssZone)
+{
+    // Two hours east of UTC, as a zone rule that needs no zone files.
+    const char* saved = std::getenv("TZ");
+    const std::string old = saved ? saved : "";
+    ::setenv("TZ", "QOR-2", 1);
+    ::tzset();
+    const auto name = [](long utcMs) {
+        pz::Time time;
+        time.FromLongTimeStamp(utcMs + 2 * 3600 * 1000L);
+        pz::Time::PDateTime f;
+        time.GetDateTime(f);
+        return std::string(pz::StringA::FormatString("%04d-%02d-%02d_%02d-%02d-%02d", f.year, f.month, f.day, f.hour, f.minute, f.second)
+                               .GetString());
+    };
+    pz::Time now;
+    now.SetUniversalTime();
+    const long before = now.GetLongTimeStamp();
+    BinaryLogWriter writer;
+    const bool initialised = writer.Init(PositionConfig());
+    now.SetUniversalTime();
+    const long after = now.GetLongTimeStamp();
+    if (saved) {
+        ::setenv("TZ", old.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    ASSERT_TRUE(initialised);
+    const std::string base = fs::path(RecordsFolder::Narrow(writer.GetSensorsPath())).stem().string();
+    ASSERT_EQ(base.size(), 23u);
+    const std::string seconds = base.substr(0, 19);
+    EXPECT_TRUE(seconds == name(before) || seconds == name(after)) << base;
+    writer.FlushAll();
+}
+
 TEST_F(BinaryLogWriterTest, TheOpenSensorsPartIsLockedAgainstARecovery)
 {
     ClockedLogWriter writer;
