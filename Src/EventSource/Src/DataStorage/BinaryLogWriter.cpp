@@ -53,7 +53,8 @@ void BinaryInitConfiguration::SetMandatoryParameters(const pz::StringW& path, co
     m_hasVideo = hasVideo;
 }
 
-BinaryLogWriter::BinaryLogWriter() = default;
+// The metadata part of a long trip runs to hundreds of kilobytes: its buffers grow in large steps.
+BinaryLogWriter::BinaryLogWriter() : m_encodedRoute(kMetadataGranularity), m_metadataBytes(kMetadataGranularity) {}
 
 BinaryLogWriter::~BinaryLogWriter()
 {
@@ -366,7 +367,8 @@ void BinaryLogWriter::EncodeRoute(const TMetadata& metadata, pz::KeyValEncoder& 
 
 bool BinaryLogWriter::WriteMetadata(const TMetadata& metadata)
 {
-    pz::BinMem encoded;
+    pz::BinMem& encoded = m_metadataBytes;
+    encoded.SetSize(0);
     EncodeMetadata(metadata, encoded);
     // Written beside the part and renamed over it: the part is whole at every moment.
     const pz::StringW fresh = pz::StringW(pz::StringA::FormatString("%s.new", pz::StringA(m_metaPath).GetString()));

@@ -54,6 +54,7 @@ public:
     // At most one index entry per this much recording time.
     static constexpr long kIndexIntervalMs = 60000;
     static constexpr unsigned long kSensorsBufferSize = 1048576;
+    static constexpr int kMetadataGranularity = 65536;
 
     BinaryLogWriter();
     virtual ~BinaryLogWriter();
@@ -126,6 +127,8 @@ private:
     // The first m_encodedRoutePoints points of m_metadata's route as encoded list elements.
     pz::BinMem m_encodedRoute;
     size_t m_encodedRoutePoints = 0;
+    // The metadata part being written, kept for the next batch.
+    pz::BinMem m_metadataBytes;
 };
 
 } // namespace datastorage
