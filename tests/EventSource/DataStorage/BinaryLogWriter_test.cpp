@@ -665,25 +665,27 @@ protected:
         Push(writer, qortest::PositionRecordAt(1000));
         Push(writer, qortest::PositionRecordAt(40000));
         writer.FlushAll();
-        m_path = writer.GetFinalLogPath();
-        m_bytes = Read(m_path);
+        m_file = RecordsFolder::Narrow(writer.GetFinalLogPath());
+        m_bytes = RecordingFileBuilder::ReadFile(m_file);
         ASSERT_FALSE(m_bytes.empty());
     }
-    std::string Now() const { return Read(m_path); }
+    std::string Now() const { return RecordingFileBuilder::ReadFile(m_file); }
+    // Made on each call: the fixture outlives the platform's heap.
+    pz::StringW Path() const { return RecordsFolder::Wide(m_file); }
 
-    pz::StringW m_path;
+    std::string m_file;
     std::string m_bytes;
 };
 
 TEST_F(FinishedRecordingTest, UpdateMetadataRewritesInPlaceOnlyWithTheStoredLength)
 {
     ClockedLogWriter writer;
-    TMetadata metadata = qortest::ReadRecording(RecordsFolder::Narrow(m_path)).m_metadata;
+    TMetadata metadata = qortest::ReadRecording(m_file).m_metadata;
     metadata.m_protected = true;
     metadata.m_userMetadata[pz::StringA("k")] = pz::BinMem();
     {
         qortest::ScopedCaptureLog log;
-        EXPECT_FALSE(writer.UpdateMetadata(metadata, m_path));
+        EXPECT_FALSE(writer.UpdateMetadata(metadata, Path()));
         const std::vector<qortest::LogLine> lines = log.Matching("Attempting");
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].level, 5);
@@ -695,9 +697,9 @@ TEST_F(FinishedRecordingTest, UpdateMetadataRewritesInPlaceOnlyWithTheStoredLeng
     EXPECT_TRUE(Now() == m_bytes);
 
     metadata.m_userMetadata.clear();
-    ASSERT_TRUE(writer.UpdateMetadata(metadata, m_path));
+    ASSERT_TRUE(writer.UpdateMetadata(metadata, Path()));
     EXPECT_EQ(Now().size(), m_bytes.size());
-    const qortest::ReadBackParts parts = qortest::ReadRecording(RecordsFolder::Narrow(m_path));
+    const qortest::ReadBackParts parts = qortest::ReadRecording(m_file);
     ASSERT_TRUE(parts.m_ok);
     EXPECT_TRUE(parts.m_metadata.IsProtected());
     EXPECT_EQ(parts.m_records.size(), 2u);
@@ -707,7 +709,7 @@ TEST_F(FinishedRecordingTest, UpdateMetadataRewritesInPlaceOnlyWithTheStoredLeng
 TEST_F(FinishedRecordingTest, UpdateMetadataRefusesAPartThatReachesTheTrailer)
 {
     ClockedLogWriter writer;
-    TMetadata metadata = qortest::ReadRecording(RecordsFolder::Narrow(m_path)).m_metadata;
+    TMetadata metadata = qortest::ReadRecording(m_file).m_metadata;
     uint64 length = 0;
     std::memcpy(&length, m_bytes.data(), 8);
     // The trailer points so far on that the stored length would run over it, or past the end.
@@ -716,8 +718,8 @@ TEST_F(FinishedRecordingTest, UpdateMetadataRefusesAPartThatReachesTheTrailer)
         std::string damaged = m_bytes;
         damaged.replace(trailer, 8, RecordingFileBuilder::U64(length));
         damaged.replace(damaged.size() - 8, 8, RecordingFileBuilder::U64(trailer));
-        RecordingFileBuilder::WriteFile(RecordsFolder::Narrow(m_path), damaged);
-        EXPECT_FALSE(writer.UpdateMetadata(metadata, m_path));
+        RecordingFileBuilder::WriteFile(m_file, damaged);
+        EXPECT_FALSE(writer.UpdateMetadata(metadata, Path()));
         EXPECT_TRUE(Now() == damaged);
     }
 }
@@ -727,9 +729,9 @@ TEST_F(FinishedRecordingTest, UpdateValueForKeyRefusesAPartThatReachesTheTrailer
     // The stored length runs one byte into the trailer: the entry is found, but the part is damaged.
     std::string damaged = m_bytes;
     damaged.replace(0, 8, RecordingFileBuilder::U64(damaged.size() - 16 + 1));
-    RecordingFileBuilder::WriteFile(RecordsFolder::Narrow(m_path), damaged);
-    ASSERT_NE(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("PROTECTED"), m_path).first, -1);
-    EXPECT_FALSE(BinaryLogWriter::UpdateValueForKey(pz::StringA("PROTECTED"), pz::Variant(true), m_path));
+    RecordingFileBuilder::WriteFile(m_file, damaged);
+    ASSERT_NE(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("PROTECTED"), Path()).first, -1);
+    EXPECT_FALSE(BinaryLogWriter::UpdateValueForKey(pz::StringA("PROTECTED"), pz::Variant(true), Path()));
     EXPECT_TRUE(Now() == damaged);
 }
 
@@ -751,13 +753,13 @@ TEST_F(FinishedRecordingTest, UpdateValueForKeyReplacesOnlyAnEntryOfTheSameLengt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         const std::string before = Now();
-        EXPECT_EQ(BinaryLogWriter::UpdateValueForKey(pz::StringA(c.key), c.value, m_path), c.replaced);
+        EXPECT_EQ(BinaryLogWriter::UpdateValueForKey(pz::StringA(c.key), c.value, Path()), c.replaced);
         if (!c.replaced) {
             EXPECT_TRUE(Now() == before);
         }
         EXPECT_EQ(Now().size(), m_bytes.size());
     }
-    EXPECT_TRUE(qortest::ReadRecording(RecordsFolder::Narrow(m_path)).m_ok);
+    EXPECT_TRUE(qortest::ReadRecording(m_file).m_ok);
 }
 
 TEST_F(BinaryLogWriterTest, ABatchTheDiskRefusesKeepsItsRecordsCachedAndThePartsWhole)
