@@ -77,5 +77,44 @@ TEST_F(RecordingWriterTest, FaultsNameTheirLineAndShortRecordingsLeaveNoFile)
     }
 }
 
+TEST_F(RecordingWriterTest, DamagedShapesAreMadeFromTheFinishedFile)
+{
+    const std::string trip = "name shape\ntype 1 Position\ntrack 0 40000 1000 52.5 13.4 0.0005 0\n";
+    const struct {
+        const char* name;
+        const char* damage;
+        bool reads;
+    } cases[] = {
+        {"unchanged", "", true},
+        {"types 3 descriptions 1", "entry-set DATA_TYPES ints 1 2 3\n", false},
+        {"timestamps 3 offsets 0", "entry-set SENSOR_TIMESTAMPS ints 1 2 3\n", false},
+        {"no route", "entry-remove ROUTE\n", false},
+        {"route not a list", "entry-set ROUTE pair 1 2\n", false},
+        {"repeated key, last wins", "entry-append DEVICE_MODEL text second\n", true},
+        {"video prefix", "prefix 64 42\n", true},
+        {"unknown kind after the records", "raw-record 7F 00 01\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const recordingwriter::Result result = recordingwriter::WriteRecording(trip + c.damage, m_folder.Path());
+        ASSERT_TRUE(result.m_ok) << result.m_error;
+        esm::datastorage::BinaryLogReader reader;
+        EXPECT_EQ(reader.Init(RecordsFolder::Wide(result.m_path), true), c.reads);
+        if (!c.reads)
+            continue;
+        std::size_t records = 0;
+        while (reader.HasNext()) {
+            if (reader.GetNextData())
+                ++records;
+        }
+        EXPECT_EQ(records, 40u);
+        if (std::string(c.name) == "repeated key, last wins") {
+            EXPECT_STREQ(reader.GetMetadata()->GetDeviceModel().GetString(), "second");
+        }
+    }
+    const recordingwriter::Result bad = recordingwriter::WriteRecording(trip + "entry-set ROUTE list 1\n", m_folder.Path());
+    EXPECT_EQ(bad.m_error, "line 4: entry-set needs a value: int, real, bool, text, pair, ints, texts, pairs or none");
+}
+
 } // namespace RecordingWriter_test
 } // namespace

@@ -7,9 +7,16 @@
 #include <EventSource/DataTypes/MotionRecords.h>
 #include <EventSource/DataTypes/Position.h>
 
+#include <Platform/KeyValue/KeyValDecoder.h>
+#include <Platform/KeyValue/KeyValEncoder.h>
+
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace recordingwriter {
@@ -72,11 +79,106 @@ pz::shared_ptr<IData> UserDataAt(long t, unsigned long id, const std::string& te
     return pz::make_shared<UserData>(t, id, owned, static_cast<long>(text.size()), true);
 }
 
-struct Statement {
-    int m_line;
-    std::string m_word;
-    std::istringstream m_rest;
-};
+using TEntries = std::vector<std::pair<std::string, pz::Variant>>;
+
+// VALUE of an entry statement (see the header); false when it does not read.
+bool ReadValue(std::istringstream& in, pz::Variant& value)
+{
+    std::string form;
+    if (!(in >> form))
+        return false;
+    if (form == "int") {
+        long n;
+        if (!(in >> n))
+            return false;
+        value = pz::Variant(static_cast<int64>(n));
+    } else if (form == "real") {
+        double x;
+        if (!(in >> x))
+            return false;
+        value = pz::Variant(x);
+    } else if (form == "bool") {
+        int b;
+        if (!(in >> b))
+            return false;
+        value = pz::Variant(b != 0);
+    } else if (form == "text") {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        value = pz::Variant(text.c_str());
+    } else if (form == "pair") {
+        double x, y;
+        if (!(in >> x >> y))
+            return false;
+        value = pz::Variant(x, y);
+    } else if (form == "ints" || form == "texts" || form == "pairs" || form == "none") {
+        pz::Variant::TList list;
+        if (form == "ints") {
+            for (long n; in >> n;)
+                list.push_back(pz::Variant(static_cast<int64>(n)));
+        } else if (form == "texts") {
+            for (std::string t; in >> t;)
+                list.push_back(pz::Variant(t.c_str()));
+        } else if (form == "pairs") {
+            for (double x, y; in >> x >> y;)
+                list.push_back(pz::Variant(x, y));
+        }
+        value = pz::Variant(std::move(list));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string U64(uint64_t value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), 8);
+}
+
+// The finished file's parts: prefix, entries and records, from its trailer and metadata length.
+bool SplitFile(const std::string& bytes, std::string& prefix, TEntries& entries, std::string& records)
+{
+    if (bytes.size() < 16)
+        return false;
+    uint64_t at = 0, length = 0;
+    std::memcpy(&at, bytes.data() + bytes.size() - 8, 8);
+    if (at > bytes.size() - 16)
+        return false;
+    std::memcpy(&length, bytes.data() + at, 8);
+    if (length > bytes.size() - 16 - at)
+        return false;
+    prefix = bytes.substr(0, at);
+    std::string block = bytes.substr(at + 8, length);
+    records = bytes.substr(at + 8 + length, bytes.size() - 8 - (at + 8 + length));
+    pz::BinMem in(&block[0], static_cast<unsigned long>(block.size()), false);
+    pz::KeyValDecoder decoder(in);
+    while (decoder.Decode([&](const pz::StringA& key, const pz::Variant& value) { entries.emplace_back(key.GetString(), value); })) {
+    }
+    return true;
+}
+
+bool WriteJoined(const std::string& path, const std::string& prefix, const TEntries& entries, const std::string& records)
+{
+    pz::BinMem block;
+    pz::KeyValEncoder encoder(block);
+    for (const auto& entry : entries)
+        encoder.Encode(pz::StringA(entry.first.c_str()), entry.second);
+    const std::string encoded(reinterpret_cast<const char*>(block.GetBuffer()), static_cast<std::size_t>(block.GetSize()));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << prefix << U64(encoded.size()) << encoded << records << U64(prefix.size());
+    return static_cast<bool>(out);
+}
+
+int HexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
 
 } // namespace
 
@@ -89,6 +191,8 @@ Result WriteRecording(const std::string& list, const std::string& folder)
     config.m_dataSourceDescription = pz::StringW(u"Log DS");
     std::vector<std::string> body;
     std::vector<int> bodyLines;
+    std::vector<std::string> damage;
+    std::vector<int> damageLines;
 
     // The settings first: the writer takes them at Init.
     std::istringstream lines(list);
@@ -124,6 +228,9 @@ Result WriteRecording(const std::string& list, const std::string& folder)
                 return fail(number, "a duration is missing");
         } else if (word == "keep-images") {
             config.m_keepCameraImages = true;
+        } else if (word.compare(0, 6, "entry-") == 0 || word == "raw-record" || word == "prefix") {
+            damage.push_back(text);
+            damageLines.push_back(number);
         } else {
             body.push_back(text);
             bodyLines.push_back(number);
@@ -198,10 +305,79 @@ Result WriteRecording(const std::string& list, const std::string& folder)
         }
     }
     writer.FlushAll();
-    result.m_ok = true;
     const std::string path = pz::StringA(writer.GetFinalLogPath()).GetString();
-    if (std::filesystem::exists(path))
-        result.m_path = path;
+    if (!std::filesystem::exists(path)) {
+        result.m_ok = damage.empty();
+        if (!damage.empty())
+            result.m_error = "the recording to damage did not meet the save conditions";
+        return result;
+    }
+    if (!damage.empty()) {
+        std::string prefix, records;
+        TEntries entries;
+        if (!SplitFile(ReadFile(path), prefix, entries, records))
+            return fail(damageLines[0], "the finished file does not split");
+        for (std::size_t i = 0; i < damage.size(); ++i) {
+            std::istringstream in(damage[i]);
+            std::string word, key;
+            in >> word;
+            const int line = damageLines[i];
+            if (word == "raw-record") {
+                std::string hex, piece;
+                while (in >> piece)
+                    hex += piece;
+                if (hex.size() % 2)
+                    return fail(line, "raw-record needs whole bytes of hex");
+                for (std::size_t k = 0; k < hex.size(); k += 2) {
+                    const int hi = HexDigit(hex[k]), lo = HexDigit(hex[k + 1]);
+                    if (hi < 0 || lo < 0)
+                        return fail(line, "raw-record needs whole bytes of hex");
+                    records += static_cast<char>(hi * 16 + lo);
+                }
+                continue;
+            }
+            if (word == "prefix") {
+                long n;
+                std::string byte;
+                if (!(in >> n >> byte) || n < 0 || byte.size() != 2 || HexDigit(byte[0]) < 0 || HexDigit(byte[1]) < 0)
+                    return fail(line, "prefix needs N BYTE");
+                prefix = std::string(static_cast<std::size_t>(n), static_cast<char>(HexDigit(byte[0]) * 16 + HexDigit(byte[1])));
+                continue;
+            }
+            if (!(in >> key))
+                return fail(line, word + " needs a key");
+            if (word == "entry-remove") {
+                TEntries kept;
+                for (auto& entry : entries) {
+                    if (entry.first != key)
+                        kept.push_back(std::move(entry));
+                }
+                entries.swap(kept);
+                continue;
+            }
+            pz::Variant value;
+            if (!ReadValue(in, value))
+                return fail(line, word + " needs a value: int, real, bool, text, pair, ints, texts, pairs or none");
+            bool set = false;
+            if (word == "entry-set") {
+                for (auto& entry : entries) {
+                    if (entry.first == key) {
+                        entry.second = value;
+                        set = true;
+                        break;
+                    }
+                }
+            } else if (word != "entry-append") {
+                return fail(line, "unknown statement \"" + word + "\"");
+            }
+            if (!set)
+                entries.emplace_back(key, value);
+        }
+        if (!WriteJoined(path, prefix, entries, records))
+            return fail(damageLines[0], "the damaged file cannot be written");
+    }
+    result.m_ok = true;
+    result.m_path = path;
     return result;
 }
 

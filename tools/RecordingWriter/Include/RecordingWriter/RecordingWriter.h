@@ -18,7 +18,19 @@
 //   usermeta KEY TEXT               one user metadata entry
 //
 // The records are handed to the writer in the list's order, on a clock that follows their times
-// (a batch about each second of them), and the recording is finished at the end.
+// (a batch about each second of them), and the recording is finished at the end. Damaged files
+// for the readers' tests are then made from the finished one, in the list's order:
+//
+//   entry-set KEY VALUE             the first entry of KEY gets the value (added at the end when
+//                                   there is none); VALUE is one of: int N, real X, bool 0|1,
+//                                   text T, pair X Y, ints N..., texts T..., pairs X Y ..., none
+//                                   (an empty list)
+//   entry-append KEY VALUE          one more entry of KEY at the end
+//   entry-remove KEY                every entry of KEY goes
+//   raw-record HEX                  bytes appended to the records as they are (blanks skipped)
+//   prefix N BYTE                   N bytes of the hex BYTE in front, as a video would be
+//
+// The metadata length and the trailer are written for the result; offsets into the records keep.
 #include <string>
 
 namespace recordingwriter {
