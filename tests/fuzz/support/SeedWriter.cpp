@@ -4,6 +4,7 @@
 #include "support/FusionTrajectory.h"
 #include "support/SensorFusionProbe.h"
 #include <EventSource/DataTypes/MapMatchPosition.h>
+#include <RecordingWriter/RecordingWriter.h>
 #include <EventSource/SensorFusion/EulerVectors.h>
 #include <EventSource/SensorFusion/SensorFusion.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
@@ -6689,6 +6690,34 @@ void WikiAnswerSeeds()
 
 } // namespace
 
+// Finished recordings made by the recording writer tool, to be rewritten in place.
+void RecordingUpdateSeeds()
+{
+    const std::string folder = qorfuzz::ScratchPath("recording-update-seeds");
+    const struct {
+        const char* name;
+        const char* list;
+    } lists[] = {
+        {"trip", "name trip\ntype 1 Position\ntrack 0 200000 1000 52.5 13.4 0.0005 0\n"},
+        {"everything", "name everything\ntype 1 Position\ntype 12 CameraFrame\ntrack 0 70000 1000 52.5 13.4 0.0005 0\n"
+                       "soundmark\ncamera 100 640 480\nuserdata 500 3 hello\nusermeta driver ann\n"},
+    };
+    for (const auto& entry : lists) {
+        const recordingwriter::Result result = recordingwriter::WriteRecording(entry.list, folder);
+        if (!result.m_ok || result.m_path.empty())
+            continue;
+        std::ifstream in(result.m_path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Seed("RecordingUpdate", entry.name, bytes);
+        Seed("RecordingUpdate", std::string(entry.name) + " cut", bytes.substr(0, bytes.size() / 2));
+        // The trailer pointing at the sensors part.
+        std::string moved = bytes;
+        const uint64_t late = bytes.size() / 2;
+        std::memcpy(&moved[moved.size() - 8], &late, 8);
+        Seed("RecordingUpdate", std::string(entry.name) + " trailer moved", moved);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6795,6 +6824,7 @@ int main(int argc, char** argv)
     KmlDecoderSeeds();
     CameraFrameSeeds();
     RecordingSeeds();
+    RecordingUpdateSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();
