@@ -170,12 +170,34 @@ bool LogWriter::PushData(pz::shared_ptr<datatypes::IData> record)
     pz::ThreadSyncLock guard(m_statusLock);
     if (m_status != LogWriterRecording)
         return false;
-    pz::shared_ptr<pz::ThreadsPool::TSession> session =
-        m_worker.Execute(pz::procedure<void>([this, record] { m_binaryWriter.WriteData(record); }));
-    if (!session)
-        return false; // the queue could not grow: the record is not written
-    m_lastWrite = session;
+    // One queued write takes every record pushed before it runs: a push costs the caller an
+    // append, not a session of the pool.
+    const size_t before = m_pending.size();
+    m_pending.push_back(std::move(record));
+    if (m_pending.size() == before)
+        return false; // no room: the record is not written
+    if (!m_writeQueued) {
+        pz::shared_ptr<pz::ThreadsPool::TSession> session = m_worker.Execute(pz::procedure<void>([this] { WritePending(); }));
+        if (!session) {
+            m_pending.pop_back();
+            return false;
+        }
+        m_writeQueued = true;
+        m_lastWrite = std::move(session);
+    }
     return true;
+}
+
+void LogWriter::WritePending()
+{
+    {
+        pz::ThreadSyncLock guard(m_statusLock);
+        m_pending.swap(m_writing);
+        m_writeQueued = false;
+    }
+    for (pz::shared_ptr<datatypes::IData>& record : m_writing)
+        m_binaryWriter.WriteData(record);
+    m_writing.clear();
 }
 
 void LogWriter::SetAudioMuted(bool muted)
@@ -265,7 +287,7 @@ void LogWriter::SetNewStateAndNotify(ELogWriterStatus status)
     {
         pz::ThreadSyncLock guard(m_statusLock);
         m_status = status;
-        // No record is queued once the status left Recording: the last one queued is the last one.
+        // No write is queued once the status left Recording: the last one queued takes the rest.
         if (status == LogWriterStopped)
             lastWrite = m_lastWrite;
     }

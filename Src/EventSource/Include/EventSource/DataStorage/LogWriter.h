@@ -53,6 +53,8 @@ private:
     void SetNewStateAndNotify(ELogWriterStatus status);
     // Pause or resume: from required, through first, to the plain writer's last status.
     ELogWriterResponse PauseOrResume(ELogWriterStatus required, ELogWriterStatus first, ELogWriterStatus plainLast, bool pause);
+    // On the worker: the pending records, oldest first.
+    void WritePending();
     void NotifyStatus(ELogWriterStatus status);
     void NotifyInterruption(ELogWriterInterruption kind, const pz::StringA& text);
 
@@ -65,10 +67,15 @@ private:
     pz::ThreadSync m_listenerLock;
     ELogWriterStatus m_status = LogWriterCreated;
     pz::vector<pz::weak_ptr<ILogWriterListener>> m_listeners;
-    // Under the status lock: the final path once the files exist, and the last write queued
-    // (with one worker, once it is done every earlier one is).
+    // Under the status lock: the final path once the files exist; the records pushed and not yet
+    // taken by the worker, in push order, with whether a write of them is queued; and the last
+    // write queued (with one worker, once it is done every earlier one is, and nothing is left).
     pz::StringW m_logPath;
+    pz::vector<pz::shared_ptr<datatypes::IData>> m_pending;
+    bool m_writeQueued = false;
     pz::shared_ptr<pz::ThreadsPool::TSession> m_lastWrite;
+    // The worker's: the records it writes now (kept to reuse its storage).
+    pz::vector<pz::shared_ptr<datatypes::IData>> m_writing;
 };
 
 } // namespace datastorage
