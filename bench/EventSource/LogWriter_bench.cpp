@@ -73,7 +73,7 @@ TLogWriterConfiguration Configuration(const Scratch& scratch)
 struct OursRun {
     Scratch scratch;
     pz::shared_ptr<ILogWriter> writer = ILogWriter::Produce(Configuration(scratch));
-    bool Start() { return writer && writer->StartRecording() == LogWriterSuccess; }
+    bool Start() { return writer && writer->StartRecording() == ELogWriterResponse::Success; }
     void Push(const pz::shared_ptr<IData>& record) { writer->PushData(record); }
     void Stop() { writer->StopRecording(); }
 };

@@ -33,12 +33,12 @@ TEST_F(LogWriterThreadsTest, PushesFromTwoThreadsWhileTheCameraReportsStates)
         // The listener reads the writer back from inside its notification on every thread.
         std::atomic<int> asked{0};
         listener->m_onStatus = [&](ELogWriterStatus status) {
-            if (writer->GetStatus() == LogWriterUnknown || status == LogWriterUnknown)
+            if (writer->GetStatus() == ELogWriterStatus::Unknown || status == ELogWriterStatus::Unknown)
                 ++asked;
             writer->GetLogPath();
         };
-        ASSERT_EQ(writer->AddListener(listener), LogWriterSuccess);
-        ASSERT_EQ(writer->StartRecording(), LogWriterSuccess);
+        ASSERT_EQ(writer->AddListener(listener), ELogWriterResponse::Success);
+        ASSERT_EQ(writer->StartRecording(), ELogWriterResponse::Success);
 
         std::atomic<bool> done{false};
         std::atomic<int> accepted{0};
@@ -61,9 +61,9 @@ TEST_F(LogWriterThreadsTest, PushesFromTwoThreadsWhileTheCameraReportsStates)
         done = true;
         first.join();
         second.join();
-        ASSERT_EQ(writer->StopRecording(), LogWriterSuccess);
+        ASSERT_EQ(writer->StopRecording(), ELogWriterResponse::Success);
         camera->ReportState(0);
-        EXPECT_EQ(writer->GetStatus(), LogWriterStopped);
+        EXPECT_EQ(writer->GetStatus(), ELogWriterStatus::Stopped);
         EXPECT_EQ(asked.load(), 0);
         EXPECT_GT(accepted.load(), 0);
         const qortest::ReadBackParts parts = qortest::ReadRecording(RecordsFolder::Narrow(writer->GetLogPath()));

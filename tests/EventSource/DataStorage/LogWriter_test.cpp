@@ -61,13 +61,13 @@ protected:
         }
         m_writer = ILogWriter::Produce(m_config);
         ASSERT_TRUE(m_writer);
-        ASSERT_EQ(m_writer->AddListener(m_listener), LogWriterSuccess);
+        ASSERT_EQ(m_writer->AddListener(m_listener), ELogWriterResponse::Success);
     }
     void MakeRecording(bool camera = false)
     {
         Make(camera);
-        ASSERT_EQ(m_writer->StartRecording(), LogWriterSuccess);
-        ASSERT_EQ(m_writer->GetStatus(), LogWriterRecording);
+        ASSERT_EQ(m_writer->StartRecording(), ELogWriterResponse::Success);
+        ASSERT_EQ(m_writer->GetStatus(), ELogWriterStatus::Recording);
         m_listener->Clear();
     }
     // Positions a second apart from the given time on.
@@ -93,21 +93,21 @@ TEST_F(LogWriterTest, ProduceNeedsRecordKindsAndStartsCreated)
     EXPECT_FALSE(ILogWriter::Produce(none));
 
     Make();
-    EXPECT_EQ(m_writer->GetStatus(), LogWriterCreated);
+    EXPECT_EQ(m_writer->GetStatus(), ELogWriterStatus::Created);
     EXPECT_TRUE(m_writer->GetLogPath().IsEmpty());
 }
 
 TEST_F(LogWriterTest, PlainStartNotifiesEachStepAndRecordsTheConfiguration)
 {
     Make();
-    EXPECT_EQ(m_writer->StartRecording(), LogWriterSuccess);
+    EXPECT_EQ(m_writer->StartRecording(), ELogWriterResponse::Success);
     EXPECT_EQ(m_listener->Statuses(), (std::vector<int>{2, 3, 4, 5}));
     const std::string path = FinalPath();
     EXPECT_EQ(std::filesystem::path(path).parent_path().string(), m_folder.Path());
     EXPECT_EQ(std::filesystem::path(path).extension().string(), ".xq");
 
     PushPositions(3);
-    ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     const qortest::ReadBackParts parts = qortest::ReadRecording(path);
     ASSERT_TRUE(parts.m_ok);
     EXPECT_STREQ(parts.m_metadata.m_deviceModel.GetString(), "Bench rig 7");
@@ -149,7 +149,7 @@ TEST_F(LogWriterTest, ARecordingShorterThanTheMinimumIsDiscardedHoweverLongTheMi
         MakeRecording();
         PushPositions(6); // five seconds
         const std::string path = FinalPath();
-        ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+        ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
         EXPECT_EQ(std::filesystem::exists(path), c.kept) << c.seconds;
         EXPECT_EQ(m_listener->Statuses(), (std::vector<int>{10, 9}));
     }
@@ -159,14 +159,14 @@ TEST_F(LogWriterTest, PushDataTakesRecordsOnlyWhileRecording)
 {
     Make();
     EXPECT_FALSE(m_writer->PushData(qortest::PositionRecordAt(1000)));
-    ASSERT_EQ(m_writer->StartRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StartRecording(), ELogWriterResponse::Success);
     EXPECT_FALSE(m_writer->PushData(pz::shared_ptr<esm::datatypes::IData>()));
     EXPECT_TRUE(m_writer->PushData(qortest::PositionRecordAt(1000)));
-    ASSERT_EQ(m_writer->PauseRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->PauseRecording(), ELogWriterResponse::Success);
     EXPECT_FALSE(m_writer->PushData(qortest::PositionRecordAt(2000)));
-    ASSERT_EQ(m_writer->ResumeRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->ResumeRecording(), ELogWriterResponse::Success);
     EXPECT_TRUE(m_writer->PushData(qortest::PositionRecordAt(3000)));
-    ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     EXPECT_FALSE(m_writer->PushData(qortest::PositionRecordAt(4000)));
     EXPECT_EQ(qortest::ReadRecording(FinalPath()).m_records, (std::vector<std::pair<int, long>>{{1, 1000}, {1, 3000}}));
 }
@@ -180,7 +180,7 @@ TEST_F(LogWriterTest, RecordsAreWrittenInPushOrderOnOneWorkerAndAllBeforeStopped
     std::string pathAtStopped;
     size_t touchedAtStopped = 0;
     m_listener->m_onStatus = [&](ELogWriterStatus status) {
-        if (status == LogWriterStopped) {
+        if (status == ELogWriterStatus::Stopped) {
             pathAtStopped = FinalPath();
             std::lock_guard<std::mutex> lock(log.mutex);
             touchedAtStopped = log.firstTouches.size();
@@ -190,7 +190,7 @@ TEST_F(LogWriterTest, RecordsAreWrittenInPushOrderOnOneWorkerAndAllBeforeStopped
     for (int i = 0; i < kRecords; ++i) {
         ASSERT_TRUE(m_writer->PushData(pz::make_shared<qortest::NotedPosition>(log, 1680703389000L + 10L * i)));
     }
-    ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     EXPECT_EQ(m_listener->Statuses(), (std::vector<int>{10, 9}));
     EXPECT_EQ(touchedAtStopped, static_cast<size_t>(kRecords));
 
@@ -211,10 +211,10 @@ TEST_F(LogWriterTest, RecordsAreWrittenInPushOrderOnOneWorkerAndAllBeforeStopped
 TEST_F(LogWriterTest, PlainPauseAndResumeGoThroughTheirIntermediateStatuses)
 {
     MakeRecording();
-    EXPECT_EQ(m_writer->PauseRecording(), LogWriterSuccess);
-    EXPECT_EQ(m_writer->ResumeRecording(), LogWriterSuccess);
-    EXPECT_EQ(m_writer->PauseRecording(), LogWriterSuccess);
-    EXPECT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    EXPECT_EQ(m_writer->PauseRecording(), ELogWriterResponse::Success);
+    EXPECT_EQ(m_writer->ResumeRecording(), ELogWriterResponse::Success);
+    EXPECT_EQ(m_writer->PauseRecording(), ELogWriterResponse::Success);
+    EXPECT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     EXPECT_EQ(m_listener->Statuses(), (std::vector<int>{7, 6, 8, 5, 7, 6, 10, 9}));
 }
 
@@ -225,16 +225,16 @@ TEST_F(LogWriterTest, OperationsOutOfTheirStatusAreRefusedSilently)
         const char* name;
         std::vector<Op> setup;
         Op op;
-        int status;
+        ELogWriterStatus status;
     } cases[] = {
-        {"pause when paused", {Start, Pause}, Pause, LogWriterPaused},
-        {"resume when recording", {Start}, Resume, LogWriterRecording},
-        {"stop when created", {}, Stop, LogWriterCreated},
-        {"pause when created", {}, Pause, LogWriterCreated},
-        {"start when recording", {Start}, Start, LogWriterRecording},
-        {"start when paused", {Start, Pause}, Start, LogWriterPaused},
-        {"start when stopped", {Start, Stop}, Start, LogWriterStopped},
-        {"stop when stopped", {Start, Stop}, Stop, LogWriterStopped},
+        {"pause when paused", {Start, Pause}, Pause, ELogWriterStatus::Paused},
+        {"resume when recording", {Start}, Resume, ELogWriterStatus::Recording},
+        {"stop when created", {}, Stop, ELogWriterStatus::Created},
+        {"pause when created", {}, Pause, ELogWriterStatus::Created},
+        {"start when recording", {Start}, Start, ELogWriterStatus::Recording},
+        {"start when paused", {Start, Pause}, Start, ELogWriterStatus::Paused},
+        {"start when stopped", {Start, Stop}, Start, ELogWriterStatus::Stopped},
+        {"stop when stopped", {Start, Stop}, Stop, ELogWriterStatus::Stopped},
     };
     auto run = [&](Op op) {
         switch (op) {
@@ -247,17 +247,17 @@ TEST_F(LogWriterTest, OperationsOutOfTheirStatusAreRefusedSilently)
         case Stop:
             return m_writer->StopRecording();
         }
-        return LogWriterSuccess;
+        return ELogWriterResponse::Success;
     };
     for (const Case& c : cases) {
         RecordsFolder folder;
         m_config.m_logFolder = folder.Wide();
         Make();
         for (Op op : c.setup) {
-            ASSERT_EQ(run(op), LogWriterSuccess) << c.name;
+            ASSERT_EQ(run(op), ELogWriterResponse::Success) << c.name;
         }
         m_listener->Clear();
-        EXPECT_EQ(run(c.op), LogWriterError) << c.name;
+        EXPECT_EQ(run(c.op), ELogWriterResponse::Error) << c.name;
         EXPECT_EQ(m_writer->GetStatus(), c.status) << c.name;
         EXPECT_TRUE(m_listener->Statuses().empty()) << c.name;
     }
@@ -267,9 +267,9 @@ TEST_F(LogWriterTest, ASecondStartLeavesTheRunningRecordingWhole)
 {
     MakeRecording();
     PushPositions(5);
-    EXPECT_EQ(m_writer->StartRecording(), LogWriterError);
+    EXPECT_EQ(m_writer->StartRecording(), ELogWriterResponse::Error);
     PushPositions(5, 1680703394000L);
-    ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     const qortest::ReadBackParts parts = qortest::ReadRecording(FinalPath());
     ASSERT_TRUE(parts.m_ok);
     EXPECT_EQ(parts.m_records.size(), 10u);
@@ -283,43 +283,43 @@ TEST_F(LogWriterTest, ListenersAreRegisteredOnceAndRemovedByTheirFirstEntry)
     pz::weak_ptr<ILogWriterListener> expired;
     {
         const pz::shared_ptr<LogWriterListenerRecorder> gone = pz::make_shared<LogWriterListenerRecorder>();
-        EXPECT_EQ(m_writer->AddListener(gone), LogWriterSuccess);
+        EXPECT_EQ(m_writer->AddListener(gone), ELogWriterResponse::Success);
         expired = gone;
     }
-    EXPECT_EQ(m_writer->AddListener(pz::weak_ptr<ILogWriterListener>()), LogWriterInvalidListener);
-    EXPECT_EQ(m_writer->AddListener(expired), LogWriterInvalidListener);
-    EXPECT_EQ(m_writer->AddListener(m_listener), LogWriterAlreadyExists);
-    EXPECT_EQ(m_writer->RemoveListener(nullptr), LogWriterInvalidListener);
-    EXPECT_EQ(m_writer->RemoveListener(other.get()), LogWriterNotFound);
-    EXPECT_EQ(m_writer->AddListener(other), LogWriterSuccess);
+    EXPECT_EQ(m_writer->AddListener(pz::weak_ptr<ILogWriterListener>()), ELogWriterResponse::InvalidListener);
+    EXPECT_EQ(m_writer->AddListener(expired), ELogWriterResponse::InvalidListener);
+    EXPECT_EQ(m_writer->AddListener(m_listener), ELogWriterResponse::AlreadyExists);
+    EXPECT_EQ(m_writer->RemoveListener(nullptr), ELogWriterResponse::InvalidListener);
+    EXPECT_EQ(m_writer->RemoveListener(other.get()), ELogWriterResponse::NotFound);
+    EXPECT_EQ(m_writer->AddListener(other), ELogWriterResponse::Success);
 
     // The expired entry between them is passed over.
-    ASSERT_EQ(m_writer->StartRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StartRecording(), ELogWriterResponse::Success);
     EXPECT_EQ(m_listener->Statuses(), (std::vector<int>{2, 3, 4, 5}));
     EXPECT_EQ(other->Statuses(), (std::vector<int>{2, 3, 4, 5}));
 
-    EXPECT_EQ(m_writer->RemoveListener(m_listener.get()), LogWriterSuccess);
-    EXPECT_EQ(m_writer->RemoveListener(m_listener.get()), LogWriterNotFound);
-    EXPECT_EQ(m_writer->PauseRecording(), LogWriterSuccess);
+    EXPECT_EQ(m_writer->RemoveListener(m_listener.get()), ELogWriterResponse::Success);
+    EXPECT_EQ(m_writer->RemoveListener(m_listener.get()), ELogWriterResponse::NotFound);
+    EXPECT_EQ(m_writer->PauseRecording(), ELogWriterResponse::Success);
     EXPECT_EQ(m_listener->Statuses(), (std::vector<int>{2, 3, 4, 5}));
     EXPECT_EQ(other->Statuses(), (std::vector<int>{2, 3, 4, 5, 7, 6}));
-    EXPECT_EQ(m_writer->AddListener(m_listener), LogWriterSuccess);
+    EXPECT_EQ(m_writer->AddListener(m_listener), ELogWriterResponse::Success);
 
     const pz::shared_ptr<ILogWriter> fresh = ILogWriter::Produce(m_config);
-    EXPECT_EQ(fresh->RemoveListener(m_listener.get()), LogWriterNotFound);
+    EXPECT_EQ(fresh->RemoveListener(m_listener.get()), ELogWriterResponse::NotFound);
 }
 
 TEST_F(LogWriterTest, UserMetadataOnlyWhileRecordingAndNoSoundMarkWithoutCamera)
 {
     Make();
     m_writer->AddUserMetadata(pz::StringA("before"), "b", 1);
-    ASSERT_EQ(m_writer->StartRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StartRecording(), ELogWriterResponse::Success);
     PushPositions(3);
     m_writer->AddUserMetadata(pz::StringA("during"), "dd", 2);
     m_writer->SetAudioMuted(false);
-    ASSERT_EQ(m_writer->PauseRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->PauseRecording(), ELogWriterResponse::Success);
     m_writer->AddUserMetadata(pz::StringA("paused"), "p", 1);
-    ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     const qortest::ReadBackParts parts = qortest::ReadRecording(FinalPath());
     ASSERT_TRUE(parts.m_ok);
     ASSERT_EQ(parts.m_metadata.m_userMetadata.size(), 1u);
@@ -333,12 +333,12 @@ TEST_F(LogWriterTest, ListenersMayAskTheWriterFromTheirNotification)
     std::vector<int> seen;
     std::vector<bool> pushed;
     m_listener->m_onStatus = [&](ELogWriterStatus status) {
-        seen.push_back(m_writer->GetStatus());
+        seen.push_back(static_cast<int>(m_writer->GetStatus()));
         pushed.push_back(m_writer->PushData(qortest::PositionRecordAt(1680703389000L + 1000L * static_cast<long>(seen.size()))));
-        EXPECT_EQ(status, seen.back());
+        EXPECT_EQ(static_cast<int>(status), seen.back());
     };
-    ASSERT_EQ(m_writer->StartRecording(), LogWriterSuccess);
-    ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StartRecording(), ELogWriterResponse::Success);
+    ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     EXPECT_EQ(seen, (std::vector<int>{2, 3, 4, 5, 10, 9}));
     EXPECT_EQ(pushed, (std::vector<bool>{false, false, false, true, false, false}));
 }
@@ -355,7 +355,7 @@ TEST_F(LogWriterTest, LogDurationIsTheWholeSecondsOfAReadableRecording)
     MakeRecording();
     PushPositions(13); // twelve seconds
     ASSERT_TRUE(m_writer->PushData(qortest::PositionRecordAt(1680703389000L + 12900L)));
-    ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     EXPECT_EQ(ILogWriter::GetLogDurationInSeconds(m_writer->GetLogPath()), 12);
 
     const std::string garbage = m_folder.Path() + "/garbage.xq";
@@ -370,8 +370,8 @@ TEST_F(LogWriterTest, CameraStartHandsOverTheVideoSettingsAndMapsItsAnswer)
 {
     struct Case {
         int answer;
-        int response;
-    } cases[] = {{0, LogWriterSuccess}, {8, LogWriterCameraStartRefused}, {3, LogWriterError}, {-1, LogWriterError}};
+        ELogWriterResponse response;
+    } cases[] = {{0, ELogWriterResponse::Success}, {8, ELogWriterResponse::CameraStartRefused}, {3, ELogWriterResponse::Error}, {-1, ELogWriterResponse::Error}};
     for (const Case& c : cases) {
         RecordsFolder folder;
         m_config.m_logFolder = folder.Wide();
@@ -401,8 +401,8 @@ TEST_F(LogWriterTest, CameraRegistrationRefusedFailsTheStart)
 {
     Make(true);
     m_camera->m_addAnswer = 1;
-    EXPECT_EQ(m_writer->StartRecording(), LogWriterError);
-    EXPECT_EQ(m_writer->GetStatus(), LogWriterInitializing);
+    EXPECT_EQ(m_writer->StartRecording(), ELogWriterResponse::Error);
+    EXPECT_EQ(m_writer->GetStatus(), ELogWriterStatus::Initializing);
     EXPECT_EQ(m_listener->Statuses(), (std::vector<int>{2}));
     EXPECT_FALSE(m_writer->PushData(qortest::PositionRecordAt(1000)));
 }
@@ -411,9 +411,9 @@ TEST_F(LogWriterTest, CameraStatesSetTheStatusOnce)
 {
     struct Case {
         int state;
-        int status;
-    } cases[] = {{1, LogWriterStarting}, {2, LogWriterRecording}, {3, LogWriterStopping}, {4, LogWriterPausing},
-                 {5, LogWriterPaused},   {6, LogWriterResuming},  {7, LogWriterUnknown},  {-1, LogWriterUnknown}};
+        ELogWriterStatus status;
+    } cases[] = {{1, ELogWriterStatus::Starting}, {2, ELogWriterStatus::Recording}, {3, ELogWriterStatus::Stopping}, {4, ELogWriterStatus::Pausing},
+                 {5, ELogWriterStatus::Paused},   {6, ELogWriterStatus::Resuming},  {7, ELogWriterStatus::Unknown},  {-1, ELogWriterStatus::Unknown}};
     for (const Case& c : cases) {
         RecordsFolder folder;
         m_config.m_logFolder = folder.Wide();
@@ -423,7 +423,7 @@ TEST_F(LogWriterTest, CameraStatesSetTheStatusOnce)
         m_camera->ReportState(c.state);
         m_camera->ReportState(c.state);
         EXPECT_EQ(m_writer->GetStatus(), c.status) << c.state;
-        const std::vector<int> once = c.status == LogWriterRecording ? std::vector<int>{} : std::vector<int>{c.status};
+        const std::vector<int> once = c.status == ELogWriterStatus::Recording ? std::vector<int>{} : std::vector<int>{static_cast<int>(c.status)};
         EXPECT_EQ(m_listener->Statuses(), once) << c.state;
         EXPECT_TRUE(m_camera->HasListener()) << c.state;
     }
@@ -434,20 +434,20 @@ TEST_F(LogWriterTest, CameraStopFinishesOnlyWithItsStoppedStateOnItsThread)
     MakeRecording(true);
     PushPositions(4);
     m_writer->SetAudioMuted(false);
-    ASSERT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     m_camera->ReportState(3);
     EXPECT_EQ(m_listener->Statuses(), (std::vector<int>{10}));
     EXPECT_FALSE(std::filesystem::exists(FinalPath()));
 
     std::string pathAtStopped;
     m_listener->m_onStatus = [&](ELogWriterStatus status) {
-        if (status == LogWriterStopped)
+        if (status == ELogWriterStatus::Stopped)
             pathAtStopped = FinalPath();
     };
     m_camera->ReportState(0);
     const auto statuses = m_listener->StatusesWithThreads();
     ASSERT_EQ(statuses.size(), 2u);
-    EXPECT_EQ(statuses[1].status, LogWriterStopped);
+    EXPECT_EQ(statuses[1].status, static_cast<int>(ELogWriterStatus::Stopped));
     EXPECT_EQ(statuses[1].thread, m_camera->LastReportThread());
     EXPECT_NE(statuses[1].thread, std::this_thread::get_id());
     EXPECT_FALSE(m_camera->HasListener());
@@ -463,7 +463,7 @@ TEST_F(LogWriterTest, CameraAudioSwitchHandsTheFlagOnAndMarksTheLastPosition)
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(m_writer->PushData(pz::make_shared<qortest::NotedPosition>(log, 1680703389000L + 1000L * i)));
     }
-    ASSERT_EQ(m_writer->PauseRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->PauseRecording(), ELogWriterResponse::Success);
     m_camera->ReportState(5);
     // The mark takes the worker's last position: let the worker take the three.
     for (int i = 0; i < 2000; ++i) {
@@ -477,10 +477,10 @@ TEST_F(LogWriterTest, CameraAudioSwitchHandsTheFlagOnAndMarksTheLastPosition)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     m_writer->SetAudioMuted(true);
     m_writer->SetAudioMuted(false);
-    ASSERT_EQ(m_writer->ResumeRecording(), LogWriterSuccess);
+    ASSERT_EQ(m_writer->ResumeRecording(), ELogWriterResponse::Success);
     m_camera->ReportState(2);
     // A camera frame makes the video part that the finish joins the sensors onto.
-    ASSERT_TRUE(m_writer->StopRecording() == LogWriterSuccess);
+    ASSERT_TRUE(m_writer->StopRecording() == ELogWriterResponse::Success);
     qortest::RecordingFileBuilder::WriteFile(m_camera->Starts()[0].path, std::string("video"));
     m_camera->ReportState(0);
     EXPECT_EQ(m_camera->Calls(), (std::vector<std::string>{"add", "start", "pause", "muted", "unmuted", "resume", "stop", "remove"}));
@@ -495,16 +495,16 @@ TEST_F(LogWriterTest, CameraRefusalsOfPauseAndStop)
 {
     MakeRecording(true);
     m_camera->m_pauseAnswer = 2;
-    EXPECT_EQ(m_writer->PauseRecording(), LogWriterError);
-    EXPECT_EQ(m_writer->GetStatus(), LogWriterPausing);
+    EXPECT_EQ(m_writer->PauseRecording(), ELogWriterResponse::Error);
+    EXPECT_EQ(m_writer->GetStatus(), ELogWriterStatus::Pausing);
     m_camera->ReportState(5);
     m_camera->m_resumeAnswer = 1;
-    EXPECT_EQ(m_writer->ResumeRecording(), LogWriterError);
+    EXPECT_EQ(m_writer->ResumeRecording(), ELogWriterResponse::Error);
     m_camera->ReportState(2);
 
     qortest::ScopedCaptureLog log;
     m_camera->m_stopAnswer = 4;
-    EXPECT_EQ(m_writer->StopRecording(), LogWriterSuccess);
+    EXPECT_EQ(m_writer->StopRecording(), ELogWriterResponse::Success);
     const std::vector<std::string> assertions = qortest::AssertionLines(log);
     ASSERT_EQ(assertions.size(), 1u);
     EXPECT_EQ(assertions[0].substr(assertions[0].find('|')), "|false");

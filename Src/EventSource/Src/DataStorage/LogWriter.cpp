@@ -58,9 +58,9 @@ BinaryInitConfiguration LogWriter::InitConfiguration(const TLogWriterConfigurati
 
 ELogWriterStatus LogWriter::StatusOfCameraState(int32 state)
 {
-    static const ELogWriterStatus kStatuses[] = {LogWriterStopped, LogWriterStarting, LogWriterRecording, LogWriterStopping,
-                                                 LogWriterPausing, LogWriterPaused,   LogWriterResuming};
-    return state >= 0 && state < static_cast<int32>(sizeof(kStatuses) / sizeof(kStatuses[0])) ? kStatuses[state] : LogWriterUnknown;
+    static const ELogWriterStatus kStatuses[] = {ELogWriterStatus::Stopped, ELogWriterStatus::Starting, ELogWriterStatus::Recording, ELogWriterStatus::Stopping,
+                                                 ELogWriterStatus::Pausing, ELogWriterStatus::Paused,   ELogWriterStatus::Resuming};
+    return state >= 0 && state < static_cast<int32>(sizeof(kStatuses) / sizeof(kStatuses[0])) ? kStatuses[state] : ELogWriterStatus::Unknown;
 }
 
 const char* LogWriter::InterruptionText(int32 reason)
@@ -93,7 +93,7 @@ bool LogWriter::Initialize()
     }
     if (m_worker.Create(1, kWorkerPriority) != 1)
         return false;
-    SetStatus(LogWriterInitialized);
+    SetStatus(ELogWriterStatus::Initialized);
     return true;
 }
 
@@ -103,64 +103,64 @@ ELogWriterResponse LogWriter::StartRecording()
     {
         // A second start would truncate the running recording's parts: one recording per writer.
         pz::ThreadSyncLock guard(m_statusLock);
-        if (m_status != LogWriterCreated)
-            return LogWriterError;
+        if (m_status != ELogWriterStatus::Created)
+            return ELogWriterResponse::Error;
     }
-    SetStatus(LogWriterInitializing);
-    if (!Initialize() || GetStatus() != LogWriterInitialized)
-        return LogWriterError;
-    SetStatus(LogWriterStarting);
+    SetStatus(ELogWriterStatus::Initializing);
+    if (!Initialize() || GetStatus() != ELogWriterStatus::Initialized)
+        return ELogWriterResponse::Error;
+    SetStatus(ELogWriterStatus::Starting);
     if (m_cameraRecorder) {
         const int answer = m_cameraRecorder->StartRecording(m_configuration.m_frameWidth, m_configuration.m_frameHeight,
                                                             pz::StringA(m_binaryWriter.GetVideoLogPath()), m_configuration.m_recordAudio,
                                                             m_configuration.m_cameraOption, -1, -1);
         if (answer == 0)
-            return LogWriterSuccess;
-        return answer == livesensors::ICameraRecorder::kStartRefused ? LogWriterCameraStartRefused : LogWriterError;
+            return ELogWriterResponse::Success;
+        return answer == livesensors::ICameraRecorder::kStartRefused ? ELogWriterResponse::CameraStartRefused : ELogWriterResponse::Error;
     }
-    SetStatus(LogWriterRecording);
-    return LogWriterSuccess;
+    SetStatus(ELogWriterStatus::Recording);
+    return ELogWriterResponse::Success;
 }
 
 ELogWriterResponse LogWriter::PauseOrResume(ELogWriterStatus required, ELogWriterStatus first, ELogWriterStatus plainLast, bool pause)
 {
     pz::ThreadSyncLock operation(m_operationLock);
     if (GetStatus() != required)
-        return LogWriterError;
+        return ELogWriterResponse::Error;
     SetStatus(first);
     if (m_cameraRecorder) {
         const int answer = pause ? m_cameraRecorder->PauseRecording() : m_cameraRecorder->ResumeRecording();
-        return answer == 0 ? LogWriterSuccess : LogWriterError;
+        return answer == 0 ? ELogWriterResponse::Success : ELogWriterResponse::Error;
     }
     SetStatus(plainLast);
-    return LogWriterSuccess;
+    return ELogWriterResponse::Success;
 }
 
 ELogWriterResponse LogWriter::PauseRecording()
 {
-    return PauseOrResume(LogWriterRecording, LogWriterPausing, LogWriterPaused, true);
+    return PauseOrResume(ELogWriterStatus::Recording, ELogWriterStatus::Pausing, ELogWriterStatus::Paused, true);
 }
 
 ELogWriterResponse LogWriter::ResumeRecording()
 {
-    return PauseOrResume(LogWriterPaused, LogWriterResuming, LogWriterRecording, false);
+    return PauseOrResume(ELogWriterStatus::Paused, ELogWriterStatus::Resuming, ELogWriterStatus::Recording, false);
 }
 
 ELogWriterResponse LogWriter::StopRecording()
 {
     pz::ThreadSyncLock operation(m_operationLock);
     const ELogWriterStatus status = GetStatus();
-    if (status != LogWriterRecording && status != LogWriterPaused)
-        return LogWriterError;
-    SetStatus(LogWriterStopping);
+    if (status != ELogWriterStatus::Recording && status != ELogWriterStatus::Paused)
+        return ELogWriterResponse::Error;
+    SetStatus(ELogWriterStatus::Stopping);
     if (m_cameraRecorder) {
         // The finish follows the camera's stopped state, on its thread.
         if (m_cameraRecorder->StopRecording() != 0)
             pz::System::Assert(false, "false", PZ_FUNC_NAME, __FILE__, __LINE__);
-        return LogWriterSuccess;
+        return ELogWriterResponse::Success;
     }
-    SetNewStateAndNotify(LogWriterStopped);
-    return LogWriterSuccess;
+    SetNewStateAndNotify(ELogWriterStatus::Stopped);
+    return ELogWriterResponse::Success;
 }
 
 bool LogWriter::PushData(pz::shared_ptr<datatypes::IData> record)
@@ -168,7 +168,7 @@ bool LogWriter::PushData(pz::shared_ptr<datatypes::IData> record)
     if (!record)
         return false;
     pz::ThreadSyncLock guard(m_statusLock);
-    if (m_status != LogWriterRecording)
+    if (m_status != ELogWriterStatus::Recording)
         return false;
     // One queued write takes every record pushed before it runs: a push costs the caller an
     // append, not a session of the pool.
@@ -213,7 +213,7 @@ void LogWriter::SetAudioMuted(bool muted)
 void LogWriter::AddUserMetadata(const pz::StringA& key, const void* data, long size)
 {
     pz::ThreadSyncLock guard(m_statusLock);
-    if (m_status == LogWriterRecording)
+    if (m_status == ELogWriterStatus::Recording)
         m_binaryWriter.AddUserMetadata(key, data, size);
 }
 
@@ -222,27 +222,27 @@ ELogWriterResponse LogWriter::AddListener(pz::weak_ptr<ILogWriterListener> liste
     pz::ThreadSyncLock guard(m_listenerLock);
     const pz::shared_ptr<ILogWriterListener> live = listener.lock();
     if (!live)
-        return LogWriterInvalidListener;
+        return ELogWriterResponse::InvalidListener;
     for (const pz::weak_ptr<ILogWriterListener>& entry : m_listeners) {
         if (entry.lock().get() == live.get())
-            return LogWriterAlreadyExists;
+            return ELogWriterResponse::AlreadyExists;
     }
     m_listeners.push_back(listener);
-    return LogWriterSuccess;
+    return ELogWriterResponse::Success;
 }
 
 ELogWriterResponse LogWriter::RemoveListener(ILogWriterListener* listener)
 {
     if (!listener)
-        return LogWriterInvalidListener;
+        return ELogWriterResponse::InvalidListener;
     pz::ThreadSyncLock guard(m_listenerLock);
     for (pz::weak_ptr<ILogWriterListener>* entry = m_listeners.begin(); entry != m_listeners.end(); ++entry) {
         if (entry->lock().get() == listener) {
             m_listeners.erase(entry);
-            return LogWriterSuccess;
+            return ELogWriterResponse::Success;
         }
     }
-    return LogWriterNotFound;
+    return ELogWriterResponse::NotFound;
 }
 
 ELogWriterStatus LogWriter::GetStatus()
@@ -259,14 +259,14 @@ pz::StringW LogWriter::GetLogPath()
 
 void LogWriter::OnRecordingInterrupted(livesensors::ECameraRecordingInterruptionReason reason)
 {
-    NotifyInterruption(LogWriterCameraInterrupted, pz::StringA(InterruptionText(reason)));
+    NotifyInterruption(ELogWriterInterruption::CameraRecordingInterrupted, pz::StringA(InterruptionText(reason)));
     StopRecording();
 }
 
 void LogWriter::OnRecordingStatusChanged(livesensors::RunningObject::EState state)
 {
     const ELogWriterStatus status = StatusOfCameraState(state);
-    if (status == LogWriterStopped && m_cameraRecorder)
+    if (status == ELogWriterStatus::Stopped && m_cameraRecorder)
         m_cameraRecorder->RemoveListener(this);
     if (status != GetStatus())
         SetNewStateAndNotify(status);
@@ -288,10 +288,10 @@ void LogWriter::SetNewStateAndNotify(ELogWriterStatus status)
         pz::ThreadSyncLock guard(m_statusLock);
         m_status = status;
         // No write is queued once the status left Recording: the last one queued takes the rest.
-        if (status == LogWriterStopped)
+        if (status == ELogWriterStatus::Stopped)
             lastWrite = m_lastWrite;
     }
-    if (status == LogWriterStopped) {
+    if (status == ELogWriterStatus::Stopped) {
         m_worker.Wait(lastWrite, -1);
         m_binaryWriter.FlushAll();
     }

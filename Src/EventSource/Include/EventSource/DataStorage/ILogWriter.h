@@ -11,31 +11,31 @@
 namespace esm {
 namespace datastorage {
 
-enum ELogWriterStatus : int32 {
-    LogWriterUnknown = 0, // a camera state outside the known ones
-    LogWriterCreated = 1,
-    LogWriterInitializing = 2,
-    LogWriterInitialized = 3,
-    LogWriterStarting = 4,
-    LogWriterRecording = 5,
-    LogWriterPaused = 6,
-    LogWriterPausing = 7,
-    LogWriterResuming = 8,
-    LogWriterStopped = 9,
-    LogWriterStopping = 10,
+enum class ELogWriterStatus : int32 {
+    Unknown = 0, // a camera state outside the known ones
+    Created = 1,
+    Initializing = 2,
+    Initialized = 3,
+    Starting = 4,
+    Recording = 5,
+    Paused = 6,
+    Pausing = 7,
+    Resuming = 8,
+    Stopped = 9,
+    Stopping = 10,
 };
 
-enum ELogWriterResponse : int32 {
-    LogWriterSuccess = 0,
-    LogWriterError = -1,
-    LogWriterInvalidListener = -2,
-    LogWriterAlreadyExists = -4,
-    LogWriterNotFound = -5,
-    LogWriterCameraStartRefused = -6,
+enum class ELogWriterResponse : int32 {
+    Success = 0,
+    Error = -1,
+    InvalidListener = -2,
+    AlreadyExists = -4,
+    NotFound = -5,
+    CameraStartRefused = -6,
 };
 
-enum ELogWriterInterruption : int32 {
-    LogWriterCameraInterrupted = 0,
+enum class ELogWriterInterruption : int32 {
+    CameraRecordingInterrupted = 0,
 };
 
 class ILogWriterListener {

@@ -65,7 +65,7 @@ private:
     pz::ThreadSync m_operationLock;
     pz::ThreadSync m_statusLock;
     pz::ThreadSync m_listenerLock;
-    ELogWriterStatus m_status = LogWriterCreated;
+    ELogWriterStatus m_status = ELogWriterStatus::Created;
     pz::vector<pz::weak_ptr<ILogWriterListener>> m_listeners;
     // Under the status lock: the final path once the files exist; the records pushed and not yet
     // taken by the worker, in push order, with whether a write of them is queued; and the last
