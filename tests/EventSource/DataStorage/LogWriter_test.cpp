@@ -452,7 +452,6 @@ TEST_F(LogWriterTest, CameraStopFinishesOnlyWithItsStoppedStateOnItsThread)
     EXPECT_NE(statuses[1].thread, std::this_thread::get_id());
     EXPECT_FALSE(m_camera->HasListener());
     EXPECT_EQ(m_camera->Calls(), (std::vector<std::string>{"add", "start", "unmuted", "stop", "remove"}));
-    // No camera frames were recorded: the video part was never written, so nothing is joined.
     EXPECT_EQ(pathAtStopped, FinalPath());
 }
 
