@@ -42,10 +42,19 @@ public:
     void RefuseStarts(int code) { m_refusal = code; }
     int Starts() const { return m_starts.load(); }
     int Stops() const { return m_stops.load(); }
+    // Every registration, also those whose listener is gone.
     int Registrations()
     {
         pz::ThreadSyncLock lock(m_listenersLock);
         return static_cast<int>(m_listeners.size());
+    }
+    int LiveRegistrations()
+    {
+        pz::ThreadSyncLock lock(m_listenersLock);
+        int live = 0;
+        for (const pz::weak_ptr<Listener>& registration : m_listeners)
+            live += registration.lock() ? 1 : 0;
+        return live;
     }
 
     // What the device reports, through the callbacks only.
