@@ -143,7 +143,7 @@ TEST_F(TownService, TextSearchesListTheTownsPlacesAndCompleteOnce)
         auto& stores = static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores());
         stores.RemoveAllStoreCategories(kMapPois);
         for (int category : c.categories)
-            stores.Add(kMapPois, category);
+            ASSERT_EQ(stores.AddStoreCategoryId(kMapPois, category), 0);
         m_prefs.SetMaxMatches(c.maxMatches);
         m_list->RemoveAll();
         m_listener.m_results.clear();
