@@ -97,9 +97,12 @@ protected:
     {
         m_Scheme.reset();
         ClearSchemeStatics();
-        StoreFileTest::TearDown();
+        // Taken back from the registry and freed while the platform's heap is up.
+        m_Registry->Lend(m_Registry->m_pGenericCategories, static_cast<qorImpl::CGenericCategoriesMapping*>(nullptr));
+        m_Registry->Lend(m_Registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(nullptr));
         m_pMapping.reset();
         m_pManager.reset();
+        StoreFileTest::TearDown();
     }
     static void ClearSchemeStatics()
     {
