@@ -83,6 +83,8 @@ protected:
         IAtomicSearchObj::ReleaseStaticData();
         if (m_list)
             m_list->Release();
+        // The preferences' landmark stores live on the platform's heap: emptied while it runs.
+        static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).RemoveAll();
         m_registry.reset();
         m_world.reset();
         m_town.reset();

@@ -79,6 +79,8 @@ protected:
         if (!m_deleted)
             delete m_search;
         m_list->Release();
+        // The preferences' landmark stores live on the platform's heap: emptied while it runs.
+        static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).RemoveAll();
         m_registry.reset();
         SearchModelTest::TearDown();
     }

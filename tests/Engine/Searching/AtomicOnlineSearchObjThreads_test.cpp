@@ -107,6 +107,8 @@ protected:
         m_server.Stop();
         m_list->Release();
         m_host.reset();
+        // The preferences' landmark stores live on the platform's heap: emptied while it runs.
+        static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).RemoveAll();
         m_registry.reset();
         SearchModelTest::TearDown();
     }

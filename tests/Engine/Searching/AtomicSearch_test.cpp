@@ -131,6 +131,10 @@ protected:
             delete m_search;
         m_list->Release();
         m_datasets.clear();
+        // The preferences' landmark stores live on the platform's heap: emptied while it runs, the
+        // tests' stores (gone with their bodies) no longer lent.
+        m_stores.m_stores.clear();
+        static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).RemoveAll();
         m_registry.reset();
         FakeSdkTest::TearDown();
     }

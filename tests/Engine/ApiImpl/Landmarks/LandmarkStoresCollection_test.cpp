@@ -258,6 +258,9 @@ TEST_F(StoresCollectionTest, RemoveAllEmptiesAlsoEntriesOfStoresGoneFromTheManag
     // The kept store tells its categories (the generic ones first); the gone one nothing.
     EXPECT_EQ(m_Heard.heard.size(), 4u);
     EXPECT_EQ(m_Heard.heard.back(), "-" + std::to_string(kept) + "/10001 A");
+    // The emptied collection let go of all its memory and takes entries again.
+    EXPECT_EQ(Stores().AddStoreCategoryId(kPoi, 1), 0);
+    EXPECT_EQ(Selected(kPoi), std::vector<int>{1});
 }
 
 TEST_F(StoresCollectionTest, ARefusedHeapRequestAddsNothingAndTellsNobody)

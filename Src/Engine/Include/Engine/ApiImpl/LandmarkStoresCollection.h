@@ -42,7 +42,8 @@ public:
     int AddAllStoreCategories(int storeId) override;
     int RemoveStoreCategoryId(int storeId, int categoryId) override;
     int RemoveAllStoreCategories(int storeId) override;
-    // Entries that cannot be removed the ordinary way (their store gone) go silently.
+    // Entries that cannot be removed the ordinary way (their store gone) go silently; the emptied
+    // collection holds no memory.
     void RemoveAll() override;
     bool Contains(int storeId, int categoryId) const override
     {

@@ -268,6 +268,8 @@ void CLandmarkStoresCollection::RemoveAll()
         if (left != m_entries.end())
             m_entries.erase(left);
     }
+    // Emptied, the collection holds no memory at all; the next entry takes a head node anew.
+    m_entries = TEntries(true);
 }
 
 bool CLandmarkStoresCollection::ContainsGeneric(int categoryId) const
