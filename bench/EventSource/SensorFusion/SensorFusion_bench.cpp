@@ -84,7 +84,7 @@ double RunEngine(FilterWork* work, RunCounts* counts, bool timeUpdates)
             settled = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews();
         for (; fix < h.fixes.size() && h.fixes[fix].t <= s.t; ++fix) {
             const auto& x = h.fixes[fix];
-            Probe::SeedFix(f, x.t, TLatLon(x.lat, x.lon), x.accuracy, x.speed, x.course);
+            f.ProcessGPSData(Probe::Fix(x.t, TLatLon(x.lat, x.lon), x.accuracy, x.speed, x.course));
             Probe::Filter(f).PerformKalmanUpdate(f.GetInertialState(), f.GetSatelliteState());
             if (work) {
                 work->updateInertial.push_back(f.GetInertialState());

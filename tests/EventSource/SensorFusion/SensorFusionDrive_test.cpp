@@ -1,5 +1,5 @@
-// The fusion engine over the simulator's drives: 100 Hz samples, fixes seeded into the
-// navigation states as they arrive, output steps every 10 ms, then the satellite falls silent.
+// The fusion engine over the simulator's drives: 100 Hz samples, fixes through the measurement
+// step as they arrive, output steps every 10 ms, then the satellite falls silent.
 #include <EventSource/SensorFusion/SensorFusion.h>
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST_F(SensorFusionDrive, SatelliteSilenceOverEveryDisorder)
                 }
                 while (fix < fixes.size() && fixes[fix].time < end && fixes[fix].time <= kLastFix) {
                     const auto& x = fixes[fix++];
-                    Probe::SeedFix(f, x.time, TLatLon(x.latitude, x.longitude), x.accuracy, x.speed, x.course);
+                    f.ProcessGPSData(Probe::Fix(x.time, TLatLon(x.latitude, x.longitude), x.accuracy, x.speed, x.course));
                 }
                 f.UpdatePosition(end);
                 ++steps;
