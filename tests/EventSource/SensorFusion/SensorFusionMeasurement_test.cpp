@@ -593,5 +593,46 @@ TEST_F(SensorFusionMeasurement, FeedbackRestartsADivergedFilter)
     }
 }
 
+struct BiasCase {
+    const char* name;
+    double step;
+    float speed1, speed2, course2;
+    bool acc, gyro;
+};
+
+// The filter's bias estimates reach the device only while the fixes come often and the motion
+// they show is gentle: not after 2.33 s, not at more than 0.8 m/s2, and for the gyroscope not
+// turning above 0.04 rad/s.
+TEST_F(SensorFusionMeasurement, BiasCorrectionsUnderTheirConditions)
+{
+    const BiasCase cases[] = {
+        {"gentle", 1.0, 10, 10.5f, 1.0f, true, true},     {"late", 3.0, 10, 10.5f, 1.0f, false, false},
+        {"braking", 1.0, 10, 9.0f, 1.0f, false, true},    {"turning", 1.0, 10, 10.5f, 1.1f, true, false},
+    };
+    for (const BiasCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SensorFusion f;
+        Navigable(f, 10);
+        ASSERT_EQ(f.ProcessGPSData(Fix(10, kHere, 5, c.speed1, 1)), 0);
+        for (double t = 10.01; t < 10 + c.step - 0.005; t += 0.01) {
+            Steady(f, t);
+            f.UpdatePosition(t);
+        }
+        Navigable(f, 10 + c.step);
+        const Vec acc = f.GetDevice().GetAccelerometer().GetSignalBias();
+        const Vec gyro = f.GetDevice().GetGyroscope().GetSignalBias();
+        const TLatLon next = Along(kHere, 0.5 * (c.speed1 + c.speed2) * c.step, 1);
+        ASSERT_EQ(f.ProcessGPSData(Fix(10 + c.step, next, 5, c.speed2, c.course2)), 0);
+        ASSERT_TRUE(f.GetInertialState().CoordinatesValid());
+        const double* x = f.GetFilter().GetX();
+        ASSERT_NE(x[6], 0.0);
+        ASSERT_NE(x[8], 0.0);
+        const Vec acc2 = f.GetDevice().GetAccelerometer().GetSignalBias();
+        const Vec gyro2 = f.GetDevice().GetGyroscope().GetSignalBias();
+        EXPECT_EQ(acc2.x != acc.x || acc2.y != acc.y || acc2.z != acc.z, c.acc);
+        EXPECT_EQ(gyro2.x != gyro.x || gyro2.y != gyro.y || gyro2.z != gyro.z, c.gyro);
+    }
+}
+
 } // namespace SensorFusionMeasurement_test
 } // namespace
