@@ -454,24 +454,35 @@ TEST_F(SensorFusionMeasurement, ReportedCourseTurningOverWithinAFix)
 // afresh from the fix.
 TEST_F(SensorFusionMeasurement, ReversalAgainstTheInertialCourse)
 {
-    for (const float speed : {3.0f, 11.0f}) {
-        SCOPED_TRACE(speed);
-        SensorFusion f;
-        Navigable(f, 10);
-        ASSERT_EQ(f.ProcessGPSData(Fix(10, kHere, 5, speed, 1)), 0);
-        Probe::Inertial(f).SetPitch(0.1f);
-        Navigable(f, 11);
-        Probe::DeviceOf(f).SetPresentTimestamp(11.6);
-        const float reversed = static_cast<float>(1.0 + 2.8);
-        ASSERT_EQ(f.ProcessGPSData(Fix(11, Along(kHere, speed, 1), 5, speed, reversed)), 0);
-        const bool reversal = speed < 10;
-        EXPECT_EQ(f.GetInertialState().GetPitch() == 0.0f, reversal);
-        if (reversal) {
-            EXPECT_FLOAT_EQ(f.GetInertialState().GetCourse(), reversed);
-        } else {
-            EXPECT_LT(std::fabs(f.GetInertialState().GetCourse() - 1.0f), 0.3f);
+    // The filter's position variance after the second fix, by speed and mount.
+    double variance[2][2] = {};
+    for (const bool mounted : {false, true}) {
+        for (const float speed : {3.0f, 11.0f}) {
+            SCOPED_TRACE(testing::Message() << speed << " m/s" << (mounted ? ", mounted for camera use" : ""));
+            SensorFusion f;
+            f.SetStrappedMode(mounted);
+            ASSERT_EQ(f.GetMountAssessment().GetDeviceIsMountedForCameraUse(), mounted);
+            Navigable(f, 10);
+            ASSERT_EQ(f.ProcessGPSData(Fix(10, kHere, 5, speed, 1)), 0);
+            Probe::Inertial(f).SetPitch(0.1f);
+            Navigable(f, 11);
+            Probe::DeviceOf(f).SetPresentTimestamp(11.6);
+            const float reversed = static_cast<float>(1.0 + 2.8);
+            ASSERT_EQ(f.ProcessGPSData(Fix(11, Along(kHere, speed, 1), 5, speed, reversed)), 0);
+            const bool reversal = speed < 10;
+            EXPECT_EQ(f.GetInertialState().GetPitch() == 0.0f, reversal);
+            if (reversal) {
+                EXPECT_FLOAT_EQ(f.GetInertialState().GetCourse(), reversed);
+            } else {
+                EXPECT_LT(std::fabs(f.GetInertialState().GetCourse() - 1.0f), 0.3f);
+            }
+            variance[mounted][speed > 10] = f.GetFilter().GetP()[0];
         }
     }
+    // Mounted for camera use, the reversal restarts the filter: its covariance no longer carries
+    // the first fix.
+    EXPECT_NE(variance[1][0], variance[0][0]);
+    EXPECT_DOUBLE_EQ(variance[1][1], variance[0][1]);
 }
 
 TEST_F(SensorFusionMeasurement, SeedingOfSpeedAndCourse)
