@@ -6083,7 +6083,7 @@ std::string FusionRunState(const qortest::FusionTrajectoryConfig& config, bool p
         last = esm::sf::TLatLon(x.latitude, x.longitude);
         if (x.course > 1e-5f)
             course = x.course;
-        esm::sf::SensorFusionProbe::SeedFix(f, x.time, last, x.accuracy, x.speed, x.course);
+        f.ProcessGPSData(esm::sf::SensorFusionProbe::Fix(x.time, last, x.accuracy, x.speed, x.course));
     }
     esm::sf::SensorFusionProbe::SetSaved(f, last, course);
     BinMem out;
