@@ -19,10 +19,6 @@ class SenseDataSource;
 
 class ProxyListener : public esm::datasource::IDataSourceListener, public esm::eventsource::IEventSourceListener {
 public:
-    // Both interfaces allocate on the memory manager; the listener is made by pz::make_shared only.
-    using esm::datasource::IDataSourceListener::operator new;
-    using esm::datasource::IDataSourceListener::operator delete;
-
     explicit ProxyListener(std::weak_ptr<SenseDataSource> source) : m_source(std::move(source)) {}
     // The source served; empty once it is gone.
     std::shared_ptr<SenseDataSource> GetSource() const { return m_source.lock(); }
