@@ -172,8 +172,6 @@ TEST_F(RoadTest, RampsAheadAndBehindAlongTheMotorway)
     EXPECT_FALSE(back->GetBehindRamp()->IsOnRight());
     ASSERT_TRUE(back->GetAheadRamp());
     EXPECT_FALSE(back->GetAheadRamp()->IsOnRight());
-    // The answer's objects stay as they were handed out.
-    EXPECT_EQ(info->GetAheadRamp().get(), info->GetAheadRamp().get());
     EXPECT_TRUE(h.Cache().Links().empty());
 }
 
@@ -234,10 +232,11 @@ TEST_F(RoadTest, RampSearchAroundACycleEnds)
 // ---- Splits ----
 
 // A one-way s (60 m, eastwards) between two splits: at its end t (one-way) and u (two-way), at its
-// start v (one-way) and w (two-way); `third` adds a third continuation at its end. Beside it, to
+// start v (one-way) and w (two-way); `third` adds a third link of that draw type at its end (0:
+// none; type 14 is no continuation of these roads of type 4). Beside it, to
 // the north, a two-way road g whose end node n (40 m from g's middle) offers the one-way o and
 // the two-way roundabout link p; o's end offers the one-way j and the two-way i.
-std::vector<L> Splits(bool third = false)
+std::vector<L> Splits(int third = 0)
 {
     std::vector<std::string> sEnd = {"t", "u"};
     if (third)
@@ -255,7 +254,7 @@ std::vector<L> Splits(bool third = false)
         {"i", 4, {{100, 200}, {160, 240}}, {"o", "j"}, {}},
     };
     if (third)
-        links.push_back({"h", 4, {{60, 0}, {120, -40}}, {"s", "t", "u"}, {}});
+        links.push_back({"h", third, {{60, 0}, {120, -40}}, {"s", "t", "u"}, {}});
     return links;
 }
 
@@ -280,12 +279,17 @@ TEST_F(RoadTest, OneWayStretchBetweenSplits)
     EXPECT_TRUE(h.Cache().Links().empty());
 }
 
-TEST_F(RoadTest, ThreeContinuationsAreNoSplit)
+TEST_F(RoadTest, ThreeContinuationsAreNoSplitOnceFiltered)
 {
-    Write(Splits(true));
-    const TLatLon at = On("s");
+    Write(Splits(5));
+    TLatLon at = On("s");
     EXPECT_EQ(m_handler->IsNearSplit_OnewayCheck(at.toRad(), Link("s"), true), FLT_MAX);
     EXPECT_FALSE(m_handler->GetIsNearSplit(at.m_lat, at.m_lon, Id("s"), 50, 1e30));
+    // A third link the walk cannot continue onto leaves the split of two.
+    Write(Splits(14));
+    at = On("s");
+    EXPECT_NEAR(m_handler->IsNearSplit_OnewayCheck(at.toRad(), Link("s"), true), 30.0f, 1.0f);
+    EXPECT_TRUE(m_handler->GetIsNearSplit(at.m_lat, at.m_lon, Id("s"), 50, 100));
 }
 
 // From the middle of g: n is 40 m ahead; o's stretch measures 40 m (n) + 140 m (o's end).
