@@ -20,14 +20,38 @@ namespace wiki_images_detail {
 // The whole text between the outer quotes of "<(?:"[^"]*"['"]*|'[^']*'['"]*|[^'">])+>".
 const char kTagPattern[] = "<(?:\"[^\"]*\"['\"]*|'[^']*'['\"]*|[^'\">])+>";
 
-// Index of the first occurrence of title in text ignoring case, -1 when none.
-int32 TitlePosition(const pz::StringW& text, const pz::StringW& title) { return text.FindNoCase(title.GetPtr()); }
-
 pz::StringW Normalised(const pz::StringW& text)
 {
     pz::StringW out = text;
     out.Normalize(false);
     return out;
+}
+
+// Every unit through pz::towlower, as a search ignoring case compares them: a search in the
+// lowered texts finds what that search finds, without lowering both again at every position.
+pz::StringW Lowered(pz::StringW text)
+{
+    char16_t* p = text.GetPtr();
+    for (uint32 i = 0, n = text.GetLength(); i < n; ++i) {
+        const char16_t c = p[i];
+        p[i] = c < 0x80 ? char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c) : pz::towlower(c);
+    }
+    return text;
+}
+
+// The search key of a file name or description: normalised, trimmed and lowered.
+pz::StringW SearchKey(const pz::StringW& text) { return Lowered(Normalised(text)); }
+
+// Index of the first occurrence of the title in the text, both search keys; -1 when none.
+int32 TitlePosition(const pz::StringW& key, const pz::StringW& title) { return key.Find(title.GetPtr()); }
+
+// Whether "map" occurs ignoring case: no other unit lowers to one of its letters.
+template <class Ch> bool HasMap(const Ch* p, uint32 n)
+{
+    for (uint32 i = 0; i + 3 <= n; ++i)
+        if ((p[i] | 0x20) == 'm' && (p[i + 1] | 0x20) == 'a' && (p[i + 2] | 0x20) == 'p')
+            return true;
+    return false;
 }
 
 // What the order of two images looks at, computed once per image.
@@ -38,11 +62,12 @@ struct TOrderKey {
     const pz::StringA* url = nullptr;
 };
 
+// title is the page title's search key.
 TOrderKey OrderKey(const CWikiImage& image, const pz::StringW& title)
 {
     TOrderKey key;
-    key.inFileName = TitlePosition(Normalised(pz::StringW(image.m_FileName)), title);
-    const pz::StringW description = Normalised(image.m_Description);
+    key.inFileName = TitlePosition(SearchKey(pz::StringW(image.m_FileName)), title);
+    const pz::StringW description = SearchKey(image.m_Description);
     key.inDescription = TitlePosition(description, title);
     key.descriptionLength = description.GetLength();
     key.url = &image.m_URL;
@@ -71,8 +96,8 @@ bool EndsWithJpg(const pz::StringA& name)
 // A photograph by its texts as received: a JPEG whose name and description never say "map".
 bool IsPhotograph(const CWikiImage& image)
 {
-    return EndsWithJpg(image.m_FileName) && image.m_Description.FindNoCase(u"map") < 0 &&
-           image.m_FileName.FindNoCase("map") < 0;
+    return EndsWithJpg(image.m_FileName) && !HasMap(image.m_Description.GetPtr(), image.m_Description.GetLength()) &&
+           !HasMap(image.m_FileName.GetPtr(), image.m_FileName.GetLength());
 }
 
 // A name that stays a file of the cache folder: not empty, no folder separator, no zero byte.
@@ -110,7 +135,8 @@ CWikiImage& CWikiImage::operator=(const CWikiImage& other)
 
 bool CWikiImage::operator<(const CWikiImage& other) const
 {
-    return Before(OrderKey(*this, m_PageTitle), OrderKey(other, m_PageTitle));
+    const pz::StringW title = SearchKey(m_PageTitle);
+    return Before(OrderKey(*this, title), OrderKey(other, title));
 }
 
 // ---- Texts and answers ----
@@ -145,7 +171,7 @@ bool ParseImageListAnswer(const unsigned char* body, unsigned long length, WikiI
     return ready && parser.Parse(body, length, true);
 }
 
-void CleanImageDescription(pz::StringA& text, pz::RegExp& re)
+void CleanImageDescription(pz::StringA& text, pz::RegExp& re, pz::RegExp* bytes)
 {
     static const char* const kEntities[][2] = {{"&lt;", "<"},  {"&#60;", "<"}, {"&gt;", ">"},
                                                {"&#62;", ">"}, {"&amp;", "&"}, {"&#38;", "&"}};
@@ -155,11 +181,16 @@ void CleanImageDescription(pz::StringA& text, pz::RegExp& re)
     for (const auto& r : kEntities)
         text.ReplaceAll(r[0], r[1]);
     if (text.Find('<') >= 0) {
+        // Every match of a global replacement checks the whole text as UTF-8 again. One search
+        // in UTF-8 mode fails both for a text without a tag and for one that is no UTF-8, which
+        // the replacement leaves as it is; for the others the byte-wise pattern matches the same
+        // tags, as the pattern's literals are all ASCII.
         pz::StringA stripped;
-        re.SetRePattern("");
-        re.SetReplaceString(stripped);
         re.SetParseString(text);
-        if (re.GlobalReplace())
+        pz::RegExp& replacing = bytes ? *bytes : re;
+        if ((!bytes || re.PartialMatch()) &&
+            (replacing.SetRePattern(""), replacing.SetReplaceString(stripped), replacing.SetParseString(text),
+             replacing.GlobalReplace()))
             text = stripped;
     }
     for (const auto& r : kSpacing)
@@ -227,6 +258,12 @@ bool WikiImagesManager::FilterImagesList()
             pz::RegExp::Release(re);
             return false;
         }
+        // Without a second object the UTF-8 one replaces, only slower.
+        pz::RegExp* bytes = pz::RegExp::Produce();
+        if (bytes && !bytes->SetPattern(kTagPattern).Compile()) {
+            pz::RegExp::Release(bytes);
+            bytes = nullptr;
+        }
         folder = wiki::ImageCacheFolder();
         pz::Files::CreateAllFolders(folder.GetPtr());
         for (CWikiImage& image : m_Images) {
@@ -244,10 +281,12 @@ bool WikiImagesManager::FilterImagesList()
             image.m_ThumbnailURL.ReplaceAll("/commons/", "/commons/thumb/");
             image.m_ThumbnailURL += "/";
             pz::StringA description(image.m_Description);
-            wiki::CleanImageDescription(description, *re);
+            wiki::CleanImageDescription(description, *re, bytes);
             image.m_Description = pz::StringW(description);
         }
         pz::RegExp::Release(re);
+        if (bytes)
+            pz::RegExp::Release(bytes);
         // The cache file is named by the file name: one that would leave the folder goes.
         m_Images.erase(std::remove_if(m_Images.begin(), m_Images.end(),
                                       [](const CWikiImage& image) { return !IsFolderFileName(image.m_FileName); }),
@@ -260,8 +299,9 @@ bool WikiImagesManager::FilterImagesList()
         };
         pz::vector<TEntry> order;
         order.reserve(m_Images.size());
+        const pz::StringW title = Lowered(m_PageTitle);
         for (size_t i = 0; i < m_Images.size(); ++i)
-            order.push_back({OrderKey(m_Images[i], m_PageTitle), i});
+            order.push_back({OrderKey(m_Images[i], title), i});
         std::stable_sort(order.begin(), order.end(),
                          [](const TEntry& a, const TEntry& b) { return Before(a.key, b.key); });
         // The first of each address in that order stays.

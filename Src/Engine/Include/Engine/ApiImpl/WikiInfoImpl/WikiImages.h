@@ -59,8 +59,9 @@ pz::StringW ImageQualityPrefix(qor::EExternalImageQuality quality);
 // manager's lock); false when the answer does not parse.
 bool ParseImageListAnswer(const unsigned char* body, unsigned long length, WikiImagesManager& manager);
 // A description as display text: entities, tags, escaped line ends and runs of spaces go. re is
-// a regular-expression object of the pool compiled with the tag pattern.
-void CleanImageDescription(pz::StringA& text, pz::RegExp& re);
+// a regular-expression object of the pool compiled with the tag pattern in UTF-8 mode; bytes,
+// when not null, one compiled with it byte-wise, which makes the replacement linear.
+void CleanImageDescription(pz::StringA& text, pz::RegExp& re, pz::RegExp* bytes = nullptr);
 // Writes data as the file path: under a temporary name in the same folder, renamed over path
 // when every byte is written, so that path never holds part of a file. False (nothing left
 // behind) when the file cannot be made or written.
