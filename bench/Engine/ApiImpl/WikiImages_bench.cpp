@@ -6,6 +6,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "Platform/IO/FileTestUtil.h"
 #include "support/BenchMain.h"
+#include "support/StdReplaceAll.h"
 #include "support/SilentLog.h"
 #include "support/WikiAnswers.h"
 #include <Engine/ApiImpl/WikiInfoImpl/WikiImages.h>
@@ -72,16 +73,7 @@ struct PeerImage {
     std::string fileName, title, url, thumbnail, description;
 };
 
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to)
-{
-    std::string out;
-    out.reserve(s.size());
-    size_t start = 0;
-    for (size_t at; (at = s.find(from, start)) != std::string::npos; start = at + from.size())
-        out.append(s, start, at - start).append(to);
-    out.append(s, start, std::string::npos);
-    s.swap(out);
-}
+using qorbench::ReplaceAll;
 
 bool HasNoCase(const std::string& text, const char* needle)
 {
@@ -100,6 +92,11 @@ std::u16string NormalisedKey(const std::string& utf8)
     const size_t last = text.find_last_not_of(u" \t\r\n");
     return first == std::u16string::npos ? std::u16string() : text.substr(first, last - first + 1);
 }
+
+const char* const kEntities[][2] = {{"&lt;", "<"},  {"&#60;", "<"}, {"&gt;", ">"},
+                                   {"&#62;", ">"}, {"&amp;", "&"}, {"&#38;", "&"}};
+const char* const kSpacing[][2] = {{"\\\n", " "}, {"\\\t", " "}, {"  ", " "}, {"  ", " "},
+                                   {"\\", ""},     {"\n", " "},     {"  ", " "}, {"  ", " "}};
 
 std::vector<std::string> PeerFilter(std::vector<PeerImage> images, pcre2_code* re, const std::u16string& title)
 {
@@ -122,26 +119,16 @@ std::vector<std::string> PeerFilter(std::vector<PeerImage> images, pcre2_code* r
         ReplaceAll(i.thumbnail, "/commons/", "/commons/thumb/");
         i.thumbnail += "/";
         std::string& d = i.description;
-        ReplaceAll(d, "&lt;", "<");
-        ReplaceAll(d, "&#60;", "<");
-        ReplaceAll(d, "&gt;", ">");
-        ReplaceAll(d, "&#62;", ">");
-        ReplaceAll(d, "&amp;", "&");
-        ReplaceAll(d, "&#38;", "&");
+        for (const auto& r : kEntities)
+            ReplaceAll(d, r[0], r[1]);
         out.resize(d.size() + 1);
         PCRE2_SIZE length = out.size();
         if (pcre2_substitute(re, reinterpret_cast<PCRE2_SPTR>(d.data()), d.size(), 0, PCRE2_SUBSTITUTE_GLOBAL, nullptr,
                              nullptr, reinterpret_cast<PCRE2_SPTR>(""), 0, reinterpret_cast<PCRE2_UCHAR*>(&out[0]),
                              &length) > 0)
             d.assign(out.data(), length);
-        ReplaceAll(d, "\\\n", " ");
-        ReplaceAll(d, "\\\t", " ");
-        ReplaceAll(d, "  ", " ");
-        ReplaceAll(d, "  ", " ");
-        ReplaceAll(d, "\\", "");
-        ReplaceAll(d, "\n", " ");
-        ReplaceAll(d, "  ", " ");
-        ReplaceAll(d, "  ", " ");
+        for (const auto& r : kSpacing)
+            ReplaceAll(d, r[0], r[1]);
         const size_t first = d.find_first_not_of(" \n");
         const size_t last = d.find_last_not_of(" \n");
         d = first == std::string::npos ? std::string() : d.substr(first, last - first + 1);

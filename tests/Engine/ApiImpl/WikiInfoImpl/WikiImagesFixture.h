@@ -49,10 +49,12 @@ inline std::string MakeJpeg(int width, int height)
     return bytes;
 }
 
+// The whole literal, zero bytes included.
+template <size_t N> std::string Bytes(const char (&text)[N]) { return std::string(text, N - 1); }
 // The first bytes of formats other than JPEG, each with its signature.
-inline std::string PngBytes() { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29); }
-inline std::string GifBytes() { return std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;", 35); }
-inline std::string WebpBytes() { return std::string("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0", 38); }
+inline std::string PngBytes() { return Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0"); }
+inline std::string GifBytes() { return Bytes("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\x01\0\x01\0\0\x02\x02" "D\x01\0;"); }
+inline std::string WebpBytes() { return Bytes("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0"); }
 
 inline bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 

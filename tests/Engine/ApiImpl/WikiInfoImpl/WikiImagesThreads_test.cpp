@@ -294,7 +294,13 @@ TEST_F(WikiDownloadTest, ABodyAboveTheReplyBoundStopsWithoutAFile)
     WikiProgress& progress = NewProgress();
     TargetIcon icon;
     ASSERT_EQ(Download(progress, icon), 0);
-    ASSERT_TRUE(Completes(progress));
+    // 16 MiB over TLS take a while under the sanitizers.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            Tick();
+            return !progress.Events().empty();
+        },
+        60000));
     EXPECT_EQ(progress.Events(), std::vector<std::string>{"complete -27"});
     EXPECT_TRUE(CachedFiles().empty());
 }
