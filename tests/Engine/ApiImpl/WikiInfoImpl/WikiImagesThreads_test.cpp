@@ -94,7 +94,11 @@ TEST_F(WikiImageChainTest, ListRequestsGoUnderTheirTypeWithTheManagersIdentity)
     ASSERT_TRUE(Eventually([&] { return m_Gate.Passed() == 1 && m_Gate.Arrived() >= 3; }));
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     ASSERT_TRUE(Eventually([&] { return !pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(*pool, 0x22000002).empty(); }));
-    const size_t identity = reinterpret_cast<size_t>(Current().m_pImagesManager.get());
+    size_t identity = 0;
+    {
+        pz::ThreadSyncLock lock(m_pInfo->GetState()->m_Sync);
+        identity = reinterpret_cast<size_t>(Current().m_pImagesManager.get());
+    }
     ASSERT_NE(identity, 0u);
     for (const auto& running : pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(*pool, 0x22000002))
         EXPECT_EQ(running.first, identity);
