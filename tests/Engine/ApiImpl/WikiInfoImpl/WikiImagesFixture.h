@@ -76,12 +76,11 @@ inline void MakeSizedFile(const std::string& path, uint64_t size)
     }
 }
 
-// A download's target as the application holds it: one reference of its own, so that the
-// download's reference never is the last; it goes only once the download let go of it (the pool
-// frees an observer after its completion reported).
+// A download's target as the application holds it, with the reference it was made with; it goes
+// only once the download let go of its own (the pool frees an observer after its completion
+// reported).
 class TargetIcon : public icon::CProtofileIcon {
 public:
-    TargetIcon() { AddRef(); }
     ~TargetIcon() override { Eventually([this] { return GetRefCount() <= 1; }); }
 };
 
