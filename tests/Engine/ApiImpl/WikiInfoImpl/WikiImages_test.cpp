@@ -91,11 +91,9 @@ TEST_F(WikiImagesTest, DescriptionsComeOutAsPlainTextWithSingleSpaces)
     auto manager = InstallList(
         WikiImageListAnswer({{"File:T.jpg", kCommons + "t.jpg", "<span lang=\"en\">The &amp; tower</span>\n\n at  dusk "}}),
         u"Eiffel Tower");
-    WikiProgress& progress = NewProgress();
     qorImpl::CString out;
-    ASSERT_EQ(m_pInfo->RequestImageInfo(qor::Listener<qor::IProgressListener>(&progress), 0, &out), 0);
+    EXPECT_EQ(m_pInfo->GetImageDescription(0, &out), 0);
     EXPECT_EQ(WikiText(&out), "The & tower at dusk");
-    Settle(2);
 }
 
 TEST_F(WikiImagesTest, TitleInTheNameComesFirstThenInTheDescriptionThenShortDescriptionsAndOneImagePerAddress)
