@@ -30,6 +30,7 @@
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 
+#include "LinkBoxSqlite.h"
 #include "support/CustomizationToolbox.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -110,21 +111,8 @@ struct TCity {
         sqlite3_prepare_v2(db, "INSERT INTO link VALUES (?, ?)", -1, &link, nullptr);
         for (size_t i = 0; i < ids.size(); ++i) {
             const std::vector<double>& p = shapes[i];
-            double minLat = p[0], maxLat = p[0], minLon = p[1], maxLon = p[1];
-            for (size_t k = 0; k < p.size(); k += 2) {
-                minLat = std::min(minLat, p[k]);
-                maxLat = std::max(maxLat, p[k]);
-                minLon = std::min(minLon, p[k + 1]);
-                maxLon = std::max(maxLon, p[k + 1]);
-            }
             // SQLite's integer keys are signed: the row is the link's index.
-            sqlite3_bind_int64(box, 1, sqlite3_int64(i));
-            sqlite3_bind_double(box, 2, minLat);
-            sqlite3_bind_double(box, 3, maxLat);
-            sqlite3_bind_double(box, 4, minLon);
-            sqlite3_bind_double(box, 5, maxLon);
-            sqlite3_step(box);
-            sqlite3_reset(box);
+            qorbench::InsertLinkBox(box, sqlite3_int64(i), p);
             sqlite3_bind_int64(link, 1, sqlite3_int64(i));
             sqlite3_bind_blob(link, 2, p.data(), int(p.size() * sizeof(double)), SQLITE_STATIC);
             sqlite3_step(link);

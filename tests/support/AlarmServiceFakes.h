@@ -3,6 +3,7 @@
 // route the test sets (keeping the services' event listeners by key), the navigation service
 // that lends it, and a position record.
 #include "support/FakeSdkServices.h"
+#include "support/LentLandmarkStore.h"
 #include "support/OverlayManagerFakes.h"
 
 #include "support/FakeSdkTimerFixture.h"
@@ -141,6 +142,16 @@ public:
             }
         return m_result;
     }
+    // One category of its own, 10000, without a file behind it.
+    int GetCategoryById(qor::ILandmarkCategory& out, int id) override
+    {
+        return id == kCategory ? out.Assign(CategoryOf(id, m_storeId)) : -11;
+    }
+    int GetCategories(qor::IList<qor::ILandmarkCategory>& list) override
+    {
+        return list.AppendItem(CategoryOf(kCategory, m_storeId));
+    }
+    static constexpr int kCategory = 10000;
     int m_storeId = 0x08000001;
     std::vector<TOffer> m_offers;
     bool m_result = true;

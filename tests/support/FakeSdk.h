@@ -12,6 +12,7 @@
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <API/FileSystem.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/LandmarkCategoryImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/GeographicAreaList.h>
 #include "support/FakeLandmark.h"
@@ -120,6 +121,8 @@ public:
     qor::IIconDatabase* m_pIconDatabase = nullptr;
 
     int Produce(qor::ICoordinates*& out) override { return Made(out, new qorImpl::CCoordinates()); }
+    // Category lists (a store's, the landmark stores collection's) hold the engine's categories.
+    int Produce(qor::ILandmarkCategory*& out) override { return Made(out, new qorImpl::CLandmarkCategory()); }
     int Produce(qor::IList<qor::ICoordinates>*& out) override
     {
         return Made(out, new qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates>());

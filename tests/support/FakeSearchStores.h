@@ -1,7 +1,9 @@
 #pragma once
 // A user landmark store that a search run can search (a fake dataset answering inside its start
-// call), and a store manager that lends the test's stores by id and counts their returns.
+// call) with one category, and a store manager that lends the test's stores by id and counts their
+// returns.
 #include "support/FakeSearchDatasets.h"
+#include "support/LentLandmarkStore.h"
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 
 #include <map>
@@ -18,6 +20,16 @@ public:
     }
     int GetLandmarkStoreType() const override { return m_type; }
     ISearchLocationDataset* SearchDataset() override { return static_cast<FakeSearchDataset*>(this); }
+    // One category of its own, kCategory, without a file behind it.
+    int GetCategoryById(qor::ILandmarkCategory& out, int id) override
+    {
+        return id == kCategory ? out.Assign(CategoryOf(id, GetLandmarkStoreId())) : -11;
+    }
+    int GetCategories(qor::IList<qor::ILandmarkCategory>& list) override
+    {
+        return list.AppendItem(CategoryOf(kCategory, GetLandmarkStoreId()));
+    }
+    static constexpr int kCategory = 10000;
     int m_type;
 };
 

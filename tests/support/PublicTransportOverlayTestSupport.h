@@ -6,6 +6,7 @@
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/SphereOverlaysMgrTestSupport.h"
+#include "support/StubPoiScheme.h"
 
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/MapOverlay/PublicTransport/PublicTransportOverlayMgr.h>
@@ -29,6 +30,10 @@ protected:
         m_pOnline = m_pRegistry->UseOnlineServices();
         ASSERT_NE(m_pOnline, nullptr);
         m_pOnline->m_Online.insert(pz::eGenericOnlineTiles);
+        // A map view's collection starts with every POI category of the map's store.
+        m_pPoiScheme = std::make_unique<qortest::ScopedStubPoiScheme>(20);
+        m_pStores = std::make_unique<qortest::PoiStoreMgr>();
+        m_pRegistry->Lend(m_pRegistry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(m_pStores.get()));
     }
     void TearDown() override
     {
@@ -37,6 +42,8 @@ protected:
         m_pTransitProvider.reset();
         Tick();
         m_pRegistry.reset();
+        m_pStores.reset();
+        m_pPoiScheme.reset();
         m_pSdk.reset();
         spheremgr::SphereOverlaysMgrTest::TearDown();
     }
@@ -58,6 +65,8 @@ protected:
     }
     std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
+    std::unique_ptr<qortest::ScopedStubPoiScheme> m_pPoiScheme;
+    std::unique_ptr<qortest::PoiStoreMgr> m_pStores;
     qortest::FakeOnlineServices* m_pOnline = nullptr;
     pz::shared_ptr<dp::COverlayDataProvider> m_pTransitProvider;
     pz::shared_ptr<CPublicTransportOverlayMgr> m_pTransit;

@@ -66,8 +66,8 @@ private:
 };
 
 
-// The engine's members that the measurement step maintains, set by hand, and a fix seeded into
-// both navigation states as the first accepted satellite fix leaves them.
+// The engine's members that the measurement step maintains, set by hand, and a satellite fix
+// record for its measurement step.
 struct SensorFusionProbe {
     static NavigationState& Satellite(SensorFusion& f) { return f.m_satellite; }
     static NavigationState& Inertial(SensorFusion& f) { return f.m_inertial; }
@@ -115,39 +115,19 @@ struct SensorFusionProbe {
         f.m_loadedHeading = heading;
     }
 
-    // A satellite fix at t (position rad, speed m/s, course rad) as the measurement step takes it:
-    // the device's fix and satellite history, the satellite state measured and improved alike,
-    // the accuracies and the speed estimate. The inertial state takes the fix as a filter that
-    // trusts it fully would; the first one restarts the dynamics.
-    static void SeedFix(SensorFusion& f, double t, const TLatLon& p, float accuracy, float speed, float course)
+    // A valid satellite fix at t (position rad, speed m/s, course rad) at altitude 0.
+    static TPositionData Fix(double t, const TLatLon& p, float accuracy, float speed, float course)
     {
-        if (t > f.m_latestSensorTime) {
-            f.m_prevSensorTime = f.m_latestSensorTime;
-            f.m_latestSensorTime = t;
-        }
-        f.m_prevAccuracy = f.m_accuracy;
-        f.m_accuracy = accuracy < 3.0f ? 3.0f : accuracy;
-        NavigationState& s = f.m_satellite;
-        s.SetPosition(p);
-        s.SetPosition2(p);
-        s.SetSpeed(speed);
-        s.SetSpeed2(speed);
-        s.SetCourse(course);
-        s.SetCourse2(course);
-        f.m_prevSpeedEstimate = f.m_speedEstimate;
-        f.m_speedEstimate = speed;
-        f.m_mount.SetGPSData(speed, accuracy);
-        f.m_device.ProcessGPSData(t, p.latitude, p.longitude, accuracy, speed, 1.0f, course);
-        f.m_device.GetGPSHistory(f.m_satLongAcc, f.m_satLatAcc, f.m_satTurnRate);
-        if (!f.m_inertial.CoordinatesValid())
-            f.ResetDynamics(accuracy);
-        f.m_inertial.CopyLatLonAltFrom(s);
-        f.m_inertial.SetSpeed(speed);
-        f.m_inertial.SetSpeed2(speed);
-        f.m_inertial.SetCourse(course);
-        f.m_inertial.SetCourse2(course);
-        f.m_speedInitialised = f.m_courseInitialised = true;
+        TPositionData x;
+        x.valid = true;
+        x.time = t;
+        x.position = p;
+        x.accuracy = accuracy;
+        x.speed = speed;
+        x.course = course;
+        return x;
     }
+
 };
 
 } // namespace sf

@@ -1,6 +1,7 @@
 #pragma once
 // Answers of the encyclopaedia's MediaWiki API as the service writes them (keys in its order):
-// search hits with coordinates, a page's language links, a page's plain-text extract.
+// search hits with coordinates, a page's language links, a page's plain-text extract, the images
+// of a page with their address and description.
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -50,6 +51,29 @@ inline std::string WikiExtractAnswer(const std::string& title, const std::string
     return nlohmann::ordered_json({{"batchcomplete", true},
                            {"query", {{"pages", {{{"pageid", 7}, {"ns", 0}, {"title", title}, {"extract", text}}}}}}})
         .dump();
+}
+
+struct WikiImageEntry {
+    std::string title; // "File:..." as the service names it
+    std::string url;
+    std::string description; // HTML, as the service writes it; empty: no description metadata
+};
+
+inline std::string WikiImageListAnswer(const std::vector<WikiImageEntry>& images)
+{
+    nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+    int id = 500;
+    for (const WikiImageEntry& i : images) {
+        nlohmann::ordered_json info = {{"url", i.url}, {"descriptionurl", "https://commons.wiki.test/wiki/" + i.title}};
+        if (!i.description.empty())
+            info["extmetadata"] = {{"ImageDescription", {{"value", i.description}, {"source", "commons-desc-page"}}}};
+        pages.push_back({{"pageid", id++},
+                         {"ns", 6},
+                         {"title", i.title},
+                         {"imagerepository", "shared"},
+                         {"imageinfo", nlohmann::ordered_json::array({info})}});
+    }
+    return nlohmann::ordered_json({{"batchcomplete", true}, {"query", {{"pages", pages}}}}).dump();
 }
 
 } // namespace qortest

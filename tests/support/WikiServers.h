@@ -1,7 +1,7 @@
 #pragma once
 // A loopback MediaWiki over HTTPS for the encyclopaedia client: one server for every language
 // host of "wiki.test" (the HTTP layer's test seam connects them all to it), answering the search,
-// language-links and extract queries from tables the test fills.
+// language-links, extract and image-list queries from tables the test fills.
 #include "support/HttpTestServer.h"
 #include "support/WikiAnswers.h"
 
@@ -25,6 +25,7 @@ public:
     void Search(const std::string& lang, const std::string& text, const std::string& body) { Put("search", lang, text, body); }
     void Links(const std::string& lang, const std::string& title, const std::string& body) { Put("links", lang, title, body); }
     void Extract(const std::string& lang, const std::string& title, const std::string& body) { Put("extract", lang, title, body); }
+    void Images(const std::string& lang, const std::string& title, const std::string& body) { Put("images", lang, title, body); }
     // Every request waits at the gate until the test lets it through.
     void Hold(Gate* gate) { m_pGate = gate; }
 
@@ -39,7 +40,9 @@ private:
     static std::string Kind(const httplib::Request& req)
     {
         const std::string prop = req.get_param_value("prop");
-        return prop == "coordinates" ? "search" : prop == "langlinks" ? "links" : prop == "extracts" ? "extract" : prop;
+        return prop == "coordinates" ? "search" : prop == "langlinks" ? "links" : prop == "extracts" ? "extract"
+             : prop == "imageinfo" ? "images"
+                                   : prop;
     }
     void Put(const std::string& kind, const std::string& lang, const std::string& key, const std::string& body)
     {

@@ -10,6 +10,7 @@
 #include "Downloader.h"
 
 #include <DataProvider/DataProviderTypes.h>
+#include <DataProvider/ReplyLimits.h>
 
 namespace pz {
 // The path of the info requests, behind the service URL.
@@ -21,10 +22,9 @@ namespace online {
 
 class CInfoDownloader : public CDownloader {
 public:
-    // The largest reply kept. The record carries the overlay's whole info stream, icon images and
-    // texts among it, so the bound sits far above a real one; it only stops a host (any host an
-    // external registration names may serve it) from making the reply take all memory.
-    static constexpr uint32 kMaxReplySize = 16u << 20;
+    // The largest reply kept: the record carries the overlay's whole info stream, icon images and
+    // texts among it, and any host an external registration names may serve it.
+    static constexpr uint32 kMaxReplySize = online::kMaxReplySize;
 
     // The online cache's side; called once per request, on the transfer thread.
     class IListener : public pzAlloc {

@@ -73,7 +73,8 @@ void CheckOurs(benchmark::State& state)
         }
         Quiet listener;
         auto service = std::make_unique<qortest::ProbeAlarmService>();
-        static_cast<qorImpl::CLandmarkStoresCollection&>(service->LandmarkStores()).Add(store.m_storeId);
+        // One category of the store's own selects it.
+        static_cast<qorImpl::CLandmarkStoresCollection&>(service->LandmarkStores()).AddStoreCategoryId(store.m_storeId, 10000);
         service->OverlayCollection().AddOnlineOverlay(40);
         service->SetMonitorWithoutRoute(true);
         service->SetAlarmListener(qor::Listener<qor::IAlarmListener>(&listener));

@@ -3,8 +3,7 @@
 // the same listeners: ns and heap requests per sample. Both copy or pin the listener list under
 // a mutex and call the listeners outside it.
 #include "support/BenchMain.h"
-#include "support/CountedGlobalNew.h"
-#include "support/FakeSdk.h"
+#include "support/SenseSampleBench.h"
 
 #include <API/DataSource.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -25,15 +24,7 @@ namespace {
 namespace sense = qor::sense;
 using TSignal = boost::signals2::signal<void(std::shared_ptr<sense::IData>)>;
 
-class CountingListener : public sense::IDataSourceListener {
-public:
-    void onNewData(std::shared_ptr<sense::IData> data) override
-    {
-        if (data)
-            m_calls.fetch_add(1, std::memory_order_relaxed);
-    }
-    std::atomic<long> m_calls{0};
-};
+using qorbench::CountingListener;
 
 // One set of listeners per count, registered with both sides before the runs.
 struct Rig {
@@ -42,24 +33,10 @@ struct Rig {
     TSignal signal;
 };
 
-// The lists of kinds and parameters go back to an SDK, which frees them.
-std::unique_ptr<qortest::ScopedFakeSdk>& Sdk()
-{
-    static std::unique_ptr<qortest::ScopedFakeSdk> sdk;
-    return sdk;
-}
-
 std::map<int, Rig>& Rigs()
 {
     static std::map<int, Rig> rigs;
     return rigs;
-}
-
-const std::shared_ptr<sense::IData>& Sample()
-{
-    static const std::shared_ptr<sense::IData> sample =
-        std::make_shared<ExternalPosition>(1700000000000, 48.1, 11.5, 520.0, 90.0, 13.9, 0.5, 4.0, 6.0, 2.0);
-    return sample;
 }
 
 void MakeRig(int n)
@@ -78,21 +55,15 @@ void MakeRig(int n)
     }
 }
 
-// Global new and platform heap requests together.
-unsigned long long HeapRequests()
-{
-    return qorbench::GlobalNews() + pz::MemMgr::GetRequestCount();
-}
-
 // Heap requests per sample: all threads' requests over the run, counted by the first thread.
 template <class F> void Run(benchmark::State& state, F push)
 {
-    const unsigned long long before = HeapRequests();
+    const unsigned long long before = qorbench::HeapRequests();
     for (auto _ : state)
         push();
     if (state.thread_index() == 0) {
         const double samples = double(state.iterations()) * state.threads();
-        state.counters["allocs"] = double(HeapRequests() - before) / samples;
+        state.counters["allocs"] = double(qorbench::HeapRequests() - before) / samples;
     }
 }
 
@@ -100,7 +71,7 @@ void PushOurs(benchmark::State& state)
 {
     Rig& rig = Rigs().at(int(state.range(0)));
     Run(state, [&rig] {
-        if (!rig.source->pushData(Sample()))
+        if (!rig.source->pushData(qorbench::SensePositionSample()))
             std::abort();
     });
 }
@@ -108,13 +79,13 @@ void PushOurs(benchmark::State& state)
 void EmitPeer(benchmark::State& state)
 {
     Rig& rig = Rigs().at(int(state.range(0)));
-    Run(state, [&rig] { rig.signal(Sample()); });
+    Run(state, [&rig] { rig.signal(qorbench::SensePositionSample()); });
 }
 
 void RegisterAll()
 {
-    Sample();
-    Sdk() = std::make_unique<qortest::ScopedFakeSdk>();
+    qorbench::SensePositionSample();
+    qorbench::SenseBenchSdk() = std::make_unique<qortest::ScopedFakeSdk>();
     for (const int n : {1, 3, 5})
         MakeRig(n);
     // "push/<side>/<listeners>", on 1 and 4 threads.
@@ -127,7 +98,7 @@ void RegisterAll()
 void TearDown()
 {
     Rigs().clear();
-    Sdk().reset();
+    qorbench::SenseBenchSdk().reset();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // half the categories shown. Beside it, an std::unordered_set of the shown ids asked the same.
 #include "support/BenchMain.h"
 #include <DataProvider/ExternalInterfaces.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
+#include <Engine/ApiImpl/MapPoiLandmarkStoreImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/SDK/DataProviderCustomization.h>
 
@@ -42,12 +44,16 @@ std::vector<uint32_t> Queries(bool repeated)
 void Ours(benchmark::State& state, bool repeated)
 {
     const std::vector<uint32_t> ids = Queries(repeated);
-    qorImpl::CMapView view(nullptr, {});
+    // The view's collection borrows the map's POI store from a manager of its own.
+    qorImpl::CLandmarkStoreMgr manager;
+    (void)manager.AddLandmarkStore(qorImpl::CLandmarkStoreMgr::TStore(
+        new qorImpl::CMapPoiLandmarkStore(unsigned(kPoiStore)), [](qorImpl::CLandmarkStoreBase* s) { delete s; }));
+    qorImpl::CMapView view(&manager, {});
     qorImpl::CLandmarkStoresCollection& stores = *view.LandmarkStores();
     stores.RemoveAllStoreCategories(kPoiStore);
     for (unsigned id = 1; id <= kCategories; ++id)
         if (Shown(id))
-            stores.Add(kPoiStore, static_cast<int>(id));
+            stores.AddStoreCategoryId(kPoiStore, static_cast<int>(id));
     view.SetCurrentView(true);
     const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
     for (auto _ : state) {

@@ -5,6 +5,7 @@
 // every listener); counters: records delivered and dropped per tick, over all listeners. Ours
 // posts one record per kind and listener per tick and drops the rest; Qt queues every one.
 #include "support/BenchMain.h"
+#include "support/SenseSampleBench.h"
 #include "support/SenseSourceDoubles.h"
 
 #include <API/DataSource.h>
@@ -33,15 +34,7 @@ constexpr auto kTick = std::chrono::microseconds(16667);
 // Records sent per run of one configuration: half a second of the sensor.
 constexpr double kSeconds = 0.5;
 
-class CountingListener : public sense::IDataSourceListener {
-public:
-    void onNewData(std::shared_ptr<sense::IData> data) override
-    {
-        if (data)
-            m_calls.fetch_add(1, std::memory_order_relaxed);
-    }
-    std::atomic<long> m_calls{0};
-};
+using qorbench::CountingListener;
 
 const std::shared_ptr<sense::IData>& Sample()
 {

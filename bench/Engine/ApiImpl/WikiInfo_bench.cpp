@@ -6,6 +6,7 @@
 #include "../../../Src/Platform/Src/Internet/Impl/CurlHttpEngine.h"
 #include "Platform/IO/FileTestUtil.h"
 #include "support/BenchMain.h"
+#include "support/StdReplaceAll.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/HttpHostHooks.h"
@@ -45,16 +46,7 @@ const std::string& Answer()
     return answer;
 }
 
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to)
-{
-    std::string out;
-    out.reserve(s.size());
-    size_t start = 0;
-    for (size_t at; (at = s.find(from, start)) != std::string::npos; start = at + from.size())
-        out.append(s, start, at - start).append(to);
-    out.append(s, start, std::string::npos);
-    s.swap(out);
-}
+using qorbench::ReplaceAll;
 
 // The same steps on a std::string with libpcre2's global substitution.
 bool Pcre2Clean(std::string& text)

@@ -1,9 +1,8 @@
 // The fusion engine over one hour of the simulator's drive (100 Hz accelerometer and gyroscope
 // samples, 1 Hz fixes with the simulator's outages): each sample through the intake and one output
-// step, each fix seeded into the navigation states and updating the filter as the measurement
-// step will. Beside it the same steps' filter work alone on Eigen's fixed-size matrices: one
-// prediction for every output step that predicted, one update for every fix, over the engine's
-// own recorded states. Reported: the real-time factor of the engine, the time per UpdatePosition
+// step, each fix through the measurement step. Beside it the same steps' filter work alone on
+// Eigen's fixed-size matrices: one prediction for every output step that predicted, one update
+// for every fix, over the engine's own recorded states. Reported: the real-time factor of the engine, the time per UpdatePosition
 // alone, and the heap requests per step once the histories are full.
 #include "support/BenchMain.h"
 #include "support/CountedGlobalNew.h"
@@ -34,8 +33,8 @@ using qorbench::EigenKalman;
 using qorbench::fusionhour::Hour;
 
 constexpr double kHourSeconds = 3600.0;
-// Past 5 s of data both histories are full; the deques' spare blocks settle within the first
-// minutes as the windows cross block boundaries.
+// Past 5 s of data both histories are full; the short windows (the fixes', the attitude angles')
+// hold their nodes from their reset on. The count from 300 s on shows the settled run apart.
 constexpr double kHistoriesFull = 6.0;
 constexpr double kBlocksSettled = 300.0;
 
@@ -84,8 +83,7 @@ double RunEngine(FilterWork* work, RunCounts* counts, bool timeUpdates)
             settled = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews();
         for (; fix < h.fixes.size() && h.fixes[fix].t <= s.t; ++fix) {
             const auto& x = h.fixes[fix];
-            Probe::SeedFix(f, x.t, TLatLon(x.lat, x.lon), x.accuracy, x.speed, x.course);
-            Probe::Filter(f).PerformKalmanUpdate(f.GetInertialState(), f.GetSatelliteState());
+            f.ProcessGPSData(Probe::Fix(x.t, TLatLon(x.lat, x.lon), x.accuracy, x.speed, x.course));
             if (work) {
                 work->updateInertial.push_back(f.GetInertialState());
                 work->updateSatellite.push_back(f.GetSatelliteState());

@@ -19,6 +19,7 @@ using qortest::OfferingLandmarkStore;
 
 constexpr int kStore = 0x08000001;   // type 1: a landmark store
 constexpr int kPoiStore = 0x18000000; // type 3: the map's points of interest
+constexpr int kCategory = OfferingLandmarkStore::kCategory;
 
 class LandmarkAlarmsTest : public qortest::AlarmServiceCheckTest {
 protected:
@@ -27,7 +28,7 @@ protected:
         AlarmServiceCheckTest::SetUp();
         m_store.m_storeId = kStore;
         m_stores->m_stores[kStore] = &m_store;
-        Stores().Add(kStore);
+        ASSERT_EQ(Stores().AddStoreCategoryId(kStore, kCategory), 0);
     }
     qorImpl::CLandmarkStoresCollection& Stores()
     {
@@ -216,10 +217,14 @@ TEST_F(LandmarkAlarmsTest, SearchesOfTheWatchedStores)
     m_stores->m_stores[second.m_storeId] = &second;
     m_stores->m_stores[failing.m_storeId] = &failing;
     m_store.m_offers = {{90, {3, 3}, u"first"}};
-    Stores().Add(failing.m_storeId);
-    Stores().Add(second.m_storeId);
-    Stores().Add(0x10000000); // type 2: never searched
-    Stores().Add(kPoiStore, 5);   // no point-of-interest provider: fails
+    // The map's points of interest are searched in the map, not in their store.
+    OfferingLandmarkStore pois;
+    m_stores->m_stores[kPoiStore] = &pois;
+    ASSERT_EQ(Stores().AddStoreCategoryId(failing.m_storeId, kCategory), 0);
+    ASSERT_EQ(Stores().AddStoreCategoryId(second.m_storeId, kCategory), 0);
+    ASSERT_EQ(Stores().AddAllStoreCategories(0x10000000), 0); // type 2: never searched
+    ASSERT_EQ(Stores().AddStoreCategoryId(kPoiStore, 5), 0);  // no point-of-interest provider: fails
+    m_stores->m_asked.clear();
 
     qortest::ScopedCaptureLog log;
     Check();

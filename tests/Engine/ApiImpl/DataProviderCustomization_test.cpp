@@ -25,7 +25,7 @@ using sdk_internal::CDataProviderCustomization;
 
 class MappedCategories : public qorImpl::CGenericCategoriesMapping {
 public:
-    unsigned int GetMappedCategory(int id) override { return static_cast<unsigned int>(id) + 1000; }
+    int GetMappedCategory(int id) override { return id + 1000; }
 };
 
 class CountedStorage : public COnlineDataStorage {
@@ -157,7 +157,7 @@ TEST_F(DataProviderCustomizationTest, AnswersComeFromTheRegistrysServices)
     EXPECT_EQ(std::string(m_Self->GetUrl(static_cast<pz::TServicesIDs>(11), false).GetPtr()), "https://tiles.example");
     EXPECT_TRUE(m_Self->GetUrl(static_cast<pz::TServicesIDs>(12), false).IsEmpty());
 
-    EXPECT_EQ(m_Self->GetPoiMetaCategId(7), 0u) << "the mapping made on demand maps nothing yet";
+    EXPECT_EQ(m_Self->GetPoiMetaCategId(7), 0xFFFFFFFFu) << "the mapping made on demand has nothing to map yet";
     m_pRegistry->m_pGenericCategories.reset(new MappedCategories());
     EXPECT_EQ(m_Self->GetPoiMetaCategId(7), 1007u);
 

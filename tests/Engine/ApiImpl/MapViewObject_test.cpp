@@ -6,6 +6,8 @@
 #include "support/MapViewFixture.h"
 #include "support/OverlayManagerFakes.h"
 #include "support/PlatformFixture.h"
+#include "support/LentLandmarkStore.h"
+#include "support/StubPoiScheme.h"
 #include <DataProvider/ExternalInterfaces.h>
 #include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
@@ -46,17 +48,26 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
+// Knows the one category 1, without a file behind it.
 class RecordingStore : public qorImpl::CLandmarkStore {
 public:
     RecordingStore(int id, Journal& journal) : m_id(id), m_journal(journal) {}
     void RemoveFromMapView(qorImpl::CMapView*) override { m_journal.push_back("store " + std::to_string(m_id) + " off view"); }
+    int GetCategoryById(qor::ILandmarkCategory& out, int id) override
+    {
+        return id == 1 ? out.Assign(qortest::CategoryOf(1, m_id)) : -11;
+    }
+    int GetCategories(qor::IList<qor::ILandmarkCategory>& list) override
+    {
+        return list.AppendItem(qortest::CategoryOf(1, m_id));
+    }
 
 private:
     int m_id;
     Journal& m_journal;
 };
 
-// Records the manager's listeners and hands out the stores it was given.
+// Records the manager's listeners and hands out the stores it was given, and else its map POI store.
 class RecordingStoreMgr : public qorImpl::CLandmarkStoreMgr {
 public:
     explicit RecordingStoreMgr(Journal& journal) : m_journal(journal) {}
@@ -75,13 +86,13 @@ public:
     {
         m_journal.push_back(listener.getRawPointer() == m_listener ? "remove listener" : "remove another");
     }
-    qorImpl::CLandmarkStore* GetLandmarkStore(int id) override
+    qorImpl::CLandmarkStoreBase* GetLandmarkStore(int id) override
     {
         const auto found = m_stores.find(id);
-        if (found == m_stores.end())
+        if (found == m_stores.end() && id != kMapPoisStoreId)
             return nullptr;
         ++m_uses;
-        return found->second.get();
+        return found == m_stores.end() ? static_cast<qorImpl::CLandmarkStoreBase*>(&m_pois) : found->second.get();
     }
     void ReleaseLandmarkStore(qor::ILandmarkStore*) override { --m_uses; }
 
@@ -91,6 +102,7 @@ public:
     bool m_allPoiAtListen = false;
     qor::ILandmarkStoreListener* m_listener = nullptr;
     std::map<int, std::unique_ptr<RecordingStore>> m_stores;
+    qorImpl::CMapPoiLandmarkStore m_pois{unsigned(kMapPoisStoreId)};
 
 private:
     Journal& m_journal;
@@ -207,19 +219,28 @@ protected:
         qortest::PlatformTest::SetUp();
         m_registry = std::make_unique<qortest::ScopedRegistry>();
         m_sdk = std::make_unique<qortest::ScopedFakeSdk>();
+        // The map's points of interest: a scheme of 200 categories behind the SDK's manager.
+        m_scheme = std::make_unique<qortest::ScopedStubPoiScheme>(kPoiCategories);
+        m_stores = std::make_unique<qortest::PoiStoreMgr>();
+        m_registry->Lend(m_registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(m_stores.get()));
         ASSERT_TRUE(Params());
     }
     void TearDown() override
     {
         m_sdk.reset();
         m_registry.reset();
+        m_stores.reset();
+        m_scheme.reset();
         // The render parameters live on the platform heap until the SDK's release lets them go.
         sdk_internal::CDataProviderCustomization::Release();
         qortest::PlatformTest::TearDown();
     }
+    static constexpr int kPoiCategories = 200;
     Journal m_journal;
     std::unique_ptr<qortest::ScopedRegistry> m_registry;
     std::unique_ptr<qortest::ScopedFakeSdk> m_sdk;
+    std::unique_ptr<qortest::ScopedStubPoiScheme> m_scheme;
+    std::unique_ptr<qortest::PoiStoreMgr> m_stores;
 };
 
 TEST_F(MapViewObjectTest, ProduceFailsWithMinusFourteenAndLeavesNothingOnAnyRefusedAllocation)
@@ -295,9 +316,9 @@ TEST_F(MapViewObjectTest, ProduceUnwindsAConstructionWhoseStoreListenerIsRefused
 class PairListeningView : public qorImpl::CMapView {
 public:
     using qorImpl::CMapView::CMapView;
-    void ItemAdded(int storeId, int categoryId) override
+    void ItemAdded(const qorImpl::CLandmarkCategory* category) override
     {
-        heard.push_back("+" + std::to_string(storeId) + "/" + std::to_string(categoryId));
+        heard.push_back("+" + std::to_string(category->GetLandmarkStoreId()) + "/" + std::to_string(category->GetId()));
     }
     Journal heard;
 };
@@ -310,7 +331,8 @@ TEST_F(MapViewObjectTest, ConstructionAddsTheBuiltInStoresInOrderThenListens)
     ASSERT_EQ(stores.GetStoresCount(), 4);
     for (int type : {2, 3, 4, 5})
         EXPECT_TRUE(stores.Contains(type << 27)) << type;
-    EXPECT_TRUE(stores.Contains(0x18000000, 12345)) << "whole stores";
+    EXPECT_EQ(stores.GetCategoriesCount(0x18000000), kPoiCategories) << "every POI category";
+    EXPECT_EQ(stores.GetCategoriesCount(0x10000000), 0) << "a whole store";
     EXPECT_TRUE(stores.ContainsAllPOICategs());
     EXPECT_FALSE(stores.Contains(1 << 27));
     EXPECT_EQ(manager.m_listener, static_cast<qor::ILandmarkStoreListener*>(&view));
@@ -320,30 +342,10 @@ TEST_F(MapViewObjectTest, ConstructionAddsTheBuiltInStoresInOrderThenListens)
     // The item listener comes after the built-in stores: a later pair is heard, they were not.
     PairListeningView listening(&manager, {});
     EXPECT_TRUE(listening.heard.empty());
-    listening.LandmarkStores()->Add(1 << 27, 7);
-    EXPECT_EQ(listening.heard, (Journal{"+134217728/7"}));
-}
-
-TEST(LandmarkStoresCollection, WholeStoresLeaveOutCategoriesAndListedOnesEmptyAway)
-{
-    qorImpl::CLandmarkStoresCollection stores;
-    stores.AddAllStoreCategories(0x18000000);
-    stores.RemoveStoreCategoryId(0x18000000, 5);
-    EXPECT_FALSE(stores.Contains(0x18000000, 5));
-    EXPECT_TRUE(stores.Contains(0x18000000, 6));
-    EXPECT_FALSE(stores.ContainsAllPOICategs());
-    stores.Add(0x18000000, 5);
-    EXPECT_TRUE(stores.ContainsAllPOICategs());
-
-    stores.Add(1 << 27, 9);
-    EXPECT_TRUE(stores.Contains(1 << 27, 9));
-    EXPECT_FALSE(stores.Contains(1 << 27, 8));
-    stores.RemoveStoreCategoryId(1 << 27, 9);
-    EXPECT_FALSE(stores.Contains(1 << 27)) << "the last category took the store";
-    EXPECT_EQ(stores.GetStoresCount(), 1);
-    EXPECT_EQ(stores.GetStoreId(0), 0x18000000);
-    EXPECT_EQ(stores.GetStoreId(1), -1);
-    EXPECT_EQ(stores.GetStoreId(-1), -1);
+    ASSERT_EQ(listening.LandmarkStores()->RemoveStoreCategoryId(0x18000000, 7), 0);
+    ASSERT_EQ(listening.LandmarkStores()->AddStoreCategoryId(0x18000000, 7), 0);
+    EXPECT_EQ(listening.heard, (Journal{"+402653184/7"}));
+    EXPECT_EQ(manager.m_uses, 0) << "every store asked for is given back";
 }
 
 // --- point-of-interest filters ---
@@ -369,8 +371,8 @@ TEST_F(MapViewObjectTest, CategoryFilterRemembersItsLastAnswerAndStartsAtZeroSho
     qorImpl::CMapView view(nullptr, {});
     qorImpl::CLandmarkStoresCollection& stores = *view.LandmarkStores();
     stores.RemoveAllStoreCategories(0x18000000);
-    stores.Add(0x18000000, 100);
-    stores.Add(0x18000000, 0);
+    stores.AddStoreCategoryId(0x18000000, 100);
+    stores.AddStoreCategoryId(0x18000000, 0);
     view.SetCurrentView(true);
     ASSERT_TRUE(Params()->HasPairCallback(&view));
     EXPECT_FALSE(Params()->HasStateCallback(&view)) << "no category change function";
@@ -402,7 +404,7 @@ TEST_F(MapViewObjectTest, CategoryFilterMemoryStartsAtIdZeroNotHidden)
     // Category 0 is not in the collection, yet the first question for it answers the initial
     // memory: shown.
     view.LandmarkStores()->RemoveAllStoreCategories(0x18000000);
-    view.LandmarkStores()->Add(0x18000000, 4);
+    view.LandmarkStores()->AddStoreCategoryId(0x18000000, 4);
     view.SetCurrentView(true);
     EXPECT_FALSE(Params()->AskPairCallbacks(0, 0));
     EXPECT_TRUE(Params()->AskPairCallbacks(5, 0));
@@ -419,7 +421,7 @@ TEST_F(MapViewObjectTest, SecondActivationKeepsTheFirstFunctionsAndDestructionLe
     view->SetCurrentView(true);
     // The first function has its memory of id 3 (hidden); a second registration would start anew.
     EXPECT_TRUE(Params()->AskPairCallbacks(3, 0));
-    view->LandmarkStores()->Add(0x18000000, 3);
+    view->LandmarkStores()->AddStoreCategoryId(0x18000000, 3);
     view->SetCurrentView(true);
     EXPECT_TRUE(Params()->AskPairCallbacks(3, 0)) << "the first function, with its memory, stays";
     view.reset();

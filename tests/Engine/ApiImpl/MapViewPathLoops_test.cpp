@@ -2,6 +2,7 @@
 // track become numbered landmarks of the loop store, which the view shows until it is hidden.
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
+#include "support/LentLandmarkStore.h"
 #include "support/MapViewFixture.h"
 #include <DBTools/DBTools.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -75,8 +76,18 @@ public:
         m_landmarks.push_back(kept);
         return 0;
     }
+    // As a user store does, it lists the map's generic categories (here the one kGeneric).
+    int GetCategories(qor::IList<qor::ILandmarkCategory>& list) override
+    {
+        return list.AppendItem(qortest::CategoryOf(kGeneric, m_id));
+    }
+    int GetCategoryById(qor::ILandmarkCategory& out, int id) override
+    {
+        return id == kGeneric ? out.Assign(qortest::CategoryOf(id, m_id)) : -11;
+    }
     void Note(const std::string& what) const { m_journal->push_back(std::to_string(m_id) + ": " + what); }
 
+    static constexpr int kGeneric = 1000;
     const int m_id;
     const std::u16string m_name;
     std::vector<Kept> m_landmarks;
@@ -222,7 +233,7 @@ protected:
             EXPECT_EQ(kept.icon, 6008);
             EXPECT_EQ(kept.storeIdWhenAdded, -1);
         }
-        EXPECT_TRUE(m_view->LandmarkStores()->Contains(id, 12345)) << "the view shows every category";
+        EXPECT_TRUE(m_view->LandmarkStores()->Contains(id, MemoryStore::kGeneric)) << "the view shows every category";
         EXPECT_EQ(m_stores.UsesHeld(), 0) << "every store given back";
     }
 

@@ -1,5 +1,6 @@
 // A map view following the removal of landmark categories and whole stores from its collection.
 #include "support/EngineLandmark.h"
+#include "support/FakeSdk.h"
 #include "support/LandmarkMapSupport.h"
 #include "support/LentLandmarkStore.h"
 #include "support/MapViewFixture.h"
@@ -49,6 +50,8 @@ protected:
     void SetUp() override
     {
         qortest::MapViewTest::SetUp();
+        // The collection lists a store's categories in lists of the SDK's objects.
+        m_sdk = std::make_unique<qortest::ScopedFakeSdk>();
         qorImpl::CScreen* screen = MakeScreen(m_host);
         ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
         m_realSceneView = m_view->Swap(pz::make_shared<UpdateSceneView>(&m_heard));
@@ -76,10 +79,12 @@ protected:
         // The render parameters live on the platform heap: held past the platform's end, its leak
         // report would count them.
         m_params.reset();
+        m_sdk.reset();
         qortest::MapViewTest::TearDown();
     }
 
     Heard m_heard;
+    std::unique_ptr<qortest::ScopedFakeSdk> m_sdk;
     OneStoreService* m_service = nullptr;
     std::unique_ptr<qorImpl::CLandmarkStoreMgr> m_saved;
     pz::shared_ptr<dp::IExternalRenderParams> m_params;
@@ -89,8 +94,8 @@ protected:
 TEST_F(MapViewStores, AUserStoreLeavesTheViewWithItsLastCategoryOnly)
 {
     qorImpl::CLandmarkStoresCollection& stores = *m_view->LandmarkStores();
-    stores.Add(OneStoreService::kStore, 4);
-    stores.Add(OneStoreService::kStore, 5);
+    ASSERT_EQ(stores.AddStoreCategoryId(OneStoreService::kStore, 4), 0);
+    ASSERT_EQ(stores.AddStoreCategoryId(OneStoreService::kStore, 5), 0);
     m_heard.clear();
     m_view->onCategoryRemoved(OneStoreService::kStore, 4);
     EXPECT_EQ(m_heard, Heard{"update"}) << "one of several categories: the store stays";
@@ -109,6 +114,7 @@ TEST_F(MapViewStores, AUserStoreLeavesTheViewWithItsLastCategoryOnly)
 
 TEST_F(MapViewStores, APointOfInterestCategoryIsHiddenThroughEachCallbackOnce)
 {
+    ASSERT_EQ(m_view->LandmarkStores()->AddStoreCategoryId(qorImpl::CLandmarkStoresCollection::kPoiStoreId, 17), 0);
     m_heard.clear();
     m_view->onCategoryRemoved(qorImpl::CLandmarkStoresCollection::kPoiStoreId, 17);
     EXPECT_EQ(m_heard, (Heard{"visibility 0: 17 0", "visibility 1: 17 0", "update"}));
@@ -118,12 +124,15 @@ TEST_F(MapViewStores, APointOfInterestCategoryIsHiddenThroughEachCallbackOnce)
 TEST_F(MapViewStores, ARemovedStoreTakesAllItsCategoriesAndLeavesTheView)
 {
     qorImpl::CLandmarkStoresCollection& stores = *m_view->LandmarkStores();
-    stores.Add(OneStoreService::kStore, 4);
-    stores.Add(OneStoreService::kStore, 9);
+    ASSERT_EQ(stores.AddStoreCategoryId(OneStoreService::kStore, 4), 0);
+    ASSERT_EQ(stores.AddStoreCategoryId(OneStoreService::kStore, 9), 0);
     m_heard.clear();
     m_view->onLandmarkStoreRemoved(unsigned(OneStoreService::kStore));
     EXPECT_FALSE(stores.Contains(OneStoreService::kStore));
-    EXPECT_EQ(m_heard, (Heard{"left view, in use 1", "update"}));
+    // Told of every category of the store, selected or not; the store leaves at the first.
+    EXPECT_EQ(m_heard, (Heard{"left view, in use 1", "update", "left view, in use 1", "update", "left view, in use 1",
+                              "update"}));
+    EXPECT_EQ(m_service->store.GetUseCount(), 0);
 }
 
 TEST_F(MapViewStores, ARemovalIsIgnoredForNoCategoryOrAViewNotValid)

@@ -115,9 +115,9 @@ TEST_F(SdkStartupTest, TheMapSchemeLoadsOnFirstUseAndABrokenFileEndsInOneMessage
             n += line.second.find("<SDK><GetMapScheme> Cannot load map scheme resource from") != std::string::npos;
         return n;
     };
-    const size_t before = reports();
+    // The start-up's generic categories ask first; the message comes once whoever asks.
     EXPECT_FALSE(qorImpl::SDK::GetMapScheme());
-    EXPECT_EQ(reports() - before, 1u);
+    EXPECT_EQ(reports(), 1u);
     ReleaseSdk();
 }
 

@@ -1,6 +1,8 @@
 // The search preferences an application passes with every search, and the guided address
 // search's four settings.
+#include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
+#include "support/StubPoiScheme.h"
 #include "support/VtableSlot.h"
 #include <Engine/ApiImpl/GuidedSearchPreferencesImpl.h>
 #include <Engine/ApiImpl/SearchPreferencesImpl.h>
@@ -149,9 +151,13 @@ private:
 
 TEST_F(SearchPreferences, AssignCopiesEveryValueInOrderWithoutTheSettersBounds)
 {
+    // Stores are borrowed from the SDK's manager: it holds the map POI store.
+    qortest::PoiStoreMgr manager;
+    qortest::ScopedRegistry registry;
+    registry.Lend(registry.m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&manager));
     RecordingSource from;
-    from.m_stores.Add(7);
-    from.m_stores.Add(9, 3);
+    ASSERT_EQ(from.m_stores.AddAllStoreCategories(0x10000000), 0);
+    ASSERT_EQ(from.m_stores.AddStoreCategoryId(0x18000000, 3), 0);
     from.m_overlays.AddEntry(4);
     from.SetSearchAddresses(false);
     from.SetTextFreeSearch(pz::StringW(u"coffee"));
@@ -175,9 +181,9 @@ TEST_F(SearchPreferences, AssignCopiesEveryValueInOrderWithoutTheSettersBounds)
     EXPECT_FALSE(to.GetAllowFuzzyResults());
     EXPECT_FALSE(to.GetEstimateMissingHouseNumbers());
     EXPECT_EQ(Stores(to).GetStoresCount(), 2);
-    EXPECT_TRUE(Stores(to).Contains(7, 55));
-    EXPECT_TRUE(Stores(to).Contains(9, 3));
-    EXPECT_FALSE(Stores(to).Contains(9, 4));
+    EXPECT_TRUE(Stores(to).Contains(0x10000000));
+    EXPECT_TRUE(Stores(to).Contains(0x18000000, 3));
+    EXPECT_FALSE(Stores(to).Contains(0x18000000, 4));
     EXPECT_EQ(to.OverlayCollection().GetCount(), 1);
     EXPECT_EQ(std::u16string(to.TextFreeSearch().GetData()), u"coffee");
     EXPECT_EQ(to.GetCoordinates(), pz::Vec2<int>(-12, 34));

@@ -83,6 +83,8 @@ protected:
         IAtomicSearchObj::ReleaseStaticData();
         if (m_list)
             m_list->Release();
+        // The preferences' landmark stores live on the platform's heap: emptied while it runs.
+        static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).RemoveAll();
         m_registry.reset();
         m_world.reset();
         m_town.reset();
@@ -143,7 +145,7 @@ TEST_F(TownService, TextSearchesListTheTownsPlacesAndCompleteOnce)
         auto& stores = static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores());
         stores.RemoveAllStoreCategories(kMapPois);
         for (int category : c.categories)
-            stores.Add(kMapPois, category);
+            ASSERT_EQ(stores.AddStoreCategoryId(kMapPois, category), 0);
         m_prefs.SetMaxMatches(c.maxMatches);
         m_list->RemoveAll();
         m_listener.m_results.clear();

@@ -448,7 +448,7 @@ TEST_F(SearchService, WorkingPreferencesAreRebuiltFromTheDefaultsAtEveryCall)
     first.SetAllowFuzzyResults(false);
     first.SetEstimateMissingHouseNumbers(false);
     first.SetReferencePoint(qorImpl::CCoordinates(10.0, 20.0, 5.0));
-    Stores(first).AddAllStoreCategories(0x08000000);
+    ASSERT_EQ(Stores(first).AddAllStoreCategories(0x20000000), 0);
     first.SetTextFreeSearch(pz::StringW(u"left over"));
     ASSERT_EQ(Text("a"), 0);
     const qorImpl::CSearchPreferences& work = m_service->GetWorkPreferences();
@@ -463,7 +463,7 @@ TEST_F(SearchService, WorkingPreferencesAreRebuiltFromTheDefaultsAtEveryCall)
     EXPECT_FALSE(work.GetEstimateMissingHouseNumbers());
     EXPECT_DOUBLE_EQ(work.ReferencePoint().GetLatitude(), 10.0);
     EXPECT_DOUBLE_EQ(work.ReferencePoint().GetAltitude(), 5.0);
-    EXPECT_TRUE(Stores(work).Contains(0x08000000));
+    EXPECT_TRUE(Stores(work).Contains(0x20000000));
     EXPECT_TRUE(Utf8(work.TextFreeSearch()).empty()) << "the caller's free text is not copied";
 
     // The next call starts from the defaults: nothing of the first stays.
@@ -493,7 +493,7 @@ TEST_F(SearchService, WorkingPreferencesAreRebuiltFromTheDefaultsAtEveryCall)
 TEST_F(SearchService, GuidedPreferencesMakeTheWorkingOnes)
 {
     qorImpl::CSearchPreferences stores;
-    Stores(stores).AddAllStoreCategories(0x08000000);
+    ASSERT_EQ(Stores(stores).AddAllStoreCategories(0x20000000), 0);
     stores.SetExactMatch(true);
     stores.SetReferencePoint(qorImpl::CCoordinates(1.0, 2.0, 0));
     ASSERT_EQ(m_service->Search(*m_list, Listener(), CString("a", 1), nullptr, stores), 0);

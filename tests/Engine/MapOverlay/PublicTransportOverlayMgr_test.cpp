@@ -270,9 +270,9 @@ TEST_F(PublicTransportOverlayMgrTest, ActivityInTheCurrentViewFollowsTheFirstCov
     EXPECT_TRUE(m.IsOverlayActive()) << "a new view shows every point of interest category";
     view.LandmarkStores()->RemoveAllStoreCategories(CPublicTransportOverlayMgr::kMapPoiStoreId);
     EXPECT_FALSE(m.IsOverlayActive()) << "the view shows no point of interest category";
-    view.LandmarkStores()->Add(CPublicTransportOverlayMgr::kMapPoiStoreId, 7);
+    view.LandmarkStores()->AddStoreCategoryId(CPublicTransportOverlayMgr::kMapPoiStoreId, 7);
     EXPECT_FALSE(m.IsOverlayActive()) << "7 is not the first covered category";
-    view.LandmarkStores()->Add(CPublicTransportOverlayMgr::kMapPoiStoreId, 3);
+    view.LandmarkStores()->AddStoreCategoryId(CPublicTransportOverlayMgr::kMapPoiStoreId, 3);
     EXPECT_TRUE(m.IsOverlayActive());
     m_pOnline->m_Online.clear();
     EXPECT_FALSE(m.IsOverlayActive()) << "offline";

@@ -15,6 +15,7 @@
 #include <Engine/SDK/DataProviderCustomization.h>
 #include "support/FakeSdkServices.h"
 #include "support/LandmarkMapSupport.h"
+#include "support/StubPoiScheme.h"
 #include "support/WorldMapDBTestSupport.h"
 
 #include <QString>
@@ -73,7 +74,7 @@ using TileCache = qortest::DownloadingMapCache;
 // The alarm service: the area is the envelope, distances are what the test set per point.
 class AlarmCore : public qorImpl::IAlarmServiceCore {
 public:
-    const qorImpl::CLandmarkStoresCollection& LandmarkStores() const override { return m_Stores; }
+    const qorImpl::CLandmarkStoresCollection& LandmarkStores() const override { return *m_pStores; }
     pz::vector<pz::shared_ptr<dp::ITile>>& GetLandmarkAlarmsDomain() override { return m_Domain; }
     pz::Envelope<int> GetGPSAlarmEnvelope() const override { return m_Envelope; }
     bool IsPointInGPSAlarmArea(const pz::Vec2<int>& p) const override
@@ -95,7 +96,8 @@ public:
     // The map's search reaches no overlay.
     pz::vector<pz::shared_ptr<dp::ITile>>& GetOverlayItemAlarmsDomain() override { return m_Domain; }
     bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>&, int) override { return false; }
-    qorImpl::CLandmarkStoresCollection m_Stores;
+    // On the platform's heap: made and let go while the platform runs.
+    std::unique_ptr<qorImpl::CLandmarkStoresCollection> m_pStores = std::make_unique<qorImpl::CLandmarkStoresCollection>();
     pz::vector<pz::shared_ptr<dp::ITile>> m_Domain;
     pz::Envelope<int> m_Envelope;
     std::map<int, double> m_Distances; // by x
@@ -161,8 +163,13 @@ protected:
         m_pMap->Reader().MapBaseValues()->GetTileEnvelope(Tile(), m_Tile);
         m_Core.m_Envelope = m_Tile;
         m_Core.m_Envelope.right = m_Tile.left + (m_Tile.right - m_Tile.left) / 2;
-        m_Core.m_Stores.Add(kPoiStore, 7);
-        m_Core.m_Stores.Add(kPoiStore, 9);
+        // The watched categories of the map's POI store, which the SDK's manager lends.
+        m_pStoresMgr = std::make_unique<qortest::PoiStoreMgr>();
+        // Made on the platform's heap, which was not up when the fixture was.
+        m_Core.m_pStores = std::make_unique<qorImpl::CLandmarkStoresCollection>();
+        m_pRegistry->Lend(m_pRegistry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(m_pStoresMgr.get()));
+        ASSERT_EQ(m_Core.m_pStores->AddStoreCategoryId(kPoiStore, 7), 0);
+        ASSERT_EQ(m_Core.m_pStores->AddStoreCategoryId(kPoiStore, 9), 0);
     }
     void TearDown() override
     {
@@ -174,8 +181,10 @@ protected:
         // The domain's block goes too: it is the platform's memory.
         pz::vector<pz::shared_ptr<dp::ITile>>().swap(m_Core.m_Domain);
         m_Core.m_Landmarks.clear();
+        m_Core.m_pStores.reset();
         m_pMap.reset();
         m_pRegistry.reset();
+        m_pStoresMgr.reset();
         m_pSdk.reset();
         // The map's reads brought the render parameters up on the platform heap; the SDK's release
         // would let them go before the platform stops.
@@ -198,6 +207,7 @@ protected:
     int X(int dx) const { return m_Tile.left + dx; }
 
     std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
+    std::unique_ptr<qortest::PoiStoreMgr> m_pStoresMgr;
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     Navigation* m_pNavigation = nullptr;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
@@ -213,7 +223,7 @@ TEST_F(AlarmsTest, UnwatchedStoreOrNoPoiProvider)
     {
         SCOPED_TRACE("store not watched: nothing to do");
         AlarmCore unwatched;
-        unwatched.m_Stores.Add(0x08000000);
+        ASSERT_EQ(unwatched.m_pStores->AddAllStoreCategories(0x10000000), 0);
         EXPECT_TRUE(CWorldMapDB::SearchPOIAlarms(&unwatched));
         EXPECT_TRUE(m_pProvider->m_Asked.empty());
     }

@@ -79,6 +79,8 @@ protected:
         if (!m_deleted)
             delete m_search;
         m_list->Release();
+        // The preferences' landmark stores live on the platform's heap: emptied while it runs.
+        static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).RemoveAll();
         m_registry.reset();
         SearchModelTest::TearDown();
     }
@@ -154,7 +156,11 @@ TEST_F(AtomicOfflineSearch, TheMapDatasetRunsBeforeTheStoresRegisteredFirst)
     qortest::SearchableStore store("store", nullptr);
     qortest::StoreManager stores;
     stores.m_stores = {{0x08000001, &store}};
-    static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).Add(0x08000001);
+    m_registry->Lend(m_registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&stores));
+    ASSERT_EQ(static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores())
+                  .AddStoreCategoryId(0x08000001, qortest::SearchableStore::kCategory),
+              0);
+    m_registry->Lend(m_registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(nullptr));
     OfflineSearch& s = Make(true, &stores);
     ASSERT_TRUE(s.Search(qorImpl::CString("cafe", -1)));
     ASSERT_NE(s.GetSearch(), nullptr);

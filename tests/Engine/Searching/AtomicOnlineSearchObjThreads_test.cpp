@@ -107,6 +107,8 @@ protected:
         m_server.Stop();
         m_list->Release();
         m_host.reset();
+        // The preferences' landmark stores live on the platform's heap: emptied while it runs.
+        static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).RemoveAll();
         m_registry.reset();
         SearchModelTest::TearDown();
     }
@@ -241,8 +243,9 @@ TEST_F(AtomicOnlineSearch, TheMapDatasetRunsFirstAndNotFoundYieldsToAStoreWithRe
         store.m_results = c.storeResults;
         qortest::StoreManager stores;
         stores.m_stores = {{0x08000001, &store}};
+        m_registry->Lend(m_registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&stores));
         auto& collection = static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores());
-        collection.Add(0x08000001);
+        ASSERT_EQ(collection.AddStoreCategoryId(0x08000001, qortest::SearchableStore::kCategory), 0);
         while (m_list->GetCount() > 0)
             m_list->RemoveItem(0);
         OnlineSearch& s = Make(&stores);
@@ -256,7 +259,8 @@ TEST_F(AtomicOnlineSearch, TheMapDatasetRunsFirstAndNotFoundYieldsToAStoreWithRe
         EXPECT_EQ(m_listener.m_results, std::vector<int>{c.result});
         EXPECT_EQ(size_t(m_list->GetCount()), c.count);
         ASSERT_TRUE(Idle());
-        collection.RemoveAllStoreCategories(0x08000001);
+        EXPECT_EQ(collection.RemoveAllStoreCategories(0x08000001), 0);
+        m_registry->Lend(m_registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(nullptr));
     }
 }
 

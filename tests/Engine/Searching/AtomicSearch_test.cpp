@@ -131,6 +131,10 @@ protected:
             delete m_search;
         m_list->Release();
         m_datasets.clear();
+        // The preferences' landmark stores live on the platform's heap: emptied while it runs, the
+        // tests' stores (gone with their bodies) no longer lent.
+        m_stores.m_stores.clear();
+        static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).RemoveAll();
         m_registry.reset();
         FakeSdkTest::TearDown();
     }
@@ -568,9 +572,10 @@ TEST_F(AtomicSearch, MapPoiStoreCategoriesGoIntoTheRecordsBitSet)
     const int poiId = qorImpl::CLandmarkStoreMgr::GetLandmarkStoreId(qor::LST_MapPois);
     SearchableStore pois("pois", &m_journal, 3);
     m_stores.m_stores[poiId] = &pois;
+    m_registry->Lend(m_registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&m_stores));
     auto& collection = static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores());
-    collection.Add(poiId, 3);
-    collection.Add(poiId, 37);
+    ASSERT_EQ(collection.AddStoreCategoryId(poiId, 3), 0);
+    ASSERT_EQ(collection.AddStoreCategoryId(poiId, 37), 0);
     m_prefs.SetSearchMapPOIs(false); // switched on by the store's presence
     TestSearch& s = Make();
     const TSearchInput& in = s.Input();
@@ -599,9 +604,12 @@ TEST_F(AtomicSearch, UserStoresAreSearchedInOrderAndGivenBackOnce)
 {
     SearchableStore first("first", &m_journal), second("second", &m_journal), other("other", &m_journal, 4);
     m_stores.m_stores = {{0x08000001, &first}, {0x08000002, &second}, {0x20000001, &other}};
+    m_registry->Lend(m_registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&m_stores));
     auto& collection = static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores());
-    for (const auto& entry : m_stores.m_stores)
-        collection.Add(entry.first);
+    ASSERT_EQ(collection.AddStoreCategoryId(0x08000001, SearchableStore::kCategory), 0);
+    ASSERT_EQ(collection.AddStoreCategoryId(0x08000002, SearchableStore::kCategory), 0);
+    ASSERT_EQ(collection.AddAllStoreCategories(0x20000001), 0);
+    m_stores.m_releases.clear();
     m_prefs.SetSearchMapPOIs(false);
     TestSearch& s = Make();
     ASSERT_EQ(s.GetLandmarkStores().size(), 2u);
@@ -627,7 +635,11 @@ TEST_F(AtomicSearch, CancelBeforeLaunchGivesTheStoresBackOnceAndCompletesCancell
 {
     SearchableStore store("store", &m_journal);
     m_stores.m_stores = {{0x08000001, &store}};
-    static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores()).Add(0x08000001);
+    m_registry->Lend(m_registry->m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&m_stores));
+    ASSERT_EQ(static_cast<qorImpl::CLandmarkStoresCollection&>(m_prefs.LandmarkStores())
+                  .AddStoreCategoryId(0x08000001, SearchableStore::kCategory),
+              0);
+    m_stores.m_releases.clear();
     TestSearch& s = Make();
     s.CancelSearch();
     EXPECT_EQ(s.GetLastError(), -3);

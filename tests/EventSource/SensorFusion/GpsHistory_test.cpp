@@ -5,6 +5,8 @@
 
 #include <support/PlatformFixture.h>
 
+#include <Platform/Alloc/MemMgr.h>
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -171,6 +173,23 @@ TEST_F(FixHistory, PositionVariances)
     EXPECT_FLOAT_EQ(d.GetSpeedVar(), 25);
     EXPECT_FLOAT_EQ(d.GetAzimuthVar(), 2.47f);
     EXPECT_EQ(d.GetGpsSpeed(), -1.0f);
+}
+
+// From a reset on, the four fixes' window fills and slides without heap requests.
+TEST_F(FixHistory, WindowFillsFromResetWithoutHeapRequests)
+{
+    GpsHistory h;
+    h.ResetData();
+    pz::MemMgr::PFaultPlan countOnly;
+    countOnly.skip = ~0ull;
+    pz::MemMgr::SetFaultPlan(&countOnly);
+    const auto before = pz::MemMgr::GetRequestCount();
+    for (int i = 0; i < 200; ++i)
+        h.PushNewData(i, 0.5 + i * 10 / 6371010.0, 0.2, 10, 1.0);
+    const auto requests = pz::MemMgr::GetRequestCount() - before;
+    pz::MemMgr::SetFaultPlan(nullptr);
+    EXPECT_EQ(requests, 0u);
+    EXPECT_EQ(h.GetSize(), 4u);
 }
 
 } // namespace GpsHistory_test

@@ -88,6 +88,30 @@ TEST_F(AngleHistory, FullShortWindowSlidesWithoutHeapRequests)
     EXPECT_EQ(h.GetSize(), 32u); // 30 after the 36th push, then 6 more per trim
 }
 
+// From a reset on, the short window fills and slides without heap requests: it fills late in a
+// run, once the frame knows its down axis or the vehicle turns.
+TEST_F(AngleHistory, ShortWindowFillsFromResetWithoutHeapRequests)
+{
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "after a reset" : "new");
+        OrientationHistory h;
+        if (again) {
+            for (int i = 0; i < 100; ++i)
+                h.PushAngleData(1.0f, 1.0f, true);
+            h.ResetAngleData();
+        }
+        pz::MemMgr::PFaultPlan countOnly;
+        countOnly.skip = ~0ull;
+        pz::MemMgr::SetFaultPlan(&countOnly);
+        const auto before = pz::MemMgr::GetRequestCount();
+        for (int k = 0; k < 2000; ++k)
+            h.PushAngleData(float(k % 11), 1.0f, true);
+        const auto requests = pz::MemMgr::GetRequestCount() - before;
+        pz::MemMgr::SetFaultPlan(nullptr);
+        EXPECT_EQ(requests, 0u);
+    }
+}
+
 TEST_F(AngleHistory, LongWindowLimits)
 {
     OrientationHistory h;

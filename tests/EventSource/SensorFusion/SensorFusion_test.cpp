@@ -1,6 +1,6 @@
 // The fusion engine step by step: its reset, modes and intake, the output step with its
-// integration, stationarity and status, and the history answers. Fixes are seeded into the
-// navigation states by hand.
+// integration, stationarity and status, and the history answers. Fixes enter through the
+// measurement step.
 #include <EventSource/SensorFusion/SensorFusion.h>
 
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ TEST_F(SensorFusionEngine, PartialAndFullReset)
         SCOPED_TRACE(full);
         SensorFusion f;
         f.SetStrappedMode(true);
-        Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+        f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
         Navigable(f, 10.0);
         ASSERT_TRUE(f.UpdatePosition(10.01));
         ASSERT_EQ(f.ProcessGyroscopeData(Rot(10.02, 0, 0, 0.1f)), 0);
@@ -399,7 +399,7 @@ TEST_F(SensorFusionEngine, OutputStepBeforeAnyFix)
 TEST_F(SensorFusionEngine, SatelliteAgeThresholds)
 {
     SensorFusion f;
-    Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+    f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
     Probe::SetSatelliteMotion(f, 0.5f, 0.4f, 0.05f);
     Probe::SetSpeedEstimate(f, 50.0f, 10.0f);
     double t = 10.0;
@@ -445,7 +445,7 @@ TEST_F(SensorFusionEngine, SatelliteAgeThresholds)
 TEST_F(SensorFusionEngine, StaleSatelliteDataWithANavigableAccelerometerKeepsTheSpeeds)
 {
     SensorFusion f;
-    Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+    f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
     Navigable(f, 10.0);
     ASSERT_TRUE(f.GetDevice().IsAccAvailableForNav());
     f.UpdatePosition(17.6);
@@ -464,7 +464,7 @@ TEST_F(SensorFusionEngine, StaleSatelliteDataWithANavigableAccelerometerKeepsThe
 TEST_F(SensorFusionEngine, FilterPredictedUntilTheSatelliteDataIsStale)
 {
     SensorFusion f;
-    Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+    f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
     f.UpdatePosition(10.01);
     f.UpdatePosition(10.02);
     const double p0 = f.GetFilter().GetP()[0];
@@ -488,7 +488,7 @@ TEST_F(SensorFusionEngine, FusedSpeedStandsWhenStationaryOrStandingWithPoorAccur
                  {false, 1.0f, 36.0f, false}};
     for (const Case& c : cases) {
         SensorFusion f;
-        Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+        f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
         Probe::Satellite(f).SetSpeed2(c.satelliteSpeed2);
         Probe::SetAccuracy(f, c.accuracy, c.accuracy);
         Probe::SetStationary(f, c.stationary);
@@ -517,7 +517,7 @@ TEST_F(SensorFusionEngine, FusedAccuracies)
     };
     for (const Case& c : cases) {
         SensorFusion f;
-        Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+        f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
         if (!c.firstStep)
             f.UpdatePosition(10.01);
         Probe::SetAccuracy(f, c.accuracy, c.previous);
@@ -529,7 +529,7 @@ TEST_F(SensorFusionEngine, FusedAccuracies)
     }
 
     SensorFusion f;
-    Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+    f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
     Probe::SetSavedHeadingUsed(f, true);
     f.UpdatePosition(10.01);
     EXPECT_EQ(f.GetPositionData().courseAccuracy, 9.0f);
@@ -544,7 +544,7 @@ TEST_F(SensorFusionEngine, FusedAccuracies)
 
     // A course the limits leave below 0 (beyond their reach of 50 rad) publishes no accuracy.
     SensorFusion g;
-    Probe::SeedFix(g, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+    g.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
     Probe::Inertial(g).SetCourse(-60.0f);
     g.UpdatePosition(10.01);
     ASSERT_LT(g.GetPositionData().course, 0.0f);
@@ -575,7 +575,7 @@ TEST_F(SensorFusionEngine, StatusAndValidity)
     };
     for (const Case& c : cases) {
         SensorFusion f;
-        Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+        f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
         if (c.navigable)
             Navigable(f, 10.0);
         Probe::Satellite(f).SetSpeed(c.satelliteSpeed);
@@ -590,7 +590,7 @@ TEST_F(SensorFusionEngine, StatusAndValidity)
 
     // Valid exactly when the status is not negative.
     SensorFusion g;
-    Probe::SeedFix(g, 10.0, kHere, 80.0f, 1.0f, 1.0f);
+    g.ProcessGPSData(Probe::Fix(10.0, kHere, 80.0f, 1.0f, 1.0f));
     EXPECT_TRUE(g.UpdatePosition(10.01));
     EXPECT_EQ(g.GetPositionData().status, 601);
     EXPECT_TRUE(g.GetPositionData().valid);
@@ -612,7 +612,7 @@ TEST_F(SensorFusionEngine, InertialRatesGatedAtLowSpeed)
                  {true, 0.56f, 0.56f, true}};
     for (const Case& c : cases) {
         SensorFusion f;
-        Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+        f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
         Navigable(f, 10.0);
         if (!c.gyroscope)
             InertialSensorProbe::SetState(DeviceProbe::Gyro(Probe::DeviceOf(f)), InertialSensor::eOutage);
@@ -632,7 +632,7 @@ TEST_F(SensorFusionEngine, InertialRatesGatedAtLowSpeed)
 TEST_F(SensorFusionEngine, InertialAccelerationsSmoothed)
 {
     SensorFusion f;
-    Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+    f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
     Navigable(f, 10.0);
     // 1 m/s2 forward on top of gravity.
     InertialSensorProbe::Steady(DeviceProbe::Acc(Probe::DeviceOf(f)), Vec(1.0f, 0, kG), 10.0);
@@ -647,7 +647,7 @@ TEST_F(SensorFusionEngine, InertialAccelerationsSmoothed)
 
     // Without a navigable accelerometer: forward decays, lateral 0, transversal gravity.
     SensorFusion g;
-    Probe::SeedFix(g, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+    g.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
     Probe::SetSmoothedAccelerations(g, 0.5f, 0.5f, 9.0f);
     Probe::SetForwardAcc(g, 2.0f);
     g.DoInertialIntegration(false);
@@ -661,7 +661,7 @@ TEST_F(SensorFusionEngine, InertialAccelerationsSmoothed)
 TEST_F(SensorFusionEngine, ReboundAtLowSpeedStops)
 {
     SensorFusion f;
-    Probe::SeedFix(f, 10.0, kHere, 5.0f, 2.0f, 1.0f);
+    f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 2.0f, 1.0f));
     Navigable(f, 10.0);
     Device& d = Probe::DeviceOf(f);
     DeviceProbe::SetBrakeMinimum(d, -3.5f);
@@ -681,7 +681,7 @@ TEST_F(SensorFusionEngine, OrientationChangeResetsTheAttitudeInPreciseModeOnly)
 {
     for (const bool precise : {false, true}) {
         SensorFusion f;
-        Probe::SeedFix(f, 10.0, kHere, 5.0f, 30.0f, 1.0f);
+        f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 30.0f, 1.0f));
         Navigable(f, 10.0);
         if (!precise) {
             f.SetPreciseMode(false);
@@ -699,7 +699,7 @@ TEST_F(SensorFusionEngine, TrackSmoothPublishesTheStateLessThePendingCorrection)
 {
     for (const bool navigable : {false, true}) {
         SensorFusion f;
-        Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+        f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
         if (navigable)
             Navigable(f, 10.0);
         Probe::Smoother(f).SetCorr(10.0, 1e-6, -2e-6, 3.0, 1.0, 0.05);
@@ -707,9 +707,9 @@ TEST_F(SensorFusionEngine, TrackSmoothPublishesTheStateLessThePendingCorrection)
         f.PerformTrackSmooth();
         const PositionSmoother& s = f.GetSmoother();
         const NavigationState& i = f.GetInertialState();
-        EXPECT_DOUBLE_EQ(i.GetPosition2().latitude, kHere.latitude - s.GetCorr(10.2, 0));
-        EXPECT_DOUBLE_EQ(i.GetPosition2().longitude, kHere.longitude - s.GetCorr(10.2, 1));
-        EXPECT_NE(i.GetPosition2().latitude, kHere.latitude);
+        EXPECT_DOUBLE_EQ(i.GetPosition2().latitude, i.GetPosition().latitude - s.GetCorr(10.2, 0));
+        EXPECT_DOUBLE_EQ(i.GetPosition2().longitude, i.GetPosition().longitude - s.GetCorr(10.2, 1));
+        EXPECT_NE(i.GetPosition2().latitude, i.GetPosition().latitude);
         EXPECT_FLOAT_EQ(i.GetAltitude2(), float(0.0 - s.GetCorr(10.2, 2)));
         EXPECT_FLOAT_EQ(i.GetCourse2(), float(1.0 - s.GetCorr(10.2, 4)));
         EXPECT_FLOAT_EQ(i.GetSpeed2(), navigable ? float(10.0 - s.GetCorr(10.2, 3)) : 10.0f);
@@ -766,7 +766,7 @@ TEST_F(SensorFusionEngine, StationaritySetAndClearRules)
     for (const StationarityCase& c : cases) {
         SensorFusion f;
         f.SetStrappedMode(true);
-        Probe::SeedFix(f, 10.0, kHere, 5.0f, 10.0f, 1.0f);
+        f.ProcessGPSData(Probe::Fix(10.0, kHere, 5.0f, 10.0f, 1.0f));
         if (c.navigable)
             Navigable(f, 10.0);
         Probe::SetStationary(f, c.stationary);

@@ -1,8 +1,8 @@
-// Outside bytes as the fusion engine's saved state, then 100 output steps. The loaded position
-// and heading seed a fix as the next run's first fix would use them, and gravity along the loaded
-// attitude's down row lets the device adopt it. Whatever the bytes (cut short, (0, 0), out of
-// range, not a number, a matrix that is no rotation), the loaded heading stays in [0, 2 pi] and
-// no fused position carries a value that is not finite.
+// Outside bytes as the fusion engine's saved state, then 100 output steps. The loaded position is
+// where the fixes come from, slow enough for the loaded heading to seed the course, and gravity
+// along the loaded attitude's down row lets the device adopt it. Whatever the bytes (cut short,
+// (0, 0), out of range, not a number, a matrix that is no rotation), the loaded heading stays in
+// [0, 2 pi] and no fused position carries a value that is not finite.
 #include "support/FuzzPlatform.h"
 
 #include <EventSource/SensorFusion/SensorFusion.h>
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.ProcessAccelerometerData(a);
         f.ProcessGyroscopeData(TRotationRateData{true, t, 0.0f, 0.0f, 0.01f});
         if (i % 50 == 0 && f.GetLoadedPosition().ValidCoordinates())
-            SensorFusionProbe::SeedFix(f, t, f.GetLoadedPosition(), 5.0f, 10.0f, heading);
+            f.ProcessGPSData(SensorFusionProbe::Fix(t, f.GetLoadedPosition(), 5.0f, 2.0f, heading));
         f.UpdatePosition(t + 0.005);
         if (!Finite(f.GetPositionData()))
             __builtin_trap();

@@ -6083,7 +6083,7 @@ std::string FusionRunState(const qortest::FusionTrajectoryConfig& config, bool p
         last = esm::sf::TLatLon(x.latitude, x.longitude);
         if (x.course > 1e-5f)
             course = x.course;
-        esm::sf::SensorFusionProbe::SeedFix(f, x.time, last, x.accuracy, x.speed, x.course);
+        f.ProcessGPSData(esm::sf::SensorFusionProbe::Fix(x.time, last, x.accuracy, x.speed, x.course));
     }
     esm::sf::SensorFusionProbe::SetSaved(f, last, course);
     BinMem out;
@@ -6688,6 +6688,26 @@ void WikiAnswerSeeds()
     Seed("WikiAnswers", "extract-open", std::string(1, '\x02') + qortest::WikiExtractAnswer("T", "Never (closed"));
 }
 
+// The loopback MediaWiki's image lists: photographs with markup and entities in their
+// descriptions, names in other formats or with "map", a name that would leave the cache folder,
+// an address without "/commons/" and one in other letter case.
+void WikiImageSeeds()
+{
+    const std::string commons = "https://upload.wiki.test/wikipedia/commons/";
+    Seed("WikiImages", "photos",
+         qortest::WikiImageListAnswer(
+             {{"File:Eiffel Tower at night.JPG", commons + "a/ab/Night.JPG", "<b>The &amp; tower</b>\\\n at &lt;i&gt;dusk&lt;/i&gt;"},
+              {"File:Paris:Seine.jpg", commons + "b/bc/Seine.jpg", "<a href=\"x>y\" title='q'>Seine</a>  and   Eiffel Tower"},
+              {"File:Seine bank.jpg", commons + "B/BC/SEINE.jpg", "River"},
+              {"File:Local.jpg", "https://upload.wiki.test/wikipedia/de/1/12/Local.jpg", ""}}));
+    Seed("WikiImages", "refused",
+         qortest::WikiImageListAnswer({{"File:Tower.png", commons + "c/Tower.png", "A tower"},
+                                       {"File:Metro.jpg", commons + "d/Metro.jpg", "Metro MAP"},
+                                       {"File:../../x.jpg", commons + "e/x.jpg", ""},
+                                       {"File:Back\\slash.jpeg", commons + "f/B.jpeg", ""}}));
+    Seed("WikiImages", "empty", qortest::WikiImageListAnswer({}));
+}
+
 } // namespace
 
 // Finished recordings made by the recording writer tool, to be rewritten in place.
@@ -6897,5 +6917,6 @@ int main(int argc, char** argv)
     LandmarkImportSeeds();
     ProjectionReplySeeds();
     WikiAnswerSeeds();
+    WikiImageSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

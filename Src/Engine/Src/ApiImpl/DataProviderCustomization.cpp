@@ -83,7 +83,8 @@ void CDataProviderCustomization::Release()
 unsigned int CDataProviderCustomization::GetPoiMetaCategId(unsigned int id) const
 {
     qorImpl::CGenericCategoriesMapping* mapping = qorImpl::SDK::GetGenericCategories();
-    return mapping ? mapping->GetMappedCategory(static_cast<int>(id)) : 0;
+    // -1 (all bits) for a POI category of no generic category.
+    return static_cast<unsigned int>(mapping ? mapping->GetMappedCategory(static_cast<int>(id)) : -1);
 }
 
 bool CDataProviderCustomization::IsNativeLanguage() const

@@ -58,6 +58,7 @@ CMapView::CMapView(CLandmarkStoreMgr* storeManager, qor::Listener<qor::IMapViewL
     : CCanvas(qor::Listener<qor::ICanvasListener>(listener)),
       DBReader::IUpdateListener(true, false),
       m_listener(std::move(listener)),
+      m_landmarkStores(storeManager),
       m_storeManager(storeManager)
 {
     m_joinedStores = JoinStores();

@@ -15,14 +15,6 @@
 
 namespace qorImpl {
 
-void CMapView::ItemRemoved(int storeId, int categoryId)
-{
-    CLandmarkCategory category;
-    category.m_nId = categoryId;
-    category.m_nLandmarkStoreId = storeId;
-    ItemRemoved(&category);
-}
-
 void CMapView::ItemRemoved(const CLandmarkCategory* category)
 {
     if (category == nullptr || !IsValid())

@@ -174,8 +174,8 @@ bool CAtomicSearchObj::RegisterLmkStore(int index, qorImpl::CLandmarkStoresColle
     case 3:
         m_bMapPoiStoreSelected = true;
         if (m_pPreferences->SearchMapPOIs())
-            for (int category : collection->GetStoreCategoryIds(storeId))
-                m_SearchInput.AddPoiCategory(static_cast<uint32>(category));
+            for (int i = 0, n = collection->GetCategoriesCount(storeId); i < n; ++i)
+                m_SearchInput.AddPoiCategory(static_cast<uint32>(collection->GetStoreCategoryId(storeId, i)));
         // Only its categories go into the request: the use it was lent for ends here.
         manager->ReleaseLandmarkStore(store);
         return true;

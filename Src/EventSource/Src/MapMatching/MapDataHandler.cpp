@@ -130,22 +130,6 @@ uint16_t MapDataHandler::GetMapProvider() const
     return values ? values->MAP_PROVIDER : 0;
 }
 
-// The reverse geocoding, intersection, ramp and split searches answer "no link" until they are
-// built on the handler's link reads.
-datatypes::IReverseGeocode::Ptr MapDataHandler::GetReverseGeocode(double, double)
-{
-    return datatypes::IReverseGeocode::Ptr();
-}
-
-bool MapDataHandler::GetIsIntersectionBetween(unsigned long, unsigned long) { return false; }
-
-pz::shared_ptr<datatypes::IRampInfo> MapDataHandler::GetNearRampInfo(double, double, unsigned long, bool, double)
-{
-    return pz::shared_ptr<datatypes::IRampInfo>();
-}
-
-bool MapDataHandler::GetIsNearSplit(double, double, unsigned long, double, double) { return false; }
-
 bool MapDataHandler::SetDBTransportMode(datatypes::ETransportMode mode)
 {
     pz::ThreadSyncLock lock(m_dbSync);

@@ -38,7 +38,7 @@ float FoldTurnRate(float rate)
 
 void GpsHistory::ResetData()
 {
-    m_fixes.clear();
+    ResetShortWindow(m_fixes);
     m_oldestTime = -0.5;
     m_valid = false;
     m_longitudinalAcc = m_lateralAcc = m_turnRate = m_displacementSpeed = 0.0f;

@@ -15,7 +15,8 @@ constexpr std::size_t kLongAbove = 32772, kLongKeep = 32767;
 
 void OrientationHistory::ResetAngleData()
 {
-    m_data.clear();
+    // The short window's nodes are kept; a long window grows as it must.
+    ResetShortWindow(m_data);
     m_weightedSum = m_squaredSum = m_weightSum = 0.0;
     m_mean = 0.0f;
     m_noise = 2000.0f;

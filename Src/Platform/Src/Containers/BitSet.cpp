@@ -132,14 +132,6 @@ bool CBitSet::Widen(int32 id)
     return true;
 }
 
-bool CBitSet::Contains(int32 id) const
-{
-    if (_word_count == 0 || id < _low || id > _high)
-        return false;
-    uint32 offset = static_cast<uint32>(int64(id) - _low);
-    return (_words[offset >> 5] >> (offset & 31)) & 1u;
-}
-
 bool CBitSet::Set(int32 id)
 {
     if (_word_count == 0 || id < _low || id > _high)

@@ -241,6 +241,8 @@ protected:
                                                       {"it", "Torre Eiffel", "https://it.wiki.test/wiki/Torre_Eiffel"}}));
         m_Wiki.Extract("de", "Pariser_Eiffelturm",
                        WikiExtractAnswer("Pariser Eiffelturm", "Der Eiffelturm (franz. Tour Eiffel) ist ein Turm[1]."));
+        m_Wiki.Images("de", "Pariser_Eiffelturm", WikiImageListAnswer({}));
+        m_Wiki.Images("en", "Eiffel_Tower", WikiImageListAnswer({}));
     }
     // A search observer of the client's current chain for "Eiffel Tower", as the pool would hold it.
     static qorImpl::WikiSearchObserver* EiffelSearch(const qorImpl::PWikiState& state, WikiProgress& progress)
@@ -278,12 +280,22 @@ TEST_F(WikiChainTest, ChainCompletesOnceWithPageAndExtract)
     ASSERT_EQ(Request(landmark, progress), 0);
     ASSERT_TRUE(Completes(progress));
     EXPECT_EQ(progress.Events(), std::vector<std::string>{"complete 0"});
-    EXPECT_EQ(m_Wiki.Seen(), (std::vector<std::string>{"en search Eiffel Tower", "en links Eiffel Tower",
-                                                        "de extract Pariser_Eiffelturm"}));
-    EXPECT_EQ(m_Wiki.Server().Last().target,
+    // The extract and the image lists go out together.
+    std::vector<std::string> seen = m_Wiki.Seen();
+    ASSERT_EQ(seen.size(), 5u);
+    std::sort(seen.begin() + 2, seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"en search Eiffel Tower", "en links Eiffel Tower",
+                                              "de extract Pariser_Eiffelturm", "de images Pariser_Eiffelturm",
+                                              "en images Eiffel_Tower"}));
+    const std::vector<SeenRequest> requests = m_Wiki.Server().Requests();
+    const auto extract = std::find_if(requests.begin(), requests.end(), [](const SeenRequest& r) {
+        return r.target.find("prop=extracts") != std::string::npos;
+    });
+    ASSERT_NE(extract, requests.end());
+    EXPECT_EQ(extract->target,
               "/w/api.php?action=query&prop=extracts&exintro&explaintext&origin=*&format=json&formatversion=2"
               "&redirects&titles=Pariser_Eiffelturm");
-    EXPECT_EQ(m_Wiki.Server().Last().Header("Host"), "de.wiki.test");
+    EXPECT_EQ(extract->Header("Host"), "de.wiki.test");
     EXPECT_EQ(WikiText(m_pInfo->GetPageLanguage()), "de");
     EXPECT_EQ(WikiText(m_pInfo->GetPageTitle()), "Pariser Eiffelturm");
     EXPECT_EQ(WikiText(m_pInfo->GetPageURL()), "https://de.wiki.test/wiki/Pariser_Eiffelturm");

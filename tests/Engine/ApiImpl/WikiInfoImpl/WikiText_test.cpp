@@ -173,6 +173,12 @@ TEST_F(WikiFilter, KeepsRequestBaseAndEnglishAndChoosesThePage)
         {"jpn-JPN", "fr", {{"ja.evil.test/x", "Evil", "https://evil.test/"}, {"j", "Short", "https://j.wiki.test/"}},
          "fr", "Tour Eiffel", "https://fr.wiki.test/wiki/Tour%20Eiffel", {"fr"}},
     };
+    // One transfer at a time: the image lists reach the server in the order they were queued.
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    uint32 engines = 0, perType = 0, waiting = 0;
+    pool->GetMaxConnections(engines, perType, waiting);
+    pool->SetMaxConnections(1, 1, 16);
+    size_t seen = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ui) + " " + c.links[0].lang);
         m_pRegistry->m_UILanguage = pz::TLanguageCode(c.ui, pz::TLanguageCode::eNormalizeDefault);
@@ -189,11 +195,16 @@ TEST_F(WikiFilter, KeepsRequestBaseAndEnglishAndChoosesThePage)
         EXPECT_EQ(WikiText(&manager.GetTitle()), c.title);
         EXPECT_EQ(WikiText(&manager.GetURL()), c.url);
         ASSERT_NE(Current().m_pImagesManager, nullptr);
+        ASSERT_TRUE(Eventually([&] { return m_Wiki.Seen().size() == seen + c.lists.size(); }));
+        // "<host language> images <title>" of each list asked for.
+        const std::vector<std::string> all = m_Wiki.Seen();
         std::vector<std::string> lists;
-        for (const pz::StringA& l : Current().m_pImagesManager->GetRequested())
-            lists.push_back(l.GetPtr());
+        for (size_t i = seen; i < all.size(); ++i)
+            lists.push_back(all[i].substr(0, all[i].find(' ')));
+        seen = all.size();
         EXPECT_EQ(lists, c.lists);
     }
+    pool->SetMaxConnections(engines, perType, waiting);
 }
 
 } // namespace WikiText_test

@@ -1,132 +1,81 @@
 #pragma once
-// A set of landmark stores, each whole or with some of its categories: what a map view shows and
-// what the alarm service watches. A store's categories are not listed here (the stores know
-// them), so a whole store is kept as "every category but these".
+// The landmark stores collection: per store id the set of its selected category ids as a bit set.
+// An entry with no member selects its store whole (the map's addresses, cities and type-5 stores).
+// Generic categories (store type 8) stand for their map POI categories, which are selected in the
+// map POI store's entry instead. Stores are borrowed from the manager for the length of a call.
+// API thread, under the SDK lock; the listener is called synchronously.
 #include <API/LandmarkStoresCollection.h>
+#include <Engine/ApiImpl/LandmarkCategoryImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Platform/Alloc/MemMgr.h>
-#include <Platform/STL/stl_vector.h>
-
-#include <algorithm>
-#include <iterator>
-#include <map>
-#include <unordered_set>
+#include <Platform/Containers/BitSet.h>
+#include <Platform/STL/map.h>
 
 namespace qorImpl {
 
+class CLandmarkStoreMgr;
+
 class CLandmarkStoresCollection : public qor::ILandmarkStoresCollection, public pzAlloc {
 public:
-    // Told of each (store, category) pair that comes in or goes; category -1 stands for every
-    // category of the store.
-    class IListener {
-    public:
-        virtual ~IListener() = default;
-        virtual void ItemAdded(int storeId, int categoryId) = 0;
-        virtual void ItemRemoved(int storeId, int categoryId) = 0;
-    };
-    static constexpr int kAllCategories = -1;
-    // The store of the map's points of interest (store type 3).
+    using TCategoryList = CObjListImpl<qor::ILandmarkCategory, CLandmarkCategory, qor::LandmarkCategory>;
+    // Told of each category that comes in or goes, with the store's category (null when the store
+    // does not know the id).
+    using IListener = TCategoryList::IListImplListener;
     static constexpr int kPoiStoreId = 0x18000000;
+
+    // The manager stores are borrowed from; null asks the SDK's at each call.
+    explicit CLandmarkStoresCollection(CLandmarkStoreMgr* manager = nullptr) : m_manager(manager) {}
+    // Copies take the entries (those whose set can be copied); the listener and manager stay.
+    CLandmarkStoresCollection(const CLandmarkStoresCollection& other);
+    CLandmarkStoresCollection& operator=(const CLandmarkStoresCollection& other);
+    // Tells nobody.
+    ~CLandmarkStoresCollection() override = default;
+
+    int GetStoresCount() const override { return static_cast<int>(m_entries.size()); }
+    int GetStoreId(int index) const override;
+    bool Contains(int storeId) const override { return m_entries.find(storeId) != m_entries.end(); }
+    int GetCategoriesCount(int storeId) const override;
+    int GetStoreCategoryId(int storeId, int index) const override;
+    int AddStoreCategoryId(int storeId, int categoryId) override;
+    // Goes on over categories already selected.
+    int AddStoreCategoryList(int storeId, const qor::IList<qor::ILandmarkCategory>& categories) override;
+    int AddAllStoreCategories(int storeId) override;
+    int RemoveStoreCategoryId(int storeId, int categoryId) override;
+    int RemoveAllStoreCategories(int storeId) override;
+    // Entries that cannot be removed the ordinary way (their store gone) go silently; the emptied
+    // collection holds no memory.
+    void RemoveAll() override;
+    bool Contains(int storeId, int categoryId) const override
+    {
+        if ((storeId >> 27) == kGenericStoreType)
+            return ContainsGeneric(categoryId);
+        const auto found = m_entries.find(storeId);
+        return found != m_entries.end() && found->second.Contains(categoryId);
+    }
 
     // Not owned; null for none.
     void SetListener(IListener* listener) { m_listener = listener; }
-
-    // The store with every category.
-    void Add(int storeId)
-    {
-        TStore& store = m_stores[storeId];
-        store.whole = true;
-        store.categories.clear();
-        Tell(true, storeId, kAllCategories);
-    }
-    void AddAllStoreCategories(int storeId) { Add(storeId); }
-    // One more category of the store; a whole store stays whole.
-    void Add(int storeId, int categoryId)
-    {
-        if (Contains(storeId, categoryId))
-            return;
-        TStore& store = m_stores[storeId];
-        if (store.whole)
-            store.categories.erase(categoryId);
-        else
-            store.categories.insert(categoryId);
-        Tell(true, storeId, categoryId);
-    }
-    // A store whose last category goes leaves the collection.
-    void RemoveStoreCategoryId(int storeId, int categoryId)
-    {
-        const auto found = m_stores.find(storeId);
-        if (found == m_stores.end() || !Contains(storeId, categoryId))
-            return;
-        TStore& store = found->second;
-        if (store.whole)
-            store.categories.insert(categoryId);
-        else if (store.categories.erase(categoryId) != 0 && store.categories.empty())
-            m_stores.erase(found);
-        Tell(false, storeId, categoryId);
-    }
-    void RemoveAllStoreCategories(int storeId)
-    {
-        if (m_stores.erase(storeId) != 0)
-            Tell(false, storeId, kAllCategories);
-    }
-
-    bool Contains(int storeId) const { return m_stores.count(storeId) != 0; }
-    bool Contains(int storeId, int categoryId) const
-    {
-        const auto found = m_stores.find(storeId);
-        if (found == m_stores.end())
-            return false;
-        const bool listed = found->second.categories.count(categoryId) != 0;
-        return found->second.whole ? !listed : listed;
-    }
-    // Whether the point-of-interest store is in with none of its categories left out.
-    bool ContainsAllPOICategs() const
-    {
-        const auto found = m_stores.find(kPoiStoreId);
-        return found != m_stores.end() && found->second.whole && found->second.categories.empty();
-    }
-    int GetStoresCount() const { return static_cast<int>(m_stores.size()); }
-    // In ascending id order; -1 outside 0..count-1.
-    int GetStoreId(int index) const
-    {
-        if (index < 0 || index >= GetStoresCount())
-            return -1;
-        return std::next(m_stores.begin(), index)->first;
-    }
-
-    // The categories listed for the store, ascending; a whole store lists none (its categories
-    // are the store's own).
-    pz::vector<int> GetStoreCategoryIds(int storeId) const
-    {
-        pz::vector<int> ids;
-        const auto found = m_stores.find(storeId);
-        if (found == m_stores.end() || found->second.whole)
-            return ids;
-        for (int id : found->second.categories)
-            ids.push_back(id);
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
+    // Whether the map POI store's entry holds as many categories as the map scheme has.
+    bool ContainsAllPOICategs() const;
 
 private:
-    struct TStore {
-        bool whole = false;
-        // Whole: the categories left out; otherwise the categories in. Hashed: the current view's
-        // filter looks a category up for each label the map builds.
-        std::unordered_set<int> categories;
-    };
-    void Tell(bool added, int storeId, int categoryId)
-    {
-        if (m_listener == nullptr)
-            return;
-        if (added)
-            m_listener->ItemAdded(storeId, categoryId);
-        else
-            m_listener->ItemRemoved(storeId, categoryId);
-    }
+    using TEntries = pz::map<int, pz::CBitSet>;
+    static constexpr int kGenericStoreType = 8;
 
-    std::map<int, TStore> m_stores;
+    CLandmarkStoreMgr* Manager() const;
+    // The categories of a registered store: 0, -11 when it is not registered, or the store's failure.
+    int StoreCategories(int storeId, TCategoryList& categories) const;
+    // The entry of storeId, made with an empty set when there is none; null without memory.
+    TEntries::iterator Insert(int storeId);
+    bool ContainsGeneric(int categoryId) const;
+    // op(storeId, id) for each generic category of the mapping in its order: the first result that
+    // is neither 0 nor passes, else 0.
+    int ForEachGeneric(int storeId, int (CLandmarkStoresCollection::*op)(int, int), int passes);
+    void Copy(const CLandmarkStoresCollection& other);
+
+    TEntries m_entries;
     IListener* m_listener = nullptr;
+    CLandmarkStoreMgr* m_manager = nullptr;
 };
 
 } // namespace qorImpl

@@ -259,11 +259,6 @@ public:
     CMapViewMarkerCollections& MarkerCollections() { return m_markerCollections; }
     CMapViewMarkerCollections& PathMarkerCollections() { return m_pathMarkerCollections; }
     CPathCollection* PathCollection() { return &m_paths; }
-    // The view hears no more of its stores' pairs than the filters ask at each query.
-    void ItemAdded(int storeId, int categoryId) override { (void)storeId, (void)categoryId; }
-    // A pair gone from the collection, as the category removal below.
-    void ItemRemoved(int storeId, int categoryId) override;
-
     // The canvas's initialisation, then a fresh render state (and the overlay collection, once);
     // false when either fails, or when the construction could not complete.
     bool Init() override;
@@ -302,7 +297,7 @@ public:
     // A category gone from the landmark stores collection: a user store (type 1) with none left
     // leaves the view, a point-of-interest category (type 3) is hidden through every visibility
     // callback. Nothing for null or on a view not valid.
-    void ItemRemoved(const CLandmarkCategory* category);
+    void ItemRemoved(const CLandmarkCategory* category) override;
     // Appends the city nearest to coordinates, named "Near <city>" when the map names its city,
     // with the nearest-location icon: 0; -2 on a view not valid, -14 when nothing can be appended,
     // -11 when no city is near (the list is then as it was).
@@ -333,7 +328,7 @@ public:
     void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route) override;
     // A category of the landmark stores collection: a user store (type 1) joins the view, the
     // map's points of interest (type 3) become visible through every visibility callback.
-    void ItemAdded(const CLandmarkCategory* category);
+    void ItemAdded(const CLandmarkCategory* category) override;
     // Kinds 0..2 change nothing shown; 3 invalidates every route; others redraw.
     void MapUpdated(DBReader::IUpdateListener::TUpdType type) override;
     // Also on a view not valid: the collection leaves the view.

@@ -99,6 +99,9 @@ protected:
     pz::shared_ptr<esm::newdp::IPositionProvider> m_positionProvider;
 
 private:
+    // The engine's notifications reach the wrappers through the snapshot and the walk.
+    friend class ProxyListener;
+
     // Per kind, the wrappers as an unchanging list that a change replaces: a delivery takes it
     // under the lock without copying a wrapper.
     using TWrappers = std::vector<SenseDataSourceListener>;
@@ -106,6 +109,17 @@ private:
 
     // The kind's list under the lock; null when the kind has no entry.
     std::shared_ptr<const TWrappers> Snapshot(qor::sense::EDataType kind) const;
+    // call(kind, wrapper) for every registration under the registry lock: kinds ascending, each
+    // kind's in order of registration. A kind's list stays whole while a call changes the registry.
+    template <class F> void ForEachRegistration(F call) const
+    {
+        pz::ThreadSyncLock hold(m_registryLock);
+        for (const auto& entry : m_registry) {
+            const std::shared_ptr<const TWrappers> wrappers = entry.second;
+            for (const SenseDataSourceListener& wrapper : *wrappers)
+                call(entry.first, wrapper);
+        }
+    }
 
     // Orders whole registry changes, engine calls included; never held while delivering.
     pz::ThreadSync m_changeLock;

@@ -1,8 +1,9 @@
 // The two concrete API data sources. What reaches the engine's data source directly is answered
-// here over the provider's source; the engine registration of listeners, the engine's latest
-// records, the preferences, the mock data and the playback over a file or a route are not built
-// yet and answer as a source that is not initialised.
+// here over the provider's source, and the engine registration of listeners goes through the
+// proxy listener; the engine's latest records, the preferences, the mock data and the playback
+// over a file or a route are not built yet and answer as a source that is not initialised.
 #include <API/Route.h>
+#include <Engine/ApiImpl/DataSourceAdapter.h>
 #include <Engine/ApiImpl/SenseDataSource.h>
 #include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataKinds.h>
 
@@ -158,12 +159,19 @@ int SenseDataSourceImpl_Internal::setMockData(EDataType, std::shared_ptr<qor::se
 
 bool SenseDataSourceImpl_Internal::isMockData(EDataType) const { return false; }
 
-int SenseDataSourceImpl_Internal::AddProxyListener(EDataType, const qor::List<qor::Parameter>&)
+int SenseDataSourceImpl_Internal::AddProxyListener(EDataType kind, const qor::List<qor::Parameter>& parameters)
 {
-    return kNotInitialised;
+    if (!IsInitialised())
+        return kNotInitialised;
+    return ProxyListener::Attach(m_positionProvider, m_proxyListener, kind, parameters);
 }
 
-int SenseDataSourceImpl_Internal::RemoveProxyListener(EDataType) { return kNotInitialised; }
+int SenseDataSourceImpl_Internal::RemoveProxyListener(EDataType kind)
+{
+    if (!IsInitialised())
+        return kNotInitialised;
+    return ProxyListener::Detach(m_positionProvider, m_proxyListener, kind);
+}
 
 std::shared_ptr<qor::sense::IData> SenseDataSourceImpl_Internal::GetEsmLatestData(EDataType) const { return nullptr; }
 
@@ -199,7 +207,11 @@ qor::Route SenseDataSourceImpl_Internal::getRoute() const { return qor::Route();
 
 int SenseDataSourceImpl_Internal::setRoute(const qor::Route&) { return kNotInitialised; }
 
-bool SenseDataSourceImpl_External::Init() { return false; }
+bool SenseDataSourceImpl_External::Init()
+{
+    // The provider reads the application's samples through an adapter in front of the source.
+    return InitOver(pz::shared_ptr<esm::datasource::IDataSource>(DataSourceAdapter::ProduceDataSourceAdapter(m_source)));
+}
 
 int SenseDataSourceImpl_External::stop() { return m_source->stop(); }
 
@@ -253,12 +265,15 @@ bool SenseDataSourceImpl_External::pushData(std::shared_ptr<qor::sense::IData> d
     return m_source->pushData(std::move(data));
 }
 
-int SenseDataSourceImpl_External::AddProxyListener(EDataType, const qor::List<qor::Parameter>&)
+int SenseDataSourceImpl_External::AddProxyListener(EDataType kind, const qor::List<qor::Parameter>& parameters)
 {
-    return kNotInitialised;
+    return ProxyListener::Attach(m_positionProvider, m_proxyListener, kind, parameters);
 }
 
-int SenseDataSourceImpl_External::RemoveProxyListener(EDataType) { return kNotInitialised; }
+int SenseDataSourceImpl_External::RemoveProxyListener(EDataType kind)
+{
+    return ProxyListener::Detach(m_positionProvider, m_proxyListener, kind);
+}
 
 std::shared_ptr<qor::sense::IData> SenseDataSourceImpl_External::GetEsmLatestData(EDataType kind) const
 {

@@ -181,15 +181,17 @@ bool WikiTitleManager::FilterLanguagesList()
     m_URL.Assign(chosen.url.GetPtr(), -1);
 
     m_nListsQueued = 0;
-    for (int32 index : {request, base, english}) {
-        if (index < 0)
-            continue;
-        const TEntry& entry = m_Entries[size_t(index)];
-        m_pState->Run(m_nGeneration, [&](CWikiInfo& owner) {
+    // All lists are queued under one hold of the lock, which their answers take before they
+    // count: no answer can find its list the last one while another is still to be queued.
+    m_pState->Run(m_nGeneration, [&](CWikiInfo& owner) {
+        for (int32 index : {request, base, english}) {
+            if (index < 0)
+                continue;
+            const TEntry& entry = m_Entries[size_t(index)];
             if (owner.RequestImageList(entry.language, entry.title))
                 ++m_nListsQueued;
-        });
-    }
+        }
+    });
     return true;
 }
 
@@ -277,24 +279,6 @@ void WikiExtractObserver::HttpRequestCompleted(int32 result)
     }
     m_pManager->SetExtract(text);
     m_pManager->SetCompleted();
-}
-
-// ---- Image lists: none until the image side exists ----
-
-bool CWikiInfo::RequestImageList(const pz::StringA& language, const pz::StringA&)
-{
-    if (!wiki::IsHostLanguage(language))
-        return false;
-    pz::ThreadSyncLock lock(m_pState->m_Sync);
-    CWikiRequest& request = m_pState->m_Request;
-    if (!request.m_pImagesManager)
-        request.m_pImagesManager = pz::make_shared<WikiImagesManager>(m_pState, m_pState->m_nGeneration);
-    if (!request.m_pImagesManager)
-        return false;
-    request.m_pImagesManager->AddRequested(language);
-    request.m_pImagesManager->SetListCompleted();
-    CheckInfoCompleted();
-    return true;
 }
 
 } // namespace qorImpl

@@ -44,6 +44,13 @@ pz::StringA ApiUrl(const pz::StringA& language, const char* query)
     return url;
 }
 
+size_t Tag(const qor::Listener<qor::IProgressListener>& listener)
+{
+    return reinterpret_cast<size_t>(listener.getUid());
+}
+
+pz::StringW Wide(const qor::IString& s) { return pz::StringW(s.GetData() ? s.GetData() : u"", uint32(s.GetLength())); }
+
 } // namespace wiki
 
 namespace wiki_info_detail {
@@ -61,16 +68,11 @@ bool Queue(const pz::StringA& url, CWikiStepObserver* observer, uint32 type, siz
     return false;
 }
 
-size_t Tag(const qor::Listener<qor::IProgressListener>& listener)
-{
-    return reinterpret_cast<size_t>(listener.getUid());
-}
-
-pz::StringW Wide(const qor::IString& s) { return pz::StringW(s.GetData() ? s.GetData() : u"", uint32(s.GetLength())); }
-
 } // namespace wiki_info_detail
 
 using namespace wiki_info_detail;
+using wiki::Tag;
+using wiki::Wide;
 
 void CWikiRequest::Rearm(const qor::Listener<qor::IProgressListener>& listener)
 {

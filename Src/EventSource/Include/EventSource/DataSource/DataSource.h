@@ -79,6 +79,8 @@ protected:
     pz::vector<pz::shared_ptr<IDataSourceListener>> GetDataTypeListeners(datatypes::EDataType kind);
     int GetNumberOfListenerForDataType(datatypes::EDataType kind);
     PListenerSet GetListenersSet();
+    // The registry's lock, for a derived source that walks the registry while it attaches to it.
+    pz::ThreadSync& GetListenerLock() { return m_ListenerSync; }
 
 private:
     // The table slot of kind, or -1: the low 8 bits taken as signed.

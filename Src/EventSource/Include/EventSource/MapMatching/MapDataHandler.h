@@ -33,6 +33,8 @@ struct TLinkRoutingData;
 namespace esm {
 namespace mm {
 
+class TRamp;
+
 // Built links by id, forgotten by age of insertion (a hit does not make a link younger).
 class LinksCache {
 public:
@@ -88,6 +90,26 @@ public:
                                                          bool forward, double radius) override;
     bool GetIsNearSplit(double latitude, double longitude, unsigned long linkId, double searchRadius,
                         double maxSectionLength) override;
+
+    // --- The road at and around links ---
+    // False only when the link's routing record cannot be read or the first of its manoeuvre
+    // records (at most 30) that leads onto toLinkId forbids cars.
+    bool IsCdmProgressAllowed(uint64 fromLinkId, uint64 toLinkId);
+    // Whether the node a and b share counts as an intersection on the way from a to b, others
+    // being the other links there.
+    static bool IsRelevantIntersection(pz::shared_ptr<TLink> a, pz::shared_ptr<TLink> b,
+                                       pz::vector<pz::shared_ptr<TLink>> others);
+    // The first ramp met from node (radians) along the motorway through links within radius
+    // metres of pos; never empty, m_found tells whether it holds one.
+    pz::shared_ptr<TRamp> IsNearRamp_GoThroughLinks(const TLatLon& pos, const TLatLon& node,
+                                                    const pz::vector<uint64>& links, double radius);
+    // Metres from pos (radians) to the next split from link's end in the direction; FLT_MAX
+    // without one.
+    float IsNearSplit_OnewayCheck(const TLatLon& pos, pz::shared_ptr<TLink> link, bool forward);
+    // Whether a split with a one-way branch shorter than maxSectionLength lies within
+    // searchRadius of pos (radians) from link's end in the direction.
+    bool IsNearSplit_TwowayCheck(const TLatLon& pos, pz::shared_ptr<TLink> link, bool forward, double searchRadius,
+                                 double maxSectionLength);
 
     // --- Links ---
     // Keeps the toolbox on car or truck; true only on a real switch, which empties the links

@@ -129,6 +129,11 @@ public:
     float GetSmoothedTransversalAcc() const { return m_smoothTransvAcc; }
     float GetSmoothedPitchRate() const { return m_smoothPitchRate; }
     float GetTurnRate() const { return m_turnRate; }
+    float GetDisplacementSpeed() const { return m_displaceSpeed; }
+    float GetDisplacementCourse() const { return m_displaceCourse; }
+    const TLatLon& GetCourseAnchor() const { return m_courseAnchor; }
+    bool GetNonSatelliteMode() const { return m_nonSatelliteMode; }
+    bool GetSavedHeadingTried() const { return m_savedHeadingTried; }
 
 private:
     // Tests seed the navigation states and the fix-derived members by hand.
@@ -171,6 +176,9 @@ private:
     float m_smoothPitchRate = 0.0f;
     float m_displaceSpeed = 0.0f;
     float m_displaceCourse = 0.0f;
+    // Distance (m) and course (rad) from the last accepted fix to the one being measured.
+    float m_jump = 0.0f;
+    float m_jumpCourse = 0.0f;
     bool m_stationary = false;
     TSFPositionData m_fusedPosition;
     TLatLon m_savedPosition;

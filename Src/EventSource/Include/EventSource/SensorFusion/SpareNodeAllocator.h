@@ -97,5 +97,18 @@ private:
 // A deque of the fusion's windows.
 template <class T> using TWindowDeque = pz::deque<T, pz::allocator<TSpareNodeHeap>>;
 
+// Empties a short window (one that never spans more than two nodes) and keeps what it will need
+// once it fills: a map of four slots, the node its end sits in and two spare nodes. Filled late,
+// after the data has started, such a window would otherwise ask the heap in the middle of a run.
+template <class T> void ResetShortWindow(TWindowDeque<T>& d)
+{
+    d.clear();
+    const std::size_t n = 2 * pz::_deque_node_elems(sizeof(T));
+    for (std::size_t i = 0; i < n; ++i)
+        d.push_back(T());
+    d.clear();
+    d.get_allocator().set_alloc_failed(false);
+}
+
 } // namespace sf
 } // namespace esm

@@ -33,8 +33,15 @@ public:
     // adds words at the end, one below it adds words at the start and lowers the window. True when
     // id is covered afterwards; false, with the set unchanged, when memory runs out.
     bool Widen(int32 id);
-    // Whether id lies inside the window and is a member.
-    bool Contains(int32 id) const;
+    // Whether id lies inside the window and is a member. Inline: the stores collection asks it for
+    // every landmark a map view or a search meets.
+    bool Contains(int32 id) const
+    {
+        if (_word_count == 0 || id < _low || id > _high)
+            return false;
+        const uint32 offset = static_cast<uint32>(int64(id) - _low);
+        return (_words[offset >> 5] >> (offset & 31)) & 1u;
+    }
     // Adds id. False when id lies outside the window (Widen first) or already is a member.
     bool Set(int32 id);
     // Removes id. False when it is not a member. The window stays.

@@ -11,6 +11,8 @@
 // Observers run on transfer threads. They reach the client through a state object they share
 // with it (lock, current request, generation); the client's destructor detaches it, and a step of
 // a chain that was cancelled or replaced meanwhile starts nothing and installs nothing.
+#include <API/ExternalInfo.h>
+#include <API/Icon.h>
 #include <API/Landmark.h>
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
@@ -41,6 +43,7 @@ class CWikiInfo;
 class WikiTitleManager;
 class WikiExtractManager;
 class WikiImagesManager;
+class CWikiImage;
 
 namespace wiki {
 
@@ -54,6 +57,9 @@ constexpr uint32 kSearchType = 0x22000005;
 bool IsHostLanguage(const pz::StringA& language);
 // "https://" + language + "." (when not empty) + the domain + "/w/api.php?" + query.
 pz::StringA ApiUrl(const pz::StringA& language, const char* query);
+// The request id of a listener's requests: its uid.
+size_t Tag(const qor::Listener<qor::IProgressListener>& listener);
+pz::StringW Wide(const qor::IString& s);
 
 // The extract answer's body made display text; false when it holds no `extract":"`. re is a
 // regular-expression object of the pool, compiled here.
@@ -265,6 +271,27 @@ public:
     const qor::IString* GetPageDescription() const;
     void CancelInfo();
 
+    // ---- Images of the chosen page (API thread) ----
+    // The number of images once the list is complete, else -1.
+    int GetImagesCount() const;
+    // 0 answered or started; -1 no such image; -38 two downloads in flight or refused.
+    int RequestImage(qor::Listener<qor::IProgressListener> listener, qor::IIcon& icon, int index,
+                     qor::EExternalImageQuality quality);
+    // 0 answered (posted: -1 for an image that cannot be had, else 0 with the description); -1
+    // no such image.
+    int RequestImageInfo(qor::Listener<qor::IProgressListener> listener, int index, qor::IString* description);
+    // 0; -1 list not complete; -11 no such image; -7 null out.
+    int GetImageDescription(int index, qor::IString* out) const;
+    int GetImageURL(int index, qor::IString* out) const;
+    int GetImageTitle(int index, qor::IString* out) const;
+    // 0 with the cached file's path; -11 otherwise.
+    int GetImagePath(int index, qor::EExternalImageQuality quality, qor::IString* out) const;
+    bool IsImageCached(int index, qor::EExternalImageQuality quality, pz::StringW& path) const;
+    // Cancel every request, of any type, under the listener's uid; nothing for an empty listener.
+    static void CancelImageContentRequest(qor::Listener<qor::IProgressListener> listener);
+    static void CancelImageInfoRequest(qor::Listener<qor::IProgressListener> listener);
+    static pz::StringW GetImageQualityString(qor::EExternalImageQuality quality);
+
     // ---- Steps of the chain (API thread or transfer threads) ----
     int SearchWikipedia(const pz::StringA& name, const pz::StringA& language, const CCoordinates& position,
                         qor::Listener<qor::IProgressListener> listener, const pz::StringA& fallbackName,
@@ -283,6 +310,13 @@ public:
     const PWikiState& GetState() const { return m_pState; }
 
 private:
+    // The images manager of the current chain when its list is complete, else null.
+    pz::shared_ptr<WikiImagesManager> CompleteImages() const;
+    // index's image of a complete list copied into image; false when there is none.
+    bool GetImage(int index, CWikiImage& image) const;
+    // Shared by the three text getters.
+    template <class F> int GetImageText(int index, qor::IString* out, F text) const;
+
     PWikiState m_pState;
 };
 
