@@ -2,6 +2,7 @@
 // what its destruction releases.
 #include <EventSource/DataStorage/LogWriterConfiguration.h>
 
+#include <support/LogWriterDoubles.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using esm::datastorage::TLogWriterConfiguration;
 
 class LogWriterConfigurationTest : public qortest::PlatformTest {};
 
-class CountedCameraRecorder : public esm::livesensors::ICameraRecorder {
+class CountedCameraRecorder : public qortest::ScriptedCameraRecorder {
 public:
     explicit CountedCameraRecorder(int* destroyed) : m_destroyed(destroyed) {}
     ~CountedCameraRecorder() override { ++*m_destroyed; }
