@@ -80,19 +80,7 @@ bool SenseDataSourceImpl_Internal::isStopped() const
 qor::sense::EPlayingStatus SenseDataSourceImpl_Internal::getState() const
 {
     const auto engine = EngineOf(m_positionProvider);
-    if (!engine)
-        return qor::sense::Unknown;
-    switch (int(engine->GetState())) {
-    case 0:
-    case 2:
-        return qor::sense::Playing;
-    case 3:
-        return qor::sense::Paused;
-    case 4:
-        return qor::sense::Stopped;
-    default:
-        return qor::sense::Unknown;
-    }
+    return engine ? ToQorPlayingStatus(engine->GetState()) : qor::sense::Unknown;
 }
 
 int SenseDataSourceImpl_Internal::getDataSourceType() const
