@@ -5,6 +5,8 @@
 
 #include <EventSource/DataTypes/CameraFrame.h>
 #include <Platform/KeyValue/KeyValEncoder.h>
+#include <RecordingWriter/RecordingWriter.h>
+#include <support/BinaryLogWriterFixture.h>
 #include <support/PlatformFixture.h>
 #include <support/RecordingFileBuilder.h>
 #include <support/RecordingRecords.h>
@@ -44,6 +46,35 @@ std::vector<uint64> Std(const pz::vector<uint64>& values)
 std::string Truncated(const std::string& bytes, std::size_t size)
 {
     return bytes.substr(0, size);
+}
+
+// One position at 1000 ms, as the recording writer records it.
+const char* const kOnePosition = "type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\n";
+
+// The bytes of the recording the recording writer makes of a record list.
+std::string Written(const std::string& list)
+{
+    qortest::RecordsFolder folder;
+    const recordingwriter::Result result = recordingwriter::WriteRecording(list, folder.Path());
+    EXPECT_TRUE(result.m_ok && !result.m_path.empty()) << result.m_error;
+    return result.m_path.empty() ? std::string() : RecordingFileBuilder::ReadFile(result.m_path);
+}
+
+// Where a finished file's metadata part starts, from its trailer.
+std::size_t MetadataOffset(const std::string& bytes)
+{
+    uint64_t at = 0;
+    std::memcpy(&at, bytes.data() + bytes.size() - 8, 8);
+    return static_cast<std::size_t>(at);
+}
+
+// L and the entries of a finished file: the metadata part as a metadata file holds it.
+std::string MetadataBlock(const std::string& bytes)
+{
+    const std::size_t at = MetadataOffset(bytes);
+    uint64_t length = 0;
+    std::memcpy(&length, bytes.data() + at, 8);
+    return bytes.substr(at, 8 + static_cast<std::size_t>(length));
 }
 
 TEST_F(BinaryLogReaderTest, FilePartsAndTheStepsOfOpening)
@@ -108,12 +139,9 @@ TEST_F(BinaryLogReaderTest, MetadataLengthIsCheckedBeforeAnythingIsSized)
 
 TEST_F(BinaryLogReaderTest, InitRefusesFilesItCannotUse)
 {
-    RecordingFileBuilder good;
-    good.AddRecord(*qortest::PositionRecordAt(1000));
-    const std::string bytes = good.Bytes();
-    const std::string block = good.MetadataBlock();
-    RecordingFileBuilder noRoute;
-    noRoute.Remove("ROUTE");
+    const std::string bytes = Written(kOnePosition);
+    ASSERT_GE(bytes.size(), 16u);
+    const std::string noRoute = Written(std::string(kOnePosition) + "entry-remove ROUTE\n");
     struct Case {
         const char* name;
         std::string bytes;
@@ -124,7 +152,7 @@ TEST_F(BinaryLogReaderTest, InitRefusesFilesItCannotUse)
         {"trailer leaving no room for a length", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(bytes.size() - 15)},
         {"huge trailer", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(~0ull)},
         {"length beyond the file", RecordingFileBuilder::U64(bytes.size()) + bytes.substr(8)},
-        {"rejected metadata", noRoute.Bytes()},
+        {"rejected metadata", noRoute},
     };
     TempRecordingFile file;
     for (const Case& c : cases) {
@@ -638,12 +666,12 @@ TEST_F(RecordsTest, UserDataByOffsetKeepsTheReadingPosition)
 
 TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
 {
-    RecordingFileBuilder builder;
-    builder.SetPrefix(std::string(100, 'v'));
-    builder.AddRecord(*qortest::PositionRecordAt(1000));
+    const std::string bytes = Written(std::string(kOnePosition) + "prefix 100 76\n");
+    ASSERT_GE(bytes.size(), 116u);
+    EXPECT_EQ(bytes.substr(0, 100), std::string(100, 'v'));
     TempRecordingFile file;
-    file.Write(builder.Bytes());
-    const int64 m = static_cast<int64>(builder.MetadataOffset());
+    file.Write(bytes);
+    const int64 m = static_cast<int64>(MetadataOffset(bytes));
 
     const pz::pair<int64, int64> first = BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("LOG_VERSION"), file.Wide());
     EXPECT_EQ(first.first, m + 8);
@@ -655,7 +683,7 @@ TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("uploaded"), file.Wide()), none);
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), pz::StringW(u"/nonexistent/trip.xq")), none);
     TempRecordingFile broken;
-    broken.Write(Truncated(builder.Bytes(), builder.Bytes().size() - 8) + RecordingFileBuilder::U64(~0ull));
+    broken.Write(Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(~0ull));
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), broken.Wide()), none);
 
     // The writer's rewrite of a flag: the entry of the same size over the old one.
@@ -680,15 +708,14 @@ TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
 
 TEST_F(BinaryLogReaderTest, MetadataFilesAreValidWhenTheirBlockDecodes)
 {
-    RecordingFileBuilder builder;
-    RecordingFileBuilder noRoute;
-    noRoute.Remove("ROUTE");
+    const std::string block = MetadataBlock(Written(kOnePosition));
+    const std::string noRoute = MetadataBlock(Written(std::string(kOnePosition) + "entry-remove ROUTE\n"));
     TempRecordingFile file;
-    file.Write(builder.MetadataBlock());
+    file.Write(block);
     EXPECT_TRUE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
-    file.Write(Truncated(builder.MetadataBlock(), builder.MetadataBlock().size() - 1));
+    file.Write(Truncated(block, block.size() - 1));
     EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
-    file.Write(noRoute.MetadataBlock());
+    file.Write(noRoute);
     EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
     file.Write("");
     EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
