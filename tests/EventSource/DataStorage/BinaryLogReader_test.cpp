@@ -5,12 +5,11 @@
 
 #include <EventSource/DataTypes/CameraFrame.h>
 #include <Platform/KeyValue/KeyValEncoder.h>
-#include <RecordingWriter/RecordingWriter.h>
-#include <support/BinaryLogWriterFixture.h>
 #include <support/PlatformFixture.h>
 #include <support/RecordingFileBuilder.h>
 #include <support/RecordingRecords.h>
 #include <support/SensorRecordBytes.h>
+#include <support/WrittenRecording.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +25,7 @@ using namespace esm::datastorage;
 using namespace esm::datatypes;
 using qortest::RecordingFileBuilder;
 using qortest::TempRecordingFile;
+using qortest::WrittenRecording;
 
 class BinaryLogReaderTest : public qortest::PlatformTest {
 protected:
@@ -51,53 +51,20 @@ std::string Truncated(const std::string& bytes, std::size_t size)
 // One position at 1000 ms, as the recording writer records it.
 const char* const kOnePosition = "type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\n";
 
-// The bytes of the recording the recording writer makes of a record list.
-std::string Written(const std::string& list)
-{
-    qortest::RecordsFolder folder;
-    const recordingwriter::Result result = recordingwriter::WriteRecording(list, folder.Path());
-    EXPECT_TRUE(result.m_ok && !result.m_path.empty()) << result.m_error;
-    return result.m_path.empty() ? std::string() : RecordingFileBuilder::ReadFile(result.m_path);
-}
-
-// Where a finished file's metadata part starts, from its trailer.
-std::size_t MetadataOffset(const std::string& bytes)
-{
-    uint64_t at = 0;
-    std::memcpy(&at, bytes.data() + bytes.size() - 8, 8);
-    return static_cast<std::size_t>(at);
-}
-
-// L and the entries of a finished file: the metadata part as a metadata file holds it.
-std::string MetadataBlock(const std::string& bytes)
-{
-    const std::size_t at = MetadataOffset(bytes);
-    uint64_t length = 0;
-    std::memcpy(&length, bytes.data() + at, 8);
-    return bytes.substr(at, 8 + static_cast<std::size_t>(length));
-}
-
-// The records of a finished file: from the end of its metadata part to the trailer.
-std::string Records(const std::string& bytes)
-{
-    const std::size_t end = MetadataOffset(bytes) + MetadataBlock(bytes).size();
-    return bytes.substr(end, bytes.size() - 8 - end);
-}
-
 // The entries of the recording the recording writer makes of a list, decoded into metadata.
 bool DecodeWritten(const std::string& list, TMetadata& metadata)
 {
-    std::string entries = MetadataBlock(Written(list)).substr(8);
+    std::string entries = qortest::WrittenMetadataBlock(WrittenRecording(list)).substr(8);
     pz::BinMem in(&entries[0], static_cast<unsigned long>(entries.size()), false);
     return BinaryLogReaderUtils::DecodeMetadata(in, metadata);
 }
 
 TEST_F(BinaryLogReaderTest, FilePartsAndTheStepsOfOpening)
 {
-    const std::string bytes = Written("type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\nposition 2000 52.5 13.4\nprefix 32 76\n");
+    const std::string bytes = WrittenRecording("type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\nposition 2000 52.5 13.4\nprefix 32 76\n");
     ASSERT_GE(bytes.size(), 48u);
-    const std::string block = MetadataBlock(bytes);
-    const std::string records = Records(bytes);
+    const std::string block = qortest::WrittenMetadataBlock(bytes);
+    const std::string records = qortest::WrittenRecords(bytes);
     TempRecordingFile file;
     file.Write(bytes);
 
@@ -136,7 +103,7 @@ TEST_F(BinaryLogReaderTest, FilePartsAndTheStepsOfOpening)
 
 TEST_F(BinaryLogReaderTest, MetadataLengthIsCheckedBeforeAnythingIsSized)
 {
-    const std::string entries = MetadataBlock(Written(kOnePosition)).substr(8);
+    const std::string entries = qortest::WrittenMetadataBlock(WrittenRecording(kOnePosition)).substr(8);
     TempRecordingFile file;
     // One byte short of its length, then an absurd length.
     for (uint64 length : {static_cast<uint64>(entries.size() + 1), static_cast<uint64>(1) << 62, ~static_cast<uint64>(0)}) {
@@ -153,9 +120,9 @@ TEST_F(BinaryLogReaderTest, MetadataLengthIsCheckedBeforeAnythingIsSized)
 
 TEST_F(BinaryLogReaderTest, InitRefusesFilesItCannotUse)
 {
-    const std::string bytes = Written(kOnePosition);
+    const std::string bytes = WrittenRecording(kOnePosition);
     ASSERT_GE(bytes.size(), 16u);
-    const std::string noRoute = Written(std::string(kOnePosition) + "entry-remove ROUTE\n");
+    const std::string noRoute = WrittenRecording(std::string(kOnePosition) + "entry-remove ROUTE\n");
     struct Case {
         const char* name;
         std::string bytes;
@@ -679,12 +646,12 @@ TEST_F(RecordsTest, UserDataByOffsetKeepsTheReadingPosition)
 
 TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
 {
-    const std::string bytes = Written(std::string(kOnePosition) + "prefix 100 76\n");
+    const std::string bytes = WrittenRecording(std::string(kOnePosition) + "prefix 100 76\n");
     ASSERT_GE(bytes.size(), 116u);
     EXPECT_EQ(bytes.substr(0, 100), std::string(100, 'v'));
     TempRecordingFile file;
     file.Write(bytes);
-    const int64 m = static_cast<int64>(MetadataOffset(bytes));
+    const int64 m = static_cast<int64>(qortest::WrittenMetadataOffset(bytes));
 
     const pz::pair<int64, int64> first = BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("LOG_VERSION"), file.Wide());
     EXPECT_EQ(first.first, m + 8);
@@ -721,8 +688,8 @@ TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
 
 TEST_F(BinaryLogReaderTest, MetadataFilesAreValidWhenTheirBlockDecodes)
 {
-    const std::string block = MetadataBlock(Written(kOnePosition));
-    const std::string noRoute = MetadataBlock(Written(std::string(kOnePosition) + "entry-remove ROUTE\n"));
+    const std::string block = qortest::WrittenMetadataBlock(WrittenRecording(kOnePosition));
+    const std::string noRoute = qortest::WrittenMetadataBlock(WrittenRecording(std::string(kOnePosition) + "entry-remove ROUTE\n"));
     TempRecordingFile file;
     file.Write(block);
     EXPECT_TRUE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
