@@ -9,6 +9,7 @@
 #include <support/RecordingFileBuilder.h>
 #include <support/RecordingRecords.h>
 #include <support/SensorRecordBytes.h>
+#include <support/WrittenRecording.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,6 +25,7 @@ using namespace esm::datastorage;
 using namespace esm::datatypes;
 using qortest::RecordingFileBuilder;
 using qortest::TempRecordingFile;
+using qortest::WrittenRecording;
 
 class BinaryLogReaderTest : public qortest::PlatformTest {
 protected:
@@ -46,14 +48,25 @@ std::string Truncated(const std::string& bytes, std::size_t size)
     return bytes.substr(0, size);
 }
 
+// One position at 1000 ms, as the recording writer records it.
+const char* const kOnePosition = "type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\n";
+
+// The entries of the recording the recording writer makes of a list, decoded into metadata.
+bool DecodeWritten(const std::string& list, TMetadata& metadata)
+{
+    std::string entries = qortest::WrittenMetadataBlock(WrittenRecording(list)).substr(8);
+    pz::BinMem in(&entries[0], static_cast<unsigned long>(entries.size()), false);
+    return BinaryLogReaderUtils::DecodeMetadata(in, metadata);
+}
+
 TEST_F(BinaryLogReaderTest, FilePartsAndTheStepsOfOpening)
 {
-    RecordingFileBuilder builder;
-    builder.SetPrefix("video bytes before the recording");
-    builder.AddRecord(*qortest::PositionRecordAt(1000));
-    builder.AddRecord(*qortest::PositionRecordAt(2000));
+    const std::string bytes = WrittenRecording("type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\nposition 2000 52.5 13.4\nprefix 32 76\n");
+    ASSERT_GE(bytes.size(), 48u);
+    const std::string block = qortest::WrittenMetadataBlock(bytes);
+    const std::string records = qortest::WrittenRecords(bytes);
     TempRecordingFile file;
-    file.Write(builder.Bytes());
+    file.Write(bytes);
 
     pz::BinFile stream;
     EXPECT_FALSE(BinaryLogReaderUtils::OpenFile(pz::StringW(), stream));
@@ -62,36 +75,35 @@ TEST_F(BinaryLogReaderTest, FilePartsAndTheStepsOfOpening)
 
     uint64 offset = 0;
     ASSERT_TRUE(BinaryLogReaderUtils::SeekToMedataOffset(stream, offset));
-    EXPECT_EQ(offset, builder.MetadataOffset());
+    EXPECT_EQ(offset, 32u);
     EXPECT_EQ(stream.Tell(), static_cast<long>(offset));
     pz::BinMem metadata;
     ASSERT_TRUE(BinaryLogReaderUtils::ReadMetadataStream(stream, metadata));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(metadata.GetBuffer()), metadata.GetSize()), builder.Entries());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(metadata.GetBuffer()), metadata.GetSize()), block.substr(8));
     pz::BinMem sensors;
     ASSERT_TRUE(BinaryLogReaderUtils::ReadSensorsStream(stream, sensors));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sensors.GetBuffer()), sensors.GetSize()), builder.Records());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sensors.GetBuffer()), sensors.GetSize()), records);
 
     BinaryLogReader reader;
     ASSERT_TRUE(reader.Init(file.Wide(), true));
-    const long sensorsStart = static_cast<long>(builder.MetadataOffset() + builder.MetadataBlock().size());
+    const long sensorsStart = static_cast<long>(32 + block.size());
     EXPECT_EQ(reader.GetSensorsStart(), sensorsStart);
     EXPECT_EQ(reader.GetPosition(), sensorsStart);
-    EXPECT_EQ(reader.GetSensorsEnd(), static_cast<long>(builder.Bytes().size()) - 8);
-    EXPECT_EQ(reader.GetMetadata()->GetLogSize(), builder.Bytes().size());
+    EXPECT_EQ(reader.GetSensorsEnd(), static_cast<long>(bytes.size()) - 8);
+    EXPECT_EQ(reader.GetMetadata()->GetLogSize(), bytes.size());
 
     // A metadata file: the block at offset 0, read without the trailer.
     TempRecordingFile metadataFile;
-    metadataFile.Write(builder.MetadataBlock() + builder.Records() + RecordingFileBuilder::U64(0));
+    metadataFile.Write(block + records + RecordingFileBuilder::U64(0));
     BinaryLogReader atStart;
     ASSERT_TRUE(atStart.Init(metadataFile.Wide(), false));
-    EXPECT_EQ(atStart.GetSensorsStart(), static_cast<long>(builder.MetadataBlock().size()));
+    EXPECT_EQ(atStart.GetSensorsStart(), static_cast<long>(block.size()));
     EXPECT_EQ(atStart.GetNextData()->GetAcquisitionTimestamp(), 1000);
 }
 
 TEST_F(BinaryLogReaderTest, MetadataLengthIsCheckedBeforeAnythingIsSized)
 {
-    RecordingFileBuilder builder;
-    const std::string entries = builder.Entries();
+    const std::string entries = qortest::WrittenMetadataBlock(WrittenRecording(kOnePosition)).substr(8);
     TempRecordingFile file;
     // One byte short of its length, then an absurd length.
     for (uint64 length : {static_cast<uint64>(entries.size() + 1), static_cast<uint64>(1) << 62, ~static_cast<uint64>(0)}) {
@@ -108,12 +120,9 @@ TEST_F(BinaryLogReaderTest, MetadataLengthIsCheckedBeforeAnythingIsSized)
 
 TEST_F(BinaryLogReaderTest, InitRefusesFilesItCannotUse)
 {
-    RecordingFileBuilder good;
-    good.AddRecord(*qortest::PositionRecordAt(1000));
-    const std::string bytes = good.Bytes();
-    const std::string block = good.MetadataBlock();
-    RecordingFileBuilder noRoute;
-    noRoute.Remove("ROUTE");
+    const std::string bytes = WrittenRecording(kOnePosition);
+    ASSERT_GE(bytes.size(), 16u);
+    const std::string noRoute = WrittenRecording(std::string(kOnePosition) + "entry-remove ROUTE\n");
     struct Case {
         const char* name;
         std::string bytes;
@@ -124,7 +133,7 @@ TEST_F(BinaryLogReaderTest, InitRefusesFilesItCannotUse)
         {"trailer leaving no room for a length", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(bytes.size() - 15)},
         {"huge trailer", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(~0ull)},
         {"length beyond the file", RecordingFileBuilder::U64(bytes.size()) + bytes.substr(8)},
-        {"rejected metadata", noRoute.Bytes()},
+        {"rejected metadata", noRoute},
     };
     TempRecordingFile file;
     for (const Case& c : cases) {
@@ -230,12 +239,12 @@ TEST_F(BinaryLogReaderTest, DecodesEveryFieldInTheWritersKeys)
 
 TEST_F(BinaryLogReaderTest, AbsentKeysAreAddedAsZeroAndRepeatedKeysKeepTheirLastValue)
 {
-    RecordingFileBuilder builder;
-    builder.Remove("DEVICE_MODEL").Remove("START_TIMESTAMP").Remove("USER_DATA_OFFSETS").Remove("SOUND_MARKS");
-    builder.Remove("USER_METADATA_KEYS");
-    builder.Append("STORAGE", pz::Variant(3)).Append("END_TIMESTAMP", pz::Variant("12345"));
+    std::string list = kOnePosition;
+    for (const char* key : {"DEVICE_MODEL", "START_TIMESTAMP", "USER_DATA_OFFSETS", "SOUND_MARKS", "USER_METADATA_KEYS"})
+        list += std::string("entry-remove ") + key + "\n";
+    list += "entry-append STORAGE int 3\nentry-append END_TIMESTAMP text 12345\n";
     TMetadata m;
-    ASSERT_TRUE(Decode(builder, m));
+    ASSERT_TRUE(DecodeWritten(list, m));
     EXPECT_STREQ(m.GetDeviceModel().GetString(), "0");
     const TMetadataMap& map = *m.GetMetadataMap();
     for (const char* key : {"DEVICE_MODEL", "START_TIMESTAMP", "USER_DATA_OFFSETS", "SOUND_MARKS", "USER_METADATA_KEYS"}) {
@@ -265,40 +274,39 @@ TEST_F(BinaryLogReaderTest, PositionsThatAreNotDoublePairsReadAsTheMissingPositi
 
 TEST_F(BinaryLogReaderTest, ListShapesDecideWhetherTheMetadataIsAccepted)
 {
-    const pz::Variant two = qortest::ListValue({pz::Variant(1), pz::Variant(2)});
-    const pz::Variant three = qortest::ListValue({pz::Variant(1), pz::Variant(2), pz::Variant(3)});
-    const pz::Variant empty(pz::Variant::vtList);
+    const char* const two = "ints 1 2";
+    const char* const three = "ints 1 2 3";
+    const char* const empty = "none";
     enum Filled { kBeforeTypes, kTypes, kIndex, kAll };
     struct Case {
         const char* name;
-        std::vector<std::pair<const char*, pz::Variant>> set;
+        std::vector<std::pair<const char*, const char*>> set; // key, value in the record list's form
         const char* removed;
         bool accepted;
         Filled filled;
     } cases[] = {
         {"types 3, descriptions 2", {{"DATA_TYPES", three}, {"DATA_TYPES_DESCRIPTIONS", two}}, nullptr, false, kBeforeTypes},
-        {"types not a list", {{"DATA_TYPES", pz::Variant(1)}}, nullptr, false, kBeforeTypes},
+        {"types not a list", {{"DATA_TYPES", "int 1"}}, nullptr, false, kBeforeTypes},
         {"no descriptions", {}, "DATA_TYPES_DESCRIPTIONS", false, kBeforeTypes},
         {"timestamps 3, offsets 2", {{"SENSOR_TIMESTAMPS", three}, {"SENSOR_OFFSETS", two}}, nullptr, false, kTypes},
         {"no offsets", {}, "SENSOR_OFFSETS", false, kTypes},
         {"no route", {}, "ROUTE", false, kIndex},
-        {"route not a list", {{"ROUTE", pz::Variant(13.4, 52.5)}}, nullptr, false, kIndex},
+        {"route not a list", {{"ROUTE", "pair 13.4 52.5"}}, nullptr, false, kIndex},
         {"empty route", {{"ROUTE", empty}}, nullptr, true, kAll},
-        {"user data offsets not a list", {{"USER_DATA_OFFSETS", pz::Variant(5)}}, nullptr, true, kAll},
-        {"sound marks not a list", {{"SOUND_MARKS", pz::Variant("mark")}}, nullptr, true, kAll},
+        {"user data offsets not a list", {{"USER_DATA_OFFSETS", "int 5"}}, nullptr, true, kAll},
+        {"sound marks not a list", {{"SOUND_MARKS", "text mark"}}, nullptr, true, kAll},
     };
     for (const Case& c : cases) {
-        RecordingFileBuilder builder;
-        builder.Set("DEVICE_MODEL", pz::Variant("model")).Set("MAX_ISO", pz::Variant(800.0));
-        builder.Set("DATA_TYPES", two).Set("DATA_TYPES_DESCRIPTIONS", qortest::ListValue({pz::Variant("a"), pz::Variant("b")}));
-        builder.Set("SENSOR_TIMESTAMPS", two).Set("SENSOR_OFFSETS", two);
-        builder.Set("USER_DATA_OFFSETS", two).Set("ROUTE", qortest::ListValue({pz::Variant(1.0, 2.0)}));
+        std::string list = std::string(kOnePosition) + "entry-set DEVICE_MODEL text model\nentry-set MAX_ISO real 800\n" +
+                           "entry-set DATA_TYPES " + two + "\nentry-set DATA_TYPES_DESCRIPTIONS texts a b\n" +
+                           "entry-set SENSOR_TIMESTAMPS " + two + "\nentry-set SENSOR_OFFSETS " + two + "\n" +
+                           "entry-set USER_DATA_OFFSETS " + two + "\nentry-set ROUTE pairs 1 2\n";
         for (const auto& entry : c.set)
-            builder.Set(entry.first, entry.second);
+            list += std::string("entry-set ") + entry.first + " " + entry.second + "\n";
         if (c.removed)
-            builder.Remove(c.removed);
+            list += std::string("entry-remove ") + c.removed + "\n";
         TMetadata m;
-        EXPECT_EQ(Decode(builder, m), c.accepted) << c.name;
+        EXPECT_EQ(DecodeWritten(list, m), c.accepted) << c.name;
         // The fields of the steps before the failing one stay filled.
         EXPECT_STREQ(m.GetDeviceModel().GetString(), "model") << c.name;
         EXPECT_EQ(m.GetCameraInformation()->m_maxIso, 800.0) << c.name;
@@ -638,12 +646,12 @@ TEST_F(RecordsTest, UserDataByOffsetKeepsTheReadingPosition)
 
 TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
 {
-    RecordingFileBuilder builder;
-    builder.SetPrefix(std::string(100, 'v'));
-    builder.AddRecord(*qortest::PositionRecordAt(1000));
+    const std::string bytes = WrittenRecording(std::string(kOnePosition) + "prefix 100 76\n");
+    ASSERT_GE(bytes.size(), 116u);
+    EXPECT_EQ(bytes.substr(0, 100), std::string(100, 'v'));
     TempRecordingFile file;
-    file.Write(builder.Bytes());
-    const int64 m = static_cast<int64>(builder.MetadataOffset());
+    file.Write(bytes);
+    const int64 m = static_cast<int64>(qortest::WrittenMetadataOffset(bytes));
 
     const pz::pair<int64, int64> first = BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("LOG_VERSION"), file.Wide());
     EXPECT_EQ(first.first, m + 8);
@@ -655,7 +663,7 @@ TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("uploaded"), file.Wide()), none);
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), pz::StringW(u"/nonexistent/trip.xq")), none);
     TempRecordingFile broken;
-    broken.Write(Truncated(builder.Bytes(), builder.Bytes().size() - 8) + RecordingFileBuilder::U64(~0ull));
+    broken.Write(Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(~0ull));
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), broken.Wide()), none);
 
     // The writer's rewrite of a flag: the entry of the same size over the old one.
@@ -680,15 +688,14 @@ TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
 
 TEST_F(BinaryLogReaderTest, MetadataFilesAreValidWhenTheirBlockDecodes)
 {
-    RecordingFileBuilder builder;
-    RecordingFileBuilder noRoute;
-    noRoute.Remove("ROUTE");
+    const std::string block = qortest::WrittenMetadataBlock(WrittenRecording(kOnePosition));
+    const std::string noRoute = qortest::WrittenMetadataBlock(WrittenRecording(std::string(kOnePosition) + "entry-remove ROUTE\n"));
     TempRecordingFile file;
-    file.Write(builder.MetadataBlock());
+    file.Write(block);
     EXPECT_TRUE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
-    file.Write(Truncated(builder.MetadataBlock(), builder.MetadataBlock().size() - 1));
+    file.Write(Truncated(block, block.size() - 1));
     EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
-    file.Write(noRoute.MetadataBlock());
+    file.Write(noRoute);
     EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));
     file.Write("");
     EXPECT_FALSE(BinaryLogReaderUtils::IsValidMetadataFile(file.Wide()));

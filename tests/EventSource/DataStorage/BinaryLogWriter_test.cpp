@@ -311,8 +311,15 @@ TEST_F(BinaryLogWriterTest, TheIndexTakesARecordMoreThanAMinuteAfterTheLastIndex
     ClockedLogWriter writer;
     ASSERT_TRUE(writer.Init(PositionConfig()));
     const long times[] = {60000, 60001, 120001, 120002, 180003, 250000, 250001};
-    for (long t : times)
+    for (long t : times) {
+        writer.m_now += 1001;
         Push(writer, qortest::PositionRecordAt(t));
+        // The metadata part of each batch, its index kept encoded between batches, holds the
+        // bytes of the whole metadata encoded afresh.
+        const std::string entries = Encoded(writer, writer.GetMetadata());
+        EXPECT_TRUE(Read(writer.GetMetaPath()) == RecordingFileBuilder::U64(entries.size()) + entries) << t;
+    }
+    EXPECT_EQ(writer.GetMetadata().m_sensorOffsets.size(), 3u);
     writer.FlushAll();
     const qortest::ReadBackParts parts = qortest::ReadRecording(RecordsFolder::Narrow(writer.GetFinalLogPath()));
     ASSERT_TRUE(parts.m_ok);

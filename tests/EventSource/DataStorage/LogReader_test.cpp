@@ -5,6 +5,7 @@
 
 #include <support/PlatformFixture.h>
 #include <support/RecordingFileBuilder.h>
+#include <support/WrittenRecording.h>
 #include <support/RecordingRecords.h>
 #include <support/SensorRecordBytes.h>
 #include <support/SensorRecordSamples.h>
@@ -96,10 +97,24 @@ protected:
             builder.AddRecord(*qortest::PositionRecordAt(t));
         return builder;
     }
+    // Positions at the given times, as the recording writer records them (in time order).
+    static std::string Trip(std::initializer_list<long> times)
+    {
+        std::string list = "type 1 Position\nmin-duration 0\n";
+        for (long t : times)
+            list += "position " + std::to_string(t) + " 52.5 13.4\n";
+        return list;
+    }
     DecodingLogReader& Open(const RecordingFileBuilder& builder, const std::string& extension = "xq")
     {
+        return OpenBytes(builder.Bytes(), extension);
+    }
+    // The recording the recording writer makes of a record list.
+    DecodingLogReader& Open(const std::string& list) { return OpenBytes(qortest::WrittenRecording(list), "xq"); }
+    DecodingLogReader& OpenBytes(const std::string& bytes, const std::string& extension)
+    {
         m_file.reset(new TempRecordingFile(extension));
-        m_file->Write(builder.Bytes());
+        m_file->Write(bytes);
         m_reader.reset(new DecodingLogReader);
         EXPECT_TRUE(m_reader->Init(m_file->Wide()));
         return *m_reader;
@@ -143,12 +158,8 @@ TEST_F(PlaybackReaderTest, ARecordOfUnknownKindEndsPlayback)
 
 TEST_F(PlaybackReaderTest, SeekCountsFromTheLaterOfStartAndFirstCameraFrame)
 {
-    RecordingFileBuilder builder = At({5000, 6000});
-    builder.AddRecord(*qortest::CameraRecordAt(7000));
-    builder.AddRecord(*qortest::PositionRecordAt(7000));
-    builder.AddRecord(*qortest::PositionRecordAt(8000));
-    builder.Set("START_TIMESTAMP", pz::Variant(5000));
-    DecodingLogReader& reader = Open(builder);
+    DecodingLogReader& reader =
+        Open(Trip({5000, 6000}) + "type 12 Camera\ncamera 7000 4 2\nposition 7000 52.5 13.4\nposition 8000 52.5 13.4\n");
     ASSERT_EQ(reader.GetMetadata()->GetStartTimestampInMillis(), 7000);
     ASSERT_TRUE(reader.Seek(0));
     EXPECT_EQ(Sets(reader), (TSets{{7000, 2}, {8000, 1}}));
@@ -158,7 +169,7 @@ TEST_F(PlaybackReaderTest, SeekCountsFromTheLaterOfStartAndFirstCameraFrame)
 
 TEST_F(PlaybackReaderTest, AFailedSeekKeepsTheWaitingRecord)
 {
-    DecodingLogReader& reader = Open(At({100, 200, 300}));
+    DecodingLogReader& reader = Open(Trip({100, 200, 300}));
     ASSERT_TRUE(reader.ReadNextDataSet());
     ASSERT_TRUE(reader.HasWaitingRecord());
     EXPECT_FALSE(reader.Seek(1000));
@@ -183,11 +194,9 @@ TEST_F(PlaybackReaderTest, VideoContainersOpenOnlyWithoutCameraFrames)
         {"avi", 7000, false}, {"MP4", 7000, true}, {"xq", 7000, true}, {"mp4.xq", 7000, true},
     };
     for (const Case& c : cases) {
-        RecordingFileBuilder builder = At({100});
-        builder.SetPrefix("video track bytes");
-        builder.Set("FIRST_RECORDED_TIMESTAMP_MILLIS", pz::Variant(c.firstCamera));
         TempRecordingFile file(c.extension);
-        file.Write(builder.Bytes());
+        file.Write(qortest::WrittenRecording(Trip({100}) + "prefix 17 76\nentry-set FIRST_RECORDED_TIMESTAMP_MILLIS int " +
+                                             std::to_string(c.firstCamera) + "\n"));
         LogReader reader(nullptr);
         EXPECT_EQ(reader.Init(file.Wide()), c.opens) << c.extension << " " << c.firstCamera;
         EXPECT_EQ(reader.GetPath().Compare(file.Wide().GetString()), 0);
@@ -200,11 +209,7 @@ TEST_F(PlaybackReaderTest, VideoContainersOpenOnlyWithoutCameraFrames)
 
 TEST_F(PlaybackReaderTest, UserDataByIndex)
 {
-    RecordingFileBuilder builder = At({100});
-    builder.AddRecord(*qortest::UserDataRecordAt(150, 1, "first"));
-    builder.AddRecord(*qortest::PositionRecordAt(200));
-    builder.AddRecord(*qortest::UserDataRecordAt(250, 2, "second"));
-    DecodingLogReader& reader = Open(builder);
+    DecodingLogReader& reader = Open(Trip({100}) + "userdata 150 1 first\nposition 200 52.5 13.4\nuserdata 250 2 second\n");
     ASSERT_EQ(reader.GetUserDataCount(), 2u);
     ASSERT_TRUE(reader.ReadNextDataSet());
     for (uint64 i = 0; i < 2; ++i) {
@@ -217,7 +222,7 @@ TEST_F(PlaybackReaderTest, UserDataByIndex)
     // Playback goes on undisturbed.
     EXPECT_EQ(Sets(reader), (TSets{{150, 1}, {200, 1}, {250, 1}}));
     EXPECT_FALSE(reader.InitializeVideoDecoder(m_file->Wide()));
-    EXPECT_EQ(Sets(Open(At({1}))), (TSets{{1, 1}}));
+    EXPECT_EQ(Sets(Open(Trip({1}))), (TSets{{1, 1}}));
     EXPECT_EQ(m_reader->GetUserDataCount(), 0u);
     EXPECT_FALSE(m_reader->GetUserData(0));
 }

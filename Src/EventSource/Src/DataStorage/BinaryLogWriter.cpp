@@ -7,11 +7,15 @@
 #include <Platform/Math/Math.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace esm {
 namespace datastorage {
 
 namespace {
+
+// An index entry a minute: a ten-hour trip holds a few kilobytes of it.
+constexpr int kIndexGranularity = 4096;
 
 constexpr long kWriterTrailerSize = 8;
 constexpr long kWriterLengthSize = 8;
@@ -30,6 +34,39 @@ pz::Variant WriterIntList(const pz::vector<uint64>& values)
     for (uint64 v : values)
         list.push_back(pz::Variant(static_cast<int64>(v)));
     return pz::Variant(std::move(list));
+}
+
+// A list that only grows, written as the encoder writes one: the key, the list's tag, the element
+// count, the elements. With a cache (its elements and their count), only the elements added since
+// the last call are encoded; a list shorter than the cache starts it over.
+template <class Element>
+void EncodeGrowingList(const char* key, size_t size, Element&& element, pz::BinMem* cache, size_t* cached, pz::KeyValEncoder& encoder,
+                       pz::BinMem& stream)
+{
+    pz::BinMem scratch;
+    pz::BinMem* elements = cache ? cache : &scratch;
+    size_t from = cache ? *cached : 0;
+    if (from > size) {
+        elements->SetSize(0);
+        from = 0;
+    }
+    pz::KeyValEncoder elementEncoder(*elements);
+    for (size_t i = from; i < size; ++i)
+        elementEncoder.Encode(element(i));
+    if (cache)
+        *cached = size;
+
+    encoder.Encode(pz::StringA(key));
+    unsigned char head[11];
+    unsigned n = 0;
+    head[n++] = static_cast<unsigned char>(pz::Variant::vtList);
+    for (uint64 count = size;; count >>= 7) {
+        head[n++] = static_cast<unsigned char>((count & 0x7F) | (count >= 0x80 ? 0x80 : 0));
+        if (count < 0x80)
+            break;
+    }
+    stream.Write(head, n);
+    stream.Write(elements->GetBuffer(), static_cast<unsigned long>(elements->GetSize()));
 }
 
 void WriterWarn(const char* function, const char* text)
@@ -54,7 +91,11 @@ void BinaryInitConfiguration::SetMandatoryParameters(const pz::StringW& path, co
 }
 
 // The metadata part of a long trip runs to hundreds of kilobytes: its buffers grow in large steps.
-BinaryLogWriter::BinaryLogWriter() : m_encodedRoute(kMetadataGranularity), m_metadataBytes(kMetadataGranularity) {}
+BinaryLogWriter::BinaryLogWriter()
+    : m_encodedRoute(kMetadataGranularity), m_encodedTimestamps(kIndexGranularity), m_encodedOffsets(kIndexGranularity),
+      m_metadataBytes(kMetadataGranularity)
+{
+}
 
 BinaryLogWriter::~BinaryLogWriter()
 {
@@ -273,12 +314,10 @@ void BinaryLogWriter::EncodeMetadata(const TMetadata& metadata, pz::BinMem& stre
         }
         descriptions.push_back(pz::Variant(pz::StringA(*description)));
     }
-    pz::Variant::TList timestamps;
-    pz::Variant::TList offsets;
-    for (const TMetadata::TSensorOffset& entry : metadata.m_sensorOffsets) {
-        timestamps.push_back(pz::Variant(static_cast<int64>(entry.first)));
-        offsets.push_back(pz::Variant(static_cast<int64>(entry.second)));
-    }
+    // The recording's own index and route grow with the trip: their encoded elements are kept.
+    const bool own = &metadata == &m_metadata;
+    const auto& index = metadata.m_sensorOffsets;
+    const auto& route = metadata.m_route;
     pz::Variant::TList marks;
     for (const TSoundMark& mark : metadata.m_soundMarks) {
         pz::BinMem blob;
@@ -299,12 +338,18 @@ void BinaryLogWriter::EncodeMetadata(const TMetadata& metadata, pz::BinMem& stre
     encoder.Encode(pz::StringA("DATA_SOURCE_DESCRIPTION"), pz::Variant(metadata.m_dataSourceDescription));
     encoder.Encode(pz::StringA("DATA_TYPES"), pz::Variant(std::move(kinds)));
     encoder.Encode(pz::StringA("DATA_TYPES_DESCRIPTIONS"), pz::Variant(std::move(descriptions)));
-    encoder.Encode(pz::StringA("SENSOR_TIMESTAMPS"), pz::Variant(std::move(timestamps)));
-    encoder.Encode(pz::StringA("SENSOR_OFFSETS"), pz::Variant(std::move(offsets)));
+    EncodeGrowingList(
+        "SENSOR_TIMESTAMPS", index.size(), [&](size_t i) { return pz::Variant(static_cast<int64>(index[i].first)); },
+        own ? &m_encodedTimestamps.m_elements : nullptr, &m_encodedTimestamps.m_count, encoder, stream);
+    EncodeGrowingList(
+        "SENSOR_OFFSETS", index.size(), [&](size_t i) { return pz::Variant(static_cast<int64>(index[i].second)); },
+        own ? &m_encodedOffsets.m_elements : nullptr, &m_encodedOffsets.m_count, encoder, stream);
     encoder.Encode(pz::StringA("UPLOADED"), pz::Variant(metadata.m_uploaded));
     encoder.Encode(pz::StringA("PROTECTED"), pz::Variant(metadata.m_protected));
     encoder.Encode(pz::StringA("USER_DATA_OFFSETS"), WriterIntList(metadata.m_userDataOffsets));
-    EncodeRoute(metadata, encoder, stream);
+    EncodeGrowingList(
+        "ROUTE", route.size(), [&](size_t i) { return pz::Variant(route[i].first, route[i].second); },
+        own ? &m_encodedRoute.m_elements : nullptr, &m_encodedRoute.m_count, encoder, stream);
     encoder.Encode(pz::StringA("SOUND_MARKS"), pz::Variant(std::move(marks)));
     encoder.Encode(pz::StringA("FIRST_RECORDED_TIMESTAMP_MILLIS"), pz::Variant(static_cast<int64>(camera.m_firstRecordedTimestamp)));
     encoder.Encode(pz::StringA("HORIZONTAL_FOV"), pz::Variant(static_cast<double>(camera.m_horizontalFov)));
@@ -330,55 +375,23 @@ void BinaryLogWriter::EncodeMetadata(const TMetadata& metadata, pz::BinMem& stre
     encoder.Encode(pz::StringA("USER_METADATA_KEYS"), pz::Variant(std::move(keys)));
 }
 
-void BinaryLogWriter::EncodeRoute(const TMetadata& metadata, pz::KeyValEncoder& encoder, pz::BinMem& stream)
-{
-    // The route of a long trip holds thousands of points and only grows: the elements of the
-    // recording's own route are kept encoded, and each batch encodes only the points added.
-    pz::BinMem scratch;
-    pz::BinMem* elements = &scratch;
-    size_t from = 0;
-    if (&metadata == &m_metadata) {
-        if (m_encodedRoutePoints > metadata.m_route.size()) {
-            m_encodedRoute.SetSize(0);
-            m_encodedRoutePoints = 0;
-        }
-        elements = &m_encodedRoute;
-        from = m_encodedRoutePoints;
-    }
-    pz::KeyValEncoder elementEncoder(*elements);
-    for (size_t i = from; i < metadata.m_route.size(); ++i)
-        elementEncoder.Encode(pz::Variant(metadata.m_route[i].first, metadata.m_route[i].second));
-    if (elements == &m_encodedRoute)
-        m_encodedRoutePoints = metadata.m_route.size();
-
-    // As the encoder writes a list: the key, the list's tag, the element count, the elements.
-    encoder.Encode(pz::StringA("ROUTE"));
-    unsigned char head[11];
-    unsigned n = 0;
-    head[n++] = static_cast<unsigned char>(pz::Variant::vtList);
-    for (uint64 count = metadata.m_route.size();; count >>= 7) {
-        head[n++] = static_cast<unsigned char>((count & 0x7F) | (count >= 0x80 ? 0x80 : 0));
-        if (count < 0x80)
-            break;
-    }
-    stream.Write(head, n);
-    stream.Write(elements->GetBuffer(), static_cast<unsigned long>(elements->GetSize()));
-}
-
 bool BinaryLogWriter::WriteMetadata(const TMetadata& metadata)
 {
+    // The length goes in front of the entries once they are encoded: the part is one write.
     pz::BinMem& encoded = m_metadataBytes;
     encoded.SetSize(0);
+    const long placeholder = 0;
+    encoded.Write(placeholder);
     EncodeMetadata(metadata, encoded);
+    const long length = encoded.GetSize() - static_cast<long>(sizeof placeholder);
+    std::memcpy(encoded.GetBuffer(), &length, sizeof length);
     // Written beside the part and renamed over it: the part is whole at every moment.
     const pz::StringW fresh = pz::StringW(pz::StringA::FormatString("%s.new", pz::StringA(m_metaPath).GetString()));
     pz::BinFile file;
     if (!file.Open(fresh.GetString(), pz::BinFile::eWrite))
         return false;
-    const long length = encoded.GetSize();
-    const bool written = file.Write(length) &&
-                         file.Write(encoded.GetBuffer(), static_cast<unsigned long>(length)) == static_cast<unsigned long>(length) &&
-                         file.Flush();
+    const unsigned long size = static_cast<unsigned long>(encoded.GetSize());
+    const bool written = file.Write(encoded.GetBuffer(), size) == size && file.Flush();
     file.Close();
     if (!written || !pz::Files::MoveFile(fresh.GetString(), m_metaPath.GetString(), true)) {
         pz::Files::DeleteFile(fresh.GetString());

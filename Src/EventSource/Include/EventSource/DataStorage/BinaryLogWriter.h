@@ -102,7 +102,6 @@ protected:
 private:
     // Opens a finished file for rewriting and finds its metadata part (offset of the length, and
     // the length) through the trailer; false unless the part lies whole before the trailer.
-    void EncodeRoute(const TMetadata& metadata, pz::KeyValEncoder& encoder, pz::BinMem& stream);
     static bool OpenMetadataPart(const pz::StringW& path, pz::BinFile& file, uint64& offset, uint64& length);
     // After a refused write: the sensors part cut back to the last of the batch's records that
     // reached the file whole (ends: where each written record ends); how many those are.
@@ -124,10 +123,17 @@ private:
     mutable pz::ThreadSync m_lock;
     // One record's bytes before they go to the sensors part.
     pz::BinMem m_scratch;
-    // The first m_encodedRoutePoints points of m_metadata's route as encoded list elements.
-    pz::BinMem m_encodedRoute;
-    size_t m_encodedRoutePoints = 0;
-    // The metadata part being written, kept for the next batch.
+    // A list of m_metadata that only grows (route, index): its first m_count elements encoded,
+    // so that a batch of a long trip encodes only what it added.
+    struct TEncodedList {
+        explicit TEncodedList(int granularity) : m_elements(granularity) {}
+        pz::BinMem m_elements;
+        size_t m_count = 0;
+    };
+    TEncodedList m_encodedRoute;
+    TEncodedList m_encodedTimestamps;
+    TEncodedList m_encodedOffsets;
+    // The metadata part being written (its length, then the entries), kept for the next batch.
     pz::BinMem m_metadataBytes;
 };
 
