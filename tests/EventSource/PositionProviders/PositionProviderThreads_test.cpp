@@ -2,9 +2,11 @@
 // API thread polls for flagged ones, and a recording's start when the pipeline's clock is stopped.
 #include <EventSource/PositionProviders/PositionProvider.h>
 
+#include <Engine/ApiImpl/SDKHooks.h>
 #include <EventSource/DataSource/IDataSourceFactory.h>
 #include <EventSource/ExecutionController/Timer.h>
 #include <EventSource/ExecutionControllerHolder.h>
+#include <support/FakeSdkServices.h>
 #include <support/PlatformFixture.h>
 #include <support/PositionProviderDoubles.h>
 #include <support/RecordingRecords.h>
@@ -39,19 +41,23 @@ protected:
         m_matching.reset();
         qortest::PlatformTest::TearDown();
     }
-    // Flagged positions of 40 polls 10 ms apart, with or without a reader of the current position
-    // on another thread, which may also start the provider's graph while the poll begins.
+    // Flagged positions of 40 polls 10 ms apart, with or without the SDK's current time asked in a
+    // loop on another thread, which may also overlap the start of the provider's graph.
     int FlaggedOfPolls(bool reader)
     {
         PositionProvider provider(pz::make_shared<qortest::SteeredDataSource>(), m_manager);
+        qortest::ScopedRegistry registry;
+        qortest::FakePositionService positions;
+        positions.m_pProvider = &provider;
+        registry.Lend(registry.m_pPositionService, &positions);
+        sdk_internal::CExternalFunctions hooks{qor::Listener<qor::ITimerService>()};
         std::atomic<bool> done{false};
         std::atomic<int> reads{0};
         std::thread other([&] {
             while (reader && !done.load()) {
-                if (const pz::shared_ptr<esm::eventsource::IEventSource> matching = provider.GetMMEventSource()) {
-                    if (matching->GetData(esm::datatypes::DT_Position, 0))
-                        reads.fetch_add(1);
-                }
+                // The matched position's time: 1000 ms.
+                if (hooks.GetCurrentUTC(true).GetTime() == 1000000)
+                    reads.fetch_add(1);
             }
         });
         EXPECT_EQ(provider.Start(), 0);
@@ -70,7 +76,7 @@ protected:
     pz::shared_ptr<qortest::ScriptedEventSource> m_matching;
 };
 
-// Polls 10 ms apart flag one in three or four (sleeps overrun); the reader takes no flag.
+// Polls 10 ms apart flag one in three or four (sleeps overrun); the time service takes no flag.
 TEST_F(PositionProviderThreadsTest, ReadingTheCurrentPositionElsewhereTakesNoFlag)
 {
     for (bool reader : {false, true}) {

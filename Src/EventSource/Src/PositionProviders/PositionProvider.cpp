@@ -110,9 +110,7 @@ std::pair<pz::shared_ptr<datatypes::IPosition>, bool> PositionProvider::GetImpro
     const pz::shared_ptr<eventsource::IEventSource> matching = GetMMEventSource();
     if (!matching)
         return {pz::shared_ptr<datatypes::IPosition>(), false};
-    pz::shared_ptr<datatypes::IData> data = matching->GetData(datatypes::DT_Position, 0);
-    pz::shared_ptr<datatypes::IPosition> position =
-        data ? data->CastPtr<datatypes::IPosition>() : pz::shared_ptr<datatypes::IPosition>();
+    pz::shared_ptr<datatypes::IPosition> position = CurrentImprovedPosition(*this);
     if (!position || position->GetFixQuality() == 0)
         return {position, false};
     const pz::shared_ptr<mm::IMapMatch> engine = matching->GetMMPtr();
@@ -171,6 +169,14 @@ void PositionProvider::SetDataSource(pz::shared_ptr<datasource::IDataSource> sou
 {
     pz::ThreadSyncLock lock(m_lock);
     m_dataSource = std::move(source);
+}
+
+pz::shared_ptr<datatypes::IPosition> CurrentImprovedPosition(const IPositionProvider& provider)
+{
+    const pz::shared_ptr<eventsource::IEventSource> matching = provider.GetMMEventSource();
+    const pz::shared_ptr<datatypes::IData> data =
+        matching ? matching->GetData(datatypes::DT_Position, 0) : pz::shared_ptr<datatypes::IData>();
+    return data ? data->CastPtr<datatypes::IPosition>() : pz::shared_ptr<datatypes::IPosition>();
 }
 
 IPositionProvider::PProduced IPositionProvider::Produce(pz::shared_ptr<datasource::IDataSource> dataSource)

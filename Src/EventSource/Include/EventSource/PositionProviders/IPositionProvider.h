@@ -48,5 +48,10 @@ public:
     virtual pz::shared_ptr<eventsource::IEventSource> GetMMEventSource() const = 0;
 };
 
+// The matched position at the data source's current time, as GetImprovedPosition answers it but
+// never flagged: for readers besides the position service (the time service on any thread, the
+// navigation), which must not take the service's flag. Empty before Start.
+pz::shared_ptr<datatypes::IPosition> CurrentImprovedPosition(const IPositionProvider& provider);
+
 } // namespace newdp
 } // namespace esm
