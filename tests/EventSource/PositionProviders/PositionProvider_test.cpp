@@ -237,6 +237,26 @@ TEST_F(PositionProviderTest, MountInformationRawRecordsAndThePlannedRoute)
     EXPECT_FALSE(without.GetRawData(esm::datatypes::DT_Position));
 }
 
+// Over the process-wide manager: the graph of 16 and 19 is built over the source, and the planned
+// route set on the source reaches the matching's route input, event source 18.
+TEST_F(PositionProviderTest, ThePlannedRouteReachesTheMatchingThroughTheRouteSource)
+{
+    auto source = pz::make_shared<SteeredDataSource>(pz::vector<esm::datatypes::EDataType>{
+        esm::datatypes::DT_Position, esm::datatypes::EDataType(2), esm::datatypes::EDataType(3), esm::datatypes::EDataType(13)});
+    const IPositionProvider::PProduced made = IPositionProvider::Produce(pz::shared_ptr<esm::datasource::IDataSource>(source));
+    ASSERT_TRUE(made.second);
+    ASSERT_EQ(made.second->Start(), 0);
+    ASSERT_TRUE(made.second->GetSFEventSource());
+    ASSERT_TRUE(made.second->GetMMEventSource());
+    EXPECT_EQ(made.second->GetMMEventSource()->GetMMPtr()->GetMinPeriod(), 33333);
+    const pz::shared_ptr<esm::eventsource::IEventSource> routes =
+        esm::eventsource::IEventSourceManager::GetInstance()->GetEventSource(esm::eventsource::EEventSourceID(18), source).first;
+    ASSERT_TRUE(routes);
+    const auto route = Route(9, {1, 2});
+    EXPECT_EQ(made.second->AttachPlannedRoute(route), 0);
+    EXPECT_TRUE(qortest::Eventually([&] { return routes->GetData(esm::datatypes::DT_RouteObject, 0) == route; }));
+}
+
 TEST_F(PositionProviderTest, ARecordingProviderStartsPausesAndResumesItsPlayback)
 {
     const pz::shared_ptr<IPlaybackDataSource> playback = Playback();
