@@ -1,5 +1,7 @@
 #include <EventSource/MapMatching/TunnelHandler.h>
 
+#include <EventSource/DataTypes/RouteObject.h>
+
 #include <EventSource/MapMatching/MatchGeometry.h>
 #include <EventSource/MapMatching/RouteCandidate.h>
 
@@ -162,6 +164,43 @@ TEST_F(TunnelHandlerTest, LayoutStopsBeyondTwentyFiveKilometresOfTunnel)
     }
     EXPECT_GT(tunnel, 25000.0f);
     EXPECT_DOUBLE_EQ(10.0 + double(tunnel / 28.5f), m_th.m_extrapolateUntil);
+}
+
+TEST_F(TunnelHandlerTest, RoadBeyondStopsPast150Metres)
+{
+    Write({{"t", 3, {{0, 790}, {0, 490}}, {}, {"a"}, 0, false, kTunnel},
+           {"a", 3, {{0, 490}, {0, 390}}, {"t"}, {"b"}},
+           {"b", 3, {{0, 390}, {0, 290}}, {"a"}, {"c"}},
+           {"c", 3, {{0, 290}, {0, 190}}, {"b"}, {}}});
+    m_th.SetMapDataHandler(m_handler.get());
+    m_th.ForceTunnelEntry(10.0, Id("t"), true, 20.0f, nullptr);
+    EXPECT_EQ(4u, m_th.m_path.size());
+    EXPECT_DOUBLE_EQ(10.0 + double((0.5f * (Len("a") + Len("b")) + Len("t")) / 19.0f), m_th.m_extrapolateUntil);
+}
+
+TEST_F(TunnelHandlerTest, RouteLinksServeWithoutAMapDataHandler)
+{
+    pz::shared_ptr<esm::datatypes::RouteObjectImpl> route =
+        pz::make_shared<esm::datatypes::RouteObjectImpl>(esm::datatypes::ETransportMode_Car, 1);
+    esm::datatypes::AbstractRouteLink* l = route->AddEmptyRouteLink();
+    ASSERT_TRUE(l);
+    l->SetLinkUUID(7);
+    l->SetIsTunnel(true);
+    l->AddPointToGeometry(10.0, 20.0);
+    l->AddPointToGeometry(10.01, 20.0);
+    esm::mm::RouteCandidate candidate;
+    candidate.m_routeObject = route;
+    TunnelHandler th;
+    // A link the route does not hold lays out nothing.
+    th.ForceTunnelEntry(10.0, 8, true, 20.0f, &candidate);
+    EXPECT_TRUE(th.m_path.empty());
+    th.ForceTunnelEntry(10.0, 7, true, 20.0f, &candidate);
+    ASSERT_EQ(2u, th.m_path.size());
+    EXPECT_TRUE(th.m_path[1].m_inTunnel);
+    EXPECT_TRUE(th.IsExtrapolationActive(10.0));
+    const float len = esm::mm::GetSplineLength(candidate.GetRouteLink(7, -1)->m_points);
+    EXPECT_NEAR(1112.0f, len, 5.0f);
+    EXPECT_DOUBLE_EQ(10.0 + double(len / 19.0f), th.m_extrapolateUntil);
 }
 
 TEST_F(TunnelHandlerTest, NoLinkSourceLaysOutNothing)

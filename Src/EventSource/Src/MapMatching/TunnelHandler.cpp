@@ -212,10 +212,24 @@ TTunnelPosition TunnelHandler::GetPosition(double t, bool fromGps, TLatLon pos, 
     bool snapped = false, outOfTunnel = false;
     if (!pos.IsNull()) {
         float best = kThSnapDist;
+        // A segment whose box lies farther from pos than the best so far cannot win (the course
+        // weighting only lengthens a distance), so most of a long path is passed over without a
+        // foot point. The longitude scale is the smallest within reach of pos (a foot point
+        // farther in latitude fails the latitude bound anyway); the margin covers the rounding of
+        // the flat-earth distance.
+        const double reach = std::fabs(pos.m_lat) + 2.0 * double(kThSnapDist) / TLatLon::kEarthRadius;
+        const double lonScale = std::cos(std::min(reach, 1.5707963267948966));
+        const double boundScale = TLatLon::kEarthRadius * 0.99;
         for (size_t k = 0; k + 1 < m_path.size(); ++k) {
             const TLatLon a = PathPoint(m_path[k]), b = PathPoint(m_path[k + 1]);
+            const double latGap = std::max({std::min(a.m_lat, b.m_lat) - pos.m_lat, pos.m_lat - std::max(a.m_lat, b.m_lat), 0.0});
+            const double lonGap = std::max({std::min(a.m_lon, b.m_lon) - pos.m_lon, pos.m_lon - std::max(a.m_lon, b.m_lon), 0.0});
+            if (std::max(latGap, lonGap * lonScale) * boundScale >= double(best))
+                continue;
             const TLatLon foot = pos.GetFootPoint(a, b);
             float d = foot.DistanceTo(pos);
+            if (!(d < best))
+                continue;
             const float segCourse = a.CourseTo(b);
             if (course > kEpsilon) {
                 const float delta = std::fabs(WrapCourseDiff(course - segCourse));
