@@ -24,7 +24,7 @@
 #include <EventSource/MapMatching/MapDataHandler.h>
 #include <EventSource/MapMatching/TunnelHandler.h>
 
-#include "EventSource/MapMatching/RoadLayoutFixture.h"
+#include "EventSource/MapMatching/TunnelLayoutFixture.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
@@ -48,7 +48,6 @@ using qortest::road::L;
 constexpr float kSpeed = 10.0f;
 constexpr double kStep = 0.1;
 constexpr float kAdvance = float(kStep) * 1.0499999523162842f * kSpeed;
-constexpr const char* kTunnelAttr = R"(, "attributes": 8192)";
 
 struct TMap {
     explicit TMap(const std::vector<L>& links)
@@ -74,23 +73,10 @@ struct TMap {
 // A 1 km tunnel southwards in 199 segments, then 150 m of open road with a flat profile at 200 m.
 std::vector<L> Tunnel()
 {
-    L t{"t", 3, {}, {}, {"a"}, 0, false, kTunnelAttr};
+    L t{"t", 3, {}, {}, {"a"}, 0, false, qortest::road::kTunnel};
     for (int i = 0; i < 200; ++i)
         t.points.push_back({0.0, 700.0 - 1000.0 * i / 199.0});
     return {t, {"a", 3, {{0, -300}, {0, -375}, {0, -450}}, {"t"}, {}, 0, false, R"(, "elevation": [200, 200])"}};
-}
-
-std::vector<L> Chain()
-{
-    std::vector<L> links;
-    for (int i = 0; i < 14; ++i) {
-        const double x = -380 + 40.0 * i, from = i % 2 ? -1200 : 790, to = i % 2 ? 790 : -1200;
-        links.push_back({"c" + std::to_string(i), 3, {{x, from}, {x, to}, {x + 40, to}},
-                         i ? std::vector<std::string>{"c" + std::to_string(i - 1)} : std::vector<std::string>{},
-                         i < 13 ? std::vector<std::string>{"c" + std::to_string(i + 1)} : std::vector<std::string>{},
-                         0, false, kTunnelAttr});
-    }
-    return links;
 }
 
 std::unique_ptr<TMap> g_tunnel, g_chain;
@@ -104,7 +90,7 @@ std::vector<TLatLon> g_beside;
 void Prepare()
 {
     g_tunnel.reset(new TMap(Tunnel()));
-    g_chain.reset(new TMap(Chain()));
+    g_chain.reset(new TMap(qortest::road::TunnelChain()));
     if (!g_tunnel->handler || !g_chain->handler)
         return;
     g_laidOut.SetMapDataHandler(g_tunnel->handler.get());

@@ -5,7 +5,7 @@
 #include <EventSource/MapMatching/MatchGeometry.h>
 #include <EventSource/MapMatching/RouteCandidate.h>
 
-#include "RoadLayoutFixture.h"
+#include "TunnelLayoutFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,6 @@ namespace road {
 
 using esm::mm::TTunnelPosition;
 using esm::mm::TunnelHandler;
-
-constexpr const char* kTunnel = R"(, "attributes": 8192)";
 
 class TunnelHandlerTest : public RoadTest {
 protected:
@@ -135,20 +133,6 @@ TEST_F(TunnelHandlerTest, TunnelAfterTheRoadBeyondStops)
     m_th.ForceTunnelEntry(10.0, Id("t"), true, 20.0f, nullptr);
     EXPECT_EQ(3u, m_th.m_path.size());
     EXPECT_DOUBLE_EQ(10.0 + double((0.5f * Len("a") + Len("t")) / 19.0f), m_th.m_extrapolateUntil);
-}
-
-// Fourteen tunnel links of about 2030 m folded north and south across the tile.
-inline std::vector<L> TunnelChain()
-{
-    std::vector<L> links;
-    for (int i = 0; i < 14; ++i) {
-        const double x = -380 + 40.0 * i, from = i % 2 ? -1200 : 790, to = i % 2 ? 790 : -1200;
-        links.push_back({"c" + std::to_string(i), 3, {{x, from}, {x, to}, {x + 40, to}},
-                         i ? std::vector<std::string>{"c" + std::to_string(i - 1)} : std::vector<std::string>{},
-                         i < 13 ? std::vector<std::string>{"c" + std::to_string(i + 1)} : std::vector<std::string>{},
-                         0, false, kTunnel});
-    }
-    return links;
 }
 
 TEST_F(TunnelHandlerTest, LayoutStopsBeyondTwentyFiveKilometresOfTunnel)
