@@ -150,6 +150,18 @@ TEST_F(TunnelHandlerTest, LayoutStopsBeyondTwentyFiveKilometresOfTunnel)
     EXPECT_DOUBLE_EQ(10.0 + double(tunnel / 28.5f), m_th.m_extrapolateUntil);
 }
 
+TEST_F(TunnelHandlerTest, LayoutTakesAtMost101Links)
+{
+    // A ring of four 100 m tunnel links: the layout goes round until its step limit.
+    Write({{"n0", 3, {{0, 0}, {100, 0}}, {"n3"}, {"n1"}, 0, false, kTunnel},
+           {"n1", 3, {{100, 0}, {100, -100}}, {"n0"}, {"n2"}, 0, false, kTunnel},
+           {"n2", 3, {{100, -100}, {0, -100}}, {"n1"}, {"n3"}, 0, false, kTunnel},
+           {"n3", 3, {{0, -100}, {0, 0}}, {"n2"}, {"n0"}, 0, false, kTunnel}});
+    m_th.SetMapDataHandler(m_handler.get());
+    m_th.ForceTunnelEntry(10.0, Id("n0"), true, 20.0f, nullptr);
+    EXPECT_EQ(1u + 101u, m_th.m_path.size());
+}
+
 TEST_F(TunnelHandlerTest, RoadBeyondStopsPast150Metres)
 {
     Write({{"t", 3, {{0, 790}, {0, 490}}, {}, {"a"}, 0, false, kTunnel},
