@@ -80,7 +80,8 @@ std::vector<L> Tunnel()
 }
 
 std::unique_ptr<TMap> g_tunnel, g_chain;
-TunnelHandler g_laidOut;
+// Made and dropped while the platform runs (its path lives on the platform's heap).
+std::unique_ptr<TunnelHandler> g_laidOut;
 // The laid-out path in degrees and the WGS84 line of each segment.
 std::vector<GeographicLib::GeodesicLine> g_lines;
 std::vector<double> g_lengths;
@@ -93,25 +94,26 @@ void Prepare()
     g_chain.reset(new TMap(qortest::road::TunnelChain()));
     if (!g_tunnel->handler || !g_chain->handler)
         return;
-    g_laidOut.SetMapDataHandler(g_tunnel->handler.get());
-    g_laidOut.ForceTunnelEntry(1.0, g_tunnel->map.Id("t"), true, kSpeed, nullptr);
+    g_laidOut.reset(new TunnelHandler());
+    g_laidOut->SetMapDataHandler(g_tunnel->handler.get());
+    g_laidOut->ForceTunnelEntry(1.0, g_tunnel->map.Id("t"), true, kSpeed, nullptr);
     const GeographicLib::Geodesic& wgs = GeographicLib::Geodesic::WGS84();
     double total = 0;
-    for (size_t i = 0; i + 1 < g_laidOut.m_path.size(); ++i) {
-        const TLatLon a = TLatLon(g_laidOut.m_path[i].m_lat, g_laidOut.m_path[i].m_lon).toDeg();
-        const TLatLon b = TLatLon(g_laidOut.m_path[i + 1].m_lat, g_laidOut.m_path[i + 1].m_lon).toDeg();
+    for (size_t i = 0; i + 1 < g_laidOut->m_path.size(); ++i) {
+        const TLatLon a = TLatLon(g_laidOut->m_path[i].m_lat, g_laidOut->m_path[i].m_lon).toDeg();
+        const TLatLon b = TLatLon(g_laidOut->m_path[i + 1].m_lat, g_laidOut->m_path[i + 1].m_lon).toDeg();
         g_lines.push_back(wgs.InverseLine(a.m_lat, a.m_lon, b.m_lat, b.m_lon));
         g_lengths.push_back(g_lines.back().Distance());
         total += g_lengths.back();
     }
     // Beside the path, east of it (the path runs south), at each advance.
-    const TLatLon first(g_laidOut.m_path[0].m_lat, g_laidOut.m_path[0].m_lon);
+    const TLatLon first(g_laidOut->m_path[0].m_lat, g_laidOut->m_path[0].m_lon);
     const double east = 5.0 / (TLatLon::kEarthRadius * std::cos(first.m_lat));
     for (double s = kAdvance; s < total - 200.0; s += kAdvance) {
         const TLatLon p(first.m_lat - s / TLatLon::kEarthRadius, first.m_lon + east);
         g_beside.push_back(p);
     }
-    std::printf("path: %zu points, %.1f m on WGS84; %zu snap positions\n", g_laidOut.m_path.size(), total,
+    std::printf("path: %zu points, %.1f m on WGS84; %zu snap positions\n", g_laidOut->m_path.size(), total,
                 g_beside.size());
 }
 
@@ -136,7 +138,7 @@ void SnapPeer(benchmark::State& state) { DeadReckonPeer(state); }
 
 void DeadReckonOurs(benchmark::State& state)
 {
-    TunnelHandler th = g_laidOut;
+    TunnelHandler th = *g_laidOut;
     double t = 1.0;
     for (auto _ : state) {
         t += kStep;
@@ -144,7 +146,7 @@ void DeadReckonOurs(benchmark::State& state)
         benchmark::DoNotOptimize(p);
         if (th.m_path.size() < 8) {
             state.PauseTiming();
-            th = g_laidOut;
+            th = *g_laidOut;
             t = 1.0;
             state.ResumeTiming();
         }
@@ -153,7 +155,7 @@ void DeadReckonOurs(benchmark::State& state)
 
 void SnapOurs(benchmark::State& state)
 {
-    TunnelHandler th = g_laidOut;
+    TunnelHandler th = *g_laidOut;
     double t = 1.0;
     size_t i = 0;
     for (auto _ : state) {
@@ -164,7 +166,7 @@ void SnapOurs(benchmark::State& state)
         th.m_gpsTime = 0.0f;
         if (++i == g_beside.size()) {
             state.PauseTiming();
-            th = g_laidOut;
+            th = *g_laidOut;
             t = 1.0;
             i = 0;
             state.ResumeTiming();
@@ -221,7 +223,7 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark("Detect/airplane", DetectOurs)->Unit(benchmark::kMicrosecond);
         },
         false, [] {
-            g_laidOut = TunnelHandler();
+            g_laidOut.reset();
             g_tunnel.reset();
             g_chain.reset();
         });
