@@ -141,6 +141,17 @@ TEST_F(TunnelHandlerTest, JunctionInsideTheTunnelPrefersTunnels)
     EXPECT_EQ(2u, m_th->m_path.size());
 }
 
+TEST_F(TunnelHandlerTest, JunctionNeverTurnsBackOntoTheWayIn)
+{
+    // t1's end leads back onto t1 itself (and to an open road, passed over for the tunnel): the
+    // only tunnel candidate runs exactly opposite and scores 0, so the layout stops.
+    Write({{"t1", 3, {{0, 790}, {0, 490}}, {}, {"t1", "o"}, 0, false, kTunnel},
+           {"o", 3, {{0, 490}, {0, 290}}, {"t1"}, {}}});
+    m_th->SetMapDataHandler(m_handler.get());
+    m_th->ForceTunnelEntry(10.0, Id("t1"), true, 20.0f, nullptr);
+    EXPECT_EQ(2u, m_th->m_path.size());
+}
+
 TEST_F(TunnelHandlerTest, TunnelAfterTheRoadBeyondStops)
 {
     Write({{"t", 3, {{0, 790}, {0, 490}}, {}, {"a"}, 0, false, kTunnel},
