@@ -1,0 +1,59 @@
+#pragma once
+// Carries the position through a tunnel: lays out the road ahead through the tunnel and a little
+// beyond it as a path, moves the position along it at the last speed, snaps it back onto the path
+// when a usable satellite position arrives, and decides when extrapolation ends.
+#include <EventSource/MapMatching/LatLon.h>
+
+#include <Platform/STL/stl_deque.h>
+
+namespace esm {
+namespace mm {
+
+class MapDataHandler;
+class RouteCandidate;
+
+struct TLatLonB {
+    double m_lat = 0;
+    double m_lon = 0;
+    bool m_inTunnel = false;
+};
+
+struct TTunnelPosition {
+    double m_time = -0.5;
+    double m_lat = 0;
+    double m_lon = 0;
+    double m_course = 0;
+    float m_speed = 0.0f;
+    // Advanced along a path that still has two points.
+    bool m_valid = false;
+};
+
+class TunnelHandler {
+public:
+    TunnelHandler() { ResetAll(); }
+
+    void SetMapDataHandler(MapDataHandler* h) { m_mapDataHandler = h; }
+    void ResetAll();
+    void ForceTunnelExit() { ResetAll(); }
+    void ResetTimer();
+    bool HasJustEnteredTunnel(double t) const;
+    // Clears both times once the extrapolation has expired.
+    bool IsExtrapolationActive(double t);
+    bool IsWaitingValidGpsAfterExtrapolation() const { return m_waitingValidGps; }
+    // Lays out the path from the matched tunnel link; route may hold no route.
+    void ForceTunnelEntry(double t, uint64 linkId, bool forward, float speed, RouteCandidate* route);
+    TTunnelPosition GetCurrentPosition(double t, TLatLon pos, float horizontalAccuracy, float speed, float course);
+    TTunnelPosition GetPosition(double t, bool fromGps, TLatLon pos, float horizontalAccuracy, float speed,
+                                float course);
+
+    double m_entryTime = -0.05;
+    double m_extrapolateUntil = -0.05;
+    bool m_waitingValidGps = false;
+    float m_gpsTime = 0.0f;
+    pz::deque<TLatLonB> m_path;
+    TTunnelPosition m_current;
+    MapDataHandler* m_mapDataHandler = nullptr;
+};
+
+} // namespace mm
+} // namespace esm
