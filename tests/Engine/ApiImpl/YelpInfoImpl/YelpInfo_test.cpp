@@ -97,13 +97,16 @@ protected:
         pz::YELP_API_ENDPOINT = m_Api.Url("").c_str();
         pz::YELP_API_TOKEN = YelpToken().c_str();
         m_pYelp = std::make_unique<CYelpInfo>();
-        SetPosition(m_Landmark, 52.5, 13.25);
-        AddExtra(m_Landmark, "xq_wiki_native_name = Café Nord");
+        m_pLandmark = std::make_unique<CLandmark>();
+        SetPosition(*m_pLandmark, 52.5, 13.25);
+        AddExtra(*m_pLandmark, "xq_wiki_native_name = Café Nord");
     }
     void TearDown() override
     {
         m_Held.Open();
         m_pYelp.reset();
+        // Its strings go back to the SDK, which the base fixture takes down.
+        m_pLandmark.reset();
         if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
             pool->Cancel(0, true, 0, true, true);
         m_Api.Stop();
@@ -126,7 +129,7 @@ protected:
     }
     int Ask(WikiProgress& progress)
     {
-        return m_pYelp->RequestInfo(&m_Landmark, qor::Listener<qor::IProgressListener>(&progress));
+        return m_pYelp->RequestInfo(m_pLandmark.get(), qor::Listener<qor::IProgressListener>(&progress));
     }
     int Photo(WikiProgress& progress, icon::CProtofileIcon& icon, int index)
     {
@@ -154,7 +157,7 @@ protected:
 
     HttpTestServer m_Api{ServerTls::eTrusted};
     HttpTestServer m_Photos{ServerTls::ePlain};
-    CLandmark m_Landmark;
+    std::unique_ptr<CLandmark> m_pLandmark;
     Gate m_Held;
     pz::StringA m_SavedEndpoint, m_SavedToken;
     std::unique_ptr<CYelpInfo> m_pYelp;
