@@ -438,6 +438,7 @@ TEST_F(YelpTest, PhotoDownloads)
 
 TEST_F(YelpTest, APhotoOnTheServiceHostCarriesTheToken)
 {
+    ScopedCaptureLog log(1);
     m_Api.Reply("/bphoto/Own/o.jpg", 200, MakeJpeg(8, 8), {}, "image/jpeg");
     Complete();
     WikiProgress& progress = NewProgress();
@@ -446,6 +447,8 @@ TEST_F(YelpTest, APhotoOnTheServiceHostCarriesTheToken)
     ASSERT_TRUE(Completes(progress));
     EXPECT_EQ(progress.Events(), std::vector<std::string>{"complete 0"});
     EXPECT_EQ(m_Api.Last().Header("Authorization"), "Bearer " + YelpToken());
+    Settle(2);
+    EXPECT_EQ(log.Matching("<Yelp> Http request completed for image: 1, error_code: 0, status_code: 200").size(), 1u);
 }
 
 TEST_F(YelpTest, APhotoAboveTheReplyBoundLeavesNoFile)
@@ -480,6 +483,50 @@ TEST_F(YelpTest, CancellingByListenerEndsPhotoAndSearchAlike)
     Settle(20);
     EXPECT_NE(progress.Events(), std::vector<std::string>{"complete 0"});
     EXPECT_TRUE(CachedFiles().empty());
+}
+
+// One engine and no waiting list: a request made while the engine is busy is refused.
+TEST_F(YelpTest, RequestsThePoolRefuses)
+{
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    uint32 engines = 0, perType = 0, waiting = 0;
+    pool->GetMaxConnections(engines, perType, waiting);
+    ServeBusiness(PhotosDetails());
+    m_Photos.Handle("/bphoto/AbC123/o.jpg", [&](const httplib::Request&, httplib::Response& res) {
+        m_Held.Pass();
+        res.set_content(MakeJpeg(8, 8), "image/jpeg");
+    });
+
+    pool->SetMaxConnections(1, 2, 0);
+    // The details request is made while the search still holds the engine.
+    WikiProgress& refusedDetails = NewProgress();
+    const int started = Ask(refusedDetails);
+    const bool completed = started == 0 && Completes(refusedDetails);
+    Settle(5);
+    pool->SetMaxConnections(engines, perType, waiting);
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(refusedDetails.Events(), std::vector<std::string>{"complete -1"});
+    EXPECT_EQ(Utf8(m_pYelp->GetYelpName()), "");
+
+    Complete();
+    WikiProgress& photo = NewProgress();
+    TargetIcon icon;
+    ASSERT_EQ(Photo(photo, icon, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return m_Held.Arrived() == 1; }));
+    pool->SetMaxConnections(1, 2, 0);
+    WikiProgress& second = NewProgress();
+    TargetIcon other;
+    const int refusedPhoto = Photo(second, other, 1);
+    WikiProgress& search = NewProgress();
+    const int refusedSearch = Ask(search);
+    pool->SetMaxConnections(engines, perType, waiting);
+    EXPECT_EQ(refusedPhoto, -38);
+    EXPECT_EQ(refusedSearch, -1);
+    m_Held.Open();
+    ASSERT_TRUE(Completes(photo));
+    Settle(5);
+    EXPECT_TRUE(second.Events().empty());
+    EXPECT_TRUE(search.Events().empty());
 }
 
 } // namespace YelpInfo_test
