@@ -216,6 +216,18 @@ TEST_F(YelpTest, ARequestSearchesThenFetchesTheDetails)
     EXPECT_EQ(log.Matching("<Yelp> Http request completed for page --- error_code: 0, status_code: 200").size(), 1u);
 }
 
+TEST_F(YelpTest, ALandmarkWithoutATermStillSearches)
+{
+    CLandmark bare;
+    SetPosition(bare, -33.8688, 151.2093);
+    WikiProgress& progress = NewProgress();
+    ASSERT_EQ(m_pYelp->RequestInfo(&bare, qor::Listener<qor::IProgressListener>(&progress)), 0);
+    ASSERT_TRUE(Completes(progress));
+    EXPECT_EQ(progress.Events(), std::vector<std::string>{"complete -11"});
+    EXPECT_EQ(m_Api.Last().target, "/v3/businesses/search?locale=en_US&limit=1&radius=1000&term="
+                                   "&latitude=-33.868800&longitude=151.209300");
+}
+
 TEST_F(YelpTest, RestrictedMapServiceSendsNothing)
 {
     for (uint32 bits : {0x1u, 0x4u}) {
