@@ -6662,6 +6662,7 @@ void ProjectionReplySeeds()
 } // namespace
 
 #include "support/WikiAnswers.h"
+#include "support/YelpAnswers.h"
 
 namespace {
 
@@ -6686,6 +6687,21 @@ void WikiAnswerSeeds()
                                        qortest::WikiExtractAnswer("Fruit extract",
                                                                   "Fruit (from (Latin) fructus) is , a \"part\"[1][22].\n\nSeeds ; pulp[a]."));
     Seed("WikiAnswers", "extract-open", std::string(1, '\x02') + qortest::WikiExtractAnswer("T", "Never (closed"));
+}
+
+// The loopback business service's answers: searches with one, two and no businesses, details
+// with photos on and off the photo path and with and without a rating, and raw photo addresses.
+void YelpAnswerSeeds()
+{
+    Seed("YelpAnswers", "search", std::string(1, '\x00') + qortest::YelpSearchAnswer({"biz-1"}));
+    Seed("YelpAnswers", "search-two", std::string(1, '\x00') + qortest::YelpSearchAnswer({"a/b c", "second"}));
+    Seed("YelpAnswers", "search-empty", std::string(1, '\x00') + qortest::YelpSearchAnswer({}));
+    Seed("YelpAnswers", "details", std::string(1, '\x01') +
+                                        qortest::YelpDetailsAnswer("Nord", {"1 Main St", "Berlin"}, "4.5",
+                                                                   {"https://p.test/bphoto/AbC123/o.jpg",
+                                                                    "https://p.test/nophoto.jpg", "/bphoto//a//"}));
+    Seed("YelpAnswers", "details-bare", std::string(1, '\x01') + qortest::YelpDetailsAnswer("N", {}, "", {}));
+    Seed("YelpAnswers", "address", std::string(1, '\x02') + "https://p.test/bphoto/AbC123/o.jpg");
 }
 
 // The loopback MediaWiki's image lists: photographs with markup and entities in their
@@ -6918,5 +6934,6 @@ int main(int argc, char** argv)
     ProjectionReplySeeds();
     WikiAnswerSeeds();
     WikiImageSeeds();
+    YelpAnswerSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

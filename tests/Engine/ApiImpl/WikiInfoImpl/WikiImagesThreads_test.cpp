@@ -440,7 +440,8 @@ TEST_F(WikiDownloadTest, DownloadAfterTheClientIsGoneStillWritesAndReports)
     EXPECT_TRUE(icon.IsValid());
 }
 
-// A writer killed at any moment leaves under the cached name either nothing or the whole file.
+// A writer killed at any moment leaves under the cached name either nothing or the whole file,
+// for an image and a photo alike.
 class WikiImageKill : public PlatformTest {};
 
 TEST_F(WikiImageKill, AWriterKilledPartWayLeavesNoPartialFileUnderTheCachedName)
@@ -449,9 +450,10 @@ TEST_F(WikiImageKill, AWriterKilledPartWayLeavesNoPartialFileUnderTheCachedName)
     const std::string folder = scratch.path() + "/";
     std::string body = MakeJpeg(64, 64);
     body.resize(12u << 20, 'x');
-    const std::string path = folder + "MQp-Tower.jpg";
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
+        // Encyclopaedia images and business photos share the cache and its writer.
+        const std::string path = folder + (round % 2 ? "AbC123o.jpg" : "MQp-Tower.jpg");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const pid_t pid = ::fork();
