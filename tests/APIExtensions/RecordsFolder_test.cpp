@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -289,19 +290,30 @@ private:
 
 class LogMetaTest : public qortest::SdkObjectTest {
 protected:
-    // The object over a copy of m_metadata.
-    LogMetaImpl* Make() { return new LogMetaImpl(pz::make_shared<TMetadata>(m_metadata)); }
-    TMetadata m_metadata;
+    void SetUp() override
+    {
+        SdkObjectTest::SetUp();
+        m_pMetadata = std::make_unique<TMetadata>();
+    }
+    // The metadata goes while the platform heap that holds its vectors is still up.
+    void TearDown() override
+    {
+        m_pMetadata.reset();
+        SdkObjectTest::TearDown();
+    }
+    // The object over a copy of the metadata.
+    LogMetaImpl* Make() { return new LogMetaImpl(pz::make_shared<TMetadata>(*m_pMetadata)); }
+    std::unique_ptr<TMetadata> m_pMetadata;
 };
 
 TEST_F(LogMetaTest, GettersReadTheMetadataAndPositionsKeepTheirAltitude)
 {
-    m_metadata.m_startTimestamp = 1000;
-    m_metadata.m_endTimestamp = 61500;
-    m_metadata.m_startPosition = {13.4, 52.5};
-    m_metadata.m_endPosition = {2.35, 48.85};
-    m_metadata.m_uploaded = true;
-    m_metadata.m_logSize = 123456789012ull;
+    m_pMetadata->m_startTimestamp = 1000;
+    m_pMetadata->m_endTimestamp = 61500;
+    m_pMetadata->m_startPosition = {13.4, 52.5};
+    m_pMetadata->m_endPosition = {2.35, 48.85};
+    m_pMetadata->m_uploaded = true;
+    m_pMetadata->m_logSize = 123456789012ull;
     LogMetaImpl* meta = Make();
     EXPECT_EQ(meta->GetStartTimestampInMillis(), 1000);
     EXPECT_EQ(meta->GetEndTimestampInMillis(), 61500);
@@ -324,7 +336,7 @@ TEST_F(LogMetaTest, GettersReadTheMetadataAndPositionsKeepTheirAltitude)
 
 TEST_F(LogMetaTest, RouteAppendsOnePointPerItemAndStopsWhenTheListGivesNone)
 {
-    m_metadata.m_route = {{13.4, 52.5}, {13.5, 52.6}, {13.6, 52.7}};
+    m_pMetadata->m_route = {{13.4, 52.5}, {13.5, 52.6}, {13.6, 52.7}};
     LogMetaImpl* meta = Make();
     struct Case {
         const char* name;
@@ -339,13 +351,13 @@ TEST_F(LogMetaTest, RouteAppendsOnePointPerItemAndStopsWhenTheListGivesNone)
         EXPECT_EQ(meta->GetRoute(list), c.result);
         ASSERT_EQ(list.GetCount(), c.count);
         for (int i = 1; i < c.count; ++i) {
-            EXPECT_EQ(list.GetItem(i)->GetLongitude(), m_metadata.m_route[size_t(i - 1)].first);
-            EXPECT_EQ(list.GetItem(i)->GetLatitude(), m_metadata.m_route[size_t(i - 1)].second);
+            EXPECT_EQ(list.GetItem(i)->GetLongitude(), m_pMetadata->m_route[size_t(i - 1)].first);
+            EXPECT_EQ(list.GetItem(i)->GetLatitude(), m_pMetadata->m_route[size_t(i - 1)].second);
         }
     }
     meta->Release();
 
-    m_metadata.m_route.clear();
+    m_pMetadata->m_route.clear();
     meta = Make();
     CappedCoordinates none(0);
     EXPECT_EQ(meta->GetRoute(none), 0);
@@ -359,25 +371,25 @@ TEST_F(LogMetaTest, KindsMapOverTheNarrowRange)
                                          {7, 8},  {8, 1},  {9, -1}, {10, 3}, {11, 11}, {13, -1}, {14, -1}};
     for (const auto& [qorKind, esmKind] : asked) {
         SCOPED_TRACE(qorKind);
-        m_metadata.m_dataTypes = {{esmKind, u"asked"}};
+        m_pMetadata->m_dataTypes = {{esmKind, u"asked"}};
         LogMetaImpl* meta = Make();
         EXPECT_TRUE(meta->IsDataTypeAvailable(qor::sense::EDataType(qorKind)));
-        m_metadata.m_dataTypes = {{esmKind + 100, u"other"}};
+        m_pMetadata->m_dataTypes = {{esmKind + 100, u"other"}};
         LogMetaImpl* other = Make();
         EXPECT_FALSE(other->IsDataTypeAvailable(qor::sense::EDataType(qorKind)));
         meta->Release();
         other->Release();
     }
     // Mount information is recorded but never asked for.
-    m_metadata.m_dataTypes = {{14, u"MountInformation"}};
+    m_pMetadata->m_dataTypes = {{14, u"MountInformation"}};
     LogMetaImpl* mount = Make();
     EXPECT_FALSE(mount->IsDataTypeAvailable(qor::sense::MountInformation));
     EXPECT_EQ(mount->GetAvailableDataTypes().getConst()->GetCount(), 0);
     mount->Release();
 
-    m_metadata.m_dataTypes.clear();
+    m_pMetadata->m_dataTypes.clear();
     for (int kind : {14, 13, 1, 4, 9, 2, 5, 0, 12, 3, -1, 15, 11, 10, 8, 7, 6})
-        m_metadata.m_dataTypes.push_back({kind, u""});
+        m_pMetadata->m_dataTypes.push_back({kind, u""});
     LogMetaImpl* meta = Make();
     std::vector<int> got;
     const qor::List<qor::sense::EDataType> kinds = meta->GetAvailableDataTypes();
