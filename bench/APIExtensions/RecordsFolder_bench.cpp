@@ -71,6 +71,15 @@ bool Babel(const std::string& in, const std::string& out)
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+size_t TrackPoints(const std::string& path)
+{
+    std::ifstream in(path);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find("<trkpt ") != std::string::npos;
+    return n;
+}
+
 void ExportOurs(benchmark::State& state)
 {
     const qor::String trip(g_fixture->trip.c_str()), name("export");
@@ -116,7 +125,7 @@ int main(int argc, char** argv)
             Fixture& f = *g_fixture;
             // 36,000 positions and 324,000 accelerations.
             const std::string list = "name trip\ntype 1 Position\ntype 2 DeviceAcceleration\ntrack 0 " +
-                                     std::to_string(kHourMs - 100) + " 100 48.1 11.5 0.00001 0.00002\n" +
+                                     std::to_string(kHourMs) + " 100 48.1 11.5 0.00001 0.00002\n" +
                                      "accelerations 0 3240000 10\n";
             const recordingwriter::Result trip = recordingwriter::WriteRecording(list, f.exports.Path());
             f.trip = trip.m_path;
@@ -134,6 +143,15 @@ int main(int argc, char** argv)
                 std::printf("the one-hour recording failed: %s\n", trip.m_error.c_str());
             qorImpl::RecordsFolderImpl::Produce(f.exportFolder, qor::String(f.exports.Path().c_str()));
             qorImpl::RecordsFolderImpl::Produce(f.manyFolder, qor::String(f.many.Path().c_str()));
+            // Both sides must write the same track points for the ratio to compare like with like.
+            const qor::String tripText(f.trip.c_str()), name("export");
+            const int ours = f.exportFolder->ExportLog(*tripText, qor::EFileType::Gpx, *name);
+            Babel(f.nmea, f.exports.Path() + "/babel.gpx");
+            const size_t ourPoints = TrackPoints(f.exports.Path() + "/export.gpx");
+            const size_t babelPoints = TrackPoints(f.exports.Path() + "/babel.gpx");
+            std::printf("track points: pz %zu (export %d), gpsbabel %zu\n", ourPoints, ours, babelPoints);
+            if (ourPoints == 0 || ourPoints != babelPoints)
+                std::printf("the sides wrote different counts: the ratio below does not compare like with like\n");
             benchmark::RegisterBenchmark("export_gpx/gpsbabel", ExportPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark("export_gpx/pz", ExportOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark("logs_list_1000/pz", ListOurs)->Unit(benchmark::kMillisecond)->UseRealTime();

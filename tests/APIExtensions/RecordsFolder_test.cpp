@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,40 @@ TEST_F(RecordsFolderTest, ExportLeavesNoFileWhenItCannotExportAndNeverLeavesTheF
         EXPECT_EQ(Files(), before);
         EXPECT_FALSE(fs::exists(m_records.Path() + "/../escaped.gpx"));
     }
+}
+
+size_t Count(const std::string& text, const std::string& piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(RecordsFolderTest, GpxExportGoesIntoTheRecordsFolderWhereverTheRecordingLies)
+{
+    // 52 positions: a segment of 51 and one of 1.
+    const std::string trip = Record("trip", 52000);
+    const std::string junk = Junk("junk.xq");
+    qortest::RecordsFolder elsewhere;
+    const recordingwriter::Result away = recordingwriter::WriteRecording(
+        "name away\nmin-duration 0\ntype 1 Position\ntrack 0 3000 1000 52.5 13.4 0.0005 0\n", elsewhere.Path());
+    ASSERT_TRUE(away.m_ok) << away.m_error;
+
+    EXPECT_EQ(Folder().ExportLog(S(trip), qor::EFileType::Gpx, S("")), 0);
+    std::ifstream in(m_records.Path() + "/trip.gpx");
+    const std::string gpx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Count(gpx, "<trkpt "), 52u);
+    EXPECT_EQ(Count(gpx, "<trkseg>"), 2u);
+    EXPECT_EQ(gpx.substr(gpx.size() - 7), "</gpx>\n");
+
+    EXPECT_EQ(Folder().ExportLog(S(away.m_path), qor::EFileType::Gpx, S("named")), 0);
+    EXPECT_TRUE(fs::exists(m_records.Path() + "/named.gpx"));
+    EXPECT_FALSE(fs::exists(elsewhere.Path() + "/named.gpx"));
+
+    // The exporter cannot read the recording: its output goes.
+    EXPECT_EQ(Folder().ExportLog(S(junk), qor::EFileType::Gpx, S("")), -1);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"junk.xq", "named.gpx", "trip.gpx", "trip.xq"}));
 }
 
 TEST_F(RecordsFolderTest, ConverterExportIsRefusedAndNeverCompletes)
