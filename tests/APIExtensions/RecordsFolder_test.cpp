@@ -10,6 +10,7 @@
 #include <EventSource/DataStorage/Metadata.h>
 #include <RecordingWriter/RecordingWriter.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,30 @@ TEST_F(RecordsFolderTest, GpxExportGoesIntoTheRecordsFolderWhereverTheRecordingL
     // The exporter cannot read the recording: its output goes.
     EXPECT_EQ(Folder().ExportLog(S(junk), qor::EFileType::Gpx, S("")), -1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"junk.xq", "named.gpx", "trip.gpx", "trip.xq"}));
+}
+
+TEST_F(RecordsFolderTest, EachFileTypeWritesItsExtensionThroughItsExporter)
+{
+    const std::string trip = Record("trip", 5000);
+    struct Case {
+        qor::EFileType type;
+        const char* file;
+        const char* begins;
+    } const cases[] = {
+        {qor::EFileType::Nmea, "trip.nmea", "$GPGGA,"},
+        {qor::EFileType::Gpx, "trip.gpx", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx "},
+        {qor::EFileType::Kml, "trip.kml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml "},
+        {qor::EFileType::GeoJson, "trip.json", "{\n\"type\":\"FeatureCollection\",\n"},
+        {qor::EFileType::Csv, "trip.csv", "POSITION;timestamp=0;lat=52.50000;lon=13.40000;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(Folder().ExportLog(S(trip), c.type, S("")), 0);
+        std::ifstream in(m_records.Path() + "/" + c.file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.compare(0, std::strlen(c.begins), c.begins), 0) << text.substr(0, 80);
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"trip.csv", "trip.gpx", "trip.json", "trip.kml", "trip.nmea", "trip.xq"}));
 }
 
 TEST_F(RecordsFolderTest, ConverterExportIsRefusedAndNeverCompletes)

@@ -1,6 +1,5 @@
 #include <EventSource/LogConverter/GpxExporter.h>
 
-#include <EventSource/DataStorage/BinaryLogReader.h>
 #include <Platform/DateTime/Time.h>
 
 #include <cstdarg>
@@ -16,11 +15,16 @@ namespace logconverter {
 
 namespace gpx_exporter {
 constexpr int32 kSegmentPoints = 50;
+} // namespace gpx_exporter
 
-void Put(pz::BinMem& buffer, const char* text) { buffer.Write(text, static_cast<unsigned long>(std::strlen(text))); }
+const char* AbstractLogExporter::InformationAddress() { return QOR_EXPORT_INFORMATION_ADDRESS; }
 
-void PutF(pz::BinMem& buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void PutF(pz::BinMem& buffer, const char* format, ...)
+void AbstractLogExporter::Put(pz::BinMem& buffer, const char* text)
+{
+    buffer.Write(text, static_cast<unsigned long>(std::strlen(text)));
+}
+
+void AbstractLogExporter::PutF(pz::BinMem& buffer, const char* format, ...)
 {
     char text[256];
     va_list args;
@@ -30,7 +34,6 @@ void PutF(pz::BinMem& buffer, const char* format, ...)
     if (n > 0)
         buffer.Write(text, static_cast<unsigned long>(n < int(sizeof text) ? n : int(sizeof text) - 1));
 }
-} // namespace gpx_exporter
 
 pz::StringW ConvertTimeToISO8601(long timestampMs)
 {
@@ -46,23 +49,21 @@ GpxExporter::GpxExporter(const pz::StringW& logPath, EConverterType type) : Abst
 
 void GpxExporter::InitGpx()
 {
-    using gpx_exporter::Put;
     m_pointCount = 0;
     pz::Time now;
     now.SetUniversalTime();
     const pz::StringA time(ConvertTimeToISO8601(long(now.GetLongTimeStamp())));
     Put(m_buffer, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     Put(m_buffer, "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">\n");
-    Put(m_buffer, "<metadata>\n  <link href = \"" QOR_EXPORT_INFORMATION_ADDRESS "\">\n");
+    PutF(m_buffer, "<metadata>\n  <link href = \"%s\">\n", InformationAddress());
     Put(m_buffer, "    <text>Pellucor Navigation &amp; Maps</text>\n  </link>\n");
-    gpx_exporter::PutF(m_buffer, "  <time>%s</time>\n", time.GetPtr());
+    PutF(m_buffer, "  <time>%s</time>\n", time.GetPtr());
     Put(m_buffer, "</metadata>\n");
     Put(m_buffer, "  <trk>\n    <trkseg>\n");
 }
 
 void GpxExporter::AddPosition(pz::shared_ptr<datatypes::IPosition> position)
 {
-    using gpx_exporter::PutF;
     const pz::StringA time(ConvertTimeToISO8601(position->GetAcquisitionTimestamp()));
     PutF(m_buffer, "      <trkpt lat=\"%.8f\" lon=\"%.8f\">\n", position->GetLatitude(), position->GetLongitude());
     PutF(m_buffer, "        <ele>%.3f</ele>\n", position->GetAltitude());
@@ -70,30 +71,24 @@ void GpxExporter::AddPosition(pz::shared_ptr<datatypes::IPosition> position)
     PutF(m_buffer, "        <speed>%.5f</speed>\n", position->GetSpeed());
     PutF(m_buffer, "        <hdop>%.5f</hdop>\n", position->GetHorizontalAccuracy() / 5);
     PutF(m_buffer, "        <vdop>%.5f</vdop>\n", position->GetVerticalAccuracy() / 5);
-    gpx_exporter::Put(m_buffer, "      </trkpt>\n");
+    Put(m_buffer, "      </trkpt>\n");
     if (++m_pointCount > gpx_exporter::kSegmentPoints) {
-        gpx_exporter::Put(m_buffer, "    </trkseg>\n    <trkseg>\n");
+        Put(m_buffer, "    </trkseg>\n    <trkseg>\n");
         m_pointCount = 1;
     }
 }
 
 void GpxExporter::CloseGpx()
 {
-    gpx_exporter::Put(m_buffer, "    </trkseg>\n  </trk>\n");
-    gpx_exporter::Put(m_buffer, "</gpx>\n");
+    Put(m_buffer, "    </trkseg>\n  </trk>\n");
+    Put(m_buffer, "</gpx>\n");
 }
 
 int GpxExporter::Export(pz::Stream& output)
 {
-    datastorage::BinaryLogReader reader;
-    if (!reader.Init(m_logPath, true))
-        return -2;
-    while (pz::shared_ptr<datatypes::IData> record = reader.GetNextData())
-        if (pz::shared_ptr<datatypes::IPosition> position = record->CastPtr<datatypes::IPosition>())
-            AddPosition(position);
-    CloseGpx();
-    output.Write(m_buffer.GetBuffer(), m_buffer.GetSize());
-    return output.GetSize() == 0 ? 2 : 0;
+    return ExportRecords(
+        output, m_buffer, [this](const datatypes::IData& record) { TakePosition(*this, record); },
+        [this] { CloseGpx(); });
 }
 
 } // namespace logconverter
