@@ -107,14 +107,38 @@ public:
 class FakeLogMetadata : public qor::ILogMetadata, public LiveCount<FakeLogMetadata> {
 public:
     explicit FakeLogMetadata(std::string path) : m_Path(std::move(path)) {}
+    int64_t GetStartTimestampInMillis() const override { return 0; }
+    int64_t GetEndTimestampInMillis() const override { return 0; }
+    int32_t GetDurationInMillis() const override { return 0; }
+    void GetStartPosition(qor::ICoordinates&) const override {}
+    void GetEndPosition(qor::ICoordinates&) const override {}
+    int GetRoute(qor::IList<qor::ICoordinates>&) const override { return 0; }
+    const qor::IList<qor::SoundMark>& GetSoundMarks() const override { return *m_pSoundMarks; }
+    bool IsDataTypeAvailable(qor::sense::EDataType) const override { return false; }
+    qor::List<qor::sense::EDataType> GetAvailableDataTypes() const override { return {}; }
+    bool IsUploaded() const override { return false; }
+    bool IsProtected() const override { return false; }
+    uint64_t GetLogSize() const override { return 0; }
     void Release() override { delete this; }
+    // Never read by the handle tests.
+    const qor::IList<qor::SoundMark>* m_pSoundMarks = nullptr;
     std::string m_Path;
 };
 
 // A recording's duration is ten seconds per character of its path.
 class FakeRecordsFolder : public qor::IRecordsFolder, public LiveCount<FakeRecordsFolder> {
 public:
+    void GetProtectedLogsList(qor::IList<qor::IString>&) override {}
+    void GetLogsList(qor::IList<qor::IString>&) override {}
+    int MarkLogProtected(const qor::IString&) override { return -1; }
+    int MarkLogUploaded(const qor::IString&) override { return -1; }
+    int DeleteLog(const qor::IString&) override { return -1; }
     void Release() override { delete this; }
+    int ExportLog(const qor::IString&, const qor::IString&, std::function<void(qor::String, int)>) override
+    {
+        return -4;
+    }
+    int ExportLog(const qor::IString&, qor::EFileType, const qor::IString&) override { return -1; }
     uint64_t GetLogDurationInSeconds(const qor::IString& path) const override
     {
         return 10u * static_cast<uint64_t>(path.GetLength());

@@ -208,6 +208,7 @@ protected:
         const auto nn = &Unread<adas::NeuralNetworkConfiguration>();
         const auto init = &Unread<adas::InitializationConfiguration>();
         const qor::String path("p");
+        const qor::String noFolder("/proc/qor-no-folder/records");
         const std::shared_ptr<sense::IDataSource> noSource;
         const double d = 1.5;
         const int64_t t = 7;
@@ -221,8 +222,8 @@ protected:
                                           std::shared_ptr<qor::Canvas>()),
             R<qor::IPermissionsHelper>("IPermissionsHelper", Produced, -45, Null),
             R<qor::IRecorder>("IRecorder", Produced, -45, Null, std::shared_ptr<qor::RecorderConfiguration>()),
-            R<qor::ILogMetadata>("ILogMetadata", Produced, -45, Null, path),
-            R<qor::IRecordsFolder>("IRecordsFolder", Produced, -45, Null, path),
+            R<qor::ILogMetadata>("ILogMetadata where nothing is", Produced, -11, Null, path),
+            R<qor::IRecordsFolder>("IRecordsFolder that cannot be created", Produced, -14, Null, noFolder),
             R<adas::IObjectLaneDetector>("adas::IObjectLaneDetector", None, -45, Null, std::cref(*nn), true),
             R<adas::IObjectDetector>("adas::IObjectDetector", None, -45, Null, std::cref(*nn), false),
             R<IList<adas::DetectedObject>>("IList<adas::DetectedObject>", None, -45, Null),

@@ -1,8 +1,9 @@
 // The SDK's factories of the positioning and recorder API: the position service, recorders,
-// records folders and the data sources. Recorders and folders are not built yet (null and -45).
+// records folders, log metadata and the data sources. Recorders are not built yet (null and -45).
 #include "SdkFactories.h"
 
 #include <API/List.h>
+#include <APIExtensions/RecordsFolder.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SenseDataSource.h>
@@ -14,8 +15,11 @@ using sdk_factories::Made;
 using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::IRecorder*& out, std::shared_ptr<qor::RecorderConfiguration>) { return Nothing(out); }
-int CSdk::Produce(qor::ILogMetadata*& out, const qor::String&) { return Nothing(out); }
-int CSdk::Produce(qor::IRecordsFolder*& out, const qor::String&) { return Nothing(out); }
+int CSdk::Produce(qor::ILogMetadata*& out, const qor::String& path) { return RecordsFolderImpl::ProduceMeta(out, path); }
+int CSdk::Produce(qor::IRecordsFolder*& out, const qor::String& folder)
+{
+    return RecordsFolderImpl::Produce(out, folder);
+}
 
 int CSdk::Produce(qor::IPositionService*& out) { return Made(out, SDK::GetPositionService()); }
 

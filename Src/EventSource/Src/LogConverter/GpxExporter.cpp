@@ -1,0 +1,95 @@
+#include <EventSource/LogConverter/GpxExporter.h>
+
+#include <Platform/DateTime/Time.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#ifndef QOR_EXPORT_INFORMATION_ADDRESS
+#define QOR_EXPORT_INFORMATION_ADDRESS ""
+#endif
+
+namespace esm {
+namespace logconverter {
+
+namespace gpx_exporter {
+constexpr int32 kSegmentPoints = 50;
+} // namespace gpx_exporter
+
+const char* AbstractLogExporter::InformationAddress() { return QOR_EXPORT_INFORMATION_ADDRESS; }
+
+void AbstractLogExporter::Put(pz::BinMem& buffer, const char* text)
+{
+    buffer.Write(text, static_cast<unsigned long>(std::strlen(text)));
+}
+
+void AbstractLogExporter::PutF(pz::BinMem& buffer, const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n > 0)
+        buffer.Write(text, static_cast<unsigned long>(n < int(sizeof text) ? n : int(sizeof text) - 1));
+}
+
+pz::StringW ConvertTimeToISO8601(long timestampMs)
+{
+    pz::Time time;
+    time.FromLongTimeStamp(int64(timestampMs));
+    return time.ToStrISO8601(true, false);
+}
+
+GpxExporter::GpxExporter(const pz::StringW& logPath, EConverterType type) : AbstractLogExporter(logPath, type)
+{
+    InitGpx();
+}
+
+void GpxExporter::InitGpx()
+{
+    m_pointCount = 0;
+    pz::Time now;
+    now.SetUniversalTime();
+    const pz::StringA time(ConvertTimeToISO8601(long(now.GetLongTimeStamp())));
+    Put(m_buffer, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    Put(m_buffer, "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">\n");
+    PutF(m_buffer, "<metadata>\n  <link href = \"%s\">\n", InformationAddress());
+    Put(m_buffer, "    <text>Pellucor Navigation &amp; Maps</text>\n  </link>\n");
+    PutF(m_buffer, "  <time>%s</time>\n", time.GetPtr());
+    Put(m_buffer, "</metadata>\n");
+    Put(m_buffer, "  <trk>\n    <trkseg>\n");
+}
+
+void GpxExporter::AddPosition(pz::shared_ptr<datatypes::IPosition> position)
+{
+    const pz::StringA time(ConvertTimeToISO8601(position->GetAcquisitionTimestamp()));
+    PutF(m_buffer, "      <trkpt lat=\"%.8f\" lon=\"%.8f\">\n", position->GetLatitude(), position->GetLongitude());
+    PutF(m_buffer, "        <ele>%.3f</ele>\n", position->GetAltitude());
+    PutF(m_buffer, "        <time>%s</time>\n", time.GetPtr());
+    PutF(m_buffer, "        <speed>%.5f</speed>\n", position->GetSpeed());
+    PutF(m_buffer, "        <hdop>%.5f</hdop>\n", position->GetHorizontalAccuracy() / 5);
+    PutF(m_buffer, "        <vdop>%.5f</vdop>\n", position->GetVerticalAccuracy() / 5);
+    Put(m_buffer, "      </trkpt>\n");
+    if (++m_pointCount > gpx_exporter::kSegmentPoints) {
+        Put(m_buffer, "    </trkseg>\n    <trkseg>\n");
+        m_pointCount = 1;
+    }
+}
+
+void GpxExporter::CloseGpx()
+{
+    Put(m_buffer, "    </trkseg>\n  </trk>\n");
+    Put(m_buffer, "</gpx>\n");
+}
+
+int GpxExporter::Export(pz::Stream& output)
+{
+    return ExportRecords(
+        output, m_buffer, [this](const datatypes::IData& record) { TakePosition(*this, record); },
+        [this] { CloseGpx(); });
+}
+
+} // namespace logconverter
+} // namespace esm
