@@ -339,23 +339,28 @@ pz::shared_ptr<esm::datatypes::LanesData> ThreeLanes()
     return lanes;
 }
 
+class LanePosition : public esm::newdp::ImprovedPosition {
+public:
+    const esm::datatypes::IMapMatchPosition* GetMapMatchPosition() const override { return m_match.get(); }
+    std::shared_ptr<esm::datatypes::MapMatchPosition> m_match;
+};
+
 TEST_F(NavigationSpeedTest, LanePromptOfTheProvidersImprovedPosition)
 {
     SpeedNavigation& navigation = MakeSpeed();
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no improved position";
-    const pz::shared_ptr<esm::datatypes::Position> position = qortest::FakeImprovedPosition(1000);
+    auto position = std::make_shared<LanePosition>();
     m_provider.m_Position = position;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no map-match result";
-    const auto match = pz::make_shared<esm::datatypes::MapMatchPosition>();
-    position->SetMapMatchPosition(match);
+    position->m_match = std::make_shared<esm::datatypes::MapMatchPosition>();
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no lanes";
     const pz::shared_ptr<esm::datatypes::LanesData> lanes = ThreeLanes();
-    match->m_lanes = lanes;
+    position->m_match->m_lanes = lanes;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 57);
-    match->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(0.0, 0.0, 0.0, 0.0);
-    match->m_matchedLink->m_linkId = 7;
+    position->m_match->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(0.0, 0.0, 0.0, 0.0);
+    position->m_match->m_matchedLink->m_linkId = 7;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 57) << "right-hand traffic";
-    match->m_matchedLink->m_leftHandTraffic = true;
+    position->m_match->m_matchedLink->m_leftHandTraffic = true;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 53);
     lanes->m_displayable = false;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "not displayable";
