@@ -79,5 +79,7 @@ extern "C" const char* __tsan_default_suppressions()
     // The loopback test server's library is not built with it either; its own threads share
     // request buffers through synchronisation it cannot see.
     return "race:QWaitCondition::~QWaitCondition\n"
-           "race:libcpp-httplib.so\n";
+           "race:libcpp-httplib.so\n"
+           // Nor is GLib, whose buffers Qt's X event thread hands to the main thread.
+           "race:libglib-2.0.so\n";
 }

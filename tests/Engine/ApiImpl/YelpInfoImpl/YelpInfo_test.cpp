@@ -240,6 +240,22 @@ TEST_F(YelpTest, RestrictedMapServiceSendsNothing)
     EXPECT_EQ(m_Api.RequestCount(), 0u);
 }
 
+TEST_F(YelpTest, ATokenOutsideTheServicesAlphabetSendsNothing)
+{
+    const pz::StringA good = pz::YELP_API_TOKEN;
+    for (const char* token : {"", "abc\r\nX-Other: 1", "abc def", "abc\n"}) {
+        SCOPED_TRACE(token);
+        pz::YELP_API_TOKEN = token;
+        WikiProgress& progress = NewProgress();
+        EXPECT_EQ(Ask(progress), -1);
+        Settle(2);
+        EXPECT_TRUE(progress.Events().empty());
+    }
+    pz::YELP_API_TOKEN = good;
+    EXPECT_EQ(m_Api.RequestCount(), 0u);
+    EXPECT_TRUE(qorImpl::yelp::TokenIsWellFormed("Ab-9_z"));
+}
+
 TEST_F(YelpTest, CompletionCodesOfSearchAndDetails)
 {
     struct Case {

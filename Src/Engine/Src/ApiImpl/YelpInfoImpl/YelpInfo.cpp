@@ -76,6 +76,17 @@ std::string Origin(const pz::StringA& address)
 
 } // namespace
 
+bool TokenIsWellFormed(const pz::StringA& token)
+{
+    const char* c = token.GetPtr();
+    if (!c || !*c)
+        return false;
+    for (; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '-' || *c == '_'))
+            return false;
+    return true;
+}
+
 bool SameOrigin(const pz::StringA& a, const pz::StringA& b)
 {
     const std::string left = Origin(a);
@@ -324,6 +335,8 @@ int CYelpInfo::RequestInfo(const qor::ILandmark* landmark, qor::Listener<qor::IP
     pz::ThreadSyncLock lock(m_pState->m_Sync);
     m_pState->m_Endpoint = pz::YELP_API_ENDPOINT;
     m_pState->m_Token = pz::YELP_API_TOKEN;
+    if (!yelp::TokenIsWellFormed(m_pState->m_Token))
+        return -1;
     const pz::StringA url = yelp::SearchUrl(m_pState->m_Endpoint, GetBaseString(landmark),
                                             landmark->GetCoordinates().GetLatitude(),
                                             landmark->GetCoordinates().GetLongitude());

@@ -50,6 +50,9 @@ pz::StringA SearchUrl(const pz::StringA& endpoint, const pz::StringA& term, doub
 pz::StringA DetailsUrl(const pz::StringA& endpoint, const pz::StringA& id);
 // Whether two addresses share scheme, host and port (case-insensitive, default ports filled in).
 bool SameOrigin(const pz::StringA& a, const pz::StringA& b);
+// A bearer token of the service's alphabet (letters, digits, "-" and "_"): anything else, a line
+// break above all, would change the request it is written into.
+bool TokenIsWellFormed(const pz::StringA& token);
 
 // The "id" of the first of "businesses" (empty when there is none); false when it does not parse.
 bool ParseSearchAnswer(const unsigned char* body, unsigned long length, pz::StringA& id);
