@@ -76,12 +76,17 @@ bool NMEADecoder::Decode(pz::Stream& stream, pz::StringA* /*error*/)
         return false;
     const double size = double(stream.GetSize());
     stream.SeekStart();
-    pz::vector<InternalNMEADecoder::TLine> lines;
+    // A deque, since a vector grows by at most 1000 elements a time, copying all lines each time.
+    pz::deque<InternalNMEADecoder::TLine> lines;
+    size_t sentences = 0;
     for (pz::StringA line; stream.ReadLine(line); line = pz::StringA()) {
         m_progress = double(stream.Tell()) * 100.0 / size;
+        sentences += std::strncmp(line.GetString(), "$GP", 3) == 0;
         lines.push_back(InternalNMEADecoder::TLine(line, m_progress));
     }
     InternalNMEADecoder decoder(m_callback, m_settings);
+    if (m_settings.m_waypointsAsList)
+        decoder.Reserve(sentences);
     for (const InternalNMEADecoder::TLine& line : lines) {
         const char* text = line.first.GetString();
         if (std::strncmp(text, "$GPGGA", 6) == 0)

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <string>
 
 namespace {
 
@@ -14,9 +13,15 @@ constexpr double kMinutesToDegrees = 0.0166666666666667;
 constexpr double kKnotsToMetresPerSecond = 0.514444444;
 constexpr int64_t kMsPerDay = 86400000;
 
-// Numbers through the foundation's readers; a field that is no number reads as 0.
-double Float(const qor::String& field) { return pz::StringA(field->ConvertToString(0, -1).c_str()).ToFloat(0, 0); }
-int Int(const qor::String& field) { return pz::StringA(field->ConvertToString(0, -1).c_str()).ToInt(0, 0); }
+// Numbers through the foundation's wide readers, as the SDK's strings read them; a field that is
+// no number reads as 0.
+pz::StringW Wide(const qor::String& field)
+{
+    const char16_t* text = field->GetData();
+    return text ? pz::StringW(text, uint32_t(field->GetLength())) : pz::StringW();
+}
+double Float(const qor::String& field) { return Wide(field).ToFloat(0, 0); }
+int Int(const qor::String& field) { return Wide(field).ToInt(0, 0); }
 bool Is(const qor::String& field, const char* text) { return field->CompareCaseSensitive(text) == 0; }
 
 double Degrees(double value)
@@ -81,16 +86,16 @@ std::shared_ptr<qor::sense::IPosition> Position(int64_t time, double latitude, d
 
 std::vector<qor::String> splitStringByComma(qor::String sentence)
 {
-    const std::string text = sentence->ConvertToString(0, -1);
+    // Cut in UTF-16: the application's text need not survive a conversion to UTF-8.
+    const char16_t* text = sentence->GetData();
+    const int length = text ? sentence->GetLength() : 0;
     std::vector<qor::String> fields;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t comma = text.find(',', start);
-        const size_t end = comma == std::string::npos ? text.size() : comma;
-        fields.emplace_back(text.c_str() + start, int(end - start));
+    for (int start = 0; start < length;) {
+        int end = start;
+        while (end < length && text[end] != u',')
+            ++end;
+        fields.emplace_back(text + start, end - start);
         start = end + 1;
-        if (comma == std::string::npos)
-            break;
     }
     return fields;
 }

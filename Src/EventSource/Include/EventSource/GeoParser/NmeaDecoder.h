@@ -5,6 +5,7 @@
 #include <EventSource/GeoParser/GeographicFile.h>
 
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
 
 namespace geoparser {
 
@@ -44,6 +45,8 @@ public:
     static pz::StringA ConvertNmeaLonToStrLon(const pz::StringA& value, const pz::StringA& hemisphere);
 
     TCoordinateList GetCoordinatesList() const { return m_points; }
+    // Room for that many points in one step.
+    void Reserve(size_t points) { m_points.m_coordinates.reserve(points); }
 
 private:
     // The fields of a line of an accepted count with a sound checksum, else false.

@@ -6,7 +6,7 @@
 
 namespace geoparser {
 
-class NmeaEncoder : public AbstractGeographicFileEncoder {
+class NmeaEncoder final : public AbstractGeographicFileEncoder {
 public:
     bool Write(const pz::vector<pz::shared_ptr<TGenericType>>& items, pz::Stream& stream) override;
     // The "$PZ_LOG" and "$GPMAP" lines when the last Metadata item names a creator.
