@@ -8,6 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace qorbench {
@@ -83,6 +87,24 @@ template <class C, class R> void TimedRuns(benchmark::State& state, C check, R r
     for (auto _ : state)
         benchmark::DoNotOptimize(run());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// A peer tool (argv null-terminated, argv[0] its name on the path) as a process of its own; its
+// peak resident set in MB through maxRssMB when given. True when it exited with 0.
+inline bool RunTool(const char* const* argv, double* maxRssMB = nullptr)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    if (maxRssMB)
+        *maxRssMB = usage.ru_maxrss / 1024.0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace geocodec

@@ -267,19 +267,8 @@ std::string OutPath(const char* side) { return DocumentFile().path() + "." + sid
 bool BabelConvert(double* maxRssMB = nullptr)
 {
     const std::string in = DocumentFile().path(), out = OutPath("gpsbabel");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("gpsbabel", "gpsbabel", "-t", "-i", "gpx", "-f", in.c_str(), "-o", "gpx", "-F", out.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    if (maxRssMB)
-        *maxRssMB = usage.ru_maxrss / 1024.0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const char* const argv[] = {"gpsbabel", "-t", "-i", "gpx", "-f", in.c_str(), "-o", "gpx", "-F", out.c_str(), nullptr};
+    return qorbench::geocodec::RunTool(argv, maxRssMB);
 }
 
 // Our reader gathers the track and our writer writes it, file to file.

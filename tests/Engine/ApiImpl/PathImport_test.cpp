@@ -511,10 +511,10 @@ TEST_F(PathImportTest, EncodedExportFailuresLeaveOutUnset)
 {
     CPath* path = MakePath({{48.5, 2.25, 0}, {48.51, 2.26, 0}});
     {
-        qor::IDataBuffer* out = Before<qor::IDataBuffer>();
-        // NMEA has no codec yet.
-        EXPECT_EQ(path->Export(out, 2), -14) << "no codec at all";
-        EXPECT_EQ(out, Before<qor::IDataBuffer>());
+        qor::IDataBuffer* out = nullptr;
+        EXPECT_EQ(path->Export(out, 2), 0) << "the NMEA encoder writes";
+        ASSERT_TRUE(out);
+        out->Release();
     }
     GeoCodecFakes codecs;
     codecs.m_HaveEncoder = false;

@@ -423,7 +423,7 @@ protected:
             S<sense::IDataSource>("sense::IDataSource external", -15, Null, noSource),
             S<sense::IDataSource>("sense::IDataSource of types", -14, Null, std::cref(*types)),
             S<sense::IPosition>("sense::IPosition", 0, Same, t, d, d, d, d, d, d, d, d, d),
-            S<sense::IPosition>("sense::IPosition NMEA", -45, Same, path),
+            S<sense::IPosition>("sense::IPosition NMEA", -14, Same, path), // no sentence
             S<sense::IAcceleration>("sense::IAcceleration", 0, Same, t, d, d, d,
                                     static_cast<sense::EUnitOfMeasurement>(0)),
             S<sense::IRotationRate>("sense::IRotationRate", 0, Same, t, d, d, d),
@@ -914,38 +914,29 @@ TEST_F(SdkFactoriesTest, SensorRecordsGoOnlyIntoTheSharedOut)
     EXPECT_EQ(held.use_count(), 1) << "every record replaced what the shared pointer held";
 }
 
-TEST_F(SdkFactoriesTest, PositionOfASentenceHandsOnTheParsersAnswer)
+TEST_F(SdkFactoriesTest, PositionOfASentenceIsTheParsersOrNoMemory)
 {
-    const auto anchor = std::make_shared<int>(0);
-    std::string sentence;
-    // The parser's answer: 0 with a position, 0 with none, or a failure.
-    int parserResult = 0;
-    bool parserMakes = true;
-    ScopedMaker<NmeaSentenceParser::TParseSeam> nmea(
-        [&](std::shared_ptr<qor::sense::IPosition>& out, const qor::String& text) {
-            sentence = text->ConvertToString(0, -1).c_str();
-            out = parserMakes ? std::shared_ptr<qor::sense::IPosition>(anchor, Token<qor::sense::IPosition>(2))
-                              : nullptr;
-            return parserResult;
-        });
     const struct {
-        bool makes;
-        int result;
+        const char* sentence;
         int expected;
-    } answers[] = {{true, 0, 0}, {false, 0, -14}, {false, -15, -15}};
+    } answers[] = {
+        {"$GPRMC,123519,A,4807.0380,N,01131.0000,E,022.4,084.4,230394,003.1,W*6A", 0},
+        {"$GPGGA,123519,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,*47", 0},
+        {"$GPRMC,1", -14},
+    };
     for (const auto& answer : answers) {
-        SCOPED_TRACE(answer.expected);
-        parserMakes = answer.makes;
-        parserResult = answer.result;
+        SCOPED_TRACE(answer.sentence);
         const auto held = std::make_shared<int>(0);
         // A handle sharing no object with the token's address (the public records know their own
         // shared handle, which an owning handle would fill in through the token).
         std::shared_ptr<qor::sense::IPosition> shared(held, Token<qor::sense::IPosition>(7));
         qor::sense::IPosition* out = Before<qor::sense::IPosition>();
-        EXPECT_EQ(Sdk().Produce(out, qor::String("$GPRMC,1"), shared), answer.expected);
+        EXPECT_EQ(Sdk().Produce(out, qor::String(answer.sentence), shared), answer.expected);
         EXPECT_EQ(out, Before<qor::sense::IPosition>()) << "the plain out is not written";
-        EXPECT_EQ(shared.get(), answer.makes ? Token<qor::sense::IPosition>(2) : nullptr);
-        EXPECT_EQ(sentence, "$GPRMC,1");
+        EXPECT_EQ(bool(shared), answer.expected == 0);
+        if (shared) {
+            EXPECT_NEAR(shared->getLatitude(), 48.1173, 1e-9);
+        }
         EXPECT_EQ(held.use_count(), 1) << "the position replaced what the shared pointer held";
     }
 }

@@ -8,6 +8,7 @@
 #include <EventSource/SensorFusion/EulerVectors.h>
 #include <EventSource/SensorFusion/SensorFusion.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
+#include <EventSource/GeoParser/NmeaEncoder.h>
 #include <EventSource/GeoParser/GpxEncoder.h>
 #include <EventSource/GeoParser/KmlEncoder.h>
 #include <Platform/Compression/LZMAUtil.h>
@@ -6272,6 +6273,79 @@ void GeoJsonDecoderSeeds()
     Seed("GeoJsonDecoder", "mixed", mixed);
 }
 
+// ---- NMEA files, as the NMEA writer and the navigation's export writers make them ----
+
+void NmeaDecoderSeeds()
+{
+    using namespace geoparser;
+    pz::shared_ptr<TMetadata> meta = pz::make_shared<TMetadata>();
+    meta->m_creator.SetString("Seeds");
+    pz::shared_ptr<TCoordinateList> list = pz::make_shared<TCoordinateList>();
+    for (int i = 0; i < 8; ++i) {
+        TCoordinate c;
+        c.m_position = pz::Vec2<int>(36853333 - 700001 * i, 153975360 - 40000007 * i);
+        c.m_extraData = pz::make_shared<ExtraData>();
+        ExtraData& e = *c.m_extraData;
+        char time[16];
+        std::snprintf(time, sizeof time, "1235%02d.00", 10 + i);
+        e.m_utcTime.SetString(time);
+        e.m_date.SetString("290224");
+        e.m_fixQuality = i % 3;
+        e.m_satellitesCount = 8;
+        e.m_altitudeUnit.SetString("M");
+        e.m_status = i == 5 ? 'V' : 'A';
+        e.m_speed = 11.5235456;
+        e.m_course = 84.4;
+        e.m_magneticVariation = 3.1;
+        e.m_magneticVariationDirection = 'W';
+        c.m_dilution = pz::make_shared<PointOfDillution>();
+        c.m_dilution->m_hdop = 0.9;
+        if (i == 6 || i == 7) {
+            c.m_pointDescription = pz::make_shared<PointDescription>();
+            c.m_pointDescription->m_sentenceId.SetString(i == 6 ? "$GPGSV" : "$GPGSA");
+            c.m_pointDescription->m_gsvMessagesCount = 2;
+            c.m_pointDescription->m_gsvMessageNumber = 1;
+            c.m_pointDescription->m_selectionMode = 'A';
+            c.m_pointDescription->m_fixType = 3;
+            for (int k = 0; k < 4; ++k) {
+                pz::shared_ptr<GPGSVFields> sat = pz::make_shared<GPGSVFields>();
+                sat->m_satelliteId = 4 + k;
+                sat->m_elevation = 40;
+                sat->m_azimuth = 83 * k;
+                sat->m_snr = 46;
+                c.m_satellitesInView.push_back(sat);
+                c.m_satellitesUsed.push_back(k ? 4 + k : 0);
+            }
+        }
+        list->m_coordinates.push_back(c);
+    }
+    pz::vector<pz::shared_ptr<TGenericType>> items;
+    items.push_back(meta);
+    items.push_back(list);
+    BinMem out;
+    if (!NmeaEncoder().Write(items, out))
+        Fail("NMEA writer");
+    const std::string file = Bytes(out);
+    Seed("NmeaDecoder", "encoder", file);
+    std::string crlf;
+    for (char c : file)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Seed("NmeaDecoder", "encoder crlf", crlf);
+    Seed("NmeaDecoder", "cut", file.substr(0, file.size() / 2 + 5));
+    BinMem pairs;
+    for (const TCoordinate& c : list->m_coordinates) {
+        GPSLogGenerator::GPGGA_MsgToStream(c, pairs);
+        GPSLogGenerator::GPRMC_MsgToStream(c, pairs);
+    }
+    Seed("NmeaDecoder", "navigation export", Bytes(pairs));
+    // Receivers' own lines: the mode field, four satellites in view, a system identifier.
+    Seed("NmeaDecoder", "receiver",
+         "$GPRMC,123519,A,4807.0380,N,01131.0000,E,022.4,084.4,230394,003.1,W,A*6A\n"
+         "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n"
+         "$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*75\n"
+         "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1,1*39\n");
+}
+
 // ---- GPX documents, as the GPX writer makes them ----
 
 void GpxDecoderSeeds()
@@ -6853,6 +6927,7 @@ int main(int argc, char** argv)
     SavedAttitudeSeeds();
     SensorFusionStateSeeds();
     GeoJsonDecoderSeeds();
+    NmeaDecoderSeeds();
     SensorRecordSeeds();
     MatchRecordStreamsSeeds();
     GpxDecoderSeeds();

@@ -39,9 +39,8 @@ int CSdk::Produce(qor::sense::IPosition*&, int64_t time, double latitude, double
 }
 int CSdk::Produce(qor::sense::IPosition*&, const qor::String& sentence, std::shared_ptr<qor::sense::IPosition>& shared)
 {
-    std::shared_ptr<qor::sense::IPosition> made;
-    const int result = NmeaSentenceParser().producePosition(made, sentence);
-    return Record(shared, result, std::move(made));
+    // A new parser each time: no sentence carries its values into the next call.
+    return Record(shared, 0, NmeaSentenceParser().producePosition(sentence));
 }
 int CSdk::Produce(qor::sense::IAcceleration*&, int64_t time, double x, double y, double z,
                   qor::sense::EUnitOfMeasurement unit, std::shared_ptr<qor::sense::IAcceleration>& shared)

@@ -6,11 +6,12 @@
 #include <API/Position.h>
 #include <API/SenseCamera.h>
 #include <API/SenseRecords.h>
-#include <Engine/ApiImpl/ProducerSeam.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace qor {
 class String;
@@ -173,14 +174,39 @@ private:
     const qor::RectType<int> m_viewport{};
 };
 
-// One NMEA sentence into a position.
+// One GGA or RMC sentence of the GPS talker into a position. What one sentence kind knows (date,
+// speed and course of RMC, altitude of GGA) carries over to the next sentence on the same parser.
+// No checksum is verified: applications' own sentences may carry none or a made-up one.
 class NmeaSentenceParser {
 public:
-    // 0 and the position; empty when the sentence yields none.
-    using TParseSeam =
-        qorImpl::TProducerSeam<NmeaSentenceParser, int(std::shared_ptr<qor::sense::IPosition>& out, const qor::String& sentence)>;
-    int producePosition(std::shared_ptr<qor::sense::IPosition>& out, const qor::String& sentence)
-    {
-        return TParseSeam::Produce(out, sentence);
-    }
+    // The current UTC time in milliseconds since 1970; tests stand their clock in with it.
+    using TClock = std::function<int64_t()>;
+    static TClock& ClockSeam();
+
+    // The GGA position, else the RMC position; empty for any other sentence.
+    std::shared_ptr<qor::sense::IPosition> producePosition(const qor::String& sentence);
+    bool isValidGGA(const qor::String& sentence) const;
+    bool isValidRMC(const qor::String& sentence) const;
+    // For a sentence found valid; they update the carried values.
+    std::shared_ptr<qor::sense::IPosition> decodeGGAValues(const qor::String& sentence);
+    std::shared_ptr<qor::sense::IPosition> decodeRMCValues(const qor::String& sentence);
+
+private:
+    // Of a time of day with the RMC date, or without one with the clock's date.
+    int64_t Timestamp(double utcTime) const;
+
+    // ddmmyy of the last RMC sentence, 0 before any.
+    int32_t m_date = 0;
+    double m_altitude = -1.0;
+    double m_speed = -1.0;
+    double m_course = -1.0;
 };
+
+// The sentence cut at every ","; a comma at the very end makes no empty last field.
+std::vector<qor::String> splitStringByComma(qor::String sentence);
+// NMEA (d)ddmm.mmmm values in degrees, negative for "S" and "W".
+void getDegreesGPSPosition(double latitudeField, const qor::String& latitudeHemisphere, double longitudeField,
+                           const qor::String& longitudeHemisphere, double& latitude, double& longitude);
+// Milliseconds since 1970 of hhmmss.ss on the date ddmmyy (year 20yy).
+int64_t getTimestampFromNmeaUTCFormat(double utcTime, int date);
+double degreesToDecimal(int degrees, double minutes, int seconds);

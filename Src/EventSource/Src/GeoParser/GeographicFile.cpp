@@ -5,6 +5,8 @@
 #include <EventSource/GeoParser/GpxEncoder.h>
 #include <EventSource/GeoParser/KmlDecoder.h>
 #include <EventSource/GeoParser/KmlEncoder.h>
+#include <EventSource/GeoParser/NmeaDecoder.h>
+#include <EventSource/GeoParser/NmeaEncoder.h>
 
 namespace geoparser {
 
@@ -17,14 +19,14 @@ pz::shared_ptr<IGeographicFileEncoder> IGeographicFileEncoder::CreateEncoder(EFi
     switch (type) {
     case GPX:
         return pz::make_shared<GpxEncoder>();
+    case NMEA:
+        return pz::make_shared<NmeaEncoder>();
     case KML:
         return pz::make_shared<KmlEncoder>();
     case GeoJSON:
         return pz::make_shared<GeoJsonEncoder>();
-    default:
-        // NMEA has no encoder yet.
-        return {};
     }
+    return {};
 }
 
 pz::shared_ptr<IGeographicFileDecoder> IGeographicFileDecoder::CreateDecoder(TDecodeCallback callback, EFileType type,
@@ -37,14 +39,14 @@ pz::shared_ptr<IGeographicFileDecoder> IGeographicFileDecoder::CreateDecoder(TDe
     switch (type) {
     case GPX:
         return pz::make_shared<GpxDecoder>(std::move(callback), settings);
+    case NMEA:
+        return pz::make_shared<NMEADecoder>(std::move(callback), settings);
     case KML:
         return pz::make_shared<KmlDecoder>(std::move(callback), settings);
     case GeoJSON:
         return pz::make_shared<GeoJsonDecoder>(std::move(callback), settings);
-    default:
-        // NMEA has no decoder yet.
-        return {};
     }
+    return {};
 }
 
 } // namespace geoparser

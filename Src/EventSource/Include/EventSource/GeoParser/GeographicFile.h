@@ -192,7 +192,7 @@ public:
     virtual bool Write(const pz::vector<pz::shared_ptr<TGenericType>>& items, pz::Stream& stream) = 0;
 
     using TMaker = std::function<pz::shared_ptr<IGeographicFileEncoder>(EFileType)>;
-    // The encoder of a type 0..3 (empty for a format without a codec yet); empty for any other type.
+    // The encoder of a type 0..3; empty for any other type.
     static pz::shared_ptr<IGeographicFileEncoder> CreateEncoder(EFileType type);
     // A maker set here answers in place of the codecs (tests stand their fakes in with it).
     static void SetMaker(TMaker maker) { Maker() = std::move(maker); }
@@ -222,8 +222,7 @@ public:
 
     using TMaker =
         std::function<pz::shared_ptr<IGeographicFileDecoder>(TDecodeCallback, EFileType, const DecoderSettings&)>;
-    // The decoder of a type 0..3 holding copies of callback and settings (empty for a format
-    // without a codec yet); empty for any other type.
+    // The decoder of a type 0..3 holding copies of callback and settings; empty for any other type.
     static pz::shared_ptr<IGeographicFileDecoder> CreateDecoder(TDecodeCallback callback, EFileType type,
                                                                  const DecoderSettings& settings);
     // A maker set here answers in place of the codecs (tests stand their fakes in with it).
