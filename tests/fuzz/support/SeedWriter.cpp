@@ -6828,6 +6828,28 @@ void RecordingUpdateSeeds()
     }
 }
 
+// Videos with a recording behind them, and finished recordings whose first byte cuts them into a
+// metadata part and a sensors part, made by the recording writer tool.
+void LogUtilsSeeds()
+{
+    const std::string folder = qorfuzz::ScratchPath("log-utils-seeds");
+    const struct {
+        const char* name;
+        const char* list;
+    } lists[] = {
+        {"video", "name video\nmin-duration 0\ntype 1 Position\ntrack 0 20000 1000 52.5 13.4 0.0005 0\nprefix 1000 76\n"},
+        {"plain", "name plain\nmin-duration 0\ntype 1 Position\ntrack 0 20000 1000 52.5 13.4 0.0005 0\n"},
+    };
+    for (const auto& entry : lists) {
+        const recordingwriter::Result result = recordingwriter::WriteRecording(entry.list, folder);
+        if (!result.m_ok || result.m_path.empty())
+            continue;
+        std::ifstream in(result.m_path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Seed("LogUtils", entry.name, bytes);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6936,6 +6958,7 @@ int main(int argc, char** argv)
     CameraFrameSeeds();
     RecordingSeeds();
     RecordingUpdateSeeds();
+    LogUtilsSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();
