@@ -78,7 +78,8 @@ TEST_F(ExecutionControllerTest, TimersShareOneControllerWhileAnyLives)
     EXPECT_EQ(SharedController(), controller);
     second.reset();
     EXPECT_EQ(SharedController(), nullptr);
-    EXPECT_TRUE(qortest::Eventually([&] { return ProcessThreads() == threadsBefore; }));
+    // At most as many as before: threads of earlier tests in this process may end meanwhile.
+    EXPECT_TRUE(qortest::Eventually([&] { return ProcessThreads() <= threadsBefore; }));
 
     std::atomic<int> ticks{0};
     auto next = MakeTimer([&] { ++ticks; });
@@ -261,7 +262,8 @@ TEST_F(ExecutionControllerTest, ATimerReleasedInItsOwnTickEndsItsController)
     ASSERT_TRUE(last->Start(10u));
     ASSERT_EQ(ProcessThreads(), threadsBefore + 1);
     // The controller's thread ends by itself: a thread that waited for itself would stay.
-    EXPECT_TRUE(qortest::Eventually([&] { return ticks.load() == 1 && ProcessThreads() == threadsBefore; }))
+    // At most as many as before: threads of earlier tests in this process may end meanwhile.
+    EXPECT_TRUE(qortest::Eventually([&] { return ticks.load() == 1 && ProcessThreads() <= threadsBefore; }))
         << ProcessThreads() - threadsBefore << " thread(s) left";
     EXPECT_EQ(SharedController(), nullptr);
 
