@@ -219,5 +219,34 @@ TEST_F(DangerousCurveTest, SpeedFromMeanAngleAndSpacing)
     }
 }
 
+// Refusing any one of the scan's heap requests (its list of curves) answers false with the record
+// untouched: a curve left out could lose the slowest one or move the start point.
+TEST_F(DangerousCurveTest, RefusedHeapAnswersFalse)
+{
+    PrimeCosineCache();
+    const GeoPolyline line = Road().Straight(3).Arc(100, 8, 1).Arc(50, 8, -1).Straight(3).Line();
+    TDangerousCurve whole;
+    ASSERT_TRUE(GetUpcomingDangerousCurve(line, 1000, whole));
+    qortest::RefusalSweep sweep;
+    while (sweep.Next()) {
+        SCOPED_TRACE(sweep.Step());
+        TDangerousCurve curve = Canary();
+        const TDangerousCurve before = curve;
+        bool found = false;
+        {
+            auto refusing = sweep.Refusing();
+            found = GetUpcomingDangerousCurve(line, 1000, curve);
+        }
+        if (found) {
+            EXPECT_EQ(whole.m_advisorySpeed, curve.m_advisorySpeed);
+            EXPECT_EQ(whole.m_startLat, curve.m_startLat);
+            EXPECT_EQ(whole.m_endLat, curve.m_endLat);
+        } else {
+            EXPECT_EQ(0, std::memcmp(&curve, &before, sizeof curve));
+        }
+    }
+    EXPECT_GT(sweep.RefusedSteps(), 0u);
+}
+
 } // namespace DangerousCurve_test
 } // namespace

@@ -34,6 +34,15 @@ struct TCurve {
     float length;
 };
 
+// Appends a recorded curve; false when the heap refused it (a curve left out could be the slowest
+// one or the first, so the scan then has no answer).
+inline bool Record(pz::vector<TCurve>& curves, const TCurve& curve)
+{
+    const size_t count = curves.size();
+    curves.push_back(curve);
+    return curves.size() > count;
+}
+
 inline TLatLon PointAt(const esm::datatypes::IGeoPolyline& polyline, int index)
 {
     const esm::datatypes::IGeoCoordinate& c = polyline.GetCoords(index);
@@ -94,7 +103,8 @@ bool GetUpcomingDangerousCurve(const esm::datatypes::IGeoPolyline& polyline, dou
             if (open >= 0) {
                 covered += seg;
                 curveLen += seg;
-                curves.push_back({open, i, curveLen});
+                if (!Record(curves, {open, i, curveLen}))
+                    return false;
                 curveLen = 0;
             }
             if (total > lookAhead)
@@ -124,7 +134,8 @@ bool GetUpcomingDangerousCurve(const esm::datatypes::IGeoPolyline& polyline, dou
         if (std::fabs(prevAngle) >= kReversalMin && prevAngle * angle < kReversalProduct) {
             // The turn changed sides: the inflection point ends this curve and starts the next,
             // and its segment counts for both.
-            curves.push_back({open, i, curveLen});
+            if (!Record(curves, {open, i, curveLen}))
+                return false;
             open = i;
             curveLen = seg;
             covered += seg;

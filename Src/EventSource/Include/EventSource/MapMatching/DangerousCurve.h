@@ -32,7 +32,8 @@ namespace mm {
 
 // Scans `polyline` (degrees) up to about `lookAhead` metres. True, with `curve` filled, when a
 // curve calls for an advisory speed below 998 m/s; false (and `curve` untouched) for fewer than
-// three points, a polyline without turns, or one whose turning part reaches its end.
+// three points, a polyline without turns, one whose turning part reaches its end, or when the
+// heap refuses the list of curves.
 bool GetUpcomingDangerousCurve(const esm::datatypes::IGeoPolyline& polyline, double lookAhead,
                                esm::mmutil::TDangerousCurve& curve);
 
