@@ -7,8 +7,8 @@
 // "heap/call" counts our heap requests per call (the peer makes none).
 //
 // One run on a shared machine (medians of 5 repetitions, spread under 5 %), target a ratio of at
-// most 1.5: 1 km 6.93 us against 8.07 us, ratio 0.86, 4 heap requests per call; 10 km 69.5 us
-// against 80.2 us, ratio 0.87, 7 heap requests (the list of curves growing). Ours measures each
+// most 1.5: 1 km 6.79 us against 7.90 us, ratio 0.86, 4 heap requests per call; 10 km 68.0 us
+// against 80.0 us, ratio 0.85, 7 heap requests (the list of curves growing). Ours measures each
 // vertex twice (the scan, then the curve's mean angle and spacing) where the peer measures once,
 // but the matcher's flat-earth distance costs far less than the haversine.
 #include <EventSource/MapMatching/DangerousCurve.h>
