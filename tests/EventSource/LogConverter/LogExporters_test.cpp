@@ -344,9 +344,10 @@ TEST_F(LogExporterTest, GpxDocumentOfOnePositionAndOfNone)
 std::vector<size_t> GpxSegments(const std::string& text)
 {
     std::vector<size_t> segments;
-    const std::regex segment("<trkseg>\n((?:.|\n)*?)</trkseg>");
-    for (std::sregex_iterator it(text.begin(), text.end(), segment), end; it != end; ++it)
-        segments.push_back(Count((*it)[1].str(), "<trkpt "));
+    for (size_t at = text.find("<trkseg>\n"); at != std::string::npos; at = text.find("<trkseg>\n", at + 1)) {
+        const size_t end = text.find("</trkseg>", at);
+        segments.push_back(Count(text.substr(at, end - at), "<trkpt "));
+    }
     return segments;
 }
 

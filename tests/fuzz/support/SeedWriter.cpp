@@ -11,6 +11,7 @@
 #include <EventSource/GeoParser/NmeaEncoder.h>
 #include <EventSource/GeoParser/GpxEncoder.h>
 #include <EventSource/GeoParser/KmlEncoder.h>
+#include <EventSource/LogConverter/LogExporters.h>
 #include <Platform/Compression/LZMAUtil.h>
 #include <Platform/Compression/Zip.h>
 #include <Platform/IO/BitStream.h>
@@ -42,6 +43,7 @@
 #include "support/GnssLogBytes.h"
 #include <Engine/Navigation/GPSLogGenerator.h>
 #include "support/RecordingRecords.h"
+#include "support/ExportTrack.h"
 #include "support/SensorRecordBytes.h"
 #include <EventSource/DataTypes/DataTypesFactory.h>
 #include <EventSource/DataTypes/RouteObject.h>
@@ -6850,6 +6852,35 @@ void LogUtilsSeeds()
     }
 }
 
+// The GPX, KML and GeoJSON exports of a 500-point recording, for the decoders of those formats.
+void LogExportSeeds()
+{
+    const recordingwriter::Result result =
+        recordingwriter::WriteRecording(qortest::SyntheticTrackList(500, "export"), qorfuzz::ScratchPath("log-export-seeds"));
+    if (!result.m_ok || result.m_path.empty()) {
+        Fail("the recording of the exports");
+        return;
+    }
+    const struct {
+        esm::logconverter::EConverterType type;
+        const char* target;
+    } exports[] = {
+        {esm::logconverter::CT_Gpx, "GpxDecoder"},
+        {esm::logconverter::CT_Kml, "KmlDecoder"},
+        {esm::logconverter::CT_GeoJson, "GeoJsonDecoder"},
+    };
+    for (const auto& e : exports) {
+        pz::shared_ptr<esm::logconverter::ILogExporter> exporter =
+            esm::logconverter::ILogExporter::CreateExporter(StringW(StringA(result.m_path.c_str())), e.type);
+        BinMem out;
+        if (!exporter || exporter->Export(out) != 0) {
+            Fail("a recording export");
+            continue;
+        }
+        Seed(e.target, "recording-export", Bytes(out));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6959,6 +6990,7 @@ int main(int argc, char** argv)
     RecordingSeeds();
     RecordingUpdateSeeds();
     LogUtilsSeeds();
+    LogExportSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();
