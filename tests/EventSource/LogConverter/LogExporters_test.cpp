@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <string>
@@ -495,6 +496,12 @@ TEST_F(LogExportTime, Iso8601Texts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ISO8601StrToLongTimestamp(pz::StringW(c.text), true), c.ms) << pz::StringA(c.text).GetString();
+    // A damaged record's time beyond the microsecond clock reads as its nearest end.
+    const long limit = (std::numeric_limits<long>::max() / 1000000 - 1) * 1000;
+    EXPECT_EQ(pz::StringA(ConvertTimeToISO8601(std::numeric_limits<long>::max())).GetString(),
+              std::string(pz::StringA(ConvertTimeToISO8601(limit)).GetString()));
+    EXPECT_EQ(pz::StringA(ConvertTimeToISO8601(std::numeric_limits<long>::min())).GetString(),
+              std::string(pz::StringA(ConvertTimeToISO8601(-limit)).GetString()));
     // Read as local time, a UTC text moves by the present zone offset.
     EXPECT_EQ(ISO8601StrToLongTimestamp(pz::StringW(u"2024-01-02T03:04:05Z"), false),
               1704164645000L + long(pz::Time::GetTimeZone()) * 60000L);

@@ -6879,6 +6879,29 @@ void LogExportSeeds()
         }
         Seed(e.target, "recording-export", Bytes(out));
     }
+    // Recordings for the exporters themselves: the trip, every kind they write a line for beside
+    // one they skip, and values far outside any trip.
+    Seed("LogExport", "trip", ReadFile(result.m_path));
+    const struct {
+        const char* name;
+        const char* list;
+    } lists[] = {
+        {"kinds", "name kinds\nmin-duration 0\ntype 1 Position\ntype 2 DeviceAcceleration\ntype 3 DeviceRotationRate\n"
+                  "type 9 BatteryInformation\ntype 12 CameraFrame\nfix 1704164645678 48.1173 11.5166667 545.4 90 10 4.5 6 1 2 3\n"
+                  "acceleration 1704164646000 1 2 3\nrotation 1704164647000 -1 0.5 2\nbattery 1704164648000 80\n"
+                  "camera 1704164649000 640 480\nfix 1704164650000 48.9999999 -179.99999999 0 0 0 0 0 0 0 1\n"},
+        {"extremes", "name extremes\nmin-duration 0\ntype 1 Position\nfix -1 -89.99999999 1e300 1e300 -1e300 1e300 1e300 "
+                     "-1e300 1e300 1e300 2147483647\nfix 9223372036854 1e300 -1e300 -1e300 1e300 -1e300 -1e300 1e300 0 0 -5\n"},
+    };
+    const std::string folder = qorfuzz::ScratchPath("log-export-seeds");
+    for (const auto& entry : lists) {
+        const recordingwriter::Result written = recordingwriter::WriteRecording(entry.list, folder);
+        if (!written.m_ok || written.m_path.empty()) {
+            Fail(entry.name);
+            continue;
+        }
+        Seed("LogExport", entry.name, ReadFile(written.m_path));
+    }
 }
 
 int main(int argc, char** argv)

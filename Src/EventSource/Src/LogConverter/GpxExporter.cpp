@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,11 +74,19 @@ void AbstractLogExporter::PutF(pz::BinMem& buffer, const char* format, ...)
     va_end(again);
 }
 
+pz::Time LongTimestampToTime(long timestampMs)
+{
+    // Whole seconds inside the clock's range, so the calendar's floor to the second stays in it too.
+    constexpr int64 kLimit = (std::numeric_limits<int64>::max() / 1000000 - 1) * 1000;
+    const int64 ms = timestampMs > kLimit ? kLimit : timestampMs < -kLimit ? -kLimit : int64(timestampMs);
+    pz::Time time;
+    time.FromLongTimeStamp(ms);
+    return time;
+}
+
 pz::StringW ConvertTimeToISO8601(long timestampMs)
 {
-    pz::Time time;
-    time.FromLongTimeStamp(int64(timestampMs));
-    return time.ToStrISO8601(true, false);
+    return LongTimestampToTime(timestampMs).ToStrISO8601(true, false);
 }
 
 long ISO8601StrToLongTimestamp(const pz::StringW& text, bool utc)

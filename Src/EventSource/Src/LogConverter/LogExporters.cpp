@@ -37,8 +37,7 @@ std::string Utf8Time(long timestampMs) { return pz::StringA(ConvertTimeToISO8601
 
 void NmeaExporter::AddPosition(pz::shared_ptr<datatypes::IPosition> position)
 {
-    pz::Time time;
-    time.FromLongTimeStamp(int64(position->GetAcquisitionTimestamp()));
+    const pz::Time time = LongTimestampToTime(position->GetAcquisitionTimestamp());
     pz::Time::PDateTime at;
     time.GetDateTime(at);
     pz::StringA clock, date, sentence;

@@ -4,6 +4,7 @@
 #include <EventSource/DataStorage/BinaryLogReader.h>
 #include <EventSource/DataTypes/Position.h>
 #include <EventSource/LogConverter/ILogExporter.h>
+#include <Platform/DateTime/Time.h>
 #include <Platform/IO/MemStream.h>
 
 namespace esm {
@@ -64,6 +65,9 @@ private:
     int32 m_pointCount = 0;
 };
 
+// The instant of milliseconds since 1970; beyond the range of the microsecond clock (a damaged
+// record's time) the nearest end of it.
+pz::Time LongTimestampToTime(long timestampMs);
 // The UTC calendar time of the milliseconds, "YYYY-MM-DDTHH:MM:SSZ", milliseconds dropped.
 pz::StringW ConvertTimeToISO8601(long timestampMs);
 // Milliseconds since 1970 of an ISO 8601 text read as UTC (utc) or local time, whole seconds (a
