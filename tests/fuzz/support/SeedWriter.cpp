@@ -11,6 +11,7 @@
 #include <EventSource/GeoParser/NmeaEncoder.h>
 #include <EventSource/GeoParser/GpxEncoder.h>
 #include <EventSource/GeoParser/KmlEncoder.h>
+#include <EventSource/LogConverter/LogExporters.h>
 #include <Platform/Compression/LZMAUtil.h>
 #include <Platform/Compression/Zip.h>
 #include <Platform/IO/BitStream.h>
@@ -42,6 +43,7 @@
 #include "support/GnssLogBytes.h"
 #include <Engine/Navigation/GPSLogGenerator.h>
 #include "support/RecordingRecords.h"
+#include "support/ExportTrack.h"
 #include "support/SensorRecordBytes.h"
 #include <EventSource/DataTypes/DataTypesFactory.h>
 #include <EventSource/DataTypes/RouteObject.h>
@@ -6850,6 +6852,58 @@ void LogUtilsSeeds()
     }
 }
 
+// The GPX, KML and GeoJSON exports of a 500-point recording, for the decoders of those formats.
+void LogExportSeeds()
+{
+    const recordingwriter::Result result =
+        recordingwriter::WriteRecording(qortest::SyntheticTrackList(500, "export"), qorfuzz::ScratchPath("log-export-seeds"));
+    if (!result.m_ok || result.m_path.empty()) {
+        Fail("the recording of the exports");
+        return;
+    }
+    const struct {
+        esm::logconverter::EConverterType type;
+        const char* target;
+    } exports[] = {
+        {esm::logconverter::CT_Gpx, "GpxDecoder"},
+        {esm::logconverter::CT_Kml, "KmlDecoder"},
+        {esm::logconverter::CT_GeoJson, "GeoJsonDecoder"},
+    };
+    for (const auto& e : exports) {
+        pz::shared_ptr<esm::logconverter::ILogExporter> exporter =
+            esm::logconverter::ILogExporter::CreateExporter(StringW(StringA(result.m_path.c_str())), e.type);
+        BinMem out;
+        if (!exporter || exporter->Export(out) != 0) {
+            Fail("a recording export");
+            continue;
+        }
+        Seed(e.target, "recording-export", Bytes(out));
+    }
+    // Recordings for the exporters themselves: the trip, every kind they write a line for beside
+    // one they skip, and values far outside any trip.
+    Seed("LogExport", "trip", ReadFile(result.m_path));
+    const struct {
+        const char* name;
+        const char* list;
+    } lists[] = {
+        {"kinds", "name kinds\nmin-duration 0\ntype 1 Position\ntype 2 DeviceAcceleration\ntype 3 DeviceRotationRate\n"
+                  "type 9 BatteryInformation\ntype 12 CameraFrame\nfix 1704164645678 48.1173 11.5166667 545.4 90 10 4.5 6 1 2 3\n"
+                  "acceleration 1704164646000 1 2 3\nrotation 1704164647000 -1 0.5 2\nbattery 1704164648000 80\n"
+                  "camera 1704164649000 640 480\nfix 1704164650000 48.9999999 -179.99999999 0 0 0 0 0 0 0 1\n"},
+        {"extremes", "name extremes\nmin-duration 0\ntype 1 Position\nfix -1 -89.99999999 1e300 1e300 -1e300 1e300 1e300 "
+                     "-1e300 1e300 1e300 2147483647\nfix 9223372036854 1e300 -1e300 -1e300 1e300 -1e300 -1e300 1e300 0 0 -5\n"},
+    };
+    const std::string folder = qorfuzz::ScratchPath("log-export-seeds");
+    for (const auto& entry : lists) {
+        const recordingwriter::Result written = recordingwriter::WriteRecording(entry.list, folder);
+        if (!written.m_ok || written.m_path.empty()) {
+            Fail(entry.name);
+            continue;
+        }
+        Seed("LogExport", entry.name, ReadFile(written.m_path));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -6959,6 +7013,7 @@ int main(int argc, char** argv)
     RecordingSeeds();
     RecordingUpdateSeeds();
     LogUtilsSeeds();
+    LogExportSeeds();
     RouteTerrainProfileSeeds();
     RouteIteratorsSeeds();
     CountriesResourceSeeds();

@@ -258,6 +258,14 @@ Result WriteRecording(const std::string& list, const std::string& folder)
             if (!(in >> t >> lat >> lon))
                 return fail(line, "position needs T LAT LON");
             push(PositionAt(t, lat, lon));
+        } else if (word == "fix") {
+            long t;
+            double lat, lon, alt, course, speed, hacc, vacc, sacc, cacc;
+            int quality;
+            if (!(in >> t >> lat >> lon >> alt >> course >> speed >> hacc >> vacc >> sacc >> cacc >> quality))
+                return fail(line, "fix needs T LAT LON ALT COURSE SPEED HACC VACC SACC CACC QUALITY");
+            push(pz::make_shared<Position>(t, t, ELocationProvider(1), lat, lon, alt, course, speed, hacc, vacc, sacc,
+                                           cacc, EFixQuality(quality)));
         } else if (word == "track") {
             long t0, t1, step;
             double lat, lon, dlat, dlon;
@@ -278,6 +286,18 @@ Result WriteRecording(const std::string& list, const std::string& folder)
             for (long t = t0; t < t1; t += step)
                 push(pz::make_shared<DeviceAcceleration>(t, std::sin(t * 1e-3), std::cos(t * 1e-3), 1.0,
                                                          IDeviceAcceleration::UM_StandardGravity));
+        } else if (word == "rotation") {
+            long t;
+            double x, y, z;
+            if (!(in >> t >> x >> y >> z))
+                return fail(line, "rotation needs T X Y Z");
+            push(pz::make_shared<DeviceRotationRate>(t, x, y, z));
+        } else if (word == "battery") {
+            long t;
+            int level;
+            if (!(in >> t >> level))
+                return fail(line, "battery needs T LEVEL");
+            push(pz::make_shared<BatteryInformation>(t, static_cast<signed char>(level), 0, 0, false, 0, 0, 0));
         } else if (word == "camera") {
             long t;
             int width, height;

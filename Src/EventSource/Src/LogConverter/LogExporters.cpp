@@ -2,13 +2,11 @@
 
 #include <EventSource/DataTypes/CameraFrame.h>
 #include <EventSource/DataTypes/MotionRecords.h>
+#include <EventSource/GeoParser/GeographicFile.h>
 #include <Platform/DateTime/Time.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 
 namespace esm {
 namespace logconverter {
@@ -18,23 +16,19 @@ namespace log_exporters {
 constexpr int32 kLineStringPoints = 15000;
 constexpr double kKnotsPerMetrePerSecond = 1.94384;
 
-// "*%02X\n" of the XOR of the bytes after a leading '$' up to the first '*' or the end.
-void AppendCheckSum(char* sentence, size_t size)
+// "*%02X\n" of the XOR of the bytes after a leading '$' up to the first '*' or the end: the
+// NMEA 0183 checksum with the line's end.
+pz::StringA GetStringCheckSum(const pz::StringA& sentence)
 {
-    const char* c = sentence[0] == '$' ? sentence + 1 : sentence;
+    const char* c = sentence.GetString();
+    if (*c == '$')
+        ++c;
     unsigned sum = 0;
     for (; *c && *c != '*'; ++c)
         sum ^= static_cast<unsigned char>(*c);
-    const size_t used = std::strlen(sentence);
-    std::snprintf(sentence + used, size - used, "*%02X\n", sum & 0xFF);
-}
-
-// ddmm.mmmm,H: two (latitude) or three (longitude) degree digits, the minutes, the hemisphere.
-void Angle(char* out, size_t size, double value, int degreeDigits, char positive, char negative)
-{
-    const int whole = std::abs(int(value));
-    const double minutes = (std::fabs(value) - whole) * 60;
-    std::snprintf(out, size, "%0*d%07.4f,%c", degreeDigits, whole, minutes, value > 0 ? positive : negative);
+    pz::StringA text;
+    text.Format_("*%02X\n", sum & 0xFF);
+    return text;
 }
 
 std::string Utf8Time(long timestampMs) { return pz::StringA(ConvertTimeToISO8601(timestampMs)).GetPtr(); }
@@ -43,23 +37,24 @@ std::string Utf8Time(long timestampMs) { return pz::StringA(ConvertTimeToISO8601
 
 void NmeaExporter::AddPosition(pz::shared_ptr<datatypes::IPosition> position)
 {
-    pz::Time time;
-    time.FromLongTimeStamp(int64(position->GetAcquisitionTimestamp()));
+    const pz::Time time = LongTimestampToTime(position->GetAcquisitionTimestamp());
     pz::Time::PDateTime at;
     time.GetDateTime(at);
-    char clock[32], lat[32], lon[32], date[16], sentence[256];
-    std::snprintf(clock, sizeof clock, "%02d%02d%06.3f", at.hour, at.minute, at.second + at.millisecond / 1000.0);
-    log_exporters::Angle(lat, sizeof lat, position->GetLatitude(), 2, 'N', 'S');
-    log_exporters::Angle(lon, sizeof lon, position->GetLongitude(), 3, 'E', 'W');
-    std::snprintf(date, sizeof date, "%02d%02d%02d", at.day, at.month, at.year % 100);
-    std::snprintf(sentence, sizeof sentence - 8, "$GPGGA,%s,%s,%s,1,03,%.1f,%.1f,M,,,,0000", clock, lat, lon,
-                  position->GetHorizontalAccuracy() / 5, position->GetAltitude());
-    log_exporters::AppendCheckSum(sentence, sizeof sentence);
-    Put(m_buffer, sentence);
-    std::snprintf(sentence, sizeof sentence - 8, "$GPRMC,%s,A,%s,%s,%.3f,,%s,,", clock, lat, lon,
-                  position->GetSpeed() * log_exporters::kKnotsPerMetrePerSecond, date);
-    log_exporters::AppendCheckSum(sentence, sizeof sentence);
-    Put(m_buffer, sentence);
+    pz::StringA clock, date, sentence;
+    clock.Format_("%02d%02d%06.3f", at.hour, at.minute, at.second + at.millisecond / 1000.0);
+    date.Format_("%02d%02d%02d", at.day, at.month, at.year % 100);
+    // Minutes rounded to four decimals with 60 carried into the degrees.
+    const std::pair<pz::StringA, pz::StringA> angles =
+        geoparser::ConvertDecimalToDegreesAndMinutes(position->GetLatitude(), position->GetLongitude());
+    sentence.Format_("$GPGGA,%s,%s,%s,1,03,%.1f,%.1f,M,,,,0000", clock.GetString(), angles.first.GetString(),
+                     angles.second.GetString(), position->GetHorizontalAccuracy() / 5, position->GetAltitude());
+    sentence.Append(log_exporters::GetStringCheckSum(sentence).GetString(), -1);
+    Put(m_buffer, sentence.GetString());
+    sentence.Format_("$GPRMC,%s,A,%s,%s,%.3f,,%s,,", clock.GetString(), angles.first.GetString(),
+                     angles.second.GetString(), position->GetSpeed() * log_exporters::kKnotsPerMetrePerSecond,
+                     date.GetString());
+    sentence.Append(log_exporters::GetStringCheckSum(sentence).GetString(), -1);
+    Put(m_buffer, sentence.GetString());
 }
 
 int NmeaExporter::Export(pz::Stream& output)
@@ -92,8 +87,9 @@ void KmlExporter::InitKml()
     Put(m_buffer, "  <![CDATA[<TABLE>\n");
     Put(m_buffer, "    <TR><TD><B>Created By:</B>Pellucor Navigation &amp; Maps</TD></TR>\n");
     PutF(m_buffer, "    <TR><TD><B>Creation Date: %s</B></TD></TR>\n", time.c_str());
+    const pz::StringA address = GetInformationAddress();
     PutF(m_buffer, "    <TR><TD><B>For More Information:</B><a href = \"%s\">%s</a></TD></TR></TABLE>]]>\n",
-         InformationAddress(), InformationAddress());
+         address.GetString(), address.GetString());
     Put(m_buffer, "  </description>\n");
     Put(m_buffer, "  <Folder>\n    <name>GPS data</name>\n    <open>1</open>\n");
     Put(m_buffer, "    <Placemark>\n      <name>Track</name>\n      <visibility>1</visibility>\n");
@@ -172,17 +168,30 @@ int GeoJsonExporter::Export(pz::Stream& output)
 int CSVExporter::Export(pz::Stream& output)
 {
     const auto line = [this](const datatypes::IData& record) {
+        // By kind: the vehicle's acceleration and rotation rate are other kinds and give no line.
         const long long at = record.GetAcquisitionTimestamp();
-        if (auto p = record.CastPtr<datatypes::IPosition>())
-            PutF(m_buffer, "POSITION;timestamp=%lld;lat=%0.5lf;lon=%0.5lf;alt=%0.5lf;speed=%0.2lf\n", at,
-                 p->GetLatitude(), p->GetLongitude(), p->GetAltitude(), p->GetSpeed() * 3.6);
-        else if (auto a = record.CastPtr<datatypes::IDeviceAcceleration>())
-            PutF(m_buffer, "ACCELERATION;timestamp=%lld;x=%0.5lf;y=%0.5lf;z=%0.5lf\n", at, a->GetX(), a->GetY(),
-                 a->GetZ());
-        else if (auto r = record.CastPtr<datatypes::IDeviceRotationRate>())
-            PutF(m_buffer, "ROTATION;timestamp=%lld;x=%0.5lf;y=%0.5lf;z=%0.5lf\n", at, r->GetX(), r->GetY(), r->GetZ());
-        else if (record.GetType() == datatypes::DT_CameraFrame)
+        switch (record.GetType()) {
+        case datatypes::DT_Position:
+            if (auto p = record.CastPtr<datatypes::IPosition>())
+                PutF(m_buffer, "POSITION;timestamp=%lld;lat=%0.5lf;lon=%0.5lf;alt=%0.5lf;speed=%0.2lf\n", at,
+                     p->GetLatitude(), p->GetLongitude(), p->GetAltitude(), p->GetSpeed() * 3.6);
+            break;
+        case datatypes::DT_DeviceAcceleration:
+            if (auto a = record.CastPtr<datatypes::IDeviceAcceleration>())
+                PutF(m_buffer, "ACCELERATION;timestamp=%lld;x=%0.5lf;y=%0.5lf;z=%0.5lf\n", at, a->GetX(), a->GetY(),
+                     a->GetZ());
+            break;
+        case datatypes::DT_DeviceRotationRate:
+            if (auto r = record.CastPtr<datatypes::IDeviceRotationRate>())
+                PutF(m_buffer, "ROTATION;timestamp=%lld;x=%0.5lf;y=%0.5lf;z=%0.5lf\n", at, r->GetX(), r->GetY(),
+                     r->GetZ());
+            break;
+        case datatypes::DT_CameraFrame:
             PutF(m_buffer, "FRAME;timestamp=%lld;\n", at);
+            break;
+        default:
+            break;
+        }
     };
     return ExportRecords(output, m_buffer, line, [] {});
 }

@@ -7,11 +7,15 @@
 //   min-duration MS                 shortest recording kept (default 30000)
 //   keep-images                     camera frames keep their picture
 //   position T LAT LON
+//   fix T LAT LON ALT COURSE SPEED HACC VACC SACC CACC QUALITY
+//                                   a position with every value given (QUALITY the fix quality)
 //   track T0 T1 STEP LAT LON DLAT DLON
 //                                   positions from T0 up to T1 every STEP ms, moving by DLAT,
 //                                   DLON per step
 //   acceleration T X Y Z
 //   accelerations T0 T1 STEP        20 Hz and the like: a sine on x, cosine on y, 1 g on z
+//   rotation T X Y Z                a device rotation rate
+//   battery T LEVEL                 a battery record
 //   camera T WIDTH HEIGHT           a 4 x 2 picture, the frame size in its configuration
 //   userdata T ID TEXT
 //   soundmark                       a sound mark at the last position

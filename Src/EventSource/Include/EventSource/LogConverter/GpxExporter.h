@@ -4,6 +4,7 @@
 #include <EventSource/DataStorage/BinaryLogReader.h>
 #include <EventSource/DataTypes/Position.h>
 #include <EventSource/LogConverter/ILogExporter.h>
+#include <Platform/DateTime/Time.h>
 #include <Platform/IO/MemStream.h>
 
 namespace esm {
@@ -13,10 +14,13 @@ class AbstractLogExporter : public ILogExporter {
 public:
     AbstractLogExporter(const pz::StringW& logPath, EConverterType type) : m_logPath(logPath), m_converterType(type) {}
 
+    // The product's web address that the GPX and KML heads link to: the build's setting
+    // QOR_EXPORT_INFORMATION_ADDRESS until set here; read when an exporter is constructed.
+    static void SetInformationAddress(const char* address);
+    static pz::StringA GetInformationAddress();
+
 protected:
-    // The product's web address that the GPX and KML heads link to.
-    static const char* InformationAddress();
-    // Text appended to buffer: as it is, or printf-formatted (one piece of at most 255 bytes).
+    // Text appended to buffer: as it is, or printf-formatted (any length).
     static void Put(pz::BinMem& buffer, const char* text);
     static void PutF(pz::BinMem& buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The common run of Export: every record of the recording in stored order to onRecord, then
@@ -33,9 +37,11 @@ protected:
         output.Write(buffer.GetBuffer(), static_cast<unsigned long>(buffer.GetSize()));
         return output.GetSize() == 0 ? 2 : 0;
     }
-    // Hands the record to add when it is a position.
+    // Hands the record to add when it is a position (kind 1).
     template <class E> static void TakePosition(E& exporter, const datatypes::IData& record)
     {
+        if (record.GetType() != datatypes::DT_Position)
+            return;
         if (pz::shared_ptr<datatypes::IPosition> position = record.CastPtr<datatypes::IPosition>())
             exporter.AddPosition(position);
     }
@@ -59,8 +65,14 @@ private:
     int32 m_pointCount = 0;
 };
 
+// The instant of milliseconds since 1970; beyond the range of the microsecond clock (a damaged
+// record's time) the nearest end of it.
+pz::Time LongTimestampToTime(long timestampMs);
 // The UTC calendar time of the milliseconds, "YYYY-MM-DDTHH:MM:SSZ", milliseconds dropped.
 pz::StringW ConvertTimeToISO8601(long timestampMs);
+// Milliseconds since 1970 of an ISO 8601 text read as UTC (utc) or local time, whole seconds (a
+// fraction is dropped); 0 for an empty text or one that does not parse.
+long ISO8601StrToLongTimestamp(const pz::StringW& text, bool utc);
 
 } // namespace logconverter
 } // namespace esm
