@@ -258,12 +258,13 @@ TEST_F(SignTownTest, VerdictWhereAMotorwayAndARampMeet)
 // ---- The pending sign after the matched link changed ----
 
 // A road a eastwards from 0 to 200 m: at its start d goes on west and a footpath p south, at its
-// end b goes on east and c north; b leads into the roundabout o, o2.
+// end b goes on east and c north; b leads into the roundabout o, o2 and onto x, a link of a tile
+// missing from the map.
 std::vector<L> JunctionTown()
 {
     return {
         {"a", 3, {{0, 0}, {200, 0}}, {"d", "p"}, {"b", "c"}},
-        {"b", 3, {{200, 0}, {400, 0}}, {"a", "c"}, {"o"}},
+        {"b", 3, {{200, 0}, {400, 0}}, {"a", "c"}, {"o", "x"}},
         {"c", 3, {{200, 0}, {200, 200}}, {"a", "b"}, {}},
         {"d", 3, {{-200, 0}, {0, 0}}, {}, {"a", "p"}},
         {"p", 14, {{0, 0}, {0, -100}}, {"a", "d"}, {}},
@@ -290,7 +291,7 @@ TEST_F(SignTownTest, PendingSignVoidAtARoundaboutOrAJunctionTowardsIt)
         {"a current link that cannot be read", 190, "a", "", false, true},
         {"entering a roundabout", 190, "b", "o", false, false},
         {"inside the roundabout, nothing at the end towards the sign", 190, "o", "o2", true, true},
-        {"straight on with one road ahead", 390, "a", "b", true, true},
+        {"one road ahead besides one that cannot be read", 390, "a", "b", true, true},
     };
     for (const TCase& c : cases) {
         int calls = 0;

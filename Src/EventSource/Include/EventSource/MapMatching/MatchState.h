@@ -37,8 +37,7 @@ struct SmoothingData {
     float m_course = 0.0f;
 };
 
-class RawState {
-public:
+struct RawState {
     RawState() = default;
 
     // Stores the fix and raises the trust level; the times stay.
@@ -89,8 +88,7 @@ public:
     datatypes::ELocationProvider m_provider = datatypes::LP_Unknown;
 };
 
-class MatchState {
-public:
+struct MatchState {
     MatchState() = default;
 
     // Starts over at position: track and matched position there, no foot link, route index -4.
