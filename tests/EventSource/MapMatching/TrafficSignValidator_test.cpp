@@ -255,6 +255,24 @@ TEST_F(SignTownTest, VerdictWhereAMotorwayAndARampMeet)
     }
 }
 
+TEST_F(SignTownTest, NewSignJudgedInTheUnitAskedAlongThePath)
+{
+    // Ramp and motorway at 40 km/h: 60 km/h lies within 6 m/s of them, 60 mph does not.
+    Write(MotorwayTown(-1, false, 40, 40));
+    const Candidate path = Path({"r", "mb"});
+    struct TCase {
+        bool inMph;
+        TVerdict want;
+    };
+    const TCase cases[] = {{false, {true, true, true, true}}, {true, {true, false, true, true}}};
+    for (const TCase& c : cases) {
+        TVerdict got{false, false, false, false};
+        got.result = m_validator.CheckIfValid(static_cast<ETSRid>(60), At(250, -8), true, c.inMph, kEast, &path,
+                                              got.applies, got.confirmed, got.onRamp, pz::function<void>());
+        ExpectVerdict(got, c.want, c.inMph ? "mph" : "km/h");
+    }
+}
+
 // ---- The pending sign after the matched link changed ----
 
 // A road a eastwards from 0 to 200 m: at its start d goes on west and a footpath p south, at its
