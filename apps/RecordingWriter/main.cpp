@@ -27,7 +27,8 @@ const char kUsage[] =
     "  soundmark | usermeta KEY TEXT | usermeta-hex KEY HEX\n"
     "Then, on the finished file:\n"
     "  entry-set KEY VALUE | entry-append KEY VALUE | entry-remove KEY | prefix N BYTE\n"
-    "  VALUE: int N | real X | bool 0|1 | text T | pair X Y | blob HEX | mark OFFSET LON LAT\n"
+    "  VALUE: int N | real X | bool 0|1 | text T | pair X Y | pair-kind X Y | triple X Y Z\n"
+    "         | blob HEX | mark OFFSET LON LAT\n"
     "         | ints N... | texts T... | pairs X Y... | none | list VALUE | VALUE ...\n";
 
 } // namespace

@@ -117,7 +117,7 @@ TEST_F(RecordingWriterTest, DamagedShapesAreMadeFromTheFinishedFile)
     }
     const recordingwriter::Result bad = recordingwriter::WriteRecording(trip + "entry-set ROUTE list int 1 | tuple 1\n", m_folder.Path());
     EXPECT_EQ(bad.m_error,
-              "line 4: entry-set needs a value: int, real, bool, text, pair, blob, mark, ints, texts, pairs, none or list");
+              "line 4: entry-set needs a value: int, real, bool, text, pair, pair-kind, triple, blob, mark, ints, texts, pairs, none or list");
 }
 
 // The offsets handed back name where the reader finds each record.

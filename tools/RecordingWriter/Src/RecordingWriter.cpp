@@ -110,7 +110,7 @@ pz::Variant Blob(const std::string& bytes)
     return pz::Variant(over);
 }
 
-const char* const kValueForms = "int, real, bool, text, pair, blob, mark, ints, texts, pairs, none or list";
+const char* const kValueForms = "int, real, bool, text, pair, pair-kind, triple, blob, mark, ints, texts, pairs, none or list";
 
 // VALUE of an entry statement (see the header); false when it does not read.
 bool ReadValue(std::istream& in, pz::Variant& value)
@@ -142,6 +142,16 @@ bool ReadValue(std::istream& in, pz::Variant& value)
         if (!(in >> x >> y))
             return false;
         value = pz::Variant(x, y);
+    } else if (form == "pair-kind") {
+        double x, y;
+        if (!(in >> x >> y))
+            return false;
+        value = pz::Variant(pz::pair<double, double>(x, y));
+    } else if (form == "triple") {
+        double x, y, z;
+        if (!(in >> x >> y >> z))
+            return false;
+        value = pz::Variant(x, y, z);
     } else if (form == "blob") {
         std::string bytes;
         if (!ReadHex(in, bytes))

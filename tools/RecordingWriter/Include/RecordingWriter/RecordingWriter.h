@@ -40,9 +40,11 @@
 //
 //   entry-set KEY VALUE             the first entry of KEY gets the value (added at the end when
 //                                   there is none); VALUE is one of: int N, real X, bool 0|1,
-//                                   text T, pair X Y, blob HEX, mark OFFSET LON LAT (a sound mark's
-//                                   24 bytes), ints N..., texts T..., pairs X Y ..., none (an
-//                                   empty list), list VALUE | VALUE ... (a list of any values)
+//                                   text T, pair X Y (two doubles, as the writer stores positions),
+//                                   pair-kind X Y (two doubles of the platform's pair kind),
+//                                   triple X Y Z, blob HEX, mark OFFSET LON LAT (a sound mark's 24
+//                                   bytes), ints N..., texts T..., pairs X Y ..., none (an empty
+//                                   list), list VALUE | VALUE ... (a list of any values)
 //   entry-append KEY VALUE          one more entry of KEY at the end
 //   entry-remove KEY                every entry of KEY goes
 //   prefix N BYTE                   N bytes of the hex BYTE in front, as a video would be
