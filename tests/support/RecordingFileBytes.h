@@ -1,7 +1,7 @@
 #pragma once
 // Bytes of recording files for the readers' and writer's tests: whole files read and written,
-// the little-endian int64 of lengths and trailers, one encoded entry, and a file in the test
-// folder that goes with its object.
+// the little-endian int64 of lengths and trailers, hex for the recording writer tool's lists, one
+// encoded entry, and a file in the test folder that goes with its object.
 #include <Platform/IO/MemStream.h>
 #include <Platform/KeyValue/KeyValEncoder.h>
 #include <Platform/Strings/DString.h>
@@ -32,6 +32,18 @@ inline std::string ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Bytes as the hex of a raw-record or blob statement.
+inline std::string HexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
 }
 
 // One key/value entry as the recording writer encodes it.

@@ -2,6 +2,7 @@
 // Recordings made by the recording writer tool from a record list, for the readers' tests.
 #include <RecordingWriter/RecordingWriter.h>
 #include <support/BinaryLogWriterFixture.h>
+#include <support/RecordingFileBytes.h>
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,6 @@ inline WrittenFile WrittenRecordingOf(const std::string& list, const std::vector
     return file;
 }
 
-// Bytes as the hex of a raw-record or blob statement.
-inline std::string HexOf(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
 
 // The bytes of the recording the recording writer makes of a record list (empty when it makes
 // none, which fails the test).
