@@ -119,6 +119,10 @@ HourRun RunEngine()
     HourRun run;
     std::size_t fix = 0;
     const double base = kBase / 1000.0;
+    pz::MemMgr::PFaultPlan countOnly;
+    countOnly.skip = ~0ull;
+    pz::MemMgr::SetFaultPlan(&countOnly);
+    const unsigned long long before = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews();
     for (const auto& s : h.samples) {
         const auto t0 = Clock::now();
         for (const double dt : {0.0, 0.005}) {
@@ -136,6 +140,8 @@ HourRun RunEngine()
         ++run.batches;
         run.checksum += f.GetPositionData().latitude;
     }
+    run.requests = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews() - before;
+    pz::MemMgr::SetFaultPlan(nullptr);
     return run;
 }
 

@@ -255,6 +255,34 @@ TEST_F(SFApiImplTest, FixQualityOfTheFusedStatus)
     }
 }
 
+TEST_F(SFApiImplTest, OrientationRecordsKeepOnlyCodesInRange)
+{
+    struct Case {
+        int orientation, face;
+        EOrientationType eOrientation;
+        EFaceType eFace;
+    };
+    const Case cases[] = {
+        {1, 1, OT_NoRotation, FT_Face1},      {4, 2, OT_ThreeQuarterTurn, FT_Face2}, {3, 0, OT_QuarterTurn, FT_Unknown},
+        {5, 3, OT_Unknown, FT_Unknown},       {-1, -1, OT_Unknown, FT_Unknown},      {0, 2, OT_Unknown, FT_Face2},
+    };
+    for (const Case& c : cases) {
+        TSFDeviceOrientation o;
+        o.valid = true;
+        o.time = 12.3456;
+        o.orientation = c.orientation;
+        o.face = c.face;
+        const auto r = SFApiImpl::OrientationRecord(o)->CastPtr<Orientation>();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->GetAcquisitionTimestamp(), 12345);
+        EXPECT_TRUE(*r == Orientation(12345, c.eFace, c.eOrientation)) << c.orientation << "/" << c.face;
+        EXPECT_EQ(r->GetFaceType(), c.eFace) << c.face;
+    }
+    TSFDeviceOrientation unknown;
+    unknown.orientation = 2;
+    EXPECT_EQ(SFApiImpl::OrientationRecord(unknown)->GetAcquisitionTimestamp(), 0);
+}
+
 // Records at 0, 5, 12 and 25 ms after the first: output steps at +9.5 and +19.5 ms, none after the
 // last record; every record reaches the engine.
 TEST_F(SFApiImplTest, BatchesAreSteppedEvery10ms)

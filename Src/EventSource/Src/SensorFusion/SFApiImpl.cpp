@@ -333,15 +333,8 @@ pz::shared_ptr<IData> SFApiImpl::GetDataInternal(EDataType kind, double) const
                                          0.0, 0.0, 0.0, static_cast<signed char>(-1), static_cast<signed char>(-1),
                                          static_cast<signed char>(-1));
     }
-    case DT_Orientation: {
-        const TSFDeviceOrientation& o = m_engine.GetDevice().GetDeviceOrientation();
-        if (!o.valid)
-            return pz::make_shared<Orientation>();
-        const EFaceType face = o.face == 1 || o.face == 2 ? static_cast<EFaceType>(o.face) : FT_Unknown;
-        const EOrientationType orientation =
-            o.orientation >= 1 && o.orientation <= 4 ? static_cast<EOrientationType>(o.orientation) : OT_Unknown;
-        return pz::make_shared<Orientation>(Millis(o.time), face, orientation);
-    }
+    case DT_Orientation:
+        return OrientationRecord(m_engine.GetDevice().GetDeviceOrientation());
     case DT_MountInformation: {
         const TMountInfo& m = m_engine.GetMountInfo();
         if (!m.valid)
@@ -353,6 +346,16 @@ pz::shared_ptr<IData> SFApiImpl::GetDataInternal(EDataType kind, double) const
     default:
         return pz::shared_ptr<IData>();
     }
+}
+
+pz::shared_ptr<IData> SFApiImpl::OrientationRecord(const TSFDeviceOrientation& o)
+{
+    if (!o.valid)
+        return pz::make_shared<Orientation>();
+    const EFaceType face = o.face == 1 || o.face == 2 ? static_cast<EFaceType>(o.face) : FT_Unknown;
+    const EOrientationType orientation =
+        o.orientation >= 1 && o.orientation <= 4 ? static_cast<EOrientationType>(o.orientation) : OT_Unknown;
+    return pz::make_shared<Orientation>(Millis(o.time), face, orientation);
 }
 
 EFixQuality SFApiImpl::GetFixQuality(const TSFPositionData& p)

@@ -53,6 +53,8 @@ public:
     // A new record of the kind from the engine's latest outputs; the time is not used.
     pz::shared_ptr<datatypes::IData> GetDataInternal(datatypes::EDataType kind, double time) const;
     static datatypes::EFixQuality GetFixQuality(const TSFPositionData& p);
+    // The device orientation's record; codes outside the record's ranges read as unknown.
+    static pz::shared_ptr<datatypes::IData> OrientationRecord(const TSFDeviceOrientation& o);
 
     // Conversions of sensor records into the engine's inputs. A false answer skips the record: an
     // inertial or compass record with a value that is not a finite number would stay in the
