@@ -19,6 +19,7 @@
 #include <utility>
 
 class CLandmarkStorage;
+struct TStorageTile;
 
 namespace pz {
 class Stream;
@@ -38,16 +39,9 @@ class IAlarmServiceCore;
 
 class CLandmarkStore : public CLandmarkStoreBase, public IExternalLocation {
 public:
-    // The map symbols of the store (made with the first map view); the store asks it to redraw the tiles its edits
-    // touch.
-    class CLmkSymbolsDataProvider : public pzAlloc {
-    public:
-        virtual ~CLmkSymbolsDataProvider() = default;
-        // Builds the tile of that grid id again.
-        virtual void RefreshTile(uint32 tileId, bool now) { (void)tileId, (void)now; }
-        // Drops every cached tile.
-        virtual void FlushData() {}
-    };
+    // The map symbols of the store (made with the first map view or alarm search); the store asks it to redraw the
+    // tiles its edits touch. Defined in LandmarkSymbolsDataProvider.h.
+    class CLmkSymbolsDataProvider;
     class CLandmarkImportSession;
     class CLandmarkBrowseSession;
 
@@ -98,10 +92,10 @@ public:
     bool ReadLocations(unsigned tileId, pz::function<bool, const TLocation&> accept) override;
     unsigned GetStorageTileLevel() const override { return static_cast<unsigned>(m_Header.m_nStorageTileLevel); }
 
-    // Shows the store's landmarks in view (nothing to show until the map symbols land).
-    virtual void AddToMapView(CMapView* view) { (void)view; }
-    // The store's landmarks stop being shown in view.
-    virtual void RemoveFromMapView(CMapView* view) { (void)view; }
+    // Shows the store's landmarks in view: one layer per view, over the store's one provider.
+    virtual void AddToMapView(CMapView* view);
+    // The store's landmarks stop being shown in view; nothing for a view that never showed them.
+    virtual void RemoveFromMapView(CMapView* view);
     // Not supported: -4, nothing changed.
     virtual int GenerateRandomData(const char16_t* text, unsigned count, const pz::Envelope<int>& envelope)
     {
@@ -111,13 +105,14 @@ public:
     // Offers the store's landmarks in the service's GPS alarm area through its AddLandmark and fills the landmarks it
     // returns; false when the store cannot be searched (nothing offered until the alarms land: true).
     virtual bool SearchAlarms(IAlarmServiceCore& service) { return (void)service, true; }
-    // Appends the landmark a store's map label stands for to list; false when the object is no store's label (always,
-    // until the stores draw labels).
-    static bool AddLandmarkToSelection(qor::IList<qor::ILandmark>& list, const dp::ITileObject* object)
-    {
-        (void)list, (void)object;
-        return false;
-    }
+    // Appends the landmark a store's map label stands for to list; false when the object is no store's label or its
+    // landmark cannot be read (nothing is then appended).
+    static bool AddLandmarkToSelection(qor::IList<qor::ILandmark>& list, const dp::ITileObject* object);
+    // Makes the provider when the store has none.
+    void InitDataProvider();
+    // The storage's tile search over rect.
+    bool SearchInRect(const pz::Envelope<int>& rect, pz::function<bool, pz::shared_ptr<TStorageTile>> onTile);
+    const pz::shared_ptr<CLmkSymbolsDataProvider>& GetDataProvider() const { return m_pDataProvider; }
 
     // The dataset a search run registers for the store.
     virtual ISearchLocationDataset* SearchDataset() { return this; }
@@ -159,6 +154,12 @@ private:
     pz::shared_ptr<CLmkSymbolsDataProvider> m_pDataProvider;
     pz::StringW m_Path;
     pz::shared_ptr<CLandmarkImportSession> m_pImportSession;
+    // The views showing the store: the provider they share and the layer id each gave (-1 when none was made).
+    struct TViewRecord {
+        pz::shared_ptr<CLmkSymbolsDataProvider> m_pProvider;
+        int64 m_nLayerId = 0;
+    };
+    pz::map<CMapView*, TViewRecord> m_MapViews;
 };
 
 } // namespace qorImpl
