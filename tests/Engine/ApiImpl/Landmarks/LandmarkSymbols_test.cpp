@@ -2,6 +2,9 @@
 // kept across refreshes, and the selection of a symbol.
 #include "LandmarkStoreSupport.h"
 
+#include "support/CaptureLog.h"
+#include "support/LayerRecordingMapView.h"
+
 #include <Engine/ApiImpl/LandmarkSymbolsDataProvider.h>
 #include <QTreeTools/QTreeIdOps.h>
 
@@ -176,6 +179,43 @@ TEST_F(LandmarkSymbols, SelectionReadsTheLandmarkOfARegisteredStoreAndAddsNothin
     EXPECT_FALSE(CLandmarkStore::AddLandmarkToSelection(list, tile->m_Symbols[0].get()));
     EXPECT_EQ(list.GetCount(), 2);
     m_Manager.RemoveLandmarkStore(store->GetLandmarkStoreId());
+}
+
+TEST_F(LandmarkSymbols, OneLayerPerViewOverTheStoresOneProvider)
+{
+    CLandmarkStore* store = Store();
+    ASSERT_NE(store, nullptr);
+    LayerRecordingMapView first, second, never;
+    second.m_failing = {1};
+    ScopedCaptureLog log;
+
+    store->AddToMapView(&first);
+    store->AddToMapView(&first);
+    ASSERT_EQ(first.m_created.size(), 1u);
+    EXPECT_EQ(first.m_created[0].type, "lmk_store");
+    EXPECT_EQ(first.m_created[0].anchor, -1);
+    EXPECT_EQ(first.m_created[0].customization, store->GetDataProvider().get());
+    EXPECT_TRUE(log.Matching("Fail to create lmk layer").empty());
+
+    // The view's second creation fails (its first is made here, for an unrelated layer).
+    second.CreateLayer(*store->GetDataProvider(), 0);
+    store->AddToMapView(&second);
+    ASSERT_EQ(second.m_created.size(), 2u);
+    EXPECT_EQ(second.m_created[1].id, -1);
+    const auto lines = log.Matching("Fail to create lmk layer");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("<SDK><CLandmarkStore::AddToMapView>"), std::string::npos) << lines[0].text;
+
+    // The records share the provider: it outlives the store's own reference.
+    const pz::weak_ptr<TProvider> provider = store->GetDataProvider();
+    store->RemoveFromMapView(&never);
+    EXPECT_TRUE(never.m_removed.empty());
+    store->RemoveFromMapView(&second);
+    EXPECT_EQ(second.m_removed, (std::vector<long>{-1}));
+    store->RemoveFromMapView(&first);
+    store->RemoveFromMapView(&first);
+    EXPECT_EQ(first.m_removed, (std::vector<long>{100}));
+    EXPECT_FALSE(provider.expired());
 }
 
 } // namespace
