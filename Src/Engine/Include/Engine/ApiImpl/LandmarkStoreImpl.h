@@ -103,8 +103,8 @@ public:
         return -4;
     }
     // Offers the store's landmarks in the service's GPS alarm area through its AddLandmark and fills the landmarks it
-    // returns; false when the store cannot be searched (nothing offered until the alarms land: true).
-    virtual bool SearchAlarms(IAlarmServiceCore& service) { return (void)service, true; }
+    // returns; false when the store cannot make its map symbols.
+    virtual bool SearchAlarms(IAlarmServiceCore& service);
     // Appends the landmark a store's map label stands for to list; false when the object is no store's label or its
     // landmark cannot be read (nothing is then appended).
     static bool AddLandmarkToSelection(qor::IList<qor::ILandmark>& list, const dp::ITileObject* object);
