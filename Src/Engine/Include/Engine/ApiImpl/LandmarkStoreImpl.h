@@ -44,6 +44,8 @@ public:
     class CLmkSymbolsDataProvider;
     class CLandmarkImportSession;
     class CLandmarkBrowseSession;
+    // One listener's results of one request. Defined in LandmarkStoreSearch.h.
+    class TSearchResult;
 
     using pzAlloc::operator new;
     using pzAlloc::operator delete;
@@ -160,6 +162,10 @@ private:
         int64 m_nLayerId = 0;
     };
     pz::map<CMapView*, TViewRecord> m_MapViews;
+    // The result set of each listener, owned.
+    pz::map<const ISearchListener*, TSearchResult*> m_Results;
+    // The listener's result set becomes result (the previous one destroyed).
+    void KeepResult(const ISearchListener* listener, TSearchResult* result);
 };
 
 } // namespace qorImpl

@@ -1,6 +1,7 @@
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
 
 #include "LandmarkStorage.h"
+#include "LandmarkStoreSearch.h"
 #include <Engine/ApiImpl/ApiTranslations.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
@@ -77,6 +78,9 @@ CLandmarkStore::~CLandmarkStore()
     // First: its destruction stops the worker, which uses the store.
     m_pImportSession.reset();
     m_pDataProvider.reset();
+    for (auto& entry : m_Results)
+        delete entry.second;
+    m_Results.clear();
 }
 
 std::pair<pz::shared_ptr<CLandmarkStore>, int> CLandmarkStore::Produce(
@@ -171,15 +175,12 @@ void CLandmarkStore::FlushProvider()
 
 // ---- the search dataset: the store's own searches run elsewhere; here nothing is found.
 
-ISearchResultSet* CLandmarkStore::SearchResultSet(const ISearchListener*) const { return nullptr; }
 void CLandmarkStore::AsyncSearchAround(ISearchListener* listener)
 {
     if (listener)
         listener->NotifySearchFinish(this);
 }
 void CLandmarkStore::AsyncSearchInArea(ISearchListener* listener) { AsyncSearchAround(listener); }
-void CLandmarkStore::AsyncSearchText(ISearchListener* listener) { AsyncSearchAround(listener); }
-void CLandmarkStore::DoCleanup(const ISearchListener*) {}
 
 bool CLandmarkStore::ReadLocations(unsigned tileId, pz::function<bool, const TLocation&> accept)
 {
