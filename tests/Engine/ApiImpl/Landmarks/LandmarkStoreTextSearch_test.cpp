@@ -192,5 +192,80 @@ TEST_F(LandmarkTextSearch, FillItemReadsTheLandmarkOrOnlyItsPosition)
     EXPECT_EQ(Utf8(*l.GetExtraInfo().GetItem(0)), dist);
 }
 
+TEST_F(LandmarkTextSearch, AroundRequestsRunTheEngineOverTheStore)
+{
+    const int id = Add("alpha", 40.1, 20.1, "first");
+    const struct {
+        uint32 type;
+        const char* text;
+    } cases[] = {
+        {TSearchInput::eAround, ""},
+        {TSearchInput::eFreeText, ""}, // an empty text is an around search
+        {TSearchInput::eInArea, ""},
+    };
+    for (const auto& c : cases) {
+        m_Ask.m_Finished.clear();
+        m_Ask.m_pInput->m_type = c.type;
+        m_Ask.m_pInput->m_text = pz::StringW(c.text);
+        if (c.type == TSearchInput::eInArea) {
+            m_pStore->AsyncSearchInArea(&m_Ask);
+        } else if (c.type == TSearchInput::eAround) {
+            m_pStore->AsyncSearchAround(&m_Ask);
+        } else {
+            m_pStore->AsyncSearchText(&m_Ask);
+        }
+        EXPECT_EQ(m_Ask.m_Finished.size(), 1u) << c.type;
+        const auto* set = static_cast<const CLandmarkStore::TSearchResult*>(m_pStore->SearchResultSet(&m_Ask));
+        ASSERT_NE(set, nullptr);
+        EXPECT_NE(set->Engine(), nullptr);
+        // An area request without area finds what the engine makes of it; the others the landmark.
+        if (c.type != TSearchInput::eInArea) {
+            EXPECT_EQ(set->GetCount(), 1u) << c.type;
+        }
+    }
+    m_Ask.m_pInput->m_type = TSearchInput::eAround;
+    m_pStore->AsyncSearchAround(&m_Ask);
+    const ISearchResultSet& set = *m_pStore->SearchResultSet(&m_Ask);
+    ASSERT_EQ(set.GetCount(), 1u);
+
+    CLandmark l;
+    uint32 distance = 0;
+    set.FillItem(0, l, 0x03, distance);
+    EXPECT_EQ(l.GetLandmarkId(), id);
+    EXPECT_EQ(l.GetLandmarkStoreId(), m_pStore->GetLandmarkStoreId());
+    ASSERT_GE(l.GetExtraInfo().GetCount(), 1);
+    EXPECT_EQ(Utf8(*l.GetExtraInfo().GetItem(0)), "xq_search_result_dist = " + std::to_string(distance));
+
+    // The landmark gone: only the distance comes out.
+    ASSERT_EQ(m_pStore->RemoveLandmark(id), 0);
+    CLandmark gone;
+    gone.SetName(CString("kept", -1));
+    uint32 again = 0;
+    set.FillItem(0, gone, 0x03, again);
+    EXPECT_EQ(again, distance);
+    EXPECT_EQ(Utf8(gone.GetName()), "kept");
+    EXPECT_EQ(gone.GetExtraInfo().GetCount(), 0);
+}
+
+TEST_F(LandmarkTextSearch, ReadLocationsHandsEveryLandmarkOfTheTile)
+{
+    const int id = Add("alpha", 40.1, 20.1, "first");
+    const uint32 tileId = qttools::CQTOps::m_QTDefs.GetTileId(Landmark("", 40.1, 20.1).GetPosition(), 5);
+    EXPECT_EQ(m_pStore->GetStorageTileLevel(), 5u);
+    std::vector<IExternalLocation::TLocation> read;
+    EXPECT_TRUE(m_pStore->ReadLocations(tileId, [&](const IExternalLocation::TLocation& l) {
+        read.push_back(l);
+        return true;
+    }));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].m_nIndex, uint32(id));
+    EXPECT_EQ(read[0].m_Pos, Landmark("", 40.1, 20.1).GetPosition());
+    EXPECT_EQ(std::string(pz::StringA(read[0].m_Name).GetString()), "alpha");
+    EXPECT_EQ(std::string(pz::StringA(read[0].m_Details).GetString()), "first");
+    EXPECT_EQ(read[0].m_headings[0], 0xFFFF);
+    EXPECT_EQ(read[0].m_headings[1], 0xFFFF);
+    EXPECT_EQ(read[0].m_locationLimit, 0xFFFFFFFFu);
+}
+
 } // namespace
 } // namespace qortest

@@ -166,6 +166,8 @@ private:
     pz::map<const ISearchListener*, TSearchResult*> m_Results;
     // The listener's result set becomes result (the previous one destroyed).
     void KeepResult(const ISearchListener* listener, TSearchResult* result);
+    // The listener's request run by the search engine over this store; failure is the log format.
+    void SearchWithEngine(ISearchListener* listener, const char* failure);
 };
 
 } // namespace qorImpl

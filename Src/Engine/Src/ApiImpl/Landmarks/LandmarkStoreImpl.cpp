@@ -175,12 +175,6 @@ void CLandmarkStore::FlushProvider()
 
 // ---- the search dataset: the store's own searches run elsewhere; here nothing is found.
 
-void CLandmarkStore::AsyncSearchAround(ISearchListener* listener)
-{
-    if (listener)
-        listener->NotifySearchFinish(this);
-}
-void CLandmarkStore::AsyncSearchInArea(ISearchListener* listener) { AsyncSearchAround(listener); }
 
 bool CLandmarkStore::ReadLocations(unsigned tileId, pz::function<bool, const TLocation&> accept)
 {

@@ -5,7 +5,9 @@
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
+#include <DBReader/MapDBReader.h>
 #include <Engine/Searching/AtomicSearchObj.h>
+#include <Search/LocationEngine.h>
 #include <Platform/IO/Log.h>
 
 #include <algorithm>
@@ -77,8 +79,41 @@ void CLandmarkStore::TSearchResult::Finish()
         SortByDistance(m_Matches);
 }
 
+CLandmarkStore::TSearchResult::~TSearchResult()
+{
+    if (m_pEngine)
+        CLocationEngine::Delete(m_pEngine);
+}
+
+uint32 CLandmarkStore::TSearchResult::GetCount() const
+{
+    return m_pEngine ? m_pEngine->GetSearchPoiResults()->GetCount() : static_cast<uint32>(m_Matches.size());
+}
+
 void CLandmarkStore::TSearchResult::FillItem(uint32 index, CLandmark& landmark, uint32 fields, uint32& distance) const
 {
+    if (m_pEngine) {
+        CSearchResults& results = *m_pEngine->GetSearchPoiResults();
+        if (index >= results.GetCount())
+            return;
+        const TLocationData& record = *results.GetItem(index).m_pLocation;
+        distance = static_cast<uint32>(record.m_distance);
+        if ((fields & ~0x20u) == 1u) {
+            landmark.SetCoordinates(CCoordinates(record.m_Pos.y / 3200000.0, record.m_Pos.x / 3200000.0, 0.0));
+            return;
+        }
+        if (!m_pStore || m_pStore->GetLandmark(landmark, static_cast<int>(record.m_itemId)) != 0)
+            return;
+        if (fields & 0x01u) {
+            if (record.m_streetSide != 0) {
+                pz::StringA side;
+                side.Format_("%s%s", "xq_search_result_side = ", record.m_streetSide == 1 ? "Left side" : "Right side");
+                landmark.GetExtraInfo().AppendItem(CString(pz::StringW(side)));
+            }
+            AppendDistance(landmark, distance, true);
+        }
+        return;
+    }
     if (index >= m_Matches.size())
         return;
     const TResLmk& match = m_Matches[index];
@@ -116,13 +151,52 @@ void CLandmarkStore::DoCleanup(const ISearchListener* listener)
     m_Results.erase(found);
 }
 
+void CLandmarkStore::AsyncSearchAround(ISearchListener* listener)
+{
+    SearchWithEngine(listener, "<%s><%s> Error searching around in lmk %s");
+}
+
+void CLandmarkStore::AsyncSearchInArea(ISearchListener* listener) { AsyncSearchAround(listener); }
+
+void CLandmarkStore::SearchWithEngine(ISearchListener* listener, const char* failure)
+{
+    static const char* const function = "CLandmarkStore::SearchWithEngine";
+    const TSearchInput* request = listener ? listener->GetSearchInput() : nullptr;
+    if (!request)
+        return;
+    CLocationEngine* engine = CLocationEngine::Create();
+    if (!engine)
+        return;
+    TSearchResult* result = new TSearchResult(this, request->m_refPosition, 0, engine);
+    if (!result) {
+        CLocationEngine::Delete(engine);
+        return;
+    }
+    TSearchInput copy = *request;
+    copy.m_externalSource = this;
+    // The engine reads the store tile by tile within this call: one read transaction for all.
+    m_pStorage->SetFastQueryMode(true);
+    const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+    if (!engine->Init(reader.get(), DBReader::TDBAccessSlot(3)) || !engine->StartLocationsSearching(copy, nullptr, false)) {
+        const pz::StringA name(GetName());
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK").LogA(failure, "SDK", function, name.GetString());
+    }
+    m_pStorage->SetFastQueryMode(false);
+    KeepResult(listener, result);
+    listener->NotifySearchFinish(this);
+}
+
 void CLandmarkStore::AsyncSearchText(ISearchListener* listener)
 {
     static const char* const function = "CLandmarkStore::AsyncSearchText";
     const TSearchInput* request = listener ? listener->GetSearchInput() : nullptr;
     if (!request)
         return;
-    if ((request->m_type & 0xFu) == TSearchInput::eAlongRoute || request->m_text.IsEmpty()) {
+    if ((request->m_type & 0xFu) == TSearchInput::eAlongRoute) {
+        SearchWithEngine(listener, "<%s><%s> Error searching along route in lmk %s");
+        return;
+    }
+    if (request->m_text.IsEmpty()) {
         AsyncSearchAround(listener);
         return;
     }

@@ -8,6 +8,7 @@
 #include <Platform/Strings/DString.h>
 
 struct TLmkSearchData;
+class CLocationEngine;
 
 namespace qorImpl {
 
@@ -21,12 +22,15 @@ public:
         uint32 m_nDistance = 0;
     };
 
-    TSearchResult(CLandmarkStore* store, const pz::Vec2<int>& reference, uint32 maxMatches)
-        : m_pStore(store), m_Reference(reference), m_nMax(maxMatches)
+    // engine: owned; null for a word search.
+    TSearchResult(CLandmarkStore* store, const pz::Vec2<int>& reference, uint32 maxMatches,
+                  CLocationEngine* engine = nullptr)
+        : m_pEngine(engine), m_pStore(store), m_Reference(reference), m_nMax(engine ? 0 : maxMatches)
     {
-        m_Matches.reserve(maxMatches);
+        m_Matches.reserve(m_nMax);
     }
-    uint32 GetCount() const override { return static_cast<uint32>(m_Matches.size()); }
+    ~TSearchResult() override;
+    uint32 GetCount() const override;
     void FillItem(uint32 index, CLandmark& landmark, uint32 fields, uint32& distance) const override;
 
     // Keeps the row when it is among the nearest so far; sorts once the last free place fills.
@@ -35,8 +39,10 @@ public:
     void Finish();
 
     const pz::vector<TResLmk>& Matches() const { return m_Matches; }
+    CLocationEngine* Engine() const { return m_pEngine; }
 
 private:
+    CLocationEngine* m_pEngine;
     CLandmarkStore* m_pStore;
     pz::vector<TResLmk> m_Matches;
     pz::Vec2<int> m_Reference;
