@@ -14,6 +14,7 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/STL/unique_ptr.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
 #include <Platform/Types.h>
 
 #include <utility>
@@ -135,6 +136,9 @@ public:
     // The lendings the store manager gives back.
     void DecUseCount() { (void)Release(); }
     CLandmarkStorage& GetStorage() { return *m_pStorage; }
+    // Held by every storage operation, on the API thread and on the map workers: the storage reuses
+    // one record and one statement set on a connection opened without full mutex.
+    pz::ThreadSync& GetStorageSync() const { return m_StorageSync; }
 
 protected:
     // Built over the header; the file is touched by Init alone. Test doubles of the store's users take the defaults.
@@ -164,6 +168,7 @@ private:
     pz::map<CMapView*, TViewRecord> m_MapViews;
     // The result set of each listener, owned.
     pz::map<const ISearchListener*, TSearchResult*> m_Results;
+    mutable pz::ThreadSync m_StorageSync;
     // The listener's result set becomes result (the previous one destroyed).
     void KeepResult(const ISearchListener* listener, TSearchResult* result);
     // The listener's request run by the search engine over this store; failure is the log format.

@@ -78,8 +78,8 @@ public:
     int GetDataType() const override { return kDataType; }
 
     CLandmarkStore* GetStore() const { return m_pStore; }
-    // Held while a tile reads the storage.
-    pz::ThreadSync& GetSync() const { return m_Sync; }
+    // Held while a tile reads the storage: the store's storage lock.
+    pz::ThreadSync& GetSync() const { return m_pStore ? m_pStore->GetStorageSync() : m_Sync; }
 
 private:
     CLandmarkStore* m_pStore;

@@ -174,6 +174,7 @@ void CLandmarkStore::SearchWithEngine(ISearchListener* listener, const char* fai
     }
     TSearchInput copy = *request;
     copy.m_externalSource = this;
+    const pz::ThreadSyncLock lock(m_StorageSync);
     // The engine reads the store tile by tile within this call: one read transaction for all.
     m_pStorage->SetFastQueryMode(true);
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
@@ -223,6 +224,7 @@ void CLandmarkStore::AsyncSearchText(ISearchListener* listener)
     for (char16_t& c : buffer)
         if (IsSeparator(c))
             c = 0;
+    const pz::ThreadSyncLock lock(m_StorageSync);
     if (!m_pStorage->SearchText(words, CLandmarkStorage::TSearchCallback([result](const TLmkSearchData& row) {
             (void)result->CollectSearchLmk(row);
             return true;
