@@ -60,8 +60,11 @@ void TProvider::TTile::Process()
                 return true;
             }))
             found.reset();
+        // The tile it replaces may be the last reference to an old storage tile: it goes under the lock.
+        m_pStorageTile = std::move(found);
+    } else {
+        m_pStorageTile.reset();
     }
-    m_pStorageTile = std::move(found);
     if (!m_pStorageTile || m_pStorageTile->m_Landmarks.empty()) {
         m_Symbols.clear();
         return;
