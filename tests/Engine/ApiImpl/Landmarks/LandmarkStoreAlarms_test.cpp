@@ -45,12 +45,16 @@ protected:
     }
     void TearDown() override
     {
-        m_Core.GetLandmarkAlarmsDomain().clear();
+        // Everything that came from the platform's heap goes before the platform does: a block
+        // freed later is never given back.
+        pz::vector<pz::shared_ptr<dp::ITile>>().swap(m_Core.GetLandmarkAlarmsDomain());
         m_Core.m_Landmarks.clear();
         DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
         m_Map.reset();
-        LandmarkStoreTest::TearDown();
+        m_Stores.clear();
+        m_Registry->Lend(m_Registry->m_pNavigationService, static_cast<qorImpl::CNavigationService*>(nullptr));
         m_Navigation.reset();
+        LandmarkStoreTest::TearDown();
     }
     // Landmarks a, b inside the alarm envelope, c outside it in the same tile.
     CLandmarkStore* Seeded()

@@ -45,6 +45,9 @@ protected:
     void TearDown() override
     {
         m_pStore->DoCleanup(&m_Ask);
+        // The request's text is on the platform's heap: it goes before the platform does.
+        m_Ask.m_pInput.reset();
+        IAtomicSearchObj::ReleaseStaticData();
         LandmarkStoreTest::TearDown();
     }
     // The ids found for text, in result order.

@@ -168,7 +168,15 @@ TEST_F(LandmarkSymbols, SelectionReadsTheLandmarkOfARegisteredStoreAndAddsNothin
     EXPECT_FALSE(CLandmarkStore::AddLandmarkToSelection(list, &other));
     EXPECT_EQ(list.GetCount(), 1);
 
-    ASSERT_EQ(m_Manager.AddLandmarkStore(m_Stores.back()), 0);
+    // A manager of this test's own: the list of its stores goes before the platform does.
+    NotedManager manager(&m_Journal);
+    struct Lent {
+        ScopedRegistry& registry;
+        CLandmarkStoreMgr* back;
+        ~Lent() { registry.Lend(registry.m_pLandmarkStoreMgr, back); }
+    } lent{*m_Registry, &m_Manager};
+    m_Registry->Lend(m_Registry->m_pLandmarkStoreMgr, static_cast<CLandmarkStoreMgr*>(&manager));
+    ASSERT_EQ(manager.AddLandmarkStore(m_Stores.back()), 0);
     EXPECT_TRUE(CLandmarkStore::AddLandmarkToSelection(list, tile->m_Symbols[0].get()));
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetItem(1)->GetLandmarkId(), int(tile->m_Symbols[0]->m_nLandmarkId));
@@ -178,7 +186,7 @@ TEST_F(LandmarkSymbols, SelectionReadsTheLandmarkOfARegisteredStoreAndAddsNothin
     ASSERT_EQ(store->RemoveLandmark(int(tile->m_Symbols[0]->m_nLandmarkId)), 0);
     EXPECT_FALSE(CLandmarkStore::AddLandmarkToSelection(list, tile->m_Symbols[0].get()));
     EXPECT_EQ(list.GetCount(), 2);
-    m_Manager.RemoveLandmarkStore(store->GetLandmarkStoreId());
+    manager.RemoveLandmarkStore(store->GetLandmarkStoreId());
 }
 
 TEST_F(LandmarkSymbols, OneLayerPerViewOverTheStoresOneProvider)
