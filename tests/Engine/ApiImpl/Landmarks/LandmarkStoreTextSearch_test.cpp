@@ -3,9 +3,11 @@
 #include "../../../../Src/Engine/Src/ApiImpl/Landmarks/LandmarkStoreSearch.h"
 #include "LandmarkStoreSupport.h"
 #include "support/CaptureLog.h"
+#include "support/NodeReaderTestSupport.h"
 
 #include <DBTools/WGS84Utils.h>
 #include <Engine/Searching/AtomicSearchObj.h>
+#include <Search/LocationEngine.h>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,108 @@ TEST_F(LandmarkTextSearch, AroundRequestsRunTheEngineOverTheStore)
     EXPECT_EQ(again, distance);
     EXPECT_EQ(Utf8(gone.GetName()), "kept");
     EXPECT_EQ(gone.GetExtraInfo().GetCount(), 0);
+}
+
+// An engine whose Init and start answer as the test says (running the real ones when they succeed)
+// and that records what it was given.
+class ScriptedEngine : public CLocationEngine {
+public:
+    struct TScript {
+        bool init = true;
+        bool start = true;
+        std::vector<ScriptedEngine*> made;
+        DBReader::CDBReader* reader = nullptr;
+        int slot = -1;
+        const IExternalLocation* source = nullptr;
+        bool progress = true;
+        bool async = true;
+    };
+    explicit ScriptedEngine(TScript* script) : m_pScript(script) { script->made.push_back(this); }
+    bool Init(DBReader::CDBReader* reader, DBReader::TDBAccessSlot slot) override
+    {
+        m_pScript->reader = reader;
+        m_pScript->slot = int(slot);
+        return m_pScript->init && CLocationEngine::Init(reader, slot);
+    }
+    bool StartLocationsSearching(const TSearchInput& input, IProgress* progress, bool async) override
+    {
+        m_pScript->source = input.m_externalSource;
+        m_pScript->progress = progress != nullptr;
+        m_pScript->async = async;
+        return m_pScript->start && CLocationEngine::StartLocationsSearching(input, progress, async);
+    }
+
+private:
+    TScript* m_pScript;
+};
+
+TEST_F(LandmarkTextSearch, EngineFailuresAreLoggedPerRequestKindAndStillAnswered)
+{
+    Add("alpha", 40.1, 20.1, "first");
+    // The process's map reader, which the engine is bound to.
+    NodeTileReader map;
+    ASSERT_TRUE(map.IsValid());
+    DBReader::RegisterDBReaderSingleton(map.Reader().shared_from_this());
+    ScriptedEngine::TScript script;
+    CLocationEngine::SetCreateCallback([&script] { return new ScriptedEngine(&script); });
+    enum EAsk { eAround, eArea, eText };
+    const struct {
+        EAsk ask;
+        uint32 type;
+        bool init, start;
+        const char* line; // null: no error line
+    } cases[] = {
+        {eAround, TSearchInput::eAround, false, true, "Error searching around in lmk Trips"},
+        {eArea, TSearchInput::eInArea, true, false, "Error searching around in lmk Trips"},
+        {eText, TSearchInput::eAlongRoute, true, false, "Error searching along route in lmk Trips"},
+        {eText, TSearchInput::eAlongRoute, false, true, "Error searching along route in lmk Trips"},
+        {eAround, TSearchInput::eAround, true, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        script.init = c.init;
+        script.start = c.start;
+        script.made.clear();
+        m_Ask.m_Finished.clear();
+        m_Ask.m_pInput->m_type = c.type;
+        m_Ask.m_pInput->m_text = pz::StringW("alpha");
+        ScopedCaptureLog log;
+        if (c.ask == eAround) {
+            m_pStore->AsyncSearchAround(&m_Ask);
+        } else if (c.ask == eArea) {
+            m_pStore->AsyncSearchInArea(&m_Ask);
+        } else {
+            m_pStore->AsyncSearchText(&m_Ask);
+        }
+        const std::string what = std::to_string(c.type) + " " + std::to_string(c.init) + std::to_string(c.start);
+        ASSERT_EQ(script.made.size(), 1u) << what;
+        EXPECT_EQ(script.reader, &map.Reader()) << what;
+        EXPECT_EQ(script.slot, 3) << what;
+        if (c.init) {
+            EXPECT_EQ(script.source, static_cast<const IExternalLocation*>(m_pStore)) << what;
+            EXPECT_FALSE(script.progress) << what;
+            EXPECT_FALSE(script.async) << what;
+        }
+        // Told all the same, with the engine's set kept.
+        EXPECT_EQ(m_Ask.m_Finished.size(), 1u) << what;
+        const auto* set = static_cast<const CLandmarkStore::TSearchResult*>(m_pStore->SearchResultSet(&m_Ask));
+        ASSERT_NE(set, nullptr) << what;
+        EXPECT_EQ(set->Engine(), script.made[0]) << what;
+        std::vector<std::string> errors;
+        for (const LogLine& l : log.Matching("Error searching"))
+            errors.push_back(LoggedMessage(l));
+        if (c.line) {
+            EXPECT_EQ(errors, std::vector<std::string>{std::string("<SDK><CLandmarkStore::SearchWithEngine> ") + c.line})
+                << what;
+            EXPECT_EQ(set->GetCount(), 0u) << what;
+        } else {
+            EXPECT_TRUE(errors.empty()) << what;
+            EXPECT_EQ(set->GetCount(), 1u) << what;
+        }
+    }
+    // The engines go with their sets, before the callback's script.
+    m_pStore->DoCleanup(&m_Ask);
+    CLocationEngine::RemoveCreateCallback();
+    DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
 }
 
 TEST_F(LandmarkTextSearch, ReadLocationsHandsEveryLandmarkOfTheTile)
