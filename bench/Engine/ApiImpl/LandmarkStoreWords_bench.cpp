@@ -1,22 +1,23 @@
 // A landmark store's word search and map tiles, beside SQLite and Boost.Geometry doing the same:
 //   words: AsyncSearchText over 10^5 landmarks (names and descriptions) with one and with three
 //     words, keeping the 15 nearest, beside an FTS5 MATCH over the same names and descriptions
-//     reading every matching row; ms per search;
+//     reading every matching row, and beside the same LIKE scan as the store's run by SQLite over a
+//     plain table of the names and descriptions (the store's design without the store); ms per search;
 //   tile: Process of a new tile over the cached storage tile holding the first 1,000 landmarks (and
 //     the others that fall in it), beside an rtree box query of the tile over the same positions
 //     (the floor); us per tile.
 #include "../../../Src/Engine/Src/ApiImpl/Landmarks/LandmarkStorage.h"
 
 #include "support/BenchMain.h"
-#include "support/FakeSdk.h"
+#include "support/BenchWorld.h"
+#include "support/FakeSdkWorld.h"
+#include "support/PositionRtree.h"
 
 #include <Engine/ApiImpl/LandmarkSymbolsDataProvider.h>
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <QTreeTools/QTreeDef.h>
 
 #include <benchmark/benchmark.h>
-#include <boost/geometry.hpp>
-#include <boost/geometry/index/rtree.hpp>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -28,10 +29,7 @@
 
 namespace {
 
-namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
-using TPoint = bg::model::point<int, 2, bg::cs::cartesian>;
-using TBox = bg::model::box<TPoint>;
 
 constexpr int kDeg = 3200000;
 const char* const kWords[] = {"bakery", "museum", "station", "harbour", "church", "market", "garden", "bridge",
@@ -66,11 +64,15 @@ struct TStore {
         if (store->StartFastUpdateMode() != 0)
             return;
         if (sqlite3_open(":memory:", &peer) != SQLITE_OK ||
-            sqlite3_exec(peer, "CREATE VIRTUAL TABLE F USING fts5(name, description); BEGIN;", nullptr, nullptr,
-                         nullptr) != SQLITE_OK)
+            sqlite3_exec(peer,
+                         "CREATE VIRTUAL TABLE F USING fts5(name, description); "
+                         "CREATE TABLE P(name TEXT, desc TEXT); BEGIN;",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
             return;
         sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* plain = nullptr;
         sqlite3_prepare_v2(peer, "INSERT INTO F VALUES (?1, ?2)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(peer, "INSERT INTO P VALUES (?1, ?2)", -1, &plain, nullptr);
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> lon(5 * kDeg, 15 * kDeg), lat(45 * kDeg, 55 * kDeg);
         // The first 1,000 in one tile of the store's level (5).
@@ -90,8 +92,13 @@ struct TStore {
             sqlite3_bind_text(insert, 2, description.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(insert);
             sqlite3_reset(insert);
+            sqlite3_bind_text(plain, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(plain, 2, description.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(plain);
+            sqlite3_reset(plain);
         }
         sqlite3_finalize(insert);
+        sqlite3_finalize(plain);
         sqlite3_exec(peer, "COMMIT;", nullptr, nullptr, nullptr);
         if (store->StopFastUpdateMode(false) != 0)
             return;
@@ -109,29 +116,8 @@ struct TStore {
     }
 };
 
-qortest::FakeSdk* g_Sdk = nullptr;
-TStore* g_Store = nullptr;
-TStore& Store()
-{
-    if (!g_Sdk) {
-        g_Sdk = new qortest::FakeSdk;
-        qor::SDKPtr = g_Sdk;
-    }
-    if (!g_Store)
-        g_Store = new TStore;
-    return *g_Store;
-}
-void Drop()
-{
-    delete g_Store;
-    g_Store = nullptr;
-    if (g_Sdk) {
-        g_Sdk->RunCleanups();
-        qor::SDKPtr = nullptr;
-        delete g_Sdk;
-        g_Sdk = nullptr;
-    }
-}
+using THeld = qorbench::BenchWorld<qorbench::FakeSdkWorld<TStore>>;
+TStore& Store() { return THeld::Get().world; }
 
 const char* Text(int words) { return words == 1 ? "museum" : "place museum bakery"; }
 const char* Match(int words) { return words == 1 ? "museum" : "place AND museum AND bakery"; }
@@ -175,6 +161,39 @@ void PeerWords(benchmark::State& state, int words)
     state.counters["found"] = double(found);
 }
 
+// The store's query on its own: every word in the name or the description, patterns bound.
+void PeerLike(benchmark::State& state, int words)
+{
+    TStore& s = Store();
+    if (!s.ok)
+        return state.SkipWithError("store");
+    std::vector<std::string> patterns;
+    std::string sql = "SELECT rowid FROM P WHERE ";
+    const std::vector<const char*> list =
+        words == 1 ? std::vector<const char*>{"museum"} : std::vector<const char*>{"place", "museum", "bakery"};
+    for (const char* w : list) {
+        if (!patterns.empty())
+            sql += " AND ";
+        sql += "(name LIKE ? OR desc LIKE ?)";
+        patterns.push_back(std::string("%") + w + "%");
+        patterns.push_back(patterns.back());
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(s.peer, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return state.SkipWithError("prepare");
+    size_t found = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < patterns.size(); ++i)
+            sqlite3_bind_text(st, int(i + 1), patterns[i].c_str(), -1, SQLITE_STATIC);
+        found = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++found;
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    state.counters["found"] = double(found);
+}
+
 void OursTile(benchmark::State& state)
 {
     TStore& s = Store();
@@ -195,17 +214,13 @@ void PeerTile(benchmark::State& state)
     TStore& s = Store();
     if (!s.ok)
         return state.SkipWithError("store");
-    std::vector<std::pair<TPoint, int>> values;
-    for (size_t i = 0; i < s.positions.size(); ++i)
-        values.emplace_back(TPoint(s.positions[i].x, s.positions[i].y), int(i));
-    const bgi::rtree<std::pair<TPoint, int>, bgi::quadratic<16>> tree(values);
-    // The tile's envelope, right and bottom edges outside.
-    const pz::Envelope<int> e = s.store->GetDataProvider()->CreateTile(dp::TTileId(s.tileId))->GetTileEnvelope();
-    const TBox box(TPoint(e.left, e.top), TPoint(e.right - 1, e.bottom - 1));
+    const qorbench::TPositionRtree tree = qorbench::MakePositionRtree(s.positions);
+    const qorbench::TRtreeBox box =
+        qorbench::BoxOf(s.store->GetDataProvider()->CreateTile(dp::TTileId(s.tileId))->GetTileEnvelope());
     size_t found = 0;
     for (auto _ : state) {
-        std::vector<std::pair<TPoint, int>> out;
-        out.reserve(values.size());
+        std::vector<qorbench::TRtreeValue> out;
+        out.reserve(s.positions.size());
         tree.query(bgi::intersects(box), std::back_inserter(out));
         found = out.size();
         benchmark::DoNotOptimize(out.data());
@@ -218,11 +233,14 @@ void PeerTile(benchmark::State& state)
 int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(
-        argc, argv, "sqlite3-fts5,boost-rtree", "store",
+        argc, argv, "sqlite3-fts5,sqlite3-like,boost-rtree", "store",
         [] {
             for (int words : {1, 3}) {
                 const std::string detail = std::to_string(words) + "word" + (words > 1 ? "s" : "");
                 benchmark::RegisterBenchmark(("words/sqlite3-fts5/" + detail).c_str(), PeerWords, words)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Repetitions(5);
+                benchmark::RegisterBenchmark(("words/sqlite3-like/" + detail).c_str(), PeerLike, words)
                     ->Unit(benchmark::kMillisecond)
                     ->Repetitions(5);
                 benchmark::RegisterBenchmark(("words/store/" + detail).c_str(), OursWords, words)
@@ -232,5 +250,5 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark("tile/boost-rtree/1000", PeerTile)->Unit(benchmark::kMicrosecond)->Repetitions(5);
             benchmark::RegisterBenchmark("tile/store/1000", OursTile)->Unit(benchmark::kMicrosecond)->Repetitions(5);
         },
-        false, Drop);
+        false, THeld::Release);
 }
