@@ -20,13 +20,19 @@ using Clock = std::chrono::steady_clock;
 // bounded so that a search waiting for the load cannot hang the test.
 class SdkLockingProvider : public CLandmarkStore::CLmkSymbolsDataProvider {
 public:
-    SdkLockingProvider(CLandmarkStore* store, std::recursive_timed_mutex* sdk)
+    SdkLockingProvider(CLandmarkStore* store, std::recursive_mutex* sdk)
         : CLmkSymbolsDataProvider(store), m_pSdk(sdk)
     {
     }
     void Process(dp::TTilePtr tile, const pz::BinMem& data) const override
     {
-        const bool locked = m_pSdk->try_lock_for(std::chrono::seconds(10));
+        // Polled, not a timed lock: the thread sanitizer follows try_lock.
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+        bool locked = m_pSdk->try_lock();
+        while (!locked && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            locked = m_pSdk->try_lock();
+        }
         CLmkSymbolsDataProvider::Process(tile, data);
         if (locked) {
             m_pSdk->unlock();
@@ -35,7 +41,7 @@ public:
         }
         ++m_Processed;
     }
-    std::recursive_timed_mutex* m_pSdk;
+    std::recursive_mutex* m_pSdk;
     mutable std::atomic<int> m_Processed{0};
     mutable std::atomic<bool> m_TimedOut{false};
 };
@@ -46,7 +52,7 @@ TEST_F(LandmarkStoreAlarmsThreads, AWorkerWaitingForTheSdkLockHoldsUpNoAlarmSear
 {
     CLandmarkStore* store = Seeded();
     ASSERT_NE(store, nullptr);
-    std::recursive_timed_mutex sdk;
+    std::recursive_mutex sdk;
     const pz::shared_ptr<SdkLockingProvider> provider = pz::make_shared<SdkLockingProvider>(store, &sdk);
     ASSERT_NE(provider, nullptr);
     provider->Init(8, 5);
@@ -56,7 +62,7 @@ TEST_F(LandmarkStoreAlarmsThreads, AWorkerWaitingForTheSdkLockHoldsUpNoAlarmSear
     bool searched = false;
     Clock::duration took{};
     {
-        const std::lock_guard<std::recursive_timed_mutex> lock(sdk);
+        const std::lock_guard<std::recursive_mutex> lock(sdk);
         const Clock::time_point start = Clock::now();
         searched = store->SearchAlarms(m_Core);
         took = Clock::now() - start;
