@@ -18,6 +18,7 @@
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
+#include <Engine/Searching/LandmarkDetailsGrabber.h>
 #include <Engine/Navigation/GPSLogGenerator.h>
 #include <Engine/ApiImpl/RouteObject.h>
 #include <Engine/SDK/CrashHandler.h>
@@ -93,6 +94,8 @@ void CSdk::Shutdown()
     r->m_pResourceUpdater.reset();
     r->m_pDebug.reset();
     r->m_pSearchService.reset();
+    // The details requests still pending end with their service.
+    CLandmarkDetailsGrabber::FinishAll();
     // With the searches the offline search worker goes, once no location engine holds it.
     IAtomicSearchObj::ReleaseStaticData();
     r->m_pNavigationService.reset();
