@@ -23,11 +23,12 @@ protected:
         YelpTest::SetUp();
         m_pFront = qorImpl::NewExternalInfo();
         ASSERT_NE(m_pFront, nullptr);
-        AddExtra(m_Tower, "xq_wiki_info = fr:Tour Eiffel");
-        AddExtra(m_Tower, "xq_wiki_eng_name = Eiffel Tower");
-        AddExtra(m_Tower, "xq_wiki_native_name = Tour Eiffel");
-        m_Tower.SetDescription(qorImpl::CString("Monument", -1));
-        SetPosition(m_Tower, 48.8584, 2.2945);
+        m_pTower = std::make_unique<CLandmark>();
+        AddExtra(*m_pTower, "xq_wiki_info = fr:Tour Eiffel");
+        AddExtra(*m_pTower, "xq_wiki_eng_name = Eiffel Tower");
+        AddExtra(*m_pTower, "xq_wiki_native_name = Tour Eiffel");
+        m_pTower->SetDescription(qorImpl::CString("Monument", -1));
+        SetPosition(*m_pTower, 48.8584, 2.2945);
         m_Jpeg = MakeJpeg(32, 24);
     }
     void TearDown() override
@@ -36,6 +37,8 @@ protected:
             g->Open();
         if (m_pFront)
             m_pFront->Release();
+        // Its strings go back to the SDK, which the base fixture takes down.
+        m_pTower.reset();
         YelpTest::TearDown();
     }
 
@@ -65,8 +68,8 @@ protected:
     {
         WikiProgress& wiki = NewProgress();
         WikiProgress& yelp = NewProgress();
-        ASSERT_EQ(m_pFront->RequestWikiInfo(m_Tower, L(wiki)), 0);
-        ASSERT_EQ(m_pFront->RequestYelpInfo(m_Tower, L(yelp)), 0);
+        ASSERT_EQ(m_pFront->RequestWikiInfo(*m_pTower, L(wiki)), 0);
+        ASSERT_EQ(m_pFront->RequestYelpInfo(*m_pTower, L(yelp)), 0);
         ASSERT_TRUE(Completes(wiki));
         ASSERT_TRUE(Completes(yelp));
         ASSERT_EQ(wiki.Events(), std::vector<std::string>{"complete 0"});
@@ -96,7 +99,7 @@ protected:
     const std::vector<std::string> kTowerTexts = {"Eiffelturm", "de", "https://de.wiki.test/wiki/Eiffelturm",
                                                   "Der Eiffelturm ist ein Turm."};
     const std::vector<std::string> kNordTexts = {"Nord", "1 Main St, Paris", "https://biz.test/Nord", "+1 555 0100"};
-    CLandmark m_Tower;
+    std::unique_ptr<CLandmark> m_pTower;
     std::string m_Jpeg;
     qor::IExternalInfo* m_pFront = nullptr;
 };
@@ -120,8 +123,8 @@ TEST_F(ExternalInfoTest, ANewFrontReadsEmptyAndOnlyInspectsLandmarks)
     const uint32 wikiGeneration = front->GetWiki()->GetState()->m_nGeneration;
     const uint32 yelpGeneration = front->GetYelp()->GetState()->m_nGeneration;
     const CLandmark bare;
-    EXPECT_TRUE(f.HasWikiInfo(m_Tower));
-    EXPECT_TRUE(f.HasYelpInfo(m_Tower));
+    EXPECT_TRUE(f.HasWikiInfo(*m_pTower));
+    EXPECT_TRUE(f.HasYelpInfo(*m_pTower));
     EXPECT_FALSE(f.HasWikiInfo(bare));
     EXPECT_FALSE(f.HasYelpInfo(bare));
     Settle(5);
@@ -142,8 +145,8 @@ TEST_F(ExternalInfoTest, BothSourcesCompleteTogetherAndTheirImagesDownload)
     HoldAt(m_Api, kSearch, m_Held, YelpSearchAnswer({"biz-1"}), "application/json");
     WikiProgress& wiki = NewProgress();
     WikiProgress& yelp = NewProgress();
-    ASSERT_EQ(m_pFront->RequestWikiInfo(m_Tower, L(wiki)), 0);
-    ASSERT_EQ(m_pFront->RequestYelpInfo(m_Tower, L(yelp)), 0);
+    ASSERT_EQ(m_pFront->RequestWikiInfo(*m_pTower, L(wiki)), 0);
+    ASSERT_EQ(m_pFront->RequestYelpInfo(*m_pTower, L(yelp)), 0);
     ASSERT_TRUE(Eventually([&] { return m_Gate.Arrived() >= 1 && m_Held.Arrived() >= 1; }));
     m_Gate.Open();
     m_Held.Open();
