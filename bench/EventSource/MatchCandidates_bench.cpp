@@ -122,28 +122,34 @@ void PerFix(benchmark::State& state, double fixes)
                                                               benchmark::Counter::kInvert);
 }
 
+// The whole drive from loading the route: per fix the spline step and the segment index, f(fix,
+// match) after each.
+template <class F> void DriveRoute(const TRoute& r, F f)
+{
+    RouteCandidate rc;
+    MatchState match;
+    rc.LoadPlannedRoute(r.builder.Route(), 0.0, match, 1200.0f);
+    match.m_routeSegment = 0;
+    RawState raw;
+    raw.m_speed = 15.0f;
+    raw.m_horizontalAccuracy = 5.0f;
+    for (const TFix& fix : r.fixes) {
+        match.m_matchedPoint = TLatLonEx(fix.pos, fix.id, true);
+        match.m_matchedCourse = fix.course;
+        raw.m_pos = fix.raw;
+        raw.m_course = fix.course;
+        rc.UpdateSpline(match, 1200.0f);
+        rc.UpdateMatchInfo(raw, match, 15.0f);
+        f(fix, match);
+    }
+}
+
 void RouteOurs(benchmark::State& state)
 {
     TRoute& r = Route();
     int last = 0;
     for (auto _ : state) {
-        RouteCandidate rc;
-        MatchState match;
-        rc.LoadPlannedRoute(r.builder.Route(), 0.0, match, 1200.0f);
-        match.m_routeSegment = 0;
-        RawState raw;
-        raw.m_speed = 15.0f;
-        raw.m_horizontalAccuracy = 5.0f;
-        for (const TFix& f : r.fixes) {
-            match.m_matchedPoint = TLatLonEx(f.pos, f.id, true);
-            match.m_matchedCourse = f.course;
-            raw.m_pos = f.raw;
-            raw.m_course = f.course;
-            rc.UpdateSpline(match, 1200.0f);
-            rc.UpdateMatchInfo(raw, match, 15.0f);
-            if (match.m_routeSegment >= 0)
-                last = match.m_routeSegment;
-        }
+        DriveRoute(r, [&last](const TFix&, const MatchState& m) { last = m.m_routeSegment; });
         benchmark::DoNotOptimize(last);
     }
     PerFix(state, double(r.fixes.size()));
@@ -168,25 +174,13 @@ void RouteGeos(benchmark::State& state)
 // The segment index the route candidate ends on, beside the fix count (a check of the drive).
 void PrintRouteAgreement()
 {
-    TRoute& r = Route();
-    RouteCandidate rc;
-    MatchState match;
-    rc.LoadPlannedRoute(r.builder.Route(), 0.0, match, 1200.0f);
-    match.m_routeSegment = 0;
-    RawState raw;
-    raw.m_speed = 15.0f;
     size_t onRoute = 0;
-    for (const TFix& f : r.fixes) {
-        match.m_matchedPoint = TLatLonEx(f.pos, f.id, true);
-        match.m_matchedCourse = f.course;
-        raw.m_pos = f.raw;
-        raw.m_course = f.course;
-        rc.UpdateSpline(match, 1200.0f);
-        rc.UpdateMatchInfo(raw, match, 15.0f);
-        onRoute += match.m_routeSegment >= 0 && uint64(match.m_routeSegment) + 1000 == f.id;
-    }
-    std::printf("route: %zu fixes, %zu on their entry, last index %d\n", r.fixes.size(), onRoute,
-                match.m_routeSegment);
+    int last = 0;
+    DriveRoute(Route(), [&](const TFix& f, const MatchState& m) {
+        onRoute += m.m_routeSegment >= 0 && uint64(m.m_routeSegment) + 1000 == f.id;
+        last = m.m_routeSegment;
+    });
+    std::printf("route: %zu fixes, %zu on their entry, last index %d\n", Route().fixes.size(), onRoute, last);
 }
 
 // ---- The best path on a grid ----
@@ -365,7 +359,8 @@ struct TDrive {
     std::vector<uint32_t> visited;
 };
 
-void PathOurs(benchmark::State& state)
+// f(drive) per iteration on the grid's drive.
+template <class F> void OnGrid(benchmark::State& state, F f)
 {
     TGrid& g = Grid();
     if (!g.valid) {
@@ -373,24 +368,23 @@ void PathOurs(benchmark::State& state)
         return;
     }
     TDrive drive(g);
-    for (auto _ : state) {
-        drive.Step();
-        benchmark::DoNotOptimize(drive.bp.m_rawPoints.size());
-    }
+    size_t sum = 0;
+    for (auto _ : state)
+        sum += f(drive);
+    benchmark::DoNotOptimize(sum);
+}
+
+void PathOurs(benchmark::State& state)
+{
+    OnGrid(state, [](TDrive& d) {
+        d.Step();
+        return d.bp.m_rawPoints.size();
+    });
 }
 
 void PathBgl(benchmark::State& state)
 {
-    TGrid& g = Grid();
-    if (!g.valid) {
-        state.SkipWithError("no grid");
-        return;
-    }
-    TDrive drive(g);
-    size_t nodes = 0;
-    for (auto _ : state)
-        nodes += drive.Search();
-    benchmark::DoNotOptimize(nodes);
+    OnGrid(state, [](TDrive& d) { return d.Search(); });
 }
 
 } // namespace
