@@ -208,6 +208,8 @@ struct ForkRow {
     int sType, lType, rType;
     int sOneWay;
     bool withL, withR;
+    // The map's manoeuvre records forbid cars from b onto s.
+    bool banS;
     const char* chosen;
 };
 
@@ -220,7 +222,7 @@ std::vector<L> Fork(const ForkRow& r)
         exits.push_back("r");
     std::vector<L> links = {
         {"a", 3, {{0, 0}, {100, 0}}, {}, {"b"}},
-        {"b", 3, {{100, 0}, {200, 0}}, {"a"}, exits},
+        {"b", 3, {{100, 0}, {200, 0}}, {"a"}, exits, 0, false, r.banS ? R"(, "cdm": [{"flags": 20, "to": "s"}])" : ""},
         {"s", r.sType, {{200, 0}, {300, 0}}, {"b", "l", "r"}, {}, r.sOneWay},
         {"l", r.lType, {{200, 0}, {287, 50}}, {"b", "s", "r"}, {}},
         {"r", r.rType, {{200, 0}, {250, -87}}, {"b", "s", "l"}, {}},
@@ -237,16 +239,18 @@ std::vector<L> Fork(const ForkRow& r)
 TEST_F(BestPathCandidateTest, SuccessorIsTheStraightestMostImportantRoadThatMayBeEntered)
 {
     const ForkRow rows[] = {
-        {"straight on", 3, 3, 3, 0, true, true, "s"},
+        {"straight on", 3, 3, 3, 0, true, true, false, "s"},
         // Level 4 straight on scores 2 pi; level 2 at 30 degrees pi + 0.52.
-        {"importance", 6, 3, 3, 0, true, true, "l"},
-        {"level 5 dropped", 14, 3, 3, 0, true, true, "l"},
-        {"one-way against dropped", 3, 3, 3, 2, true, true, "l"},
-        {"one-way along kept", 3, 3, 3, 1, true, true, "s"},
-        {"60 degrees of level 0 before 30 of level 2", 3, 3, 0, 2, true, true, "r"},
+        {"importance", 6, 3, 3, 0, true, true, false, "l"},
+        {"level 5 dropped", 14, 3, 3, 0, true, true, false, "l"},
+        {"one-way against dropped", 3, 3, 3, 2, true, true, false, "l"},
+        {"one-way along kept", 3, 3, 3, 1, true, true, false, "s"},
+        {"turn ban dropped", 3, 3, 3, 0, true, true, true, "l"},
+        {"60 degrees of level 0 before 30 of level 2", 3, 3, 0, 2, true, true, false, "r"},
         // A single successor is taken whatever it is.
-        {"single one-way against", 3, 3, 3, 2, false, false, "s"},
-        {"single level 5", 14, 3, 3, 0, false, false, "s"},
+        {"single one-way against", 3, 3, 3, 2, false, false, false, "s"},
+        {"single level 5", 14, 3, 3, 0, false, false, false, "s"},
+        {"single banned", 3, 3, 3, 0, false, false, true, "s"},
     };
     for (const ForkRow& r : rows) {
         Write(Fork(r));

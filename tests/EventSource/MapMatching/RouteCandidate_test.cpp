@@ -363,6 +363,9 @@ TEST_F(RouteCandidateTest, MatchInfoCodesAndScan)
         {"lower near start", true, false, 4, 350, 13, true, 0, 5, 0, 4, false, true},
         {"lower", false, false, 4, 350, 13, true, 0, 5, 0, 3, false, true},
         {"miss near start", true, false, 3, 150, 11, true, 0, 5, 0, 3, false, false},
+        // The scan ends past s + 10.
+        {"s + 10 near start", true, false, 1, 1150, 21, true, 0, 5, 0, 11, false, true},
+        {"beyond s + 10 near start", true, false, 1, 1250, 22, true, 0, 5, 0, 1, false, false},
         // 50 m past the route's end.
         {"end reached", false, false, 12, 1450, 23, true, 0, 5, 0, -1, false, true},
         // 40 m before the start, the raw fix 30 m off: before the start, far from the end.
