@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,17 @@ std::vector<L> Chain(int count)
 
 class BestPathCandidateTest : public qortest::road::RoadTest {
 protected:
+    // The candidate's storage goes while the platform's heap is up.
+    void TearDown() override
+    {
+        m_bp.reset();
+        RoadTest::TearDown();
+    }
     void Write(const std::vector<L>& links)
     {
         RoadTest::Write(links);
-        m_bp = BestPathCandidate();
-        m_bp.SetMapDataHandler(m_handler.get());
+        m_bp.reset(new BestPathCandidate);
+        m_bp->SetMapDataHandler(m_handler.get());
     }
     // The point at share t of the named link's first segment, in radians.
     TLatLon At(const char* name, double t) { return On(name, t).toRad(); }
@@ -66,13 +73,13 @@ protected:
     bool Seed(const char* name, double t, bool forward = true)
     {
         const MatchState m = Match(name, t, forward);
-        return m_bp.CreateBestPath(Raw(m.m_matchedPoint), m, kPathSpline);
+        return m_bp->CreateBestPath(Raw(m.m_matchedPoint), m, kPathSpline);
     }
     // The link ids of the path, one per run.
     std::vector<uint64> Runs() const
     {
         std::vector<uint64> ids;
-        for (const esm::mm::TPathElement& e : m_bp.m_rawPoints) {
+        for (const esm::mm::TPathElement& e : m_bp->m_rawPoints) {
             if (ids.empty() || ids.back() != e.m_pathPos.m_linkId)
                 ids.push_back(e.m_pathPos.m_linkId);
         }
@@ -94,7 +101,7 @@ protected:
         m_handler->Cache().AddLink(l);
     }
 
-    BestPathCandidate m_bp;
+    std::unique_ptr<BestPathCandidate> m_bp;
 };
 
 // ---- Seeding and the per-position entry ----
@@ -107,21 +114,21 @@ TEST_F(BestPathCandidateTest, SeedingAppendsTheMatchedLinkInItsDirection)
     OnePoint("p");
     // Backward on c1: the geometry reversed, then extended along c0 (entered at its last point).
     ASSERT_TRUE(Seed("c1", 0.5, false));
-    ASSERT_GE(m_bp.m_rawPoints.size(), 3u);
-    EXPECT_EQ(At("c1", 1.0), m_bp.m_rawPoints[0].m_pathPos);
-    EXPECT_EQ(Id("c1"), m_bp.m_rawPoints[0].m_pathPos.m_linkId);
-    EXPECT_FALSE(m_bp.m_rawPoints[0].m_pathPos.m_forward);
+    ASSERT_GE(m_bp->m_rawPoints.size(), 3u);
+    EXPECT_EQ(At("c1", 1.0), m_bp->m_rawPoints[0].m_pathPos);
+    EXPECT_EQ(Id("c1"), m_bp->m_rawPoints[0].m_pathPos.m_linkId);
+    EXPECT_FALSE(m_bp->m_rawPoints[0].m_pathPos.m_forward);
     EXPECT_EQ(Ids({"c1", "c0"}), Runs());
-    EXPECT_FALSE(m_bp.m_rawPoints.back().m_pathPos.m_forward);
-    EXPECT_EQ(At("c0", 0.0), m_bp.m_rawPoints.back().m_pathPos);
+    EXPECT_FALSE(m_bp->m_rawPoints.back().m_pathPos.m_forward);
+    EXPECT_EQ(At("c0", 0.0), m_bp->m_rawPoints.back().m_pathPos);
 
     // A link of one point, or no link, seeds nothing and leaves the path.
-    const size_t before = m_bp.m_rawPoints.size();
+    const size_t before = m_bp->m_rawPoints.size();
     EXPECT_FALSE(Seed("p", 0.0));
     MatchState none = Match("c0", 0.5);
     none.m_matchedPoint.m_linkId = 987654;
-    EXPECT_FALSE(m_bp.CreateBestPath(Raw(none.m_matchedPoint), none, kPathSpline));
-    EXPECT_EQ(before, m_bp.m_rawPoints.size());
+    EXPECT_FALSE(m_bp->CreateBestPath(Raw(none.m_matchedPoint), none, kPathSpline));
+    EXPECT_EQ(before, m_bp->m_rawPoints.size());
 }
 
 TEST_F(BestPathCandidateTest, PerPositionEntry)
@@ -129,27 +136,27 @@ TEST_F(BestPathCandidateTest, PerPositionEntry)
     Write(Chain(12));
     const MatchState m0 = Match("c0", 0.1);
     // Disabled: true, and a path is cleared.
-    EXPECT_TRUE(m_bp.UpdateBestPath(Raw(m0.m_matchedPoint), m0, false, kPathSpline));
-    ASSERT_TRUE(m_bp.UpdateBestPath(Raw(m0.m_matchedPoint), m0, true, kPathSpline));
-    ASSERT_FALSE(m_bp.m_rawPoints.empty());
-    EXPECT_TRUE(m_bp.UpdateBestPath(Raw(m0.m_matchedPoint), m0, false, kPathSpline));
-    EXPECT_TRUE(m_bp.m_rawPoints.empty());
-    EXPECT_TRUE(m_bp.m_spline.empty());
+    EXPECT_TRUE(m_bp->UpdateBestPath(Raw(m0.m_matchedPoint), m0, false, kPathSpline));
+    ASSERT_TRUE(m_bp->UpdateBestPath(Raw(m0.m_matchedPoint), m0, true, kPathSpline));
+    ASSERT_FALSE(m_bp->m_rawPoints.empty());
+    EXPECT_TRUE(m_bp->UpdateBestPath(Raw(m0.m_matchedPoint), m0, false, kPathSpline));
+    EXPECT_TRUE(m_bp->m_rawPoints.empty());
+    EXPECT_TRUE(m_bp->m_spline.empty());
     // No matched link.
     MatchState none;
-    EXPECT_FALSE(m_bp.UpdateBestPath(Raw(m0.m_matchedPoint), none, true, kPathSpline));
+    EXPECT_FALSE(m_bp->UpdateBestPath(Raw(m0.m_matchedPoint), none, true, kPathSpline));
 
-    ASSERT_TRUE(m_bp.UpdateBestPath(Raw(m0.m_matchedPoint), m0, true, kPathSpline));
+    ASSERT_TRUE(m_bp->UpdateBestPath(Raw(m0.m_matchedPoint), m0, true, kPathSpline));
     const std::vector<uint64> seeded = Runs();
     EXPECT_EQ(Ids({"c0", "c1", "c2", "c3"}), seeded);
     // On the path, under 17.5 m on: managed, nothing done; the foot point follows.
     const MatchState m1 = Match("c1", 0.0);
-    EXPECT_FALSE(m_bp.UpdateBestPath(Raw(At("c0", 0.25)), m1, true, kPathSpline));
-    EXPECT_EQ(Id("c1"), m_bp.m_footpoint.m_linkId);
+    EXPECT_FALSE(m_bp->UpdateBestPath(Raw(At("c0", 0.25)), m1, true, kPathSpline));
+    EXPECT_EQ(Id("c1"), m_bp->m_footpoint.m_linkId);
     EXPECT_EQ(seeded, Runs());
     // Off the path: seeded again after what is there.
     const MatchState m9 = Match("c9", 0.5);
-    EXPECT_TRUE(m_bp.UpdateBestPath(Raw(m9.m_matchedPoint), m9, true, kPathSpline));
+    EXPECT_TRUE(m_bp->UpdateBestPath(Raw(m9.m_matchedPoint), m9, true, kPathSpline));
     // ... and trimmed behind it: c2 holds the element before c3's run, c3's walk stops at c9.
     EXPECT_EQ(Ids({"c2", "c3", "c9", "c10", "c11"}), Runs());
 }
@@ -158,13 +165,13 @@ TEST_F(BestPathCandidateTest, ManagementWaitsForMovementUnlessForced)
 {
     Write(Chain(12));
     ASSERT_TRUE(Seed("c0", 0.0));
-    const TLatLon managed = m_bp.m_lastManagePos;
+    const TLatLon managed = m_bp->m_lastManagePos;
     const MatchState m = Match("c0", 0.1);
-    EXPECT_FALSE(m_bp.ManageBestPath(Raw(At("c0", 0.1)), m, kPathSpline, false));
-    EXPECT_EQ(managed, m_bp.m_lastManagePos);
-    EXPECT_TRUE(m_bp.ManageBestPath(Raw(At("c0", 0.1)), m, kPathSpline, true));
-    EXPECT_EQ(At("c0", 0.1), m_bp.m_lastManagePos);
-    EXPECT_TRUE(m_bp.ManageBestPath(Raw(At("c0", 0.3)), m, kPathSpline, false));
+    EXPECT_FALSE(m_bp->ManageBestPath(Raw(At("c0", 0.1)), m, kPathSpline, false));
+    EXPECT_EQ(managed, m_bp->m_lastManagePos);
+    EXPECT_TRUE(m_bp->ManageBestPath(Raw(At("c0", 0.1)), m, kPathSpline, true));
+    EXPECT_EQ(At("c0", 0.1), m_bp->m_lastManagePos);
+    EXPECT_TRUE(m_bp->ManageBestPath(Raw(At("c0", 0.3)), m, kPathSpline, false));
 
     // A path of one element is not managed.
     BestPathCandidate one;
@@ -181,17 +188,17 @@ TEST_F(BestPathCandidateTest, ExtensionAppendsUntilTheEndIs350MetresAhead)
     ASSERT_TRUE(Seed("c0", 0.0));
     // 100, 200, 300, then 400 m ahead: junction points held once, by the later link.
     EXPECT_EQ(Ids({"c0", "c1", "c2", "c3"}), Runs());
-    ASSERT_EQ(5u, m_bp.m_rawPoints.size());
-    EXPECT_EQ(At("c1", 0.0), m_bp.m_rawPoints[1].m_pathPos);
-    EXPECT_EQ(Id("c1"), m_bp.m_rawPoints[1].m_pathPos.m_linkId);
-    for (size_t i = 0; i < m_bp.m_rawPoints.size(); ++i)
-        EXPECT_EQ(i + 1 == m_bp.m_rawPoints.size(), m_bp.m_rawPoints[i].m_isPathEnd) << i;
-    EXPECT_TRUE(m_bp.m_smoothed);
-    EXPECT_GT(m_bp.m_spline.size(), 100u);
+    ASSERT_EQ(5u, m_bp->m_rawPoints.size());
+    EXPECT_EQ(At("c1", 0.0), m_bp->m_rawPoints[1].m_pathPos);
+    EXPECT_EQ(Id("c1"), m_bp->m_rawPoints[1].m_pathPos.m_linkId);
+    for (size_t i = 0; i < m_bp->m_rawPoints.size(); ++i)
+        EXPECT_EQ(i + 1 == m_bp->m_rawPoints.size(), m_bp->m_rawPoints[i].m_isPathEnd) << i;
+    EXPECT_TRUE(m_bp->m_smoothed);
+    EXPECT_GT(m_bp->m_spline.size(), 100u);
 
     // At most 350 m per call: from far behind the path's end the extension stops after 350 m.
     const MatchState m = Match("c0", 0.0);
-    EXPECT_TRUE(m_bp.ManageBestPath(Raw(At("c0", 0.0)), m, kPathSpline, true));
+    EXPECT_TRUE(m_bp->ManageBestPath(Raw(At("c0", 0.0)), m, kPathSpline, true));
     EXPECT_EQ(Ids({"c0", "c1", "c2", "c3"}), Runs());
     BestPathCandidate far;
     far.SetMapDataHandler(m_handler.get());
@@ -299,10 +306,10 @@ TEST_F(BestPathCandidateTest, ZeroLengthLinksLeadingToEachOtherEndTheExtension)
     ASSERT_EQ(2u, Link("z1")->m_points.size());
     ASSERT_TRUE(Seed("a", 0.0));
     // The last element is the junction point, held by the last zero-length link chosen.
-    ASSERT_EQ(2u, m_bp.m_rawPoints.size());
-    const uint64 last = m_bp.m_rawPoints.back().m_pathPos.m_linkId;
+    ASSERT_EQ(2u, m_bp->m_rawPoints.size());
+    const uint64 last = m_bp->m_rawPoints.back().m_pathPos.m_linkId;
     EXPECT_TRUE(last == Id("z1") || last == Id("z2"));
-    EXPECT_TRUE(m_bp.m_rawPoints.back().m_isPathEnd);
+    EXPECT_TRUE(m_bp->m_rawPoints.back().m_isPathEnd);
 }
 
 TEST_F(BestPathCandidateTest, ZeroLengthConnectorsAreFollowedThrough)
@@ -333,7 +340,7 @@ TEST_F(BestPathCandidateTest, ZeroLengthConnectorsAreFollowedThrough)
         ASSERT_TRUE(Seed("a", 0.0)) << r.name;
         // The connectors' ids were replaced by b's at the junction point.
         EXPECT_EQ(Ids({"a", "b"}), Runs()) << r.name;
-        EXPECT_EQ(At("b", 1.0), m_bp.m_rawPoints.back().m_pathPos) << r.name;
+        EXPECT_EQ(At("b", 1.0), m_bp->m_rawPoints.back().m_pathPos) << r.name;
     }
 }
 
@@ -345,11 +352,11 @@ TEST_F(BestPathCandidateTest, TrimmingKeepsTheMatchedLinkAndWhatLiesBefore100Met
     ASSERT_TRUE(Seed("c0", 0.0));
     // 350 m on, on c3: c0 is cut off, and c2's walk stops before the matched link.
     MatchState m = Match("c3", 0.5);
-    ASSERT_TRUE(m_bp.UpdateBestPath(Raw(m.m_matchedPoint), m, true, kPathSpline));
+    ASSERT_TRUE(m_bp->UpdateBestPath(Raw(m.m_matchedPoint), m, true, kPathSpline));
     std::vector<uint64> runs = Runs();
     ASSERT_GE(runs.size(), 4u);
     EXPECT_EQ(Ids({"c1", "c2", "c3"}), std::vector<uint64>(runs.begin(), runs.begin() + 3));
-    EXPECT_EQ(At("c1", 0.0), m_bp.m_rawPoints.front().m_pathPos);
+    EXPECT_EQ(At("c1", 0.0), m_bp->m_rawPoints.front().m_pathPos);
 
     // While the first link is the matched one nothing is cut, however far.
     BestPathCandidate kept;
@@ -375,11 +382,11 @@ TEST_F(BestPathCandidateTest, MoreThan10KilometresFromThePathGivesItUp)
 {
     Write(Chain(3));
     ASSERT_TRUE(Seed("c0", 0.0));
-    ASSERT_FALSE(m_bp.m_rawPoints.empty());
+    ASSERT_FALSE(m_bp->m_rawPoints.empty());
     const TLatLon here = At("c0", 0.0);
     const MatchState m = Match("c0", 0.0);
-    EXPECT_FALSE(m_bp.ManageBestPath(Raw(TLatLon(here.m_lat + 0.0016, here.m_lon)), m, kPathSpline, true));
-    EXPECT_TRUE(m_bp.m_rawPoints.empty());
+    EXPECT_FALSE(m_bp->ManageBestPath(Raw(TLatLon(here.m_lat + 0.0016, here.m_lon)), m, kPathSpline, true));
+    EXPECT_TRUE(m_bp->m_rawPoints.empty());
 }
 
 // ---- Smoothing and lengths ----
@@ -399,11 +406,11 @@ TEST_F(BestPathCandidateTest, SmoothingAndConfiguredLengths)
     EXPECT_FALSE(bp.Smooth(false));
     Write(Chain(3));
     ASSERT_TRUE(Seed("c0", 0.0));
-    EXPECT_TRUE(m_bp.m_smoothed);
-    EXPECT_FALSE(m_bp.Smooth(false));
-    m_bp.m_spline.clear();
-    EXPECT_TRUE(m_bp.Smooth(true));
-    EXPECT_GT(m_bp.m_spline.size(), 100u);
+    EXPECT_TRUE(m_bp->m_smoothed);
+    EXPECT_FALSE(m_bp->Smooth(false));
+    m_bp->m_spline.clear();
+    EXPECT_TRUE(m_bp->Smooth(true));
+    EXPECT_GT(m_bp->m_spline.size(), 100u);
 }
 
 // ---- A street grid (tools/RoadNet) ----
