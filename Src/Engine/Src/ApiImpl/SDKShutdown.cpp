@@ -1,3 +1,4 @@
+#include <Engine/ApiImpl/SenseDataSource.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
@@ -196,6 +197,7 @@ void SDK::ReleaseCore()
     sdk_internal::CDataProviderCustomization::Release();
     mapcustomization::CMapSchemeResource::RemoveCreateCallback();
     CCountryDataResource::RemoveCreateCallback();
+    SenseEngineSeams::UninstallEngine();
     IRouteObject::ReleaseStaticData();
     // The routing parameters' lists live on the platform heap: the next start reads them again.
     TrafficAndRoutingParams::ReleaseResource();
