@@ -7,6 +7,7 @@
 //   call converts every link's coordinates) beside the same calls again (the kept geometry).
 // The track is read by the scripted reader of the tests until a GPX log reader lands.
 #include "support/BenchMain.h"
+#include "support/GpsbabelUnicsv.h"
 #include "support/ScratchFile.h"
 
 #include <EventSource/DataSource/PlaybackDataSource.h>
@@ -86,20 +87,7 @@ const qorbench::ScratchFile& TrackFile()
     return file;
 }
 
-bool Babel()
-{
-    const std::string in = TrackFile().path();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("gpsbabel", "gpsbabel", "-i", "gpx", "-f", in.c_str(), "-o", "unicsv", "-F", "/dev/null",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool Babel() { return qorbench::GpsbabelToUnicsv("gpx", TrackFile().path(), false); }
 
 void PlaybackBabel(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 // file per run. The counts of both sides are checked before timing: gpsbabel's fixes are our
 // records, its track points one more than our records (the last point is none).
 #include "support/BenchMain.h"
+#include "support/GpsbabelUnicsv.h"
 
 #include <EventSource/DataStorage/GNSSReader.h>
 #include <EventSource/DataStorage/GPXReader.h>
@@ -92,14 +93,7 @@ std::unique_ptr<qortest::TempLog> g_nmea, g_gpx, g_gnss;
 // gpsbabel reading the file as format into positions, written as unicsv to out.
 bool Babel(const char* format, const std::string& path, const char* out = "/dev/null")
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("gpsbabel", "gpsbabel", "-t", "-i", format, "-f", path.c_str(), "-o", "unicsv", "-F", out,
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return qorbench::GpsbabelToUnicsv(format, path, true, out);
 }
 
 size_t BabelRows(const char* format, const std::string& path)

@@ -2,6 +2,7 @@
 // An SDK for the engine's API tests: it makes the engine's strings and lists, frees what it is
 // handed back, keeps the registered clean-ups and counts what it did. ScopedFakeSdk installs one
 // as qor::SDKPtr and, at its end, runs the clean-ups as the SDK's shut-down does.
+#include <atomic>
 #include <API/ExpiredContent.h>
 #include <API/Sdk.h>
 #include <API/String.h>
@@ -89,7 +90,8 @@ public:
     int m_Result = 0;
     bool m_bFail = false;
     int m_Produced = 0;
-    int m_Released = 0;
+    // Counted from any thread: objects may go on workers (a map tile's landmark icons).
+    std::atomic<int> m_Released{0};
     std::vector<void (*)()> m_Cleanups;
 
     int Produce(qor::IDataBuffer*& out) override { return Made(out, new qorImpl::CDataBuffer()); }

@@ -10,6 +10,8 @@
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Engine/SDK/SDKInternal.h>
+#include <EventSource/DataTypes/Position.h>
+#include <EventSource/EventSources/IEventSource.h>
 
 #include <cstdio>
 #include <functional>
@@ -132,25 +134,86 @@ inline FakeOnlineServices* ScopedRegistry::UseOnlineServices(bool on)
     return static_cast<FakeOnlineServices*>(m_pSettings->GetOnlineServices());
 }
 
-class FakeImprovedPosition : public esm::newdp::ImprovedPosition {
+// A fix of the given acquisition time (milliseconds) and fix quality, at (lat, lon).
+inline pz::shared_ptr<esm::datatypes::Position> FakeImprovedPosition(int64_t timeMs, int fix = 3, double lat = 0.0,
+                                                                     double lon = 0.0)
+{
+    return pz::make_shared<esm::datatypes::Position>(long(timeMs), long(timeMs), esm::datatypes::ELocationProvider(1), lat,
+                                                     lon, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                                                     esm::datatypes::EFixQuality(fix));
+}
+
+// The matching event source of FakePositionProvider: its position at any time.
+class FakeMatchingSource : public esm::eventsource::IEventSource {
 public:
-    explicit FakeImprovedPosition(int64_t time) : m_Time(time) {}
-    int64_t GetAcquisitionTimestamp() const override { return m_Time; }
-    int64_t m_Time;
+    explicit FakeMatchingSource(pz::shared_ptr<esm::datatypes::IPosition> position) : m_Position(std::move(position)) {}
+    const esm::eventsource::IEventSourceMetadata* GetMetadata() const override { return nullptr; }
+    int AddListener(pz::weak_ptr<esm::eventsource::IEventSourceListener>) override { return 0; }
+    int RemoveListener(esm::eventsource::IEventSourceListener*) override { return 0; }
+    pz::shared_ptr<esm::datatypes::IData> GetData(esm::datatypes::EDataType kind, int64) const override
+    {
+        return kind == esm::datatypes::DT_Position ? pz::shared_ptr<esm::datatypes::IData>(m_Position)
+                                                   : pz::shared_ptr<esm::datatypes::IData>();
+    }
+    pz::shared_ptr<esm::datatypes::IPosition> m_Position;
 };
 
-class FakePositionProvider : public esm::newdp::PositionProvider {
+// A provider whose type, matched position and mount information a test sets; the routes it is
+// given are kept in order (an empty one as null).
+class FakePositionProvider : public esm::newdp::IPositionProvider {
 public:
     int GetType() const override { return m_Type; }
-    std::shared_ptr<esm::newdp::ImprovedPosition> GetImprovedPosition() const override { return m_Position; }
+    int Start() override { return 0; }
+    int Stop() override { return 0; }
+    int AttachPlannedRoute(pz::shared_ptr<esm::datatypes::IRouteObject> route) override
+    {
+        m_Routes.push_back(route);
+        return 0;
+    }
+    pz::shared_ptr<esm::datatypes::IData> GetRawData(esm::datatypes::EDataType) const override
+    {
+        return pz::shared_ptr<esm::datatypes::IData>();
+    }
+    std::pair<pz::shared_ptr<esm::datatypes::IPosition>, bool> GetImprovedPosition() override
+    {
+        return {m_Position, false};
+    }
+    pz::shared_ptr<esm::datatypes::IData> GetMountInformation() const override { return m_Mount; }
+    pz::shared_ptr<esm::datasource::IDataSource> GetDataSource() const override
+    {
+        return pz::shared_ptr<esm::datasource::IDataSource>();
+    }
+    pz::shared_ptr<esm::datasource::IPlaybackDataSource> GetPlaybackDataSource() const override
+    {
+        return pz::shared_ptr<esm::datasource::IPlaybackDataSource>();
+    }
+    pz::shared_ptr<esm::eventsource::IEventSource> GetSFEventSource() const override
+    {
+        return pz::shared_ptr<esm::eventsource::IEventSource>();
+    }
+    pz::shared_ptr<esm::eventsource::IEventSource> GetMMEventSource() const override
+    {
+        return pz::make_shared<FakeMatchingSource>(m_Position);
+    }
+    // Drops the position, mount information and routes: they live on the platform's heap, and an
+    // object whose last owner goes after the platform is never destroyed (nor what it holds), so a
+    // fixture calls this before it stops the platform.
+    void Release()
+    {
+        m_Position.reset();
+        m_Mount.reset();
+        m_Routes.clear();
+    }
     int m_Type = 0;
-    std::shared_ptr<esm::newdp::ImprovedPosition> m_Position;
+    pz::shared_ptr<esm::datatypes::IPosition> m_Position;
+    pz::shared_ptr<esm::datatypes::IData> m_Mount;
+    std::vector<pz::shared_ptr<esm::datatypes::IRouteObject>> m_Routes;
 };
 
 class FakePositionService : public qorImpl::CPositionService {
 public:
-    esm::newdp::PositionProvider* GetPositionProvider() const override { return m_pProvider; }
-    esm::newdp::PositionProvider* m_pProvider = nullptr;
+    esm::newdp::IPositionProvider* GetPositionProvider() const override { return m_pProvider; }
+    esm::newdp::IPositionProvider* m_pProvider = nullptr;
 };
 
 class FakeDebug : public qorImpl::CDebug {

@@ -182,6 +182,7 @@ protected:
     {
         m_navigation.reset();
         m_route.reset();
+        m_provider.Release();
         acq::PendingProbes().clear();
         m_registry.reset();
         FakeSdkTimerTest::TearDown();

@@ -1,15 +1,14 @@
 // The encyclopaedia client: cleaning a 100 KB extract answer against libpcre2 doing the same
 // reference-mark removal and the same replacements on a std::string; and the whole chain (search,
-// language links, extract of 2 KB) over a loopback HTTPS MediaWiki against libcurl's easy
-// interface fetching the same three URLs in sequence on one handle. The summary gives each pair's ratio.
+// language links, extract of 2 KB, the two image lists) over a loopback HTTPS MediaWiki against
+// libcurl's easy interface fetching the same five URLs in sequence on one handle. The summary
+// gives each pair's ratio.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "../../../Src/Platform/Src/Internet/Impl/CurlHttpEngine.h"
 #include "Platform/IO/FileTestUtil.h"
 #include "support/BenchMain.h"
+#include "support/PlaceInfoWorld.h"
 #include "support/StdReplaceAll.h"
-#include "support/FakeSdk.h"
-#include "support/FakeSdkServices.h"
-#include "support/HttpHostHooks.h"
 #include "support/SilentLog.h"
 #include "support/WikiServers.h"
 #include <API/ProgressListener.h>
@@ -144,6 +143,12 @@ const char* const kUrls[] = {
     "&formatversion=2&redirects&titles=Eiffel%20Tower",
     "https://de.wiki.test/w/api.php?action=query&prop=extracts&exintro&explaintext&origin=*&format=json"
     "&formatversion=2&redirects&titles=Eiffelturm",
+    "https://de.wiki.test/w/api.php?action=query&generator=images&gimlimit=500&prop=imageinfo"
+    "&iiprop=url|extmetadata&iiextmetadatafilter=ImageDescription&origin=*&format=json&redirects&formatversion=2"
+    "&&utf8&titles=Eiffelturm",
+    "https://en.wiki.test/w/api.php?action=query&generator=images&gimlimit=500&prop=imageinfo"
+    "&iiprop=url|extmetadata&iiextmetadatafilter=ImageDescription&origin=*&format=json&redirects&formatversion=2"
+    "&&utf8&titles=Eiffel_Tower",
 };
 
 size_t Drop(char*, size_t size, size_t count, void*) { return size * count; }
@@ -177,37 +182,11 @@ void ChainLibcurl(benchmark::State& state)
     curl_easy_cleanup(curl);
 }
 
-class Done : public qor::IProgressListener {
-public:
-    void notifyStart(bool) override {}
-    void notifyComplete(int result, qor::String) override
-    {
-        m_nResult = result;
-        m_bDone = true;
-    }
-    int m_nResult = 0;
-    bool m_bDone = false;
-};
-
-class Unrestricted : public qortest::FakeOnlineServices {
-public:
-    uint32 GetServiceRestrictions(pz::TServicesIDs) const override { return 0; }
-};
+using qorbench::Done;
 
 void ChainEngine(benchmark::State& state)
 {
-    qortest::FakeSdk sdk;
-    qor::SDKPtr = &sdk;
-    auto registry = std::make_unique<qortest::ScopedRegistry>();
-    IOnlineServicesController::SetCreateCallback([](IOnlineServicesController::IOnlineServiceRestrictionStateListener&) {
-        return pz::shared_ptr<IOnlineServicesController>(pz::make_shared<Unrestricted>());
-    });
-    registry->m_pSettings.reset(new qorImpl::CSdkSettings());
-    IOnlineServicesController::RemoveCreateCallback();
-    registry->m_UILanguage = pz::TLanguageCode("deu-DEU", pz::TLanguageCode::eNormalizeDefault);
-    qortest::HttpHostHooks host;
-    pz::ExternalFunctions* previous = pz::Platform::GetExtFunct();
-    pz::Platform::RegisterExtFunct(&host);
+    qorbench::PlaceInfoWorld world("deu-DEU");
     const pz::StringA savedDomain = pz::WIKI_DOMAIN;
     pz::WIKI_DOMAIN = "wiki.test";
     pz::HttpEnginePrivate::SetTestConnectTo("wiki.test", g_pWiki->Server().Port());
@@ -217,18 +196,13 @@ void ChainEngine(benchmark::State& state)
         landmark.GetExtraInfo().AppendItem(qorImpl::CString("xq_wiki_eng_name = Eiffel Tower", -1));
         landmark.GetCoordinates().SetLatitude(48.8584);
         landmark.GetCoordinates().SetLongitude(2.2945);
-        pz::MultiTimer* timer = pz::Platform::GetMainTimer(true);
         for (auto _ : state) {
             Done done;
             if (info.RequestInfo(&landmark, qor::Listener<qor::IProgressListener>(&done)) != 0) {
                 state.SkipWithError("not started");
                 break;
             }
-            // The API thread's loop: a tick, then the core goes to the transfer threads.
-            while (!done.m_bDone && timer) {
-                timer->TimerEvent();
-                std::this_thread::yield();
-            }
+            world.TickUntil([&] { return done.m_bDone; });
             if (done.m_nResult != 0) {
                 state.SkipWithError("the chain failed");
                 break;
@@ -238,10 +212,6 @@ void ChainEngine(benchmark::State& state)
     }
     pz::HttpEnginePrivate::SetTestConnectTo(nullptr, 0);
     pz::WIKI_DOMAIN = savedDomain;
-    pz::Platform::RegisterExtFunct(previous);
-    host.ForgetShare();
-    registry.reset();
-    qor::SDKPtr = nullptr;
 }
 
 } // namespace
@@ -266,6 +236,9 @@ int main(int argc, char** argv)
                    qortest::WikiLinksAnswer("Eiffel Tower", {{"de", "Eiffelturm", "https://de.wiki.test/wiki/Eiffelturm"}}));
         // An introduction of the usual size: the chain measures the transport, cleaning has its pair.
         wiki.Extract("de", "Eiffelturm", qortest::WikiExtractAnswer("Eiffelturm", Answer().substr(200, 2048)));
+        // The chosen page's and the English page's image lists, empty: the chain completes with them.
+        wiki.Images("de", "Eiffelturm", qortest::WikiImageListAnswer({}));
+        wiki.Images("en", "Eiffel_Tower", qortest::WikiImageListAnswer({}));
         benchmark::RegisterBenchmark("CleanExtract100KB/pcre2", &CleanPcre2)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("CleanExtract100KB/engine", &CleanEngine)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("ChainHttps/libcurl", &ChainLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();

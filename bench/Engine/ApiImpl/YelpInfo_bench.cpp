@@ -5,9 +5,7 @@
 #include "../../../Src/Platform/Src/Internet/Impl/CurlHttpEngine.h"
 #include "Platform/IO/FileTestUtil.h"
 #include "support/BenchMain.h"
-#include "support/FakeSdk.h"
-#include "support/FakeSdkServices.h"
-#include "support/HttpHostHooks.h"
+#include "support/PlaceInfoWorld.h"
 #include "support/HttpTestServer.h"
 #include "support/SilentLog.h"
 #include "support/YelpAnswers.h"
@@ -117,36 +115,11 @@ void ChainLibcurl(benchmark::State& state)
     curl_easy_cleanup(curl);
 }
 
-class Done : public qor::IProgressListener {
-public:
-    void notifyStart(bool) override {}
-    void notifyComplete(int result, qor::String) override
-    {
-        m_nResult = result;
-        m_bDone = true;
-    }
-    int m_nResult = 0;
-    bool m_bDone = false;
-};
-
-class Unrestricted : public qortest::FakeOnlineServices {
-public:
-    uint32 GetServiceRestrictions(pz::TServicesIDs) const override { return 0; }
-};
+using qorbench::Done;
 
 void ChainEngine(benchmark::State& state)
 {
-    qortest::FakeSdk sdk;
-    qor::SDKPtr = &sdk;
-    auto registry = std::make_unique<qortest::ScopedRegistry>();
-    IOnlineServicesController::SetCreateCallback([](IOnlineServicesController::IOnlineServiceRestrictionStateListener&) {
-        return pz::shared_ptr<IOnlineServicesController>(pz::make_shared<Unrestricted>());
-    });
-    registry->m_pSettings.reset(new qorImpl::CSdkSettings());
-    IOnlineServicesController::RemoveCreateCallback();
-    qortest::HttpHostHooks host;
-    pz::ExternalFunctions* previous = pz::Platform::GetExtFunct();
-    pz::Platform::RegisterExtFunct(&host);
+    qorbench::PlaceInfoWorld world;
     pz::YELP_API_ENDPOINT = g_pServer->Url("").c_str();
     pz::YELP_API_TOKEN = qortest::YelpToken().c_str();
     {
@@ -155,18 +128,13 @@ void ChainEngine(benchmark::State& state)
         landmark.GetExtraInfo().AppendItem(qorImpl::CString("xq_wiki_native_name = Nord Cafe", -1));
         landmark.GetCoordinates().SetLatitude(52.5);
         landmark.GetCoordinates().SetLongitude(13.25);
-        pz::MultiTimer* timer = pz::Platform::GetMainTimer(true);
         for (auto _ : state) {
             Done done;
             if (info.RequestInfo(&landmark, qor::Listener<qor::IProgressListener>(&done)) != 0) {
                 state.SkipWithError("not started");
                 break;
             }
-            // The API thread's loop: a tick, then the core goes to the transfer threads.
-            while (!done.m_bDone && timer) {
-                timer->TimerEvent();
-                std::this_thread::yield();
-            }
+            world.TickUntil([&] { return done.m_bDone; });
             if (done.m_nResult != 0) {
                 state.SkipWithError("the request failed");
                 break;
@@ -176,10 +144,6 @@ void ChainEngine(benchmark::State& state)
     }
     pz::YELP_API_ENDPOINT = pz::StringA();
     pz::YELP_API_TOKEN = pz::StringA();
-    pz::Platform::RegisterExtFunct(previous);
-    host.ForgetShare();
-    registry.reset();
-    qor::SDKPtr = nullptr;
 }
 
 } // namespace

@@ -211,6 +211,7 @@ protected:
             m_town->StopNavigation(0);
         m_followed.reset();
         m_matches.reset();
+        m_provider.Release();
         RouteRequestsTown::TearDown();
     }
     int32 Feed(const std::shared_ptr<qor::sense::IPosition>& p) { return m_town->Navigation().Feed(m_source, p); }

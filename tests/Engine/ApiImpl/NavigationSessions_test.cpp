@@ -2,6 +2,7 @@
 // refused and what a refused one leaves alone, what a start hands over and reports, the end of a
 // session, cancelling, the session queries and the simulation's speed bounds.
 #include "support/CaptureLog.h"
+#include "support/FakeSdkServices.h"
 #include "support/RouteStatesRig.h"
 #include "support/SimulationSessionDoubles.h"
 
@@ -191,27 +192,10 @@ public:
     void setSpeedMultiplier(float multiplier) override { Events().push_back("speed " + std::to_string(multiplier)); }
 };
 
-// The default position provider's last position.
-class SessionFix : public esm::newdp::ImprovedPosition {
-public:
-    SessionFix(int fix, double latitude, double longitude) : m_fix(fix), m_latitude(latitude), m_longitude(longitude) {}
-    int GetFixQuality() const override { return m_fix; }
-    double GetLatitude() const override { return m_latitude; }
-    double GetLongitude() const override { return m_longitude; }
-    int m_fix;
-    double m_latitude, m_longitude;
-};
-
-class SessionProvider : public esm::newdp::PositionProvider {
-public:
-    std::shared_ptr<esm::newdp::ImprovedPosition> GetImprovedPosition() const override { return m_position; }
-    std::shared_ptr<esm::newdp::ImprovedPosition> m_position;
-};
-
 class SessionPositions : public qorImpl::CPositionService {
 public:
-    esm::newdp::PositionProvider* GetPositionProvider() const override { return m_provider; }
-    esm::newdp::PositionProvider* m_provider = nullptr;
+    esm::newdp::IPositionProvider* GetPositionProvider() const override { return m_provider; }
+    esm::newdp::IPositionProvider* m_provider = nullptr;
     int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override
     {
         Events().push_back(std::string("install ") + (source ? "source" : "nothing") + " " +
@@ -258,6 +242,7 @@ protected:
         m_service.m_navigation.m_route.reset();
         m_service.m_betterRouteCandidate.reset();
         m_positions.m_source.reset();
+        m_provider.Release();
         m_api.reset();
         m_routes.clear();
         m_list.reset();
@@ -282,7 +267,7 @@ protected:
     // The default provider's position: fix quality fix at latitude, longitude.
     void PositionAt(int fix, double latitude, double longitude)
     {
-        m_provider.m_position = std::make_shared<SessionFix>(fix, latitude, longitude);
+        m_provider.m_Position = qortest::FakeImprovedPosition(1000, fix, latitude, longitude);
         m_positions.m_provider = &m_provider;
     }
     // The application's handle on the route.
@@ -306,7 +291,7 @@ protected:
     SessionService m_service;
     SessionPrompt m_prompt;
     SessionPositions m_positions;
-    SessionProvider m_provider;
+    qortest::FakePositionProvider m_provider;
     SessionListener m_listener;
     SessionProgress m_progress, m_oldProgress;
     std::unique_ptr<qorImpl::CRoute> m_api;
@@ -607,7 +592,7 @@ TEST_F(NavigationSessionsTest, RefusedWaypointNavigationStartsNoTrip)
         if (c.position != NoProvider)
             PositionAt(c.position == Fix1 ? 1 : 0, 48.0, 11.0);
         if (c.position == NoPosition)
-            m_provider.m_position.reset();
+            m_provider.m_Position.reset();
         Waypoints waypoints;
         for (int i = 0; i < c.waypoints; ++i)
             AddWaypoint(waypoints, 52.0, 13.0);

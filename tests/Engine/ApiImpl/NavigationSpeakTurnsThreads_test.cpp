@@ -183,6 +183,7 @@ protected:
     {
         m_navigation.reset();
         m_route.reset();
+        m_provider.Release();
         m_registry->Lend(m_registry->m_pNavigationService, &m_service);
         m_requests.reset();
         m_routes.RemoveAll();

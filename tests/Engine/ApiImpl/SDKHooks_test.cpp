@@ -1,5 +1,6 @@
 #include "support/ApiThreadFixture.h"
 #include "support/FakeSdkServices.h"
+#include "support/PlatformFixture.h"
 #include <Engine/ApiImpl/SDKHooks.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
@@ -157,13 +158,17 @@ TEST_F(SDKHooksOnlineTest, OnlineSettingsComeFromTheControllerOrAreNeutral)
     EXPECT_STREQ(hooks.GetPublicIp().GetString(), "10.1.2.3");
 }
 
-TEST(SDKHooksClock, PositionTimeOnlyFromALiveDeviceProviderWithAPosition)
+// The provider's records live on the platform's heap.
+class SDKHooksClock : public qortest::PlatformTest {};
+
+TEST_F(SDKHooksClock, PositionTimeOnlyFromALiveDeviceProviderWithAPosition)
 {
     qortest::ScopedRegistry registry;
     qortest::FakePositionService positions;
     qortest::FakePositionProvider provider;
     CExternalFunctions hooks {qor::Listener<qor::ITimerService>()};
-    const int64_t kFix = 1700000000123456;
+    // Microseconds of a millisecond fix.
+    const int64_t kFix = 1700000000123000;
     enum Setup { eNoService, eNoProvider, eNoPosition, eOtherType, eLive };
     const struct {
         Setup setup;
@@ -173,7 +178,7 @@ TEST(SDKHooksClock, PositionTimeOnlyFromALiveDeviceProviderWithAPosition)
         registry.Lend(registry.m_pPositionService, c.setup == eNoService ? nullptr : &positions);
         positions.m_pProvider = c.setup == eNoProvider ? nullptr : &provider;
         provider.m_Type = c.setup == eOtherType ? 1 : 0;
-        provider.m_Position = c.setup == eNoPosition ? nullptr : std::make_shared<qortest::FakeImprovedPosition>(kFix);
+        provider.m_Position = c.setup == eNoPosition ? nullptr : pz::shared_ptr<esm::datatypes::IPosition>(qortest::FakeImprovedPosition(kFix / 1000));
         if (c.positionTime) {
             EXPECT_EQ(hooks.GetCurrentUTC(true).GetTime(), kFix);
             EXPECT_EQ(hooks.GetCurrentUTC(false).GetTime(), kFix);

@@ -10,6 +10,7 @@
 #include <API/AbstractGeometry.h>
 #include <API/DataBuffer.h>
 #include <API/ExpiredContent.h>
+#include <API/ExternalInfo.h>
 #include <API/FileSystem.h>
 #include <API/GeographicArea.h>
 #include <API/Image.h>
@@ -353,7 +354,7 @@ protected:
             R<IList<qor::ISocialReportsOverlayCategory>>("IList<ISocialReportsOverlayCategory>", None, -4, Same),
             R<IList<qor::IOverlayItem>>("IList<IOverlayItem>", List, 0, Obj),
             R<IList<qor::IOverlayItemPosition>>("IList<IOverlayItemPosition>", List, 0, Obj),
-            R<qor::IExternalInfo>("IExternalInfo", New, -45, Null),
+            R<qor::IExternalInfo>("IExternalInfo", New, 0, Obj),
             R<qor::ITrafficEvent>("ITrafficEvent", New, -45, Null),
             R<qor::IRouteTrafficEvent>("IRouteTrafficEvent", New, 0, Obj),
             R<IList<qor::ITrafficEvent>>("IList<ITrafficEvent>", List, -45, Null),

@@ -193,9 +193,7 @@ protected:
     {
         while (!m_live.empty())
             delete *m_live.begin();
-        for (CLandmarkDetailsGrabber* g : m_grabbers)
-            g->Finish();
-        CLandmarkDetailsGrabber::StartAnswer() = nullptr;
+        CLandmarkDetailsGrabber::FinishAll();
         m_service.reset();
         m_list->Release();
         m_registry.reset();
@@ -229,7 +227,6 @@ protected:
     TLandmarkList* m_list = nullptr;
     qorImpl::CSearchPreferences m_prefs;
     Recorder m_listener;
-    std::vector<CLandmarkDetailsGrabber*> m_grabbers;
 };
 
 using Log = std::vector<std::string>;
@@ -540,23 +537,13 @@ TEST_F(SearchService, CancelReachesTheObjectThatReportsToTheListener)
 
 TEST_F(SearchService, LandmarkDetailsHoldTheListOnlyWhileTheRequestIsPending)
 {
-    std::vector<int> answers = {0, -11};
-    CLandmarkDetailsGrabber::StartAnswer() = [&](CLandmarkDetailsGrabber& g, qor::IList<qor::ILandmark>& list,
-                                                 const TListener& listener) {
-        EXPECT_EQ(&list, m_list);
-        EXPECT_EQ(listener.getRawPointer(), &m_listener);
-        const int answer = answers.front();
-        answers.erase(answers.begin());
-        if (answer == 0)
-            m_grabbers.push_back(&g);
-        return answer;
-    };
     const int before = m_list->GetRefCount();
     EXPECT_EQ(m_service->SearchLandmarkDetails(*m_list, Listener()), 0);
-    EXPECT_EQ(m_list->GetRefCount(), before + 1) << "the pending request holds the list";
-    EXPECT_EQ(m_service->SearchLandmarkDetails(*m_list, Listener()), -11);
-    EXPECT_EQ(m_list->GetRefCount(), before + 1) << "a refused request gives the list back";
+    EXPECT_EQ(m_service->SearchLandmarkDetails(*m_list, Listener()), 0);
+    EXPECT_EQ(m_list->GetRefCount(), before + 2) << "the pending requests hold the list";
     m_service->CancelRequest(Listener());
+    EXPECT_EQ(m_list->GetRefCount(), before) << "the cancelled requests give the list back";
+    EXPECT_TRUE(CLandmarkDetailsGrabber::GetPending().empty());
     EXPECT_TRUE(m_listener.m_results.empty());
 }
 

@@ -339,28 +339,23 @@ pz::shared_ptr<esm::datatypes::LanesData> ThreeLanes()
     return lanes;
 }
 
-class LanePosition : public esm::newdp::ImprovedPosition {
-public:
-    const esm::datatypes::IMapMatchPosition* GetMapMatchPosition() const override { return m_match.get(); }
-    std::shared_ptr<esm::datatypes::MapMatchPosition> m_match;
-};
-
 TEST_F(NavigationSpeedTest, LanePromptOfTheProvidersImprovedPosition)
 {
     SpeedNavigation& navigation = MakeSpeed();
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no improved position";
-    auto position = std::make_shared<LanePosition>();
+    const pz::shared_ptr<esm::datatypes::Position> position = qortest::FakeImprovedPosition(1000);
     m_provider.m_Position = position;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no map-match result";
-    position->m_match = std::make_shared<esm::datatypes::MapMatchPosition>();
+    const auto match = pz::make_shared<esm::datatypes::MapMatchPosition>();
+    position->SetMapMatchPosition(match);
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "no lanes";
     const pz::shared_ptr<esm::datatypes::LanesData> lanes = ThreeLanes();
-    position->m_match->m_lanes = lanes;
+    match->m_lanes = lanes;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 57);
-    position->m_match->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(0.0, 0.0, 0.0, 0.0);
-    position->m_match->m_matchedLink->m_linkId = 7;
+    match->m_matchedLink = pz::make_shared<esm::datatypes::MapMatchedLink>(0.0, 0.0, 0.0, 0.0);
+    match->m_matchedLink->m_linkId = 7;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 57) << "right-hand traffic";
-    position->m_match->m_matchedLink->m_leftHandTraffic = true;
+    match->m_matchedLink->m_leftHandTraffic = true;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), 53);
     lanes->m_displayable = false;
     EXPECT_EQ(navigation.GetVoicePromptFromLaneInfo(0), -1) << "not displayable";

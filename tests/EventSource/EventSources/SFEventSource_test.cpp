@@ -92,7 +92,7 @@ TEST_F(SFEventSourceTest, RefusedInputsMakeNoEngineAndPromotionThenDoesNothing)
     EXPECT_EQ(fusion->m_created, 0);
     fusion->PromoteToHighPrecision();
     EXPECT_FALSE(fusion->GetData(esm::datatypes::DT_Position, 0));
-    // The stand-in creation of this build gives no engine: the source works without one.
+    // With the fusion's own engine: before any record it has nothing to answer.
     pz::shared_ptr<SFEventSource> bare =
         pz::make_shared<SFEventSource>(static_cast<EEventSourceID>(16), m_data, CompositeEventSource::PInputs{m_position}, 10);
     EXPECT_EQ(bare->Init(), 2);

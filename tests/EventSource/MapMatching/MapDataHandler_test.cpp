@@ -6,11 +6,9 @@
 #include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
 
+#include "GridMapFixture.h"
 #include "MapDataHandlerFixture.h"
 #include "support/MovedSectionAccess.h"
-
-#include <RoadNet/Grid.h>
-#include <RoadNet/RoutingDescription.h>
 
 #include <gtest/gtest.h>
 
@@ -641,29 +639,8 @@ TEST_F(MapDataHandlerLinksTest, RefusedHeapRequestsDropElementsButNeverCrash)
 
 // ---- A street grid (tools/RoadNet) ----
 
-class MapDataHandlerGridTest : public qortest::PlatformTest {
+class MapDataHandlerGridTest : public qortest::GridMapTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        roadnet::TGridOptions o;
-        o.rows = o.columns = 13;
-        o.unified = false;
-        m_net = roadnet::Grid(o).Network();
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(m_net, error);
-        ASSERT_FALSE(json.empty()) << error;
-        ASSERT_TRUE(m_map.OpenJson(json)) << m_map.Error();
-        ASSERT_TRUE(m_toolbox.Open(m_map.Reader()));
-        m_handler = MapDataHandler::BuildMapDataHandler(m_toolbox.m_pTools);
-    }
-    void TearDown() override
-    {
-        m_handler.reset();
-        m_toolbox.Close();
-        m_map.Close();
-        qortest::PlatformTest::TearDown();
-    }
     std::vector<uint64> Ids(const std::vector<uint32_t>& links) const
     {
         std::vector<uint64> ids;
@@ -672,11 +649,6 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
-
-    roadnet::TNetwork m_net;
-    qortest::RoutingMapTree m_map;
-    qortest::CustomizationToolbox m_toolbox;
-    pz::shared_ptr<MapDataHandler> m_handler;
 };
 
 TEST_F(MapDataHandlerGridTest, EveryLinkIsReadWithTheNetworksConnections)

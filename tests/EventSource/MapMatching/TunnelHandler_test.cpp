@@ -213,7 +213,8 @@ TEST_F(TunnelHandlerTest, RouteLinksServeWithoutAMapDataHandler)
     l->AddPointToGeometry(10.0, 20.0);
     l->AddPointToGeometry(10.01, 20.0);
     esm::mm::RouteCandidate candidate;
-    candidate.m_routeObject = route;
+    esm::mm::MatchState match;
+    ASSERT_TRUE(candidate.LoadPlannedRoute(route, 0.0, match, 1200.0f));
     TunnelHandler th;
     // A link the route does not hold lays out nothing.
     th.ForceTunnelEntry(10.0, 8, true, 20.0f, &candidate);

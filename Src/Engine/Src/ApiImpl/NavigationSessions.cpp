@@ -76,9 +76,9 @@ int CNavigationService::StartNavigation(const qor::IList<qor::ILandmark>& waypoi
     if (preferences.GetTransportMode() == qor::ERouteTransportMode_PublicTransport || dataSource)
         return nav_sessions::kNotSupported;
     // The trip departs from where the vehicle is; a position without a fix places it nowhere.
-    const esm::newdp::PositionProvider* provider = SDK::GetDefPositionProvider();
-    const std::shared_ptr<esm::newdp::ImprovedPosition> position =
-        provider ? provider->GetImprovedPosition() : std::shared_ptr<esm::newdp::ImprovedPosition>();
+    const esm::newdp::IPositionProvider* provider = SDK::GetDefPositionProvider();
+    const pz::shared_ptr<esm::datatypes::IPosition> position =
+        provider ? esm::newdp::CurrentImprovedPosition(*provider) : pz::shared_ptr<esm::datatypes::IPosition>();
     if (!position || position->GetFixQuality() == 0)
         return nav_sessions::kNoPosition;
     if (waypoints.GetCount() < 1)

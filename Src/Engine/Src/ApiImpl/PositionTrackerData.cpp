@@ -82,8 +82,7 @@ void CPositionTrackerSceneObject::onNewData(std::weak_ptr<qor::sense::IDataSourc
     case qor::sense::Compass:
         if (m_compassSmoother) {
             if (const auto* compass = dynamic_cast<const qor::sense::ICompass*>(data.get())) {
-                m_compassSmoother->Update(float(compass->getHeading()));
-                m_dCompassAngle = m_compassSmoother->GetHeading();
+                m_dCompassAngle = m_compassSmoother->Update(float(compass->getHeading()));
                 if (m_followsMapRotation)
                     TurnNodes(m_dCompassAngle);
             }

@@ -86,7 +86,7 @@ CPositionService* SDK::GetPositionService()
     return Held(&TCollection::m_pPositionService);
 }
 
-esm::newdp::PositionProvider* SDK::GetDefPositionProvider()
+esm::newdp::IPositionProvider* SDK::GetDefPositionProvider()
 {
     CPositionService* service = GetPositionService();
     return service ? service->GetPositionProvider() : nullptr;

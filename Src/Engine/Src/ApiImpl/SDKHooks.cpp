@@ -27,10 +27,12 @@ CExternalFunctions::~CExternalFunctions()
 pz::Time CExternalFunctions::GetCurrentUTC(bool positionOnly)
 {
     if (qorImpl::CPositionService* service = qorImpl::SDK::GetPositionService()) {
-        esm::newdp::PositionProvider* provider = service->GetPositionProvider();
+        // The current matched position, never flagged: this may run on any thread, and a flag
+        // taken here would keep the position service from publishing its next position.
+        esm::newdp::IPositionProvider* provider = service->GetPositionProvider();
         if (provider && provider->GetType() == 0) {
-            if (std::shared_ptr<esm::newdp::ImprovedPosition> position = provider->GetImprovedPosition())
-                return pz::Time(position->GetAcquisitionTimestamp());
+            if (const pz::shared_ptr<esm::datatypes::IPosition> position = esm::newdp::CurrentImprovedPosition(*provider))
+                return pz::Time(int64(position->GetAcquisitionTimestamp()) * 1000);
         }
     }
     if (positionOnly)

@@ -1,3 +1,4 @@
+#include <Engine/ApiImpl/SenseDataSource.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
@@ -18,6 +19,7 @@
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
+#include <Engine/Searching/LandmarkDetailsGrabber.h>
 #include <Engine/Navigation/GPSLogGenerator.h>
 #include <Engine/ApiImpl/RouteObject.h>
 #include <Engine/SDK/CrashHandler.h>
@@ -93,6 +95,8 @@ void CSdk::Shutdown()
     r->m_pResourceUpdater.reset();
     r->m_pDebug.reset();
     r->m_pSearchService.reset();
+    // The details requests still pending end with their service.
+    CLandmarkDetailsGrabber::FinishAll();
     // With the searches the offline search worker goes, once no location engine holds it.
     IAtomicSearchObj::ReleaseStaticData();
     r->m_pNavigationService.reset();
@@ -193,6 +197,7 @@ void SDK::ReleaseCore()
     sdk_internal::CDataProviderCustomization::Release();
     mapcustomization::CMapSchemeResource::RemoveCreateCallback();
     CCountryDataResource::RemoveCreateCallback();
+    SenseEngineSeams::UninstallEngine();
     IRouteObject::ReleaseStaticData();
     // The routing parameters' lists live on the platform heap: the next start reads them again.
     TrafficAndRoutingParams::ReleaseResource();

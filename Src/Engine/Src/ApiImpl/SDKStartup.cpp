@@ -17,6 +17,7 @@
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
+#include <Engine/ApiImpl/SenseDataSource.h>
 #include <Engine/ApiImpl/SDKHooks.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -467,6 +468,8 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
     mapcustomization::CMapSchemeResource::SetCreateCallback(&LoadMapScheme);
     CStyleSizeFactors::SetSource(&StyleSizeFactors);
     CCountryDataResource::SetCreateCallback(&LoadCountryData);
+    // The positioning interface's live source and providers over the engine.
+    SenseEngineSeams::InstallEngine();
 
     // 10. Localizations: speech, speech recognition, interface.
     {

@@ -255,7 +255,7 @@ bool CNavigationSys::CheckInGPSView(pz::Vec2<int> point) const
     return point.y > centre.y;
 }
 
-esm::newdp::PositionProvider* CNavigationSys::GetPositionProvider() const
+esm::newdp::IPositionProvider* CNavigationSys::GetPositionProvider() const
 {
     qorImpl::CPositionService* service = m_positionService ? m_positionService : qorImpl::SDK::GetPositionService();
     return service ? service->GetPositionProvider() : nullptr;

@@ -127,8 +127,11 @@ void CNavigationSys::StoreLastMatched(const esm::datatypes::IMapMatchPosition& m
 
 void CNavigationSys::SendProbe(const qor::sense::IPosition& position)
 {
-    const esm::newdp::PositionProvider* provider = GetPositionProvider();
-    const esm::datatypes::MountInformation* mount = provider ? provider->GetMountInformation() : nullptr;
+    const esm::newdp::IPositionProvider* provider = GetPositionProvider();
+    const pz::shared_ptr<esm::datatypes::IData> mountData =
+        provider ? provider->GetMountInformation() : pz::shared_ptr<esm::datatypes::IData>();
+    const pz::shared_ptr<esm::datatypes::IMountInformation> mount =
+        mountData ? mountData->CastPtr<esm::datatypes::IMountInformation>() : pz::shared_ptr<esm::datatypes::IMountInformation>();
     acq::TProbeData probe;
     probe.latitude = position.getLatitude();
     probe.longitude = position.getLongitude();
@@ -173,7 +176,7 @@ void CNavigationSys::onNewPosition(std::weak_ptr<qor::sense::IDataSource> source
         const esm::datatypes::IMapMatchPosition* match = held.get();
         if (position->getFixQuality() != 0) {
             UpdateTunnelState(match);
-            const esm::newdp::PositionProvider* provider = GetPositionProvider();
+            const esm::newdp::IPositionProvider* provider = GetPositionProvider();
             const int providerType = provider ? provider->GetType() : 3;
             if (m_RoutePtr && m_RoutePtr->GetPreferences().IsDrivingTransportMode() && providerType == 0 && match)
                 StoreLastMatched(*match);
@@ -203,7 +206,7 @@ bool CNavigationSys::ProcessPosition(std::weak_ptr<qor::sense::IDataSource> sour
     if (!position)
         return false;
     const pz::Time now = NowUtc();
-    const esm::newdp::PositionProvider* provider = GetPositionProvider();
+    const esm::newdp::IPositionProvider* provider = GetPositionProvider();
     const int providerType = provider ? provider->GetType() : 3;
     const bool hasFix = position->getFixQuality() != 0;
 

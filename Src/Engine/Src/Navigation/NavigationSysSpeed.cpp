@@ -161,10 +161,12 @@ int CNavigationSys::LanePrompt(int lanes, int firstSelected, int lastSelected, i
 
 int CNavigationSys::GetVoicePromptFromLaneInfo(unsigned int) const
 {
-    const esm::newdp::PositionProvider* provider = GetPositionProvider();
-    const std::shared_ptr<esm::newdp::ImprovedPosition> improved =
-        provider ? provider->GetImprovedPosition() : nullptr;
-    const esm::datatypes::IMapMatchPosition* match = improved ? improved->GetMapMatchPosition() : nullptr;
+    const esm::newdp::IPositionProvider* provider = GetPositionProvider();
+    const pz::shared_ptr<esm::datatypes::IPosition> improved =
+        provider ? esm::newdp::CurrentImprovedPosition(*provider) : pz::shared_ptr<esm::datatypes::IPosition>();
+    const pz::shared_ptr<esm::datatypes::IMapMatchPosition> held =
+        improved ? improved->GetMapMatchPosition() : pz::shared_ptr<esm::datatypes::IMapMatchPosition>();
+    const esm::datatypes::IMapMatchPosition* match = held.get();
     if (!match || !match->HasLanes())
         return -1;
     const pz::shared_ptr<esm::datatypes::ILanesData> lanes = match->GetLanes();

@@ -1,42 +1,36 @@
 #pragma once
-// Stand-in for the heading smoother of sensor fusion until it lands here: an exponential average
-// of the headings taken on the unit circle, so that 359 and 1 degrees smooth to 0, not to 180.
-// Its owner replaces the body in this file.
-#include <cmath>
+// The heading of the position arrow while the map turns with the compass: the circular mean of
+// the last 51 compass headings, so that 350 and 10 degrees smooth to 0, not to 180. A plain value
+// for one caller.
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
 
 namespace esm {
 namespace sf {
 
 class HeadingSmoother {
 public:
-    // Feeds one compass heading, degrees.
-    void Update(float headingDeg)
-    {
-        const double a = double(headingDeg) * kPi / 180.0;
-        if (!m_fed) {
-            m_x = std::cos(a);
-            m_y = std::sin(a);
-            m_fed = true;
-        } else {
-            m_x += kWeight * (std::cos(a) - m_x);
-            m_y += kWeight * (std::sin(a) - m_y);
-        }
-    }
-    // The smoothed heading in [0, 360); 0 before the first heading.
-    double GetHeading() const
-    {
-        if (!m_fed)
-            return 0.0;
-        double deg = std::atan2(m_y, m_x) * 180.0 / kPi;
-        return deg < 0 ? deg + 360.0 : deg;
-    }
+    static constexpr unsigned kWindow = 51;
+
+    HeadingSmoother();
+    // Forgets the samples; the smoothed heading keeps its last value.
+    void Reset();
+    // Adds a heading (degrees) and answers the smoothed one in [0, 360]; a heading that is not a
+    // finite number is ignored and the stored one answered.
+    float Update(float headingDegrees);
+    // The answer of the last Update; 0 before the first sample.
+    float GetHeading() const { return m_heading; }
+    unsigned GetSampleCount() const { return static_cast<unsigned>(m_window.size()); }
 
 private:
-    static constexpr double kPi = 3.14159265358979323846;
-    // The share of a new heading: steady enough against a shaking compass, quick enough to turn.
-    static constexpr double kWeight = 0.3;
-    double m_x = 1.0, m_y = 0.0;
-    bool m_fed = false;
+    float m_heading = 0.0f;
+    // (sine, cosine) of the samples, oldest first.
+    pz::vector<pz::pair<float, float>> m_window;
+    float m_sumSin = 0.0f;
+    float m_sumCos = 0.0f;
+    // Samples replaced since the sums were last recomputed from the window: running float sums
+    // would otherwise drift without bound over hours of compass samples.
+    unsigned m_replaced = 0;
 };
 
 } // namespace sf

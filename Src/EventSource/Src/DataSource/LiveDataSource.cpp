@@ -79,7 +79,8 @@ void SensorListenerImpl::OnInterruptionEvent(livesensors::ISensor*, EInterruptio
 }
 
 LiveDataSource::LiveDataSource(pz::shared_ptr<livesensors::ISensorsManager> manager)
-    : DataSource(manager->GetAvailableDataTypes()), m_sensorsManager(std::move(manager))
+    : DataSource(manager ? manager->GetAvailableDataTypes() : pz::vector<datatypes::EDataType>()),
+      m_sensorsManager(std::move(manager))
 {
 }
 
@@ -126,7 +127,9 @@ pz::shared_ptr<SensorListenerImpl> LiveDataSource::AddNewSensorListener(datatype
 {
     pz::ThreadSyncLock lock(m_sensorListenersLock);
     pz::shared_ptr<SensorListenerImpl> listener =
-        SensorListenerImpl::Produce(m_sensorsManager->GetSensor(kind, preferences), weak_from_this());
+        SensorListenerImpl::Produce(m_sensorsManager ? m_sensorsManager->GetSensor(kind, preferences)
+                                                     : pz::shared_ptr<livesensors::ISensor>(),
+                                    weak_from_this());
     if (listener)
         m_sensorListeners[kind] = listener;
     return listener;

@@ -1,13 +1,13 @@
-// Creation of the fusion while this build carries no fusion engine: the fusion event source then
-// runs its graph without one, dropping its records.
 #include <EventSource/SensorFusion/ISensorFusion.h>
+#include <EventSource/SensorFusion/SFApiImpl.h>
 
 namespace esm {
 namespace sf {
 
 pz::shared_ptr<ISensorFusion> ISensorFusion::CreateSensorFusion()
 {
-    return pz::shared_ptr<ISensorFusion>();
+    // The object and its counts in one block.
+    return pz::make_shared<SFApiImpl>();
 }
 
 } // namespace sf

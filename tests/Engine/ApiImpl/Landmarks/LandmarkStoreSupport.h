@@ -6,6 +6,7 @@
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
+#include <Engine/ApiImpl/LandmarkSymbolsDataProvider.h>
 #include <QTreeTools/QTreeDef.h>
 
 #include <string>

@@ -3,12 +3,12 @@
 // path (so the photo cache folder is the test's own), JPEG answers made with libjpeg, and the
 // signatures of other formats.
 #include "WikiInfoFixture.h"
+#include "support/JpegBytes.h"
 #include <Engine/ApiImpl/WikiInfoImpl/WikiImages.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
 #include <cstdio>
-#include <jpeglib.h>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -17,37 +17,6 @@
 #include <filesystem>
 
 namespace qortest {
-
-// A width x height JPEG of colour ramps, encoded by libjpeg in memory.
-inline std::string MakeJpeg(int width, int height)
-{
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = static_cast<unsigned char>((i * 7 + size_t(y) * 3) & 0xFF);
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return bytes;
-}
 
 // The whole literal, zero bytes included.
 template <size_t N> std::string Bytes(const char (&text)[N]) { return std::string(text, N - 1); }

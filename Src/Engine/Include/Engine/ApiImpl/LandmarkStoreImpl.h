@@ -14,11 +14,13 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/STL/unique_ptr.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
 #include <Platform/Types.h>
 
 #include <utility>
 
 class CLandmarkStorage;
+struct TStorageTile;
 
 namespace pz {
 class Stream;
@@ -38,18 +40,13 @@ class IAlarmServiceCore;
 
 class CLandmarkStore : public CLandmarkStoreBase, public IExternalLocation {
 public:
-    // The map symbols of the store (made with the first map view); the store asks it to redraw the tiles its edits
-    // touch.
-    class CLmkSymbolsDataProvider : public pzAlloc {
-    public:
-        virtual ~CLmkSymbolsDataProvider() = default;
-        // Builds the tile of that grid id again.
-        virtual void RefreshTile(uint32 tileId, bool now) { (void)tileId, (void)now; }
-        // Drops every cached tile.
-        virtual void FlushData() {}
-    };
+    // The map symbols of the store (made with the first map view or alarm search); the store asks it to redraw the
+    // tiles its edits touch. Defined in LandmarkSymbolsDataProvider.h.
+    class CLmkSymbolsDataProvider;
     class CLandmarkImportSession;
     class CLandmarkBrowseSession;
+    // One listener's results of one request. Defined in LandmarkStoreSearch.h.
+    class TSearchResult;
 
     using pzAlloc::operator new;
     using pzAlloc::operator delete;
@@ -98,10 +95,10 @@ public:
     bool ReadLocations(unsigned tileId, pz::function<bool, const TLocation&> accept) override;
     unsigned GetStorageTileLevel() const override { return static_cast<unsigned>(m_Header.m_nStorageTileLevel); }
 
-    // Shows the store's landmarks in view (nothing to show until the map symbols land).
-    virtual void AddToMapView(CMapView* view) { (void)view; }
-    // The store's landmarks stop being shown in view.
-    virtual void RemoveFromMapView(CMapView* view) { (void)view; }
+    // Shows the store's landmarks in view: one layer per view, over the store's one provider.
+    virtual void AddToMapView(CMapView* view);
+    // The store's landmarks stop being shown in view; nothing for a view that never showed them.
+    virtual void RemoveFromMapView(CMapView* view);
     // Not supported: -4, nothing changed.
     virtual int GenerateRandomData(const char16_t* text, unsigned count, const pz::Envelope<int>& envelope)
     {
@@ -109,15 +106,16 @@ public:
         return -4;
     }
     // Offers the store's landmarks in the service's GPS alarm area through its AddLandmark and fills the landmarks it
-    // returns; false when the store cannot be searched (nothing offered until the alarms land: true).
-    virtual bool SearchAlarms(IAlarmServiceCore& service) { return (void)service, true; }
-    // Appends the landmark a store's map label stands for to list; false when the object is no store's label (always,
-    // until the stores draw labels).
-    static bool AddLandmarkToSelection(qor::IList<qor::ILandmark>& list, const dp::ITileObject* object)
-    {
-        (void)list, (void)object;
-        return false;
-    }
+    // returns; false when the store cannot make its map symbols.
+    virtual bool SearchAlarms(IAlarmServiceCore& service);
+    // Appends the landmark a store's map label stands for to list; false when the object is no store's label or its
+    // landmark cannot be read (nothing is then appended).
+    static bool AddLandmarkToSelection(qor::IList<qor::ILandmark>& list, const dp::ITileObject* object);
+    // Makes the provider when the store has none.
+    void InitDataProvider();
+    // The storage's tile search over rect.
+    bool SearchInRect(const pz::Envelope<int>& rect, pz::function<bool, pz::shared_ptr<TStorageTile>> onTile);
+    const pz::shared_ptr<CLmkSymbolsDataProvider>& GetDataProvider() const { return m_pDataProvider; }
 
     // The dataset a search run registers for the store.
     virtual ISearchLocationDataset* SearchDataset() { return this; }
@@ -138,6 +136,9 @@ public:
     // The lendings the store manager gives back.
     void DecUseCount() { (void)Release(); }
     CLandmarkStorage& GetStorage() { return *m_pStorage; }
+    // Held by every storage operation, on the API thread and on the map workers: the storage reuses
+    // one record and one statement set on a connection opened without full mutex.
+    pz::ThreadSync& GetStorageSync() const { return m_StorageSync; }
 
 protected:
     // Built over the header; the file is touched by Init alone. Test doubles of the store's users take the defaults.
@@ -159,6 +160,19 @@ private:
     pz::shared_ptr<CLmkSymbolsDataProvider> m_pDataProvider;
     pz::StringW m_Path;
     pz::shared_ptr<CLandmarkImportSession> m_pImportSession;
+    // The views showing the store: the provider they share and the layer id each gave (-1 when none was made).
+    struct TViewRecord {
+        pz::shared_ptr<CLmkSymbolsDataProvider> m_pProvider;
+        int64 m_nLayerId = 0;
+    };
+    pz::map<CMapView*, TViewRecord> m_MapViews;
+    // The result set of each listener, owned.
+    pz::map<const ISearchListener*, TSearchResult*> m_Results;
+    mutable pz::ThreadSync m_StorageSync;
+    // The listener's result set becomes result (the previous one destroyed).
+    void KeepResult(const ISearchListener* listener, TSearchResult* result);
+    // The listener's request run by the search engine over this store; failure is the log format.
+    void SearchWithEngine(ISearchListener* listener, const char* failure);
 };
 
 } // namespace qorImpl

@@ -6,6 +6,7 @@
 #include <EventSource/DataTypes/OrientationRecords.h>
 #include <API/Position.h>
 #include <EventSource/DataTypes/MapMatchPosition.h>
+#include <EventSource/PositionProviders/IPositionProvider.h>
 #include <Platform/STL/shared_ptr.h>
 #include <vector>
 
@@ -19,36 +20,6 @@ namespace esm::datatypes {
 class IRouteObject;
 }
 
-namespace esm::newdp {
-
-// A fused position; the acquisition time is in microseconds since 1970-01-01 UTC.
-class ImprovedPosition {
-public:
-    virtual ~ImprovedPosition() = default;
-    virtual int64_t GetAcquisitionTimestamp() const { return 0; }
-    // 0: no fix, the coordinates mean nothing.
-    virtual int GetFixQuality() const { return 0; }
-    // Degrees.
-    virtual double GetLatitude() const { return 0.0; }
-    virtual double GetLongitude() const { return 0.0; }
-    // The map-match result (lanes, matched link); null without one.
-    virtual const esm::datatypes::IMapMatchPosition* GetMapMatchPosition() const { return nullptr; }
-};
-
-// The default position provider; type 0 is the live device provider.
-class PositionProvider {
-public:
-    virtual ~PositionProvider() = default;
-    virtual int GetType() const { return 0; }
-    // Empty while no position has been improved.
-    virtual std::shared_ptr<ImprovedPosition> GetImprovedPosition() const { return nullptr; }
-    // How the device is mounted; null when unknown.
-    virtual const esm::datatypes::MountInformation* GetMountInformation() const { return nullptr; }
-    // The route map matching follows; an empty one detaches it.
-    virtual void AttachPlannedRoute(pz::shared_ptr<esm::datatypes::IRouteObject> route) { (void)route; }
-};
-
-} // namespace esm::newdp
 
 namespace qorImpl {
 
@@ -60,7 +31,7 @@ public:
     // Publishes the latest improved position; called at every tick.
     virtual void UpdateImprovedPosition() {}
     // Null while there is no default provider.
-    virtual esm::newdp::PositionProvider* GetPositionProvider() const { return nullptr; }
+    virtual esm::newdp::IPositionProvider* GetPositionProvider() const { return nullptr; }
     // Navigation ended: a simulation provider on top of the stack is removed; true when one was.
     virtual bool EndNavigation() { return false; }
     // listener (not owned) hears the positions of type until RemoveListener; a second

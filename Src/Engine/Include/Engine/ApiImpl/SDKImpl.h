@@ -21,7 +21,7 @@ class FontRenderer;
 }
 namespace esm {
 namespace newdp {
-class PositionProvider;
+class IPositionProvider;
 }
 } // namespace esm
 namespace Sound {
@@ -193,7 +193,7 @@ public:
     static qor::IIconDatabase* GetIconDatabaseI();
     static CLandmarkStoreMgr* GetLandmarkService();
     // The position service's default position provider; null without one.
-    static esm::newdp::PositionProvider* GetDefPositionProvider();
+    static esm::newdp::IPositionProvider* GetDefPositionProvider();
     static qor::ILocalizationManager* GetSTTLocalization();
     // Made on demand (null when that cannot be allocated).
     static CSearchService* GetSearchService();

@@ -222,6 +222,12 @@ struct SenseEngineSeams {
     using TPlaybackProvider = TProducerSeam<SenseEngineSeams***,
                                             std::pair<int, pz::shared_ptr<esm::newdp::IPositionProvider>>(
                                                 const pz::shared_ptr<esm::datasource::IPlaybackDataSource>&)>;
+
+    // At SDK start-up: the process-wide sensor manager with the factory's live source, and the
+    // engine's position providers, for each seam that has no maker yet; Uninstall takes back only
+    // those.
+    static void InstallEngine();
+    static void UninstallEngine();
 };
 
 } // namespace qorImpl

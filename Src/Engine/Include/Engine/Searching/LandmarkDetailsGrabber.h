@@ -1,53 +1,37 @@
 #pragma once
-// Stand-in for the landmark details grabber until it lands here: it holds the landmark list of one
-// details request and answers the start as a test says (0 without one); no request is ever found by
-// its listener. Its owner replaces the bodies in this file.
+// One details request of the search service over a landmark list: it stays pending, holding the
+// list, until the service cancels it by its listener; nothing completes details or tells the
+// listener. API thread only, under the SDK lock.
 #include <API/Landmark.h>
 #include <API/List.h>
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
 #include <Platform/Alloc/MemMgr.h>
-
-#include <functional>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
 
 class CLandmarkDetailsGrabber : public pzAlloc {
 public:
     using TListener = qor::Listener<qor::IProgressListener>;
-    using TStartAnswer = std::function<int(CLandmarkDetailsGrabber&, qor::IList<qor::ILandmark>&, const TListener&)>;
+    using TPending = pz::vector<pz::pair<TListener, CLandmarkDetailsGrabber*>>;
 
-    // One reference on the list is held from the start to Finish.
-    int Start(qor::IList<qor::ILandmark>& landmarks, TListener listener)
-    {
-        landmarks.AddRef();
-        if (m_pList)
-            m_pList->Release();
-        m_pList = &landmarks;
-        return StartAnswer() ? StartAnswer()(*this, landmarks, listener) : 0;
-    }
-    // Whether a pending request reported to listener was removed.
-    static bool Cancel(TListener listener)
-    {
-        (void)listener;
-        return false;
-    }
-    // Drops the list and frees the grabber.
-    void Finish()
-    {
-        if (m_pList)
-            m_pList->Release();
-        m_pList = nullptr;
-        delete this;
-    }
+    // Records the request (unrecorded when the collection cannot grow) and holds one reference on
+    // the list: always 0.
+    int Start(qor::IList<qor::ILandmark>& landmarks, TListener listener);
+    // Removes and finishes every pending request of the listener's object (the weakly held
+    // listener while it lives, else the raw pointer); false when there was none.
+    static bool Cancel(TListener listener);
+    // Drops the list, leaves the pending requests and frees the grabber.
+    void Finish();
+    // Shut-down: every pending request finished.
+    static void FinishAll();
 
     const qor::IList<qor::ILandmark>* GetList() const { return m_pList; }
-    static TStartAnswer& StartAnswer()
-    {
-        static TStartAnswer answer;
-        return answer;
-    }
+    static const TPending& GetPending() { return m_CancelableSearchCollection; }
 
 private:
     ~CLandmarkDetailsGrabber() = default;
 
     qor::IList<qor::ILandmark>* m_pList = nullptr;
+    static TPending m_CancelableSearchCollection;
 };

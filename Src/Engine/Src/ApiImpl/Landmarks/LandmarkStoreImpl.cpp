@@ -1,10 +1,12 @@
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
 
 #include "LandmarkStorage.h"
+#include "LandmarkStoreSearch.h"
 #include <Engine/ApiImpl/ApiTranslations.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
+#include <Engine/ApiImpl/LandmarkSymbolsDataProvider.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <QTreeTools/QTreeDef.h>
@@ -17,23 +19,33 @@ public:
     CLandmarkBrowseSession(int id, CLandmarkStore* store) : m_nId(id), m_pStore(store) {}
     ~CLandmarkBrowseSession() override
     {
-        m_pStore->GetStorage().UnregisterBrowseSession(static_cast<unsigned>(m_nId));
+        {
+            const pz::ThreadSyncLock lock(m_pStore->GetStorageSync());
+            m_pStore->GetStorage().UnregisterBrowseSession(static_cast<unsigned>(m_nId));
+        }
         m_pStore->Release();
     }
     int GetId() const override { return m_nId; }
     int GetLandmarkStoreId() const override { return m_pStore->GetLandmarkStoreId(); }
-    int GetLandmarkCount() override { return m_pStore->GetStorage().GetBrowseSessionLmkCount(unsigned(m_nId)); }
+    int GetLandmarkCount() override
+    {
+        const pz::ThreadSyncLock lock(m_pStore->GetStorageSync());
+        return m_pStore->GetStorage().GetBrowseSessionLmkCount(unsigned(m_nId));
+    }
     int GetLandmarks(qor::IList<qor::ILandmark>& list, unsigned int start, unsigned int end) override
     {
+        const pz::ThreadSyncLock lock(m_pStore->GetStorageSync());
         return m_pStore->GetStorage().GetBrowseSessionLandmarks(
             unsigned(m_nId), start, end, static_cast<CLandmarkStorage::TLandmarkList&>(list));
     }
     int GetLandmarkPos(int landmarkId) override
     {
+        const pz::ThreadSyncLock lock(m_pStore->GetStorageSync());
         return m_pStore->GetStorage().GetBrowseSessionLandmarkPos(unsigned(m_nId), landmarkId);
     }
     qor::LandmarkBrowseSessionSettings GetSettings() const override
     {
+        const pz::ThreadSyncLock lock(m_pStore->GetStorageSync());
         return m_pStore->GetStorage().GetBrowseSessionSettings(unsigned(m_nId));
     }
     void Release() override { delete this; }
@@ -76,6 +88,9 @@ CLandmarkStore::~CLandmarkStore()
     // First: its destruction stops the worker, which uses the store.
     m_pImportSession.reset();
     m_pDataProvider.reset();
+    for (auto& entry : m_Results)
+        delete entry.second;
+    m_Results.clear();
 }
 
 std::pair<pz::shared_ptr<CLandmarkStore>, int> CLandmarkStore::Produce(
@@ -99,6 +114,7 @@ int CLandmarkStore::ComputeQTLevel(int zoomLevel)
 
 int CLandmarkStore::Init(bool create, const char16_t* name)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     if (create ? !m_pStorage->Create(m_Path.GetString()) : !m_pStorage->Open(m_Path.GetString()))
         return create ? -6 : -15;
     if (name)
@@ -170,18 +186,10 @@ void CLandmarkStore::FlushProvider()
 
 // ---- the search dataset: the store's own searches run elsewhere; here nothing is found.
 
-ISearchResultSet* CLandmarkStore::SearchResultSet(const ISearchListener*) const { return nullptr; }
-void CLandmarkStore::AsyncSearchAround(ISearchListener* listener)
-{
-    if (listener)
-        listener->NotifySearchFinish(this);
-}
-void CLandmarkStore::AsyncSearchInArea(ISearchListener* listener) { AsyncSearchAround(listener); }
-void CLandmarkStore::AsyncSearchText(ISearchListener* listener) { AsyncSearchAround(listener); }
-void CLandmarkStore::DoCleanup(const ISearchListener*) {}
 
 bool CLandmarkStore::ReadLocations(unsigned tileId, pz::function<bool, const TLocation&> accept)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     TLocation location;
     return m_pStorage->GetTileLmks(tileId, CLandmarkStorage::TSearchCallback([&](const TLmkSearchData& row) -> bool {
         location.m_Pos = row.m_Position;
@@ -196,6 +204,7 @@ bool CLandmarkStore::ReadLocations(unsigned tileId, pz::function<bool, const TLo
 
 int CLandmarkStore::AddCategory(qor::ILandmarkCategory& category)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     const int result = m_pStorage->AddCategory(Impl(category));
     if (result != 0)
         return result;
@@ -205,6 +214,7 @@ int CLandmarkStore::AddCategory(qor::ILandmarkCategory& category)
 
 int CLandmarkStore::RemoveCategory(int categoryId, bool removeLandmarks)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     qor::List<int> affected;
     std::vector<int>* ids = nullptr;
     if (HasNotificationTarget())
@@ -224,6 +234,7 @@ int CLandmarkStore::RemoveCategory(int categoryId, bool removeLandmarks)
 
 int CLandmarkStore::GetCategoryById(qor::ILandmarkCategory& out, int id)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     CGenericCategoriesMapping* mapping = SDK::GetGenericCategories();
     int result = 0;
     if (const qor::ILandmarkCategory* global = mapping ? mapping->GetCategory(id) : nullptr)
@@ -236,6 +247,7 @@ int CLandmarkStore::GetCategoryById(qor::ILandmarkCategory& out, int id)
 
 int CLandmarkStore::UpdateCategory(const qor::ILandmarkCategory& category)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     if (IsGlobalCategory(category.GetId()))
         return -7;
     const int result = m_pStorage->UpdCategory(static_cast<const CLandmarkCategory&>(category));
@@ -247,6 +259,7 @@ int CLandmarkStore::UpdateCategory(const qor::ILandmarkCategory& category)
 
 int CLandmarkStore::GetCategories(qor::IList<qor::ILandmarkCategory>& list)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     if (GetGlobalLandmarkCategories(list) != 0)
         return -14;
     const int result = m_pStorage->GetCategories(static_cast<CLandmarkStorage::TCategoryList&>(list));
@@ -260,6 +273,7 @@ int CLandmarkStore::GetCategories(qor::IList<qor::ILandmarkCategory>& list)
 
 int CLandmarkStore::GetCategories(qor::IList<qor::ILandmarkCategory>& list, int landmarkId)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     list.RemoveAll();
     CLandmark landmark;
     int category = -1;
@@ -294,6 +308,7 @@ int CLandmarkStore::GetCategories(qor::IList<qor::ILandmarkCategory>& list, int 
 
 int CLandmarkStore::AddLandmark(qor::ILandmark& landmark, int categoryId)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     CLandmark& lmk = Impl(landmark);
     const pz::Vec2<int> position = qorTranslations::qor2pz(lmk.GetCoordinates());
     const pz::Envelope<int> map = qttools::CQTOps::m_QTDefs.GetMapRect();
@@ -315,6 +330,7 @@ int CLandmarkStore::AddLandmark(qor::ILandmark& landmark, int categoryId)
 
 int CLandmarkStore::GetLandmark(qor::ILandmark& out, int id)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     int category = -1;
     const int result = m_pStorage->GetLandmark(Impl(out), category, id);
     if (result == 0)
@@ -324,6 +340,7 @@ int CLandmarkStore::GetLandmark(qor::ILandmark& out, int id)
 
 int CLandmarkStore::UpdateLandmark(qor::ILandmark& landmark)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     CLandmark& lmk = Impl(landmark);
     if (!IsInstance(lmk))
         return -15;
@@ -340,6 +357,7 @@ int CLandmarkStore::UpdateLandmark(qor::ILandmark& landmark)
 
 int CLandmarkStore::RemoveLandmark(int id)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     const uint64 result = m_pStorage->DelLandmark(static_cast<unsigned>(id));
     if (Low(result) != 0)
         return Low(result);
@@ -350,6 +368,7 @@ int CLandmarkStore::RemoveLandmark(int id)
 
 int CLandmarkStore::RemoveAllLandmarks()
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     const int result = m_pStorage->Recreate();
     if (result != 0)
         return result;
@@ -362,18 +381,21 @@ int CLandmarkStore::RemoveAllLandmarks()
 
 int CLandmarkStore::GetLandmarksCount(int& count, int categoryId)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     count = m_pStorage->GetLmkCount(categoryId);
     return 0;
 }
 
 int CLandmarkStore::GetLandmarks(qor::IList<qor::ILandmark>& list, int categoryId)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     list.RemoveAll();
     return m_pStorage->GetLandmarks(static_cast<CLandmarkStorage::TLandmarkList&>(list), categoryId);
 }
 
 int CLandmarkStore::GetLandmarks(qor::IList<qor::ILandmark>& list, const qor::IGeographicArea& area, int categoryId)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     CRectangleGeographicArea box;
     area.GetBoundingBox(box);
     const pz::Envelope<int> envelope = box.ToMapEnvelope(true);
@@ -387,6 +409,7 @@ int CLandmarkStore::GetLandmarks(qor::IList<qor::ILandmark>& list, const qor::IG
 int CLandmarkStore::CreateLandmarkBrowseSession(
     qor::ILandmarkBrowseSession*& out, qor::LandmarkBrowseSessionSettings settings)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     const pz::function<void, unsigned int> onInvalidated(
         [this](unsigned int session) { NotifySessionInvalidated(session); });
     const int id =
@@ -409,10 +432,15 @@ void CLandmarkStore::GetFilePath(qor::IString& out) const
     out.Assign(path.GetString(), -1);
 }
 
-int CLandmarkStore::StartFastUpdateMode() { return m_pStorage->StartBulkMode() ? 0 : -1; }
+int CLandmarkStore::StartFastUpdateMode()
+{
+    const pz::ThreadSyncLock lock(m_StorageSync);
+    return m_pStorage->StartBulkMode() ? 0 : -1;
+}
 
 int CLandmarkStore::StopFastUpdateMode(bool discard)
 {
+    const pz::ThreadSyncLock lock(m_StorageSync);
     FlushProvider();
     return m_pStorage->StopBulkMode(discard) ? 0 : -1;
 }

@@ -224,8 +224,7 @@ int CWikiInfo::RequestImage(qor::Listener<qor::IProgressListener> listener, qor:
     pz::StringA cacheName(GetImageQualityString(quality));
     cacheName += image.GetImageFileName().GetPtr();
 
-    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
-    if (!pool)
+    if (!pz::HTTPConnectionPool::Instance())
         return -38;
     pz::ThreadSyncLock lock(m_pState->m_Sync);
     CWikiRequest& request = m_pState->m_Request;
@@ -236,12 +235,8 @@ int CWikiInfo::RequestImage(qor::Listener<qor::IProgressListener> listener, qor:
         return -1;
     auto* observer = new WikiImageObserver(listener, icon, cacheName, std::move(manager), index, m_pState,
                                            m_pState->m_nGeneration);
-    pool->RegisterRequestType(wiki::kImageType);
-    if (!pool->MakeRequest(url, pz::SafeHttpEngineObserver(observer), wiki::kImageType, wiki::Tag(listener), true,
-                           m_pState->m_pStats.get(), 0, 0, false)) {
-        delete observer;
+    if (!place_info::Queue(url, observer, wiki::kImageType, wiki::Tag(listener), m_pState->m_pStats.get()))
         return -38;
-    }
     ++request.m_nImagesInFlight;
     return 0;
 }

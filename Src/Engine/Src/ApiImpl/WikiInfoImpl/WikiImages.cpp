@@ -377,16 +377,12 @@ bool CWikiInfo::RequestImageList(const pz::StringA& language, const pz::StringA&
     const pz::shared_ptr<WikiImagesManager> manager = request.m_pImagesManager;
     if (!manager)
         return false;
-    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
-    if (!pool)
+    if (!pz::HTTPConnectionPool::Instance())
         return false;
     auto* observer = new WikiImageListObserver(request.m_Notifier.GetListener(), manager, m_pState, generation);
-    pool->RegisterRequestType(wiki::kImageListType);
-    if (!pool->MakeRequest(url, pz::SafeHttpEngineObserver(observer), wiki::kImageListType,
-                           reinterpret_cast<size_t>(manager.get()), true, m_pState->m_pStats.get(), 0, 0, false)) {
-        delete observer;
+    if (!place_info::Queue(url, observer, wiki::kImageListType, reinterpret_cast<size_t>(manager.get()),
+                           m_pState->m_pStats.get()))
         return false;
-    }
     manager->AddRequest();
     return true;
 }

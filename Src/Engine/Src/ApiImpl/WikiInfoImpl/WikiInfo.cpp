@@ -53,24 +53,7 @@ pz::StringW Wide(const qor::IString& s) { return pz::StringW(s.GetData() ? s.Get
 
 } // namespace wiki
 
-namespace wiki_info_detail {
-
-// The pool takes the observer; a refused one is destroyed here.
-bool Queue(const pz::StringA& url, CWikiStepObserver* observer, uint32 type, size_t tag, pz::HTTPConnectionPool::ITransfer* stats)
-{
-    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
-    if (observer && pool) {
-        pool->RegisterRequestType(type);
-        if (pool->MakeRequest(url, pz::SafeHttpEngineObserver(observer), type, tag, true, stats, 0, 0, false))
-            return true;
-    }
-    delete observer;
-    return false;
-}
-
-} // namespace wiki_info_detail
-
-using namespace wiki_info_detail;
+using place_info::Queue;
 using wiki::Tag;
 using wiki::Wide;
 

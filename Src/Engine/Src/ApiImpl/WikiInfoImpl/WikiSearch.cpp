@@ -33,19 +33,7 @@ void CWikiStepObserver::Report(int32 code) { m_Notifier.NotifyComplete(code, qor
 bool CWikiStepObserver::CommonCompletion(int32 result, const pz::StringA& line)
 {
     pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "E").LogA("%s", line.GetPtr());
-    if (m_nStatusCode == 404) {
-        Report(-11);
-        return false;
-    }
-    if (m_nStatusCode == 200) {
-        if (result == 0)
-            return true;
-        if (result != -3)
-            Report(result);
-        return false;
-    }
-    Report(-1);
-    return false;
+    return place_info::StepCompleted(m_nStatusCode, true, result, [this](int32 code) { Report(code); });
 }
 
 // ---- Search answer ----

@@ -183,21 +183,17 @@ int CYelpInfo::RequestImage(qor::Listener<qor::IProgressListener> listener, qor:
         SafeProgressListener(listener).NotifyComplete(-1, qor::String(), true);
         return 0;
     }
-    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
-    if (!pool)
+    if (!pz::HTTPConnectionPool::Instance())
         return -38;
     pz::ThreadSyncLock lock(m_pState->m_Sync);
     // The token goes only to the service itself, never to a host a reply named.
     const bool authorize = yelp::SameOrigin(image.GetImageURL(), m_pState->m_Endpoint);
     auto* observer = new YelpImageObserver(listener, icon, std::move(images), index, image, m_pState,
                                            m_pState->m_nGeneration, authorize);
-    pool->RegisterRequestType(yelp::kImageType);
-    if (!pool->MakeRequest(image.GetImageURL(), pz::SafeHttpEngineObserver(observer), yelp::kImageType,
-                           wiki::Tag(listener), true, m_pState->m_pStats.get(), 0, 0, false)) {
-        delete observer;
-        return -38;
-    }
-    return 0;
+    return place_info::Queue(image.GetImageURL(), observer, yelp::kImageType, wiki::Tag(listener),
+                             m_pState->m_pStats.get())
+               ? 0
+               : -38;
 }
 
 void CYelpInfo::CancelImageRequest(qor::Listener<qor::IProgressListener> listener)

@@ -138,23 +138,10 @@ namespace yelp_info_detail {
 
 const char* const kLogSource = "Src/Engine/Src/ApiImpl/YelpInfoImpl";
 
-// The pool takes the observer; a refused one is destroyed here.
-bool Queue(const pz::StringA& url, CYelpObserver* observer, uint32 type, size_t tag,
-           pz::HTTPConnectionPool::ITransfer* stats)
-{
-    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
-    if (observer && pool) {
-        pool->RegisterRequestType(type);
-        if (pool->MakeRequest(url, pz::SafeHttpEngineObserver(observer), type, tag, true, stats, 0, 0, false))
-            return true;
-    }
-    delete observer;
-    return false;
-}
-
 } // namespace yelp_info_detail
 
 using namespace yelp_info_detail;
+using place_info::Queue;
 
 // ---- Observers ----
 
@@ -195,19 +182,7 @@ void CYelpObserver::Report(int32 code) { m_Notifier.NotifyComplete(code, qor::St
 bool CYelpObserver::CommonCompletion(int32 result, const pz::StringA& line)
 {
     pz::LogHelper(pz::Log::eDebug, kLogSource, __LINE__, "E").LogA("%s", line.GetPtr());
-    if (m_nStatusCode == 404) {
-        Report(-11);
-        return false;
-    }
-    if (m_nStatusCode == 200 && !m_bTooLarge) {
-        if (result == 0)
-            return true;
-        if (result != -3)
-            Report(result);
-        return false;
-    }
-    Report(-1);
-    return false;
+    return place_info::StepCompleted(m_nStatusCode, !m_bTooLarge, result, [this](int32 code) { Report(code); });
 }
 
 void YelpSearchObserver::HttpRequestCompleted(int32 result)

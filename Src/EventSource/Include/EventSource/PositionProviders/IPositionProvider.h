@@ -22,6 +22,13 @@ namespace newdp {
 
 class IPositionProvider : public pzAlloc {
 public:
+    using PProduced = std::pair<int, pz::shared_ptr<IPositionProvider>>;
+
+    // A provider over a live or application-fed source, code 0; 7 and empty when none was made.
+    static PProduced Produce(pz::shared_ptr<datasource::IDataSource> dataSource);
+    // A route simulation's provider for storage type 2, a recording's otherwise; codes as above.
+    static PProduced Produce(pz::shared_ptr<datasource::IPlaybackDataSource> playback);
+
     virtual ~IPositionProvider() = default;
     // 0 live, 1 playback, 2 route simulation, 3 no data source or another kind.
     virtual int GetType() const = 0;
@@ -40,6 +47,11 @@ public:
     virtual pz::shared_ptr<eventsource::IEventSource> GetSFEventSource() const = 0;
     virtual pz::shared_ptr<eventsource::IEventSource> GetMMEventSource() const = 0;
 };
+
+// The matched position at the data source's current time, as GetImprovedPosition answers it but
+// never flagged: for readers besides the position service (the time service on any thread, the
+// navigation), which must not take the service's flag. Empty before Start.
+pz::shared_ptr<datatypes::IPosition> CurrentImprovedPosition(const IPositionProvider& provider);
 
 } // namespace newdp
 } // namespace esm

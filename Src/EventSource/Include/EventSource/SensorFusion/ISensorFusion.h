@@ -21,7 +21,7 @@ public:
     using PKinds = pz::vector<datatypes::EDataType>;
     using PProducedDataTypes = pz::vector<pz::pair<datatypes::EDataType, pz::StringA>>;
 
-    // A new fusion; empty when this build carries no fusion engine.
+    // A new fusion, made in one block with its reference counts.
     static pz::shared_ptr<ISensorFusion> CreateSensorFusion();
     // Positions or device accelerations are needed.
     static bool CanInitSF(const PKinds& available);

@@ -19,6 +19,7 @@
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/ApiImpl/PlaceInfoRequests.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HttpEngineObserver.h>
@@ -97,29 +98,12 @@ public:
     int32 m_nImagesInFlight = 0;
 };
 
-// What observers and managers share with the client. m_pOwner is null once the client is gone.
-class CWikiState : public pzAlloc {
+// What observers and managers share with the client, with the chain's current request.
+class CWikiState : public place_info::TOwnedState<CWikiInfo> {
 public:
     CWikiState() : m_Request(qor::Listener<qor::IProgressListener>()) {}
 
-    // Runs step(owner) under the lock when the owner lives and generation is still the current
-    // chain's; false when it did not run.
-    template <class F> bool Run(uint32 generation, F step)
-    {
-        pz::ThreadSyncLock lock(m_Sync);
-        if (!m_pOwner || generation != m_nGeneration)
-            return false;
-        step(*m_pOwner);
-        return true;
-    }
-
-    pz::ThreadSync m_Sync;
-    CWikiInfo* m_pOwner = nullptr;
     CWikiRequest m_Request;
-    // Counts chains: every CancelInfo begins a new one.
-    uint32 m_nGeneration = 0;
-    // Taken on the API thread: the steps on transfer threads ask the SDK nothing.
-    pz::shared_ptr<TOffboardDataTransferStatistics> m_pStats;
     pz::StringA m_RequestLang;
 };
 using PWikiState = pz::shared_ptr<CWikiState>;

@@ -16,6 +16,7 @@
 #include <API/ProgressListener.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/ApiImpl/PlaceInfoRequests.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Engine/ApiImpl/WikiInfoImpl/WikiImages.h>
 #include <Icon/IconImpl.h>
@@ -135,27 +136,10 @@ public:
     pz::shared_ptr<YelpImagesManager> m_pImages;
 };
 
-// What observers share with the client. m_pOwner is null once the client is gone.
-class CYelpState : public pzAlloc {
+// What observers share with the client, with the chain's current request.
+class CYelpState : public place_info::TOwnedState<CYelpInfo> {
 public:
-    // Runs step(owner) under the lock when the owner lives and generation is still the current
-    // chain's; false when it did not run.
-    template <class F> bool Run(uint32 generation, F step)
-    {
-        pz::ThreadSyncLock lock(m_Sync);
-        if (!m_pOwner || generation != m_nGeneration)
-            return false;
-        step(*m_pOwner);
-        return true;
-    }
-
-    pz::ThreadSync m_Sync;
-    CYelpInfo* m_pOwner = nullptr;
     CYelpRequest m_Request;
-    // Counts chains: every CancelInfo begins a new one.
-    uint32 m_nGeneration = 0;
-    // Taken on the API thread: the steps on transfer threads ask the SDK nothing.
-    pz::shared_ptr<TOffboardDataTransferStatistics> m_pStats;
     // The settings the chain was started with.
     pz::StringA m_Endpoint;
     pz::StringA m_Token;
