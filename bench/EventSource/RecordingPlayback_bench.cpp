@@ -1,6 +1,6 @@
 // Reading a recording file back as playback does, and seeking in it. A 200 MB recording of mixed
 // records (positions at 1 Hz, device accelerations and rotation rates at 100 Hz each, a user-data
-// record every 50000) in the writer's layout is read record by record through the binary
+// record every 50000) made by the recording writer is read record by record through the binary
 // recording reader, and sought at random times with offset indexes of one entry per 60 s and per
 // 600 s. The peer is libprotobuf's CodedInputStream over a file of the same records as
 // length-delimited messages (the fields of each record's two blocks), each parsed into an
@@ -10,11 +10,14 @@
 #include "support/BenchMain.h"
 
 #include <EventSource/DataStorage/BinaryLogReader.h>
+#include <EventSource/DataStorage/BinaryLogWriter.h>
 #include <EventSource/DataTypes/DeviceStatusRecords.h>
 #include <EventSource/DataTypes/MotionRecords.h>
 #include <EventSource/DataTypes/Position.h>
 
-#include "support/RecordingFileBuilder.h"
+#include "support/RecordingFileBytes.h"
+
+#include <RecordingWriter/RecordingWriter.h>
 
 #include <benchmark/benchmark.h>
 #include <google/protobuf/io/coded_stream.h>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +60,7 @@ struct TIndexEntry {
     uint64_t peer;
 };
 
-std::string g_ours60, g_ours600, g_peer;
+std::string g_folder, g_ours60, g_ours600, g_peer;
 std::vector<TIndexEntry> g_index; // one entry per 60 s, offsets in both files
 std::size_t g_records = 0;
 std::size_t g_recordBytes = 0;
@@ -86,12 +90,9 @@ std::string BlockFields(const std::string& body, std::size_t& at)
     return fields;
 }
 
-// The peer's message of a record: its base fields, then its kind fields.
-std::string PeerMessage(IData& record)
+// The peer's message of a record's two blocks: its base fields, then its kind fields.
+std::string PeerMessage(const std::string& body)
 {
-    pz::BinMem out;
-    record.Serialize(out);
-    const std::string body(reinterpret_cast<const char*>(out.GetBuffer()), static_cast<std::size_t>(out.GetSize()));
     std::size_t at = 0;
     std::string message = BlockFields(body, at);
     message += BlockFields(body, at);
@@ -111,13 +112,22 @@ std::string TempPath(const char* name)
     return (folder && *folder ? std::string(folder) : std::string("/tmp")) + "/" + name + std::to_string(::getpid());
 }
 
+pz::StringW Wide(const std::string& path)
+{
+    return pz::StringW(pz::StringA(path.c_str()));
+}
+
 bool WriteFiles()
 {
-    qortest::RecordingFileBuilder builder;
-    std::string peer;
-    int64_t lastIndexed = 0;
+    g_folder = TempPath("recording_playback_");
+    g_peer = TempPath("recording_peer_");
     static const char kUserBytes[] = "lap marker 0123456789";
-    for (long i = 0; builder.Records().size() < kTargetBytes; ++i) {
+    std::size_t bytes = 0;
+    long i = 0;
+    pz::BinMem scratch;
+    const recordingwriter::TRecordSource source = [&]() -> pz::shared_ptr<IData> {
+        if (bytes >= kTargetBytes)
+            return pz::shared_ptr<IData>();
         const long t = kStart + 5L * i;
         pz::shared_ptr<IData> record;
         if (i % kUserDataEvery == kUserDataEvery - 1)
@@ -130,47 +140,74 @@ bool WriteFiles()
                                                          IDeviceAcceleration::UM_MetersPerSecondSquared);
         else
             record = pz::make_shared<DeviceRotationRate>(t, Value(5), Value(5), Value(5));
-        if (g_index.empty() || t > lastIndexed + qortest::RecordingFileBuilder::kIndexStepMs) {
-            g_index.push_back(TIndexEntry{t, builder.Records().size(), peer.size()});
+        scratch.SetSize(0);
+        record->Serialize(scratch);
+        bytes += 1 + static_cast<std::size_t>(scratch.GetSize());
+        g_times.push_back(t);
+        ++i;
+        return record;
+    };
+    // Through the recording writer, in its batches: the records come in time order.
+    const recordingwriter::Result result =
+        recordingwriter::WriteRecording("name playback\ntype 2 DeviceAcceleration\nmin-duration 0\ngiven\n", g_folder, source);
+    if (!result.m_ok || result.m_path.empty() || result.m_offsets.size() != g_times.size()) {
+        std::fprintf(stderr, "the recording writer failed: %s\n", result.m_error.c_str());
+        return false;
+    }
+    g_ours60 = result.m_path;
+    g_records = g_times.size();
+
+    // The peer's messages of the records as stored, and the index of both.
+    BinaryLogReader stored;
+    if (!stored.Init(Wide(g_ours60), true))
+        return false;
+    g_recordBytes = static_cast<std::size_t>(stored.GetSensorsEnd() - stored.GetSensorsStart());
+    const std::string file = qortest::ReadFileBytes(g_ours60);
+    const std::size_t records = static_cast<std::size_t>(stored.GetSensorsStart());
+    std::string peer;
+    int64_t lastIndexed = 0;
+    for (std::size_t r = 0; r < g_records; ++r) {
+        const int64_t t = g_times[r];
+        if (g_index.empty() || t > lastIndexed + esm::datastorage::BinaryLogWriter::kIndexIntervalMs) {
+            g_index.push_back(TIndexEntry{t, result.m_offsets[r], peer.size()});
             lastIndexed = t;
         }
-        builder.AddRecord(*record);
-        const std::string message = PeerMessage(*record);
+        const std::size_t end = r + 1 < g_records ? static_cast<std::size_t>(result.m_offsets[r + 1]) : g_recordBytes;
+        const std::string body = file.substr(records + result.m_offsets[r] + 1, end - result.m_offsets[r] - 1);
+        const std::string message = PeerMessage(body);
         peer += Varint(static_cast<uint32_t>(message.size())) + message;
-        g_times.push_back(t);
     }
-    g_records = g_times.size();
-    g_recordBytes = builder.Records().size();
-    g_ours60 = TempPath("recording60_") + ".xq";
-    g_ours600 = TempPath("recording600_") + ".xq";
-    g_peer = TempPath("recording_peer_");
-    if (!builder.WriteTo(g_ours60))
+    // The writer's own index is the one the peer seeks by.
+    const esm::datastorage::TMetadata& metadata = *stored.GetMetadata();
+    if (metadata.m_sensorOffsets.size() != g_index.size() || metadata.m_sensorOffsets.back().second != g_index.back().ours) {
+        std::fprintf(stderr, "the writer's index is not the one the peer seeks by\n");
         return false;
+    }
     // Every tenth entry: one per 600 s.
-    pz::Variant::TList times, offsets;
-    for (std::size_t i = 0; i < g_index.size(); i += 10) {
-        times.push_back(pz::Variant(g_index[i].time));
-        offsets.push_back(pz::Variant(g_index[i].ours));
+    std::string times = "entry-set SENSOR_TIMESTAMPS ints", offsets = "entry-set SENSOR_OFFSETS ints";
+    for (std::size_t e = 0; e < g_index.size(); e += 10) {
+        times += " " + std::to_string(g_index[e].time);
+        offsets += " " + std::to_string(g_index[e].ours);
     }
-    builder.Set("SENSOR_TIMESTAMPS", pz::Variant(std::move(times))).Set("SENSOR_OFFSETS", pz::Variant(std::move(offsets)));
-    if (!builder.WriteTo(g_ours600))
+    g_ours600 = g_folder + "/playback600.xq";
+    qortest::WriteFileBytes(g_ours600, file);
+    const std::string reshaped = recordingwriter::ReshapeRecording(g_ours600, times + "\n" + offsets + "\n");
+    if (!reshaped.empty()) {
+        std::fprintf(stderr, "the 600 s index: %s\n", reshaped.c_str());
         return false;
-    qortest::RecordingFileBuilder::WriteFile(g_peer, peer);
-    for (int i = 0; i < kSeeks; ++i)
+    }
+    qortest::WriteFileBytes(g_peer, peer);
+    for (int k = 0; k < kSeeks; ++k)
         g_targets.push_back(kStart + static_cast<int64_t>(NextRandom() % static_cast<unsigned>(g_times.back() - kStart)));
     return true;
 }
 
 void RemoveFiles()
 {
-    std::remove(g_ours60.c_str());
-    std::remove(g_ours600.c_str());
+    std::error_code ec;
+    if (!g_folder.empty())
+        std::filesystem::remove_all(g_folder, ec);
     std::remove(g_peer.c_str());
-}
-
-pz::StringW Wide(const std::string& path)
-{
-    return pz::StringW(pz::StringA(path.c_str()));
 }
 
 // ---- the peer ----

@@ -5,7 +5,7 @@
 #include <EventSource/DataStorage/BinaryLogWriter.h>
 #include <Platform/KeyValue/KeyValDecoder.h>
 #include <support/PlatformFixture.h>
-#include <support/RecordingFileBuilder.h>
+#include <support/RecordingFileBytes.h>
 
 #include <filesystem>
 #include <string>
@@ -106,9 +106,9 @@ inline ReadBackParts ReadRecording(const std::string& path)
 inline ReadBackParts ReadParts(const esm::datastorage::BinaryLogWriter& writer)
 {
     const std::string joined = RecordsFolder::Narrow(writer.GetSensorsPath()) + ".joined";
-    RecordingFileBuilder::WriteFile(joined, RecordingFileBuilder::ReadFile(RecordsFolder::Narrow(writer.GetMetaPath())) +
-                                                RecordingFileBuilder::ReadFile(RecordsFolder::Narrow(writer.GetSensorsPath())) +
-                                                RecordingFileBuilder::U64(0));
+    WriteFileBytes(joined, ReadFileBytes(RecordsFolder::Narrow(writer.GetMetaPath())) +
+                                                ReadFileBytes(RecordsFolder::Narrow(writer.GetSensorsPath())) +
+                                                LittleU64(0));
     ReadBackParts parts = ReadRecording(joined);
     std::remove(joined.c_str());
     return parts;

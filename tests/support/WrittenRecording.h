@@ -2,6 +2,7 @@
 // Recordings made by the recording writer tool from a record list, for the readers' tests.
 #include <RecordingWriter/RecordingWriter.h>
 #include <support/BinaryLogWriterFixture.h>
+#include <support/RecordingFileBytes.h>
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,42 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace qortest {
+
+// A finished file's bytes and where each of its records starts in the records.
+struct WrittenFile {
+    std::string m_bytes;
+    std::vector<uint64_t> m_offsets;
+};
+
+// The recording the recording writer makes of a record list, the given records handed in for its
+// "given" statements (empty bytes when it makes none, which fails the test).
+inline WrittenFile WrittenRecordingOf(const std::string& list, const std::vector<pz::shared_ptr<esm::datatypes::IData>>& given = {})
+{
+    RecordsFolder folder;
+    std::size_t next = 0;
+    const recordingwriter::TRecordSource source = [&]() {
+        return next < given.size() ? given[next++] : pz::shared_ptr<esm::datatypes::IData>();
+    };
+    const recordingwriter::Result result = recordingwriter::WriteRecording(list, folder.Path(), source);
+    EXPECT_TRUE(result.m_ok && !result.m_path.empty()) << result.m_error;
+    WrittenFile file;
+    if (result.m_path.empty())
+        return file;
+    std::ifstream in(result.m_path, std::ios::binary);
+    file.m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    file.m_offsets = result.m_offsets;
+    return file;
+}
+
 
 // The bytes of the recording the recording writer makes of a record list (empty when it makes
 // none, which fails the test).
 inline std::string WrittenRecording(const std::string& list)
 {
-    RecordsFolder folder;
-    const recordingwriter::Result result = recordingwriter::WriteRecording(list, folder.Path());
-    EXPECT_TRUE(result.m_ok && !result.m_path.empty()) << result.m_error;
-    if (result.m_path.empty())
-        return std::string();
-    std::ifstream in(result.m_path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WrittenRecordingOf(list).m_bytes;
 }
 
 // Where a finished file's metadata part starts, from its trailer.

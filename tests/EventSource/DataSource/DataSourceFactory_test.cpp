@@ -5,9 +5,9 @@
 #include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
 #include <support/PositionLogFiles.h>
-#include <support/RecordingFileBuilder.h>
-#include <support/RecordingRecords.h>
+#include <support/RecordingFileBytes.h>
 #include <support/ScriptedLogReader.h>
+#include <support/WrittenRecording.h>
 
 #include <gtest/gtest.h>
 
@@ -64,14 +64,13 @@ TEST_F(DataSourceFactoryTest, FilesGetTheReaderOfTheirExtensionOrNothingAndNothi
                               "\r\n",
                           "trip.nmea");
     qortest::TempLog video("not a recording of this system, just some video bytes", "clip.mp4");
-    qortest::RecordingFileBuilder builder;
-    builder.SetPrefix("video bytes before the recording");
-    builder.AddRecord(*qortest::PositionRecordAt(1000));
-    builder.AddRecord(*qortest::PositionRecordAt(2000));
+    // A recording behind 32 bytes of video.
+    const std::string bytes = qortest::WrittenRecording(
+        "type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\nposition 2000 52.5 13.4\nprefix 32 76\n");
     qortest::TempRecordingFile recorded("mp4");
-    recorded.Write(builder.Bytes());
+    recorded.Write(bytes);
     qortest::TempRecordingFile plain("xq");
-    plain.Write(builder.Bytes());
+    plain.Write(bytes);
 
     const pz::shared_ptr<esm::datasource::IPlaybackDataSource> track = Open(gpx.path());
     ASSERT_TRUE(track);

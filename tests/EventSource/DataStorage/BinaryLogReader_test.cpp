@@ -6,7 +6,7 @@
 #include <EventSource/DataTypes/CameraFrame.h>
 #include <Platform/KeyValue/KeyValEncoder.h>
 #include <support/PlatformFixture.h>
-#include <support/RecordingFileBuilder.h>
+#include <support/RecordingFileBytes.h>
 #include <support/RecordingRecords.h>
 #include <support/SensorRecordBytes.h>
 #include <support/WrittenRecording.h>
@@ -23,20 +23,11 @@ namespace BinaryLogReader_test {
 
 using namespace esm::datastorage;
 using namespace esm::datatypes;
-using qortest::RecordingFileBuilder;
+using qortest::LittleU64;
 using qortest::TempRecordingFile;
 using qortest::WrittenRecording;
 
-class BinaryLogReaderTest : public qortest::PlatformTest {
-protected:
-    // The builder's entries decoded into metadata.
-    static bool Decode(const RecordingFileBuilder& builder, TMetadata& metadata)
-    {
-        std::string entries = builder.Entries();
-        pz::BinMem in(&entries[0], static_cast<unsigned long>(entries.size()), false);
-        return BinaryLogReaderUtils::DecodeMetadata(in, metadata);
-    }
-};
+class BinaryLogReaderTest : public qortest::PlatformTest {};
 
 std::vector<uint64> Std(const pz::vector<uint64>& values)
 {
@@ -94,7 +85,7 @@ TEST_F(BinaryLogReaderTest, FilePartsAndTheStepsOfOpening)
 
     // A metadata file: the block at offset 0, read without the trailer.
     TempRecordingFile metadataFile;
-    metadataFile.Write(block + records + RecordingFileBuilder::U64(0));
+    metadataFile.Write(block + records + LittleU64(0));
     BinaryLogReader atStart;
     ASSERT_TRUE(atStart.Init(metadataFile.Wide(), false));
     EXPECT_EQ(atStart.GetSensorsStart(), static_cast<long>(block.size()));
@@ -107,7 +98,7 @@ TEST_F(BinaryLogReaderTest, MetadataLengthIsCheckedBeforeAnythingIsSized)
     TempRecordingFile file;
     // One byte short of its length, then an absurd length.
     for (uint64 length : {static_cast<uint64>(entries.size() + 1), static_cast<uint64>(1) << 62, ~static_cast<uint64>(0)}) {
-        file.Write(RecordingFileBuilder::U64(length) + entries);
+        file.Write(LittleU64(length) + entries);
         pz::BinFile stream;
         ASSERT_TRUE(BinaryLogReaderUtils::OpenFile(file.Wide(), stream));
         pz::BinMem out;
@@ -129,10 +120,10 @@ TEST_F(BinaryLogReaderTest, InitRefusesFilesItCannotUse)
     } cases[] = {
         {"empty file", ""},
         {"shorter than the trailer", "1234567"},
-        {"trailer past the end", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(bytes.size())},
-        {"trailer leaving no room for a length", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(bytes.size() - 15)},
-        {"huge trailer", Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(~0ull)},
-        {"length beyond the file", RecordingFileBuilder::U64(bytes.size()) + bytes.substr(8)},
+        {"trailer past the end", Truncated(bytes, bytes.size() - 8) + LittleU64(bytes.size())},
+        {"trailer leaving no room for a length", Truncated(bytes, bytes.size() - 8) + LittleU64(bytes.size() - 15)},
+        {"huge trailer", Truncated(bytes, bytes.size() - 8) + LittleU64(~0ull)},
+        {"length beyond the file", LittleU64(bytes.size()) + bytes.substr(8)},
         {"rejected metadata", noRoute},
     };
     TempRecordingFile file;
@@ -152,43 +143,42 @@ TEST_F(BinaryLogReaderTest, InitRefusesFilesItCannotUse)
 
 TEST_F(BinaryLogReaderTest, DecodesEveryFieldInTheWritersKeys)
 {
-    RecordingFileBuilder builder;
-    builder.Set("LOG_VERSION", pz::Variant(1.399999976158142))
-        .Set("DEVICE_MODEL", pz::Variant("Pixel"))
-        .Set("STORAGE", pz::Variant(1))
-        .Set("START_TIMESTAMP", pz::Variant(1700000000000ll))
-        .Set("END_TIMESTAMP", pz::Variant(1700000360000ll))
-        .Set("START_POSITION", pz::Variant(13.4, 52.5))
-        .Set("END_POSITION", pz::Variant(13.5, 52.6))
-        .Set("DATA_SOURCE_DESCRIPTION", pz::Variant("Log DS"))
-        .Set("DATA_TYPES", qortest::ListValue({pz::Variant(1), pz::Variant(12)}))
-        .Set("DATA_TYPES_DESCRIPTIONS", qortest::ListValue({pz::Variant("Position"), pz::Variant("Kamera \xc3\xa4")}))
-        .Set("SENSOR_TIMESTAMPS", qortest::ListValue({pz::Variant(1000), pz::Variant(70000)}))
-        .Set("SENSOR_OFFSETS", qortest::ListValue({pz::Variant(0), pz::Variant(4096)}))
-        .Set("UPLOADED", pz::Variant(true))
-        .Set("PROTECTED", pz::Variant(true))
-        .Set("USER_DATA_OFFSETS", qortest::ListValue({pz::Variant(17), pz::Variant(900)}))
-        .Set("ROUTE", qortest::ListValue({pz::Variant(13.4, 52.5), pz::Variant("not a point"), pz::Variant(13.6, 52.7)}))
-        .Set("SOUND_MARKS", qortest::ListValue({qortest::SoundMarkValue(1500, 13.45, 52.55)}))
-        .Set("FIRST_RECORDED_TIMESTAMP_MILLIS", pz::Variant(1700000001000ll))
-        .Set("HORIZONTAL_FOV", pz::Variant(static_cast<double>(62.5f)))
-        .Set("VERTICAL_FOV", pz::Variant(static_cast<double>(48.25f)))
-        .Set("FRAME_WIDTH", pz::Variant(1920))
-        .Set("FRAME_HEIGHT", pz::Variant(1080))
-        .Set("FRAME_RATE", pz::Variant(static_cast<double>(29.97f)))
-        .Set("FOCAL_HORIZONTAL", pz::Variant(1.5))
-        .Set("FOCAL_VERTICAL", pz::Variant(2.5))
-        .Set("FOCAL_MINIMUM", pz::Variant(0.5))
-        .Set("PHYSICAL_SENSOR_WIDTH", pz::Variant(6.25))
-        .Set("PHYSICAL_SENSOR_HEIGHT", pz::Variant(4.75))
-        .Set("MIN_EXPOSURE", pz::Variant(0.001))
-        .Set("MAX_EXPOSURE", pz::Variant(0.5))
-        .Set("MIN_ISO", pz::Variant(50.0))
-        .Set("MAX_ISO", pz::Variant(3200.0))
-        .Set("EXPOSURE_TARGET_OFFSET", pz::Variant(-0.75));
-    builder.AddUserMetadata("trip", "north loop");
+    const std::string list = std::string(kOnePosition) + R"(usermeta trip north loop
+entry-set LOG_VERSION real 1.399999976158142
+entry-set DEVICE_MODEL text Pixel
+entry-set STORAGE int 1
+entry-set START_TIMESTAMP int 1700000000000
+entry-set END_TIMESTAMP int 1700000360000
+entry-set START_POSITION pair 13.4 52.5
+entry-set END_POSITION pair 13.5 52.6
+entry-set DATA_SOURCE_DESCRIPTION text Log DS
+entry-set DATA_TYPES ints 1 12
+entry-set SENSOR_TIMESTAMPS ints 1000 70000
+entry-set SENSOR_OFFSETS ints 0 4096
+entry-set UPLOADED bool 1
+entry-set PROTECTED bool 1
+entry-set USER_DATA_OFFSETS ints 17 900
+entry-set ROUTE list pair 13.4 52.5 | text not a point | pair 13.6 52.7
+entry-set SOUND_MARKS list mark 1500 13.45 52.55
+entry-set FIRST_RECORDED_TIMESTAMP_MILLIS int 1700000001000
+entry-set HORIZONTAL_FOV real 62.5
+entry-set VERTICAL_FOV real 48.25
+entry-set FRAME_WIDTH int 1920
+entry-set FRAME_HEIGHT int 1080
+entry-set FRAME_RATE real 29.969999313354492
+entry-set FOCAL_HORIZONTAL real 1.5
+entry-set FOCAL_VERTICAL real 2.5
+entry-set FOCAL_MINIMUM real 0.5
+entry-set PHYSICAL_SENSOR_WIDTH real 6.25
+entry-set PHYSICAL_SENSOR_HEIGHT real 4.75
+entry-set MIN_EXPOSURE real 0.001
+entry-set MAX_EXPOSURE real 0.5
+entry-set MIN_ISO real 50
+entry-set MAX_ISO real 3200
+entry-set EXPOSURE_TARGET_OFFSET real -0.75
+)" + "entry-set DATA_TYPES_DESCRIPTIONS list text Position | text Kamera \xc3\xa4\n";
     TMetadata m;
-    ASSERT_TRUE(Decode(builder, m));
+    ASSERT_TRUE(DecodeWritten(list, m));
 
     // The writer's float 1.4 widened comes back as exactly that float.
     EXPECT_EQ(m.GetLogVersion(), 1.4f);
@@ -261,14 +251,14 @@ TEST_F(BinaryLogReaderTest, AbsentKeysAreAddedAsZeroAndRepeatedKeysKeepTheirLast
 
 TEST_F(BinaryLogReaderTest, PositionsThatAreNotDoublePairsReadAsTheMissingPosition)
 {
-    for (const pz::Variant& value : {pz::Variant("13.4,52.5"), pz::Variant(7), pz::Variant(13.4, 52.5, 1.0),
-                                     pz::Variant(pz::pair<double, double>(13.4, 52.5))}) {
-        RecordingFileBuilder builder;
-        builder.Set("START_POSITION", value).Set("ROUTE", qortest::ListValue({value}));
+    for (const char* value : {"text 13.4,52.5", "int 7", "triple 13.4 52.5 1.0", "pair-kind 13.4 52.5"}) {
         TMetadata m;
-        ASSERT_TRUE(Decode(builder, m)) << value.GetType();
-        EXPECT_FALSE(m.HasStartPosition()) << value.GetType();
-        EXPECT_EQ((*m.GetRoute())[0], TCoord(0.0, 0.0)) << value.GetType();
+        ASSERT_TRUE(DecodeWritten(std::string(kOnePosition) + "entry-set START_POSITION " + value + "\nentry-set ROUTE list " +
+                                      value + "\n",
+                                  m))
+            << value;
+        EXPECT_FALSE(m.HasStartPosition()) << value;
+        EXPECT_EQ((*m.GetRoute())[0], TCoord(0.0, 0.0)) << value;
     }
 }
 
@@ -322,15 +312,13 @@ TEST_F(BinaryLogReaderTest, SoundMarksAndUserMetadataTakeOnlyBinaryValues)
     char offsetOnly[12] = {};
     const int64 offset = 777;
     std::memcpy(offsetOnly, &offset, 8);
-    RecordingFileBuilder builder;
-    builder.Set("SOUND_MARKS", qortest::ListValue({qortest::SoundMarkValue(5, 1.5, 2.5), pz::Variant("5,1.5,2.5"),
-                                                   qortest::BlobValue(std::string(offsetOnly, sizeof offsetOnly)),
-                                                   qortest::BlobValue(""), pz::Variant(42)}));
-    builder.Set("USER_METADATA_KEYS", qortest::ListValue({pz::Variant("blob"), pz::Variant("text"), pz::Variant("missing"),
-                                                          pz::Variant("blob")}));
-    builder.Append("blob", qortest::BlobValue("first")).Append("text", pz::Variant("not binary")).Append("blob", qortest::BlobValue("second"));
+    const std::string list = std::string(kOnePosition) + "entry-set SOUND_MARKS list mark 5 1.5 2.5 | text 5,1.5,2.5 | blob " +
+                             qortest::HexOf(std::string(offsetOnly, sizeof offsetOnly)) + " | blob | int 42\n" +
+                             "entry-set USER_METADATA_KEYS texts blob text missing blob\n" + "entry-append blob blob " +
+                             qortest::HexOf("first") + "\nentry-append text text not binary\nentry-append blob blob " +
+                             qortest::HexOf("second") + "\n";
     TMetadata m;
-    ASSERT_TRUE(Decode(builder, m));
+    ASSERT_TRUE(DecodeWritten(list, m));
     const TSoundMarks& marks = *m.GetSoundMarks();
     ASSERT_EQ(marks.size(), 3u);
     EXPECT_EQ(marks[0].m_offset, 5);
@@ -354,12 +342,20 @@ protected:
         m_reader.reset();
         BinaryLogReaderTest::TearDown();
     }
-    void Open(const RecordingFileBuilder& builder)
+    // The recording the recording writer makes of the records, written as listed, and the raw
+    // bytes and entry statements of extra; where each record starts.
+    std::vector<uint64> Open(const std::vector<pz::shared_ptr<IData>>& records, const std::string& extra = "given\n")
     {
+        const qortest::WrittenFile written = qortest::WrittenRecordingOf(kAsGiven + extra, records);
         m_reader.reset(new BinaryLogReader);
-        m_file.Write(builder.Bytes());
-        ASSERT_TRUE(m_reader->Init(m_file.Wide(), true));
+        m_file.Write(written.m_bytes);
+        EXPECT_TRUE(m_reader->Init(m_file.Wide(), true));
+        return std::vector<uint64>(written.m_offsets.begin(), written.m_offsets.end());
     }
+    static std::string Raw(const std::string& bytes) { return "raw-record " + qortest::HexOf(bytes) + "\n"; }
+
+    // A kind the writer checks nothing of for saving, and every record in a batch of its own.
+    static constexpr const char* kAsGiven = "type 18 UserData\nmin-duration 0\nkeep-images\nas-listed\n";
     long At(uint64 offset) const { return m_reader->GetSensorsStart() + static_cast<long>(offset); }
 
     TempRecordingFile m_file;
@@ -368,12 +364,11 @@ protected:
 
 TEST_F(RecordsTest, RecordsComeBackOneAtATimeWithThePositionAfterEach)
 {
-    RecordingFileBuilder builder;
     pz::shared_ptr<Position> first = qortest::PositionRecordAt(1000, 48.1, 11.5);
     pz::shared_ptr<UserData> user = qortest::UserDataRecordAt(1500, 9, "payload");
-    builder.AddRecord(*first);
-    const uint64 second = builder.AddRecord(*user);
-    Open(builder);
+    const std::vector<uint64> offsets = Open({first, user});
+    ASSERT_EQ(offsets.size(), 2u);
+    const uint64 second = offsets[1];
     EXPECT_TRUE(m_reader->HasNext());
     pz::shared_ptr<IData> a = m_reader->GetNextData();
     ASSERT_TRUE(a);
@@ -391,10 +386,9 @@ TEST_F(RecordsTest, RecordsComeBackOneAtATimeWithThePositionAfterEach)
 TEST_F(RecordsTest, AKindThatCannotBeReadLeavesThePosition)
 {
     // The file shrinks under the reader: the kind byte of the second record is gone.
-    RecordingFileBuilder builder;
-    builder.AddRecord(*qortest::UserDataRecordAt(1000, 1, std::string(100000, 'u')));
-    const uint64 second = builder.AddRecord(*qortest::PositionRecordAt(2000));
-    Open(builder);
+    const std::vector<uint64> offsets = Open({qortest::UserDataRecordAt(1000, 1, std::string(100000, 'u')), qortest::PositionRecordAt(2000)});
+    ASSERT_EQ(offsets.size(), 2u);
+    const uint64 second = offsets[1];
     ASSERT_EQ(::truncate(m_file.Path().c_str(), At(second)), 0);
     ASSERT_TRUE(m_reader->GetNextData());
     ASSERT_EQ(m_reader->GetPosition(), At(second));
@@ -405,7 +399,7 @@ TEST_F(RecordsTest, AKindThatCannotBeReadLeavesThePosition)
 
 TEST_F(RecordsTest, AMetadataReachingTheTrailerLeavesNoRecords)
 {
-    Open(RecordingFileBuilder());
+    Open({});
     EXPECT_EQ(m_reader->GetSensorsStart(), m_reader->GetSensorsEnd());
     EXPECT_FALSE(m_reader->HasNext());
     EXPECT_FALSE(m_reader->GetNextData());
@@ -418,13 +412,8 @@ TEST_F(RecordsTest, AMetadataReachingTheTrailerLeavesNoRecords)
 TEST_F(RecordsTest, KindsWithoutRecordClassGiveEmptyAndMoveOneByte)
 {
     for (int kind : {0, 17, 19, 20, 127, 255}) {
-        RecordingFileBuilder builder;
-        builder.AddRaw(std::string(1, static_cast<char>(kind)));
-        builder.AddRecord(*qortest::PositionRecordAt(2000));
-        TempRecordingFile file;
-        file.Write(builder.Bytes());
-        BinaryLogReader reader;
-        ASSERT_TRUE(reader.Init(file.Wide(), true));
+        Open({qortest::PositionRecordAt(2000)}, Raw(std::string(1, static_cast<char>(kind))) + "given\n");
+        BinaryLogReader& reader = *m_reader;
         EXPECT_FALSE(reader.GetNextData()) << kind;
         EXPECT_EQ(reader.GetPosition(), reader.GetSensorsStart() + 1) << kind;
         // The byte after it is read as the next kind.
@@ -463,14 +452,10 @@ TEST_F(RecordsTest, ARecordWhoseLengthsRunPastTheRecordsEndsThem)
         {"no second length", std::string(1, static_cast<char>(DT_Position)) + qortest::Block(body.substr(8, firstLength)) + "12"},
     };
     for (const Case& c : cases) {
-        RecordingFileBuilder builder;
-        builder.AddRecord(*qortest::PositionRecordAt(1000));
-        const uint64 damaged = builder.Records().size();
-        builder.AddRaw(c.bytes);
-        TempRecordingFile file;
-        file.Write(builder.Bytes());
-        BinaryLogReader reader;
-        ASSERT_TRUE(reader.Init(file.Wide(), true)) << c.name;
+        pz::shared_ptr<Position> whole = qortest::PositionRecordAt(1000);
+        Open({whole}, "given\n" + Raw(c.bytes));
+        const uint64 damaged = 1 + qortest::Serialized(*whole).size();
+        BinaryLogReader& reader = *m_reader;
         ASSERT_TRUE(reader.GetNextData()) << c.name;
         EXPECT_EQ(reader.GetPosition(), reader.GetSensorsStart() + static_cast<long>(damaged)) << c.name;
         EXPECT_FALSE(reader.GetNextData()) << c.name;
@@ -481,9 +466,7 @@ TEST_F(RecordsTest, ARecordWhoseLengthsRunPastTheRecordsEndsThem)
         EXPECT_EQ(all.size(), 1u) << c.name;
     }
     // The same lengths, fitting, read as the record.
-    RecordingFileBuilder builder;
-    builder.AddRaw(withLengths(firstLength, kindLength));
-    Open(builder);
+    Open({}, Raw(withLengths(firstLength, kindLength)));
     pz::shared_ptr<IData> read = m_reader->GetNextData();
     ASSERT_TRUE(read);
     EXPECT_EQ(qortest::Serialized(*read), body);
@@ -491,15 +474,24 @@ TEST_F(RecordsTest, ARecordWhoseLengthsRunPastTheRecordsEndsThem)
 
 TEST_F(RecordsTest, CameraFramesTakeTheRecordingsCameraInformation)
 {
-    RecordingFileBuilder builder;
-    builder.Set("HORIZONTAL_FOV", pz::Variant(60.0)).Set("VERTICAL_FOV", pz::Variant(45.0));
-    builder.Set("FRAME_WIDTH", pz::Variant(640)).Set("FRAME_HEIGHT", pz::Variant(480)).Set("FRAME_RATE", pz::Variant(30.0));
-    builder.Set("FOCAL_HORIZONTAL", pz::Variant(1.25)).Set("FOCAL_VERTICAL", pz::Variant(1.5)).Set("FOCAL_MINIMUM", pz::Variant(0.75));
-    builder.Set("PHYSICAL_SENSOR_WIDTH", pz::Variant(5.5)).Set("PHYSICAL_SENSOR_HEIGHT", pz::Variant(4.5));
-    builder.Set("MIN_EXPOSURE", pz::Variant(0.002)).Set("MAX_EXPOSURE", pz::Variant(0.25));
-    builder.Set("MIN_ISO", pz::Variant(100.0)).Set("MAX_ISO", pz::Variant(1600.0)).Set("EXPOSURE_TARGET_OFFSET", pz::Variant(0.5));
-    builder.AddRecord(*qortest::CameraRecordAt(4000, 0.125, 200));
-    Open(builder);
+    // The frame's own configuration is zero but for exposure and ISO: the values come from the entries.
+    Open({qortest::CameraRecordAt(4000, 0.125, 200)}, R"(given
+entry-set HORIZONTAL_FOV real 60
+entry-set VERTICAL_FOV real 45
+entry-set FRAME_WIDTH int 640
+entry-set FRAME_HEIGHT int 480
+entry-set FRAME_RATE real 30
+entry-set FOCAL_HORIZONTAL real 1.25
+entry-set FOCAL_VERTICAL real 1.5
+entry-set FOCAL_MINIMUM real 0.75
+entry-set PHYSICAL_SENSOR_WIDTH real 5.5
+entry-set PHYSICAL_SENSOR_HEIGHT real 4.5
+entry-set MIN_EXPOSURE real 0.002
+entry-set MAX_EXPOSURE real 0.25
+entry-set MIN_ISO real 100
+entry-set MAX_ISO real 1600
+entry-set EXPOSURE_TARGET_OFFSET real 0.5
+)");
     pz::shared_ptr<IData> read = m_reader->GetNextData();
     ASSERT_TRUE(read);
     pz::shared_ptr<ICameraFrame> frame = read->CastPtr<ICameraFrame>();
@@ -529,13 +521,17 @@ TEST_F(RecordsTest, CameraFramesTakeTheRecordingsCameraInformation)
 
 class SeekTest : public RecordsTest {
 protected:
-    // Records at the given times, with the writer's index.
-    void OpenAt(std::initializer_list<long> times)
+    // Positions at the given times, as listed, with the writer's index.
+    void OpenAt(std::initializer_list<long> times, const std::string& extra = "given\n")
     {
-        RecordingFileBuilder builder;
+        m_offsets = Open(Positions(times), extra);
+    }
+    static std::vector<pz::shared_ptr<IData>> Positions(std::initializer_list<long> times)
+    {
+        std::vector<pz::shared_ptr<IData>> records;
         for (long t : times)
-            m_offsets.push_back(builder.AddRecord(*qortest::PositionRecordAt(t)));
-        Open(builder);
+            records.push_back(qortest::PositionRecordAt(t));
+        return records;
     }
     long NextTime()
     {
@@ -547,16 +543,17 @@ protected:
 
 TEST_F(SeekTest, SeeksToTheFirstRecordAtOrAfterTheTime)
 {
-    OpenAt({10000, 40000, 80000, 80000, 150000, 151000, 300000});
+    // The writer indexes a record first once its time passes the index interval.
+    OpenAt({110000, 140000, 180000, 180000, 250000, 251000, 400000});
     ASSERT_EQ(m_reader->GetMetadata()->m_sensorOffsets.size(), 4u);
     struct Case {
         long target;
         bool found;
         long record;
     } cases[] = {
-        {0, true, 10000},      {10000, true, 10000},  {10001, true, 40000},  {79999, true, 80000},
-        {80000, true, 80000},  {80001, true, 150000}, {150500, true, 151000}, {300000, true, 300000},
-        {300001, false, -1},   {9999999, false, -1},
+        {0, true, 110000},     {110000, true, 110000}, {110001, true, 140000}, {179999, true, 180000},
+        {180000, true, 180000}, {180001, true, 250000}, {250500, true, 251000}, {400000, true, 400000},
+        {400001, false, -1},   {9999999, false, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_reader->Seek(c.target), c.found) << c.target;
@@ -565,40 +562,37 @@ TEST_F(SeekTest, SeeksToTheFirstRecordAtOrAfterTheTime)
         }
     }
     // The first of two records of one time.
-    ASSERT_TRUE(m_reader->Seek(80000));
+    ASSERT_TRUE(m_reader->Seek(180000));
     EXPECT_EQ(m_reader->GetPosition(), At(m_offsets[2]));
 }
 
 TEST_F(SeekTest, TheWalkStopsAtTheFirstRecordThatIsNotCloser)
 {
-    // 300 is kept, 400 is not closer: 200 is never reached.
-    OpenAt({100, 300, 400, 200});
-    ASSERT_TRUE(m_reader->Seek(150));
-    EXPECT_EQ(NextTime(), 300);
+    // From the index entry of the first: 100300 is kept, 100400 is not closer: 100200 is never reached.
+    OpenAt({100100, 100300, 100400, 100200});
+    ASSERT_EQ(m_reader->GetMetadata()->m_sensorOffsets.size(), 1u);
+    ASSERT_TRUE(m_reader->Seek(100150));
+    EXPECT_EQ(NextTime(), 100300);
     // A closer record after a farther one replaces it.
-    OpenAt({100, 300, 200, 500});
-    ASSERT_TRUE(m_reader->Seek(150));
-    EXPECT_EQ(NextTime(), 200);
+    OpenAt({100100, 100300, 100200, 100500});
+    ASSERT_TRUE(m_reader->Seek(100150));
+    EXPECT_EQ(NextTime(), 100200);
 }
 
 TEST_F(SeekTest, TheWalkStartsAtTheIndexEntryBeforeTheTime)
 {
     // An index that claims the record at 3000 starts everything after 1000: Seek never sees 2000.
-    RecordingFileBuilder builder;
-    builder.AddRecord(*qortest::PositionRecordAt(1000));
-    builder.AddRecord(*qortest::PositionRecordAt(2000));
-    const uint64 third = builder.AddRecord(*qortest::PositionRecordAt(3000));
-    builder.Set("SENSOR_TIMESTAMPS", qortest::ListValue({pz::Variant(1000), pz::Variant(1001)}));
-    builder.Set("SENSOR_OFFSETS", qortest::ListValue({pz::Variant(0), pz::Variant(third)}));
-    Open(builder);
+    OpenAt({1000, 2000, 3000});
+    ASSERT_EQ(m_offsets.size(), 3u);
+    const uint64 third = m_offsets[2];
+    OpenAt({1000, 2000, 3000}, "given\nentry-set SENSOR_TIMESTAMPS ints 1000 1001\nentry-set SENSOR_OFFSETS ints 0 " +
+                                   std::to_string(third) + "\n");
+    ASSERT_EQ(m_offsets[2], third);
     ASSERT_TRUE(m_reader->Seek(1500));
     EXPECT_EQ(NextTime(), 3000);
     // An index offset beyond the records finds nothing.
-    RecordingFileBuilder far;
-    far.AddRecord(*qortest::PositionRecordAt(1000));
-    far.Set("SENSOR_TIMESTAMPS", qortest::ListValue({pz::Variant(0)}));
-    far.Set("SENSOR_OFFSETS", qortest::ListValue({pz::Variant(static_cast<uint64>(1) << 62)}));
-    Open(far);
+    OpenAt({1000}, "given\nentry-set SENSOR_TIMESTAMPS ints 0\nentry-set SENSOR_OFFSETS ints " +
+                       std::to_string(static_cast<uint64>(1) << 62) + "\n");
     EXPECT_FALSE(m_reader->Seek(500));
     EXPECT_FALSE(m_reader->HasNext());
 }
@@ -617,11 +611,11 @@ TEST_F(SeekTest, SensorDataIsReadFromTheStartWherEverTheReaderStands)
 
 TEST_F(RecordsTest, UserDataByOffsetKeepsTheReadingPosition)
 {
-    RecordingFileBuilder builder;
-    const uint64 position = builder.AddRecord(*qortest::PositionRecordAt(1000));
-    const uint64 user = builder.AddRecord(*qortest::UserDataRecordAt(1100, 42, "user bytes"));
-    builder.AddRecord(*qortest::PositionRecordAt(1200));
-    Open(builder);
+    const std::vector<uint64> offsets =
+        Open({qortest::PositionRecordAt(1000), qortest::UserDataRecordAt(1100, 42, "user bytes"), qortest::PositionRecordAt(1200)});
+    ASSERT_EQ(offsets.size(), 3u);
+    const uint64 position = offsets[0];
+    const uint64 user = offsets[1];
     ASSERT_EQ(Std(m_reader->GetMetadata()->GetUserDataOffsets()), (std::vector<uint64>{user}));
     ASSERT_TRUE(m_reader->GetNextData());
     const long before = m_reader->GetPosition();
@@ -631,7 +625,7 @@ TEST_F(RecordsTest, UserDataByOffsetKeepsTheReadingPosition)
     EXPECT_EQ(data->GetIdentifier(), 42u);
     EXPECT_EQ(std::string(static_cast<const char*>(data->GetBuffer().first), data->GetBuffer().second), "user bytes");
     EXPECT_EQ(m_reader->GetPosition(), before);
-    for (uint64 offset : {position, user + 1, static_cast<uint64>(builder.Records().size()), ~static_cast<uint64>(0)}) {
+    for (uint64 offset : {position, user + 1, static_cast<uint64>(m_reader->GetSensorsEnd() - m_reader->GetSensorsStart()), ~static_cast<uint64>(0)}) {
         EXPECT_FALSE(m_reader->GetUserData(offset)) << offset;
         EXPECT_EQ(m_reader->GetPosition(), before) << offset;
     }
@@ -663,7 +657,7 @@ TEST_F(BinaryLogReaderTest, KeyOffsetsLocateEntriesForInPlaceRewrites)
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("uploaded"), file.Wide()), none);
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), pz::StringW(u"/nonexistent/trip.xq")), none);
     TempRecordingFile broken;
-    broken.Write(Truncated(bytes, bytes.size() - 8) + RecordingFileBuilder::U64(~0ull));
+    broken.Write(Truncated(bytes, bytes.size() - 8) + LittleU64(~0ull));
     EXPECT_EQ(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("UPLOADED"), broken.Wide()), none);
 
     // The writer's rewrite of a flag: the entry of the same size over the old one.

@@ -18,7 +18,9 @@ namespace BinaryLogWriterKill_test {
 
 using namespace esm::datastorage;
 using qortest::KilledWriter;
-using qortest::RecordingFileBuilder;
+using qortest::LittleU64;
+using qortest::ReadFileBytes;
+using qortest::WriteFileBytes;
 using qortest::RecordsFolder;
 namespace fs = std::filesystem;
 
@@ -44,8 +46,8 @@ protected:
         if (!BinaryLogReaderUtils::IsValidMetadataFile(RecordsFolder::Wide(meta)))
             return "the metadata part does not decode";
         const std::string joined = m_folder + "/joined.xq";
-        RecordingFileBuilder::WriteFile(joined, RecordingFileBuilder::ReadFile(meta) + RecordingFileBuilder::ReadFile(sensors) +
-                                                    RecordingFileBuilder::U64(0));
+        WriteFileBytes(joined, ReadFileBytes(meta) + ReadFileBytes(sensors) +
+                                                    LittleU64(0));
         BinaryLogReader reader;
         if (!reader.Init(RecordsFolder::Wide(joined), true))
             return "the parts do not read";

@@ -30,7 +30,9 @@ namespace BinaryLogWriter_test {
 using namespace esm::datastorage;
 using namespace esm::datatypes;
 using qortest::ClockedLogWriter;
-using qortest::RecordingFileBuilder;
+using qortest::LittleU64;
+using qortest::ReadFileBytes;
+using qortest::WriteFileBytes;
 using qortest::RecordsFolder;
 namespace fs = std::filesystem;
 
@@ -91,7 +93,7 @@ protected:
             times.push_back(record.second);
         return times;
     }
-    static std::string Read(const pz::StringW& path) { return RecordingFileBuilder::ReadFile(RecordsFolder::Narrow(path)); }
+    static std::string Read(const pz::StringW& path) { return ReadFileBytes(RecordsFolder::Narrow(path)); }
     static bool Exists(const pz::StringW& path) { return fs::exists(RecordsFolder::Narrow(path)); }
 
     RecordsFolder m_folder;
@@ -220,7 +222,7 @@ TEST_F(BinaryLogWriterTest, InitNamesThePartsFromTheLocalTimeAndMakesTheFolders)
     // The first metadata part: L, then the entries of an empty recording.
     const std::string meta = Read(writer.GetMetaPath());
     ASSERT_GE(meta.size(), 8u);
-    EXPECT_EQ(meta.substr(0, 8), RecordingFileBuilder::U64(meta.size() - 8));
+    EXPECT_EQ(meta.substr(0, 8), LittleU64(meta.size() - 8));
     EXPECT_TRUE(BinaryLogReaderUtils::IsValidMetadataFile(writer.GetMetaPath()));
 
     ClockedLogWriter video;
@@ -317,7 +319,7 @@ TEST_F(BinaryLogWriterTest, TheIndexTakesARecordMoreThanAMinuteAfterTheLastIndex
         // The metadata part of each batch, its index kept encoded between batches, holds the
         // bytes of the whole metadata encoded afresh.
         const std::string entries = Encoded(writer, writer.GetMetadata());
-        EXPECT_TRUE(Read(writer.GetMetaPath()) == RecordingFileBuilder::U64(entries.size()) + entries) << t;
+        EXPECT_TRUE(Read(writer.GetMetaPath()) == LittleU64(entries.size()) + entries) << t;
     }
     EXPECT_EQ(writer.GetMetadata().m_sensorOffsets.size(), 3u);
     writer.FlushAll();
@@ -373,7 +375,7 @@ TEST_F(BinaryLogWriterTest, TheRouteKeepsAPointPerIntervalAndDistance)
         writer.m_now += 1001;
         Push(writer, qortest::PositionRecordAt(t, 52.6 + t * 1e-7, 13.4));
         const std::string entries = Encoded(writer, writer.GetMetadata());
-        EXPECT_TRUE(Read(writer.GetMetaPath()) == RecordingFileBuilder::U64(entries.size()) + entries) << t;
+        EXPECT_TRUE(Read(writer.GetMetaPath()) == LittleU64(entries.size()) + entries) << t;
     }
     Push(writer, qortest::PositionRecordAt(40000, 52.7, 13.4));
     writer.FlushAll();
@@ -528,14 +530,14 @@ TEST_F(BinaryLogWriterTest, AVideoRecordingAppendsToTheVideoAndMovesIt)
 {
     ClockedLogWriter writer;
     ASSERT_TRUE(writer.Init(Config({{1, u"Position"}}, true)));
-    RecordingFileBuilder::WriteFile(RecordsFolder::Narrow(writer.GetVideoLogPath()), "video!");
+    WriteFileBytes(RecordsFolder::Narrow(writer.GetVideoLogPath()), "video!");
     Push(writer, qortest::PositionRecordAt(1000));
     Push(writer, qortest::PositionRecordAt(40000));
     writer.FlushAll();
     EXPECT_FALSE(Exists(writer.GetVideoLogPath()));
     const std::string file = Read(writer.GetFinalLogPath());
     EXPECT_EQ(file.substr(0, 6), "video!");
-    EXPECT_EQ(file.substr(file.size() - 8), RecordingFileBuilder::U64(6));
+    EXPECT_EQ(file.substr(file.size() - 8), LittleU64(6));
     EXPECT_EQ(qortest::ReadRecording(RecordsFolder::Narrow(writer.GetFinalLogPath())).m_records.size(), 2u);
 }
 
@@ -605,17 +607,17 @@ TEST_F(BinaryLogWriterTest, CombineFilesLeavesEverythingAsItWasWithoutASensorsPa
     const std::string sensors = m_folder.Path() + "/n.sensors";
     const std::string video = m_folder.Path() + "/n.mp4";
     const std::string missing = m_folder.Path() + "/n.xq";
-    RecordingFileBuilder::WriteFile(meta, RecordingFileBuilder::U64(3) + "abc");
-    RecordingFileBuilder::WriteFile(video, "video");
+    WriteFileBytes(meta, LittleU64(3) + "abc");
+    WriteFileBytes(video, "video");
     EXPECT_FALSE(BinaryLogWriter::CombineFiles(RecordsFolder::Wide(video), RecordsFolder::Wide(meta), RecordsFolder::Wide(sensors)));
     EXPECT_FALSE(BinaryLogWriter::CombineFiles(RecordsFolder::Wide(missing), RecordsFolder::Wide(meta), RecordsFolder::Wide(sensors)));
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(video), "video");
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(meta), RecordingFileBuilder::U64(3) + "abc");
+    EXPECT_EQ(ReadFileBytes(video), "video");
+    EXPECT_EQ(ReadFileBytes(meta), LittleU64(3) + "abc");
     EXPECT_FALSE(fs::exists(missing));
 
-    RecordingFileBuilder::WriteFile(sensors, "records");
+    WriteFileBytes(sensors, "records");
     EXPECT_TRUE(BinaryLogWriter::CombineFiles(RecordsFolder::Wide(video), RecordsFolder::Wide(meta), RecordsFolder::Wide(sensors)));
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(video), "video" + RecordingFileBuilder::U64(3) + "abc" + "records" + RecordingFileBuilder::U64(5));
+    EXPECT_EQ(ReadFileBytes(video), "video" + LittleU64(3) + "abc" + "records" + LittleU64(5));
     EXPECT_FALSE(fs::exists(meta));
     EXPECT_FALSE(fs::exists(sensors));
 }
@@ -627,8 +629,8 @@ TEST_F(BinaryLogWriterTest, CombineFilesOnAFullDiskCutsTheTargetBackAndKeepsTheP
     const std::string sensors = m_folder.Path() + "/n.sensors";
     const std::string records(200000, 'r');
     const std::string video(1000, 'v');
-    RecordingFileBuilder::WriteFile(meta, RecordingFileBuilder::U64(3) + "abc");
-    RecordingFileBuilder::WriteFile(sensors, records);
+    WriteFileBytes(meta, LittleU64(3) + "abc");
+    WriteFileBytes(sensors, records);
     const struct {
         const char* name;
         bool existing; // an existing video, else a new final file
@@ -643,7 +645,7 @@ TEST_F(BinaryLogWriterTest, CombineFilesOnAFullDiskCutsTheTargetBackAndKeepsTheP
         SCOPED_TRACE(c.name);
         const std::string target = m_folder.Path() + (c.existing ? "/n.mp4" : "/n.xq");
         if (c.existing) {
-            RecordingFileBuilder::WriteFile(target, video);
+            WriteFileBytes(target, video);
         }
         bool combined = true;
         {
@@ -653,12 +655,12 @@ TEST_F(BinaryLogWriterTest, CombineFilesOnAFullDiskCutsTheTargetBackAndKeepsTheP
         }
         EXPECT_FALSE(combined);
         if (c.existing) {
-            EXPECT_TRUE(RecordingFileBuilder::ReadFile(target) == video);
+            EXPECT_TRUE(ReadFileBytes(target) == video);
         } else {
             EXPECT_FALSE(fs::exists(target));
         }
-        EXPECT_TRUE(RecordingFileBuilder::ReadFile(meta) == RecordingFileBuilder::U64(3) + "abc");
-        EXPECT_TRUE(RecordingFileBuilder::ReadFile(sensors) == records);
+        EXPECT_TRUE(ReadFileBytes(meta) == LittleU64(3) + "abc");
+        EXPECT_TRUE(ReadFileBytes(sensors) == records);
     }
 }
 
@@ -673,10 +675,10 @@ protected:
         Push(writer, qortest::PositionRecordAt(40000));
         writer.FlushAll();
         m_file = RecordsFolder::Narrow(writer.GetFinalLogPath());
-        m_bytes = RecordingFileBuilder::ReadFile(m_file);
+        m_bytes = ReadFileBytes(m_file);
         ASSERT_FALSE(m_bytes.empty());
     }
-    std::string Now() const { return RecordingFileBuilder::ReadFile(m_file); }
+    std::string Now() const { return ReadFileBytes(m_file); }
     // Made on each call: the fixture outlives the platform's heap.
     pz::StringW Path() const { return RecordsFolder::Wide(m_file); }
 
@@ -723,9 +725,9 @@ TEST_F(FinishedRecordingTest, UpdateMetadataRefusesAPartThatReachesTheTrailer)
     for (uint64 trailer : {uint64(m_bytes.size() - 8 - 8 - length + 1), uint64(m_bytes.size() - 16)}) {
         SCOPED_TRACE(trailer);
         std::string damaged = m_bytes;
-        damaged.replace(trailer, 8, RecordingFileBuilder::U64(length));
-        damaged.replace(damaged.size() - 8, 8, RecordingFileBuilder::U64(trailer));
-        RecordingFileBuilder::WriteFile(m_file, damaged);
+        damaged.replace(trailer, 8, LittleU64(length));
+        damaged.replace(damaged.size() - 8, 8, LittleU64(trailer));
+        WriteFileBytes(m_file, damaged);
         EXPECT_FALSE(writer.UpdateMetadata(metadata, Path()));
         EXPECT_TRUE(Now() == damaged);
     }
@@ -735,8 +737,8 @@ TEST_F(FinishedRecordingTest, UpdateValueForKeyRefusesAPartThatReachesTheTrailer
 {
     // The stored length runs one byte into the trailer: the entry is found, but the part is damaged.
     std::string damaged = m_bytes;
-    damaged.replace(0, 8, RecordingFileBuilder::U64(damaged.size() - 16 + 1));
-    RecordingFileBuilder::WriteFile(m_file, damaged);
+    damaged.replace(0, 8, LittleU64(damaged.size() - 16 + 1));
+    WriteFileBytes(m_file, damaged);
     ASSERT_NE(BinaryLogReaderUtils::GetOffsetOfKey(pz::StringA("PROTECTED"), Path()).first, -1);
     EXPECT_FALSE(BinaryLogWriter::UpdateValueForKey(pz::StringA("PROTECTED"), pz::Variant(true), Path()));
     EXPECT_TRUE(Now() == damaged);

@@ -4,7 +4,7 @@
 #include <EventSource/DataStorage/LogReader.h>
 
 #include <support/PlatformFixture.h>
-#include <support/RecordingFileBuilder.h>
+#include <support/RecordingFileBytes.h>
 #include <support/WrittenRecording.h>
 #include <support/RecordingRecords.h>
 #include <support/SensorRecordBytes.h>
@@ -20,7 +20,6 @@ namespace LogReader_test {
 
 using namespace esm::datastorage;
 using namespace esm::datatypes;
-using qortest::RecordingFileBuilder;
 using qortest::TempRecordingFile;
 
 // Pictures at the given offsets (ms into the video), all of one format; seeks are noted.
@@ -89,13 +88,13 @@ protected:
         m_reader.reset();
         qortest::PlatformTest::TearDown();
     }
-    // Positions at the given times.
-    static RecordingFileBuilder At(std::initializer_list<long> times)
+    // Positions at the given times, written as listed, in a recording of no kind the writer checks.
+    static std::string At(std::initializer_list<long> times)
     {
-        RecordingFileBuilder builder;
+        std::string list = "type 18 UserData\nmin-duration 0\nkeep-images\nas-listed\n";
         for (long t : times)
-            builder.AddRecord(*qortest::PositionRecordAt(t));
-        return builder;
+            list += "position " + std::to_string(t) + " 52.5 13.4\n";
+        return list;
     }
     // Positions at the given times, as the recording writer records them (in time order).
     static std::string Trip(std::initializer_list<long> times)
@@ -105,12 +104,11 @@ protected:
             list += "position " + std::to_string(t) + " 52.5 13.4\n";
         return list;
     }
-    DecodingLogReader& Open(const RecordingFileBuilder& builder, const std::string& extension = "xq")
-    {
-        return OpenBytes(builder.Bytes(), extension);
-    }
     // The recording the recording writer makes of a record list.
-    DecodingLogReader& Open(const std::string& list) { return OpenBytes(qortest::WrittenRecording(list), "xq"); }
+    DecodingLogReader& Open(const std::string& list, const std::string& extension = "xq")
+    {
+        return OpenBytes(qortest::WrittenRecording(list), extension);
+    }
     DecodingLogReader& OpenBytes(const std::string& bytes, const std::string& extension)
     {
         m_file.reset(new TempRecordingFile(extension));
@@ -145,15 +143,9 @@ TEST_F(PlaybackReaderTest, ConsecutiveRecordsOfOneTimestampFormOneSet)
 TEST_F(PlaybackReaderTest, ARecordOfUnknownKindEndsPlayback)
 {
     // It ends the set it follows; its length unknown, the next byte is read as a kind.
-    RecordingFileBuilder builder = At({100, 100});
-    builder.AddRaw(std::string(1, '\0'));
-    builder.AddRecord(*qortest::PositionRecordAt(100));
-    EXPECT_EQ(Sets(Open(builder)), (TSets{{100, 2}, {100, 1}}));
+    EXPECT_EQ(Sets(Open(At({100, 100}) + "raw-record 00\nposition 100 52.5 13.4\n")), (TSets{{100, 2}, {100, 1}}));
     // An unknown kind first in a set.
-    RecordingFileBuilder first;
-    first.AddRaw(std::string(1, '\x11'));
-    first.AddRecord(*qortest::PositionRecordAt(100));
-    EXPECT_EQ(Sets(Open(first)), TSets{});
+    EXPECT_EQ(Sets(Open(At({}) + "raw-record 11\nposition 100 52.5 13.4\n")), TSets{});
 }
 
 TEST_F(PlaybackReaderTest, SeekCountsFromTheLaterOfStartAndFirstCameraFrame)
@@ -236,25 +228,19 @@ protected:
     {
         m_video.reset();
         m_audio.reset();
-        m_builder.reset();
         PlaybackReaderTest::TearDown();
     }
-    void SetUp() override
+    // With entry statements for the finished file.
+    DecodingLogReader& OpenWith(std::vector<long> offsets, int32 rotation = 0, const std::string& entries = "")
     {
-        PlaybackReaderTest::SetUp();
-        m_builder.reset(new RecordingFileBuilder);
-        m_builder->Set("HORIZONTAL_FOV", pz::Variant(66.0));
-        m_builder->AddRecord(*qortest::PositionRecordAt(1000));
-        m_builder->AddRecord(*qortest::CameraRecordAt(2000, 0.5));
-        m_builder->AddRecord(*qortest::PositionRecordAt(2000));
-        m_builder->AddRecord(*qortest::CameraRecordAt(2040, 0.75));
-        m_builder->AddRecord(*qortest::PositionRecordAt(2040));
-        m_builder->AddRecord(*qortest::PositionRecordAt(2100));
-        m_builder->AddRecord(*qortest::PositionRecordAt(2200));
-    }
-    DecodingLogReader& OpenWith(std::vector<long> offsets, int32 rotation = 0)
-    {
-        DecodingLogReader& reader = Open(*m_builder);
+        DecodingLogReader& reader = Open(At({1000}) + R"(camera 2000 0 0 rate 0 exposure 0.5
+position 2000 52.5 13.4
+camera 2040 0 0 rate 0 exposure 0.75
+position 2040 52.5 13.4
+position 2100 52.5 13.4
+position 2200 52.5 13.4
+entry-set HORIZONTAL_FOV real 66
+)" + entries);
         m_video = pz::make_shared<FakeVideoDecoder>(std::move(offsets), rotation);
         m_audio = pz::make_shared<FakeAudioDecoder>();
         reader.SetDecoders(m_video, m_audio);
@@ -268,7 +254,6 @@ protected:
         return pz::shared_ptr<ICameraFrame>();
     }
 
-    std::unique_ptr<RecordingFileBuilder> m_builder;
     pz::shared_ptr<FakeVideoDecoder> m_video;
     pz::shared_ptr<FakeAudioDecoder> m_audio;
 };
@@ -338,15 +323,13 @@ TEST_F(VideoModeTest, SeekMovesTheVideoByTheLaterStart)
         long video;
     } cases[] = {{1000, 0, 0}, {1000, 100, 100}, {2000, 40, 40}, {2030, 0, 30}, {2030, 10, 40}};
     for (const Case& c : cases) {
-        m_builder->Set("START_TIMESTAMP", pz::Variant(c.start));
-        DecodingLogReader& reader = OpenWith({0, 40, 80, 200});
+        DecodingLogReader& reader = OpenWith({0, 40, 80, 200}, 0, "entry-set START_TIMESTAMP int " + std::to_string(c.start) + "\n");
         ASSERT_TRUE(reader.Seek(c.offset)) << c.start << " " << c.offset;
         EXPECT_EQ(m_video->m_seeks, std::vector<long>{c.video}) << c.start << " " << c.offset;
         EXPECT_EQ(m_audio->m_seeks, std::vector<long>{c.video}) << c.start << " " << c.offset;
     }
     // The video decoder's answer is the seek's; the next set starts again at a camera frame.
-    m_builder->Set("START_TIMESTAMP", pz::Variant(0));
-    DecodingLogReader& reader = OpenWith({0, 40, 80, 200});
+    DecodingLogReader& reader = OpenWith({0, 40, 80, 200}, 0, "entry-set START_TIMESTAMP int 0\n");
     ASSERT_TRUE(reader.ReadNextDataSet());
     m_video->m_seekAnswer = false;
     EXPECT_FALSE(reader.Seek(0));
@@ -368,15 +351,6 @@ TEST_F(VideoModeTest, SeekMovesTheVideoByTheLaterStart)
 // record by record: plain through playback, behind a video through the binary reader.
 TEST_F(PlaybackReaderTest, ARecordingOfEveryPartReadsBackAsWritten)
 {
-    RecordingFileBuilder builder;
-    builder.Set("START_TIMESTAMP", pz::Variant(-5)).Set("END_TIMESTAMP", pz::Variant(200000));
-    builder.Set("START_POSITION", pz::Variant(13.4, 52.5)).Set("END_POSITION", pz::Variant(13.5, 52.6));
-    builder.Set("DATA_TYPES", qortest::ListValue({pz::Variant(1), pz::Variant(12), pz::Variant(18)}));
-    builder.Set("DATA_TYPES_DESCRIPTIONS", qortest::ListValue({pz::Variant("p"), pz::Variant("c"), pz::Variant("u")}));
-    builder.Set("ROUTE", qortest::ListValue({pz::Variant(13.4, 52.5), pz::Variant(13.45, 52.55), pz::Variant(13.5, 52.6)}));
-    builder.Set("SOUND_MARKS", qortest::ListValue({qortest::SoundMarkValue(10, 13.41, 52.51), qortest::SoundMarkValue(90000, 13.49, 52.59)}));
-    builder.Set("FRAME_WIDTH", pz::Variant(4)).Set("FRAME_HEIGHT", pz::Variant(2));
-    builder.AddUserMetadata("driver", std::string("a\0b", 3)).AddUserMetadata("car", "blue");
     std::vector<pz::shared_ptr<IData>> written;
     for (long t = 1000; t < 200000; t += 25000) {
         written.push_back(qortest::PositionRecordAt(t));
@@ -385,8 +359,26 @@ TEST_F(PlaybackReaderTest, ARecordingOfEveryPartReadsBackAsWritten)
     for (const auto& sample : qortest::SensorRecordSamples())
         written.push_back(sample);
     written.push_back(qortest::UserDataRecordAt(199999, 77, "last"));
-    for (const auto& record : written)
-        builder.AddRecord(*record);
+    const std::string bytes = qortest::WrittenRecordingOf(R"(type 18 UserData
+min-duration 0
+keep-images
+as-listed
+given
+usermeta-hex driver 610062
+usermeta car blue
+entry-set START_TIMESTAMP int -5
+entry-set END_TIMESTAMP int 200000
+entry-set START_POSITION pair 13.4 52.5
+entry-set END_POSITION pair 13.5 52.6
+entry-set DATA_TYPES ints 1 12 18
+entry-set DATA_TYPES_DESCRIPTIONS texts p c u
+entry-set ROUTE pairs 13.4 52.5 13.45 52.55 13.5 52.6
+entry-set SOUND_MARKS list mark 10 13.41 52.51 | mark 90000 13.49 52.59
+entry-set FRAME_WIDTH int 4
+entry-set FRAME_HEIGHT int 2
+)",
+                                                          written)
+                                  .m_bytes;
 
     auto checkMetadata = [&](const TMetadata& m) {
         EXPECT_EQ(m.GetLogVersion(), 1.4f);
@@ -417,9 +409,9 @@ TEST_F(PlaybackReaderTest, ARecordingOfEveryPartReadsBackAsWritten)
     };
 
     // Plain: playback gives every record in file order.
-    DecodingLogReader& reader = Open(builder);
+    DecodingLogReader& reader = OpenBytes(bytes, "xq");
     checkMetadata(*reader.GetMetadata());
-    EXPECT_EQ(reader.GetMetadata()->GetLogSize(), builder.Bytes().size());
+    EXPECT_EQ(reader.GetMetadata()->GetLogSize(), bytes.size());
     std::vector<pz::shared_ptr<IData>> played;
     for (pz::shared_ptr<DataSet> set = reader.ReadNextDataSet(); set; set = reader.ReadNextDataSet())
         played.insert(played.end(), set->m_data.begin(), set->m_data.end());
@@ -428,9 +420,10 @@ TEST_F(PlaybackReaderTest, ARecordingOfEveryPartReadsBackAsWritten)
     EXPECT_EQ(reader.GetUserData(1)->GetIdentifier(), 77u);
 
     // Behind a video: the binary reader reads it the same (playback refuses it: it has frames).
-    builder.SetPrefix(std::string(3000, '\x7f'));
     TempRecordingFile video("mp4");
-    video.Write(builder.Bytes());
+    video.Write(bytes);
+    ASSERT_EQ(recordingwriter::ReshapeRecording(video.Path(), "prefix 3000 7f\n"), "");
+    ASSERT_EQ(video.Read().substr(0, 3000), std::string(3000, '\x7f'));
     BinaryLogReader binary;
     ASSERT_TRUE(binary.Init(video.Wide(), true));
     checkMetadata(*binary.GetMetadata());
@@ -444,10 +437,7 @@ TEST_F(PlaybackReaderTest, ARecordingOfEveryPartReadsBackAsWritten)
 
 TEST_F(PlaybackReaderTest, AVideoContainerWithoutCameraFramesPlaysItsRecords)
 {
-    RecordingFileBuilder builder = At({100, 200});
-    builder.AddRecord(*qortest::UserDataRecordAt(300, 5, "x"));
-    builder.SetPrefix(std::string(5000, '\0'));
-    DecodingLogReader& reader = Open(builder, "mp4");
+    DecodingLogReader& reader = Open(At({100, 200}) + "userdata 300 5 x\nprefix 5000 00\n", "mp4");
     ASSERT_TRUE(reader.Seek(0));
     EXPECT_EQ(Sets(reader), (TSets{{100, 1}, {200, 1}, {300, 1}}));
     EXPECT_EQ(reader.GetUserData(0)->GetIdentifier(), 5u);

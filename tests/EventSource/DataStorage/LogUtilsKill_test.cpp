@@ -22,7 +22,8 @@ namespace {
 namespace LogUtilsKill_test {
 
 using esm::datastorage::LogUtils;
-using qortest::RecordingFileBuilder;
+using qortest::ReadFileBytes;
+using qortest::WriteFileBytes;
 using qortest::RecordsFolder;
 namespace fs = std::filesystem;
 
@@ -35,7 +36,7 @@ protected:
         const recordingwriter::Result result = recordingwriter::WriteRecording(
             "name source\nmin-duration 0\ntype 1 Position\ntrack 0 600000 100 52.5 13.4 0.00001 0\n", m_folder.Path());
         ASSERT_TRUE(result.m_ok) << result.m_error;
-        m_source = RecordingFileBuilder::ReadFile(result.m_path);
+        m_source = ReadFileBytes(result.m_path);
         m_records = qortest::ReadRecording(result.m_path).m_records.size();
         fs::remove(result.m_path);
         ASSERT_GT(m_records, 1000u);
@@ -71,9 +72,9 @@ TEST_F(LogUtilsKillTest, ARecoveryKilledAtRandomMomentsLosesNoRecord)
     const pz::StringW folder = RecordsFolder::Wide(m_folder.Path());
     for (int round = 0; round < 20; ++round) {
         // The parts of an interrupted recording beside its video.
-        RecordingFileBuilder::WriteFile(At("x.meta"), m_source.substr(0, 8 + length));
-        RecordingFileBuilder::WriteFile(At("x.sensors"), m_source.substr(8 + length, m_source.size() - 16 - length));
-        RecordingFileBuilder::WriteFile(At("x.mp4"), std::string(5000, 'v'));
+        WriteFileBytes(At("x.meta"), m_source.substr(0, 8 + length));
+        WriteFileBytes(At("x.sensors"), m_source.substr(8 + length, m_source.size() - 16 - length));
+        WriteFileBytes(At("x.mp4"), std::string(5000, 'v'));
         RunKilled(
             [&] {
                 pz::vector<pz::StringW> recovered;
@@ -85,7 +86,7 @@ TEST_F(LogUtilsKillTest, ARecoveryKilledAtRandomMomentsLosesNoRecord)
         const qortest::ReadBackParts parts = qortest::ReadRecording(At("x.mp4"));
         ASSERT_TRUE(parts.m_ok) << round;
         EXPECT_EQ(parts.m_records.size(), m_records) << round;
-        EXPECT_EQ(RecordingFileBuilder::ReadFile(At("x.mp4")).substr(0, 5000), std::string(5000, 'v'));
+        EXPECT_EQ(ReadFileBytes(At("x.mp4")).substr(0, 5000), std::string(5000, 'v'));
         EXPECT_FALSE(fs::exists(At("x.meta")));
         EXPECT_FALSE(fs::exists(At("x.sensors")));
         fs::remove(At("x.mp4"));
@@ -97,10 +98,10 @@ TEST_F(LogUtilsKillTest, AMarkKilledAtRandomMomentsLeavesAReadableFile)
     std::mt19937 random(11);
     const pz::StringW path = RecordsFolder::Wide(At("r.xq"));
     for (int round = 0; round < 20; ++round) {
-        RecordingFileBuilder::WriteFile(At("r.xq"), m_source);
+        WriteFileBytes(At("r.xq"), m_source);
         RunKilled([&] { LogUtils::MarkProtected(path); }, static_cast<long>(random() % 2000));
         ASSERT_TRUE(LogUtils::IsValidLog(path)) << round;
-        const std::string now = RecordingFileBuilder::ReadFile(At("r.xq"));
+        const std::string now = ReadFileBytes(At("r.xq"));
         EXPECT_EQ(now.size(), m_source.size());
         EXPECT_EQ(qortest::ReadRecording(At("r.xq")).m_records.size(), m_records);
     }

@@ -21,7 +21,9 @@ namespace {
 namespace LogUtils_test {
 
 using esm::datastorage::LogUtils;
-using qortest::RecordingFileBuilder;
+using qortest::LittleU64;
+using qortest::ReadFileBytes;
+using qortest::WriteFileBytes;
 using qortest::RecordsFolder;
 namespace fs = std::filesystem;
 
@@ -48,7 +50,7 @@ protected:
 
     const std::string& Folder() const { return m_folder.Path(); }
     std::string At(const std::string& name) const { return Folder() + "/" + name; }
-    void Touch(const std::string& name, const std::string& bytes = "x") const { RecordingFileBuilder::WriteFile(At(name), bytes); }
+    void Touch(const std::string& name, const std::string& bytes = "x") const { WriteFileBytes(At(name), bytes); }
     bool Has(const std::string& name) const { return fs::exists(At(name)); }
 
     // A finished recording without video, written by the recording writer into the folder.
@@ -63,12 +65,12 @@ protected:
     // The parts of an interrupted recording, cut from a finished one: base.meta and base.sensors.
     void SplitIntoParts(const std::string& recording, const std::string& base) const
     {
-        const std::string bytes = RecordingFileBuilder::ReadFile(recording);
+        const std::string bytes = ReadFileBytes(recording);
         ASSERT_GE(bytes.size(), 16u) << recording;
         uint64_t length = 0;
         std::memcpy(&length, bytes.data(), 8);
-        RecordingFileBuilder::WriteFile(At(base + ".meta"), bytes.substr(0, 8 + length));
-        RecordingFileBuilder::WriteFile(At(base + ".sensors"), bytes.substr(8 + length, bytes.size() - 16 - length));
+        WriteFileBytes(At(base + ".meta"), bytes.substr(0, 8 + length));
+        WriteFileBytes(At(base + ".sensors"), bytes.substr(8 + length, bytes.size() - 16 - length));
     }
 
     RecordsFolder m_folder;
@@ -138,8 +140,8 @@ TEST_F(LogUtilsTest, RecoveryJoinsPartsAndDeletesOnlyWhatCannotBecomeARecording)
                              "orphan.sensors", "cut.meta.new"}) {
         EXPECT_FALSE(Has(gone)) << gone;
     }
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(At("both.xq")), "old");
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(At("both.mp4")).substr(0, 1000), video);
+    EXPECT_EQ(ReadFileBytes(At("both.xq")), "old");
+    EXPECT_EQ(ReadFileBytes(At("both.mp4")).substr(0, 1000), video);
     for (const char* joined : {"plain.xq", "both.mp4"}) {
         EXPECT_EQ(qortest::ReadRecording(At(joined)).m_records.size(), records) << joined;
     }
@@ -254,24 +256,24 @@ TEST_F(LogUtilsTest, MissingOrUnreadableFilesHaveNoMetadata)
 TEST_F(LogUtilsTest, MarksAreSetInPlaceAndSettingThemAgainChangesNothing)
 {
     const std::string path = Record("r", kTrack);
-    const std::string before = RecordingFileBuilder::ReadFile(path);
+    const std::string before = ReadFileBytes(path);
     ASSERT_TRUE(LogUtils::IsValidLog(W(path)));
     EXPECT_FALSE(LogUtils::IsProtected(W(path)));
     EXPECT_FALSE(LogUtils::IsUploaded(W(path)));
 
     ASSERT_TRUE(LogUtils::MarkProtected(W(path)));
-    const std::string protectedOnce = RecordingFileBuilder::ReadFile(path);
+    const std::string protectedOnce = ReadFileBytes(path);
     EXPECT_EQ(protectedOnce.size(), before.size());
     EXPECT_NE(protectedOnce, before);
     EXPECT_TRUE(LogUtils::IsProtected(W(path)));
     EXPECT_FALSE(LogUtils::IsUploaded(W(path)));
     ASSERT_TRUE(LogUtils::MarkProtected(W(path)));
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(path), protectedOnce);
+    EXPECT_EQ(ReadFileBytes(path), protectedOnce);
 
     ASSERT_TRUE(LogUtils::MarkUploaded(W(path)));
-    const std::string uploadedOnce = RecordingFileBuilder::ReadFile(path);
+    const std::string uploadedOnce = ReadFileBytes(path);
     ASSERT_TRUE(LogUtils::MarkUploaded(W(path)));
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(path), uploadedOnce);
+    EXPECT_EQ(ReadFileBytes(path), uploadedOnce);
     EXPECT_TRUE(LogUtils::IsUploaded(W(path)));
     EXPECT_TRUE(LogUtils::IsProtected(W(path)));
     EXPECT_EQ(qortest::ReadRecording(path).m_records, qortest::ReadRecording(At("r.xq")).m_records);
@@ -281,14 +283,14 @@ TEST_F(LogUtilsTest, VideoStartTimeIsRewrittenOnlyAtTheSameEncodedLength)
 {
     // The camera frame sets the first recorded time to 1500 (two varint bytes).
     const std::string path = Record("r", std::string(kTrack) + "type 12 CameraFrame\ncamera 1500 640 480\n");
-    const std::string before = RecordingFileBuilder::ReadFile(path);
+    const std::string before = ReadFileBytes(path);
     ASSERT_EQ(qortest::ReadRecording(path).m_metadata.m_cameraInformation.m_firstRecordedTimestamp, 1500);
 
     EXPECT_FALSE(LogUtils::SetVideoStartTimestamp(W(path), 1700000000000));
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
 
     ASSERT_TRUE(LogUtils::SetVideoStartTimestamp(W(path), 1600));
-    const std::string after = RecordingFileBuilder::ReadFile(path);
+    const std::string after = ReadFileBytes(path);
     ASSERT_EQ(after.size(), before.size());
     std::size_t first = 0;
     while (first < after.size() && after[first] == before[first])
@@ -379,7 +381,7 @@ TEST_F(LogUtilsTest, LonLatTextHasOneLinePerPosition)
     const std::string path = Record("a", "type 2 DeviceAcceleration\nposition 1000 52.5 13.4\nacceleration 1500 0 0 1\n"
                                          "position 2000 52.25 13.125\n");
     LogUtils::ExportPositionsToLonLatTxt(W(path), true);
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(At("a_lonlat.txt")), "1000,13.400000,52.500000\n2000,13.125000,52.250000\n");
+    EXPECT_EQ(ReadFileBytes(At("a_lonlat.txt")), "1000,13.400000,52.500000\n2000,13.125000,52.250000\n");
 
     const std::string none = Record("b", "acceleration 1000 0 0 1\nacceleration 1500 0 0 1\n", "type 2 DeviceAcceleration\n");
     LogUtils::ExportPositionsToLonLatTxt(W(none), true);
@@ -394,22 +396,22 @@ TEST_F(LogUtilsTest, LonLatTextHasOneLinePerPosition)
 TEST_F(LogUtilsTest, AppendingAndExtractingAreInverse)
 {
     const std::string path = Record("r", kTrack);
-    const std::string recording = RecordingFileBuilder::ReadFile(path);
+    const std::string recording = ReadFileBytes(path);
     const std::string video(1000, 'v');
     Touch("v.mp4", video);
     ASSERT_TRUE(esm::datastorage::AppendBinDataToVideo(W(At("v.mp4")), W(path), true));
-    const std::string joined = RecordingFileBuilder::ReadFile(At("v.mp4"));
+    const std::string joined = ReadFileBytes(At("v.mp4"));
     ASSERT_EQ(joined.size(), 1000 + recording.size());
     EXPECT_EQ(joined.substr(1000, recording.size() - 8), recording.substr(0, recording.size() - 8));
-    EXPECT_EQ(joined.substr(joined.size() - 8), RecordingFileBuilder::U64(1000));
+    EXPECT_EQ(joined.substr(joined.size() - 8), LittleU64(1000));
     EXPECT_TRUE(Has("r.xq"));
 
     ASSERT_TRUE(LogUtils::ExtractBinaryFromVideo(W(At("v.mp4")), W(Folder()), W("back")));
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(At("back.xq")), recording);
+    EXPECT_EQ(ReadFileBytes(At("back.xq")), recording);
     Touch("bare.mp4", video);
     ASSERT_TRUE(esm::datastorage::AppendBinDataToVideo(W(At("bare.mp4")), W(At("back.xq")), false));
     EXPECT_FALSE(Has("back.xq"));
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(At("bare.mp4")), joined);
+    EXPECT_EQ(ReadFileBytes(At("bare.mp4")), joined);
 
     EXPECT_FALSE(esm::datastorage::AppendBinDataToVideo(W(At("missing.mp4")), W(path), true));
     EXPECT_FALSE(esm::datastorage::AppendBinDataToVideo(W(At("bare.mp4")), W(At("missing.xq")), true));
@@ -430,7 +432,7 @@ TEST_F(LogUtilsTest, MergeWritesTheStartTimeOrGivesEverythingBack)
     ASSERT_TRUE(LogUtils::MergeVideoWithBinary(video, W(zero), W(At("out")), W("m"), 0));
     EXPECT_EQ(RecordsFolder::Narrow(video), At("out/m.mp4"));
     EXPECT_FALSE(Has("out/m.xq"));
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(At("out/m.mp4")).substr(0, 1000), std::string(1000, 'v'));
+    EXPECT_EQ(ReadFileBytes(At("out/m.mp4")).substr(0, 1000), std::string(1000, 'v'));
     const qortest::ReadBackParts merged = qortest::ReadRecording(At("out/m.mp4"));
     ASSERT_TRUE(merged.m_ok);
     EXPECT_EQ(merged.m_metadata.m_cameraInformation.m_firstRecordedTimestamp, 0);
@@ -447,7 +449,7 @@ TEST_F(LogUtilsTest, MergeWritesTheStartTimeOrGivesEverythingBack)
         EXPECT_FALSE(Has("out/p.mp4"));
         EXPECT_FALSE(Has("out/p.xq"));
     }
-    EXPECT_EQ(RecordingFileBuilder::ReadFile(At("v.mp4")), std::string(1000, 'v'));
+    EXPECT_EQ(ReadFileBytes(At("v.mp4")), std::string(1000, 'v'));
 
     const struct {
         std::string video, recording, folder;

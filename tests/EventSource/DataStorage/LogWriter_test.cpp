@@ -6,7 +6,7 @@
 #include <support/AssertionLines.h>
 #include <support/BinaryLogWriterFixture.h>
 #include <support/LogWriterDoubles.h>
-#include <support/RecordingFileBuilder.h>
+#include <support/RecordingFileBytes.h>
 #include <support/RecordingRecords.h>
 #include <gtest/gtest.h>
 
@@ -359,7 +359,7 @@ TEST_F(LogWriterTest, LogDurationIsTheWholeSecondsOfAReadableRecording)
     EXPECT_EQ(ILogWriter::GetLogDurationInSeconds(m_writer->GetLogPath()), 12);
 
     const std::string garbage = m_folder.Path() + "/garbage.xq";
-    qortest::RecordingFileBuilder::WriteFile(garbage, std::string(64, 'x'));
+    qortest::WriteFileBytes(garbage, std::string(64, 'x'));
     EXPECT_EQ(ILogWriter::GetLogDurationInSeconds(RecordsFolder::Wide(garbage)), 0);
     EXPECT_EQ(ILogWriter::GetLogDurationInSeconds(RecordsFolder::Wide(m_folder.Path() + "/missing.xq")), 0);
 }
@@ -480,7 +480,7 @@ TEST_F(LogWriterTest, CameraAudioSwitchHandsTheFlagOnAndMarksTheLastPosition)
     m_camera->ReportState(2);
     // A camera frame makes the video part that the finish joins the sensors onto.
     ASSERT_TRUE(m_writer->StopRecording() == ELogWriterResponse::Success);
-    qortest::RecordingFileBuilder::WriteFile(m_camera->Starts()[0].path, std::string("video"));
+    qortest::WriteFileBytes(m_camera->Starts()[0].path, std::string("video"));
     m_camera->ReportState(0);
     EXPECT_EQ(m_camera->Calls(), (std::vector<std::string>{"add", "start", "pause", "muted", "unmuted", "resume", "stop", "remove"}));
     const qortest::ReadBackParts parts = qortest::ReadRecording(FinalPath());

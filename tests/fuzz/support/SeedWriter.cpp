@@ -39,7 +39,7 @@
 #include "support/GenericCacheFiller.h"
 #include "support/PositionSamples.h"
 #include "support/SensorRecordSamples.h"
-#include "support/RecordingFileBuilder.h"
+#include "support/RecordingFileBytes.h"
 #include "support/GnssLogBytes.h"
 #include <Engine/Navigation/GPSLogGenerator.h>
 #include "support/RecordingRecords.h"
@@ -6149,79 +6149,76 @@ void CameraFrameSeeds()
 
 void RecordingSeeds()
 {
-    using qortest::RecordingFileBuilder;
-    const auto withRecords = [](RecordingFileBuilder& builder) {
+    using TRecords = std::vector<pz::shared_ptr<esm::datatypes::IData>>;
+    const std::string folder = qorfuzz::ScratchPath("recording-seeds");
+    const auto withRecords = []() {
+        TRecords records;
         for (long t = 0; t < 250000; t += 50000) {
-            builder.AddRecord(*qortest::PositionRecordAt(t));
-            builder.AddRecord(*qortest::PositionRecordAt(t));
-            builder.AddRecord(*qortest::CameraRecordAt(t + 10));
+            records.push_back(qortest::PositionRecordAt(t));
+            records.push_back(qortest::PositionRecordAt(t));
+            records.push_back(qortest::CameraRecordAt(t + 10));
         }
-        builder.AddRecord(*qortest::UserDataRecordAt(250000, 3, "user data"));
+        records.push_back(qortest::UserDataRecordAt(250000, 3, "user data"));
+        return records;
     };
-    RecordingFileBuilder whole;
-    whole.Set("START_TIMESTAMP", pz::Variant(0)).Set("END_TIMESTAMP", pz::Variant(250000));
-    whole.Set("ROUTE", qortest::ListValue({pz::Variant(13.4, 52.5), pz::Variant(13.5, 52.6)}));
-    whole.Set("SOUND_MARKS", qortest::ListValue({qortest::SoundMarkValue(10, 13.4, 52.5), pz::Variant("not a mark")}));
-    whole.AddUserMetadata("trip", "loop");
-    withRecords(whole);
+    // The records handed in as listed, in a recording of a kind the save conditions check nothing of.
+    int count = 0;
+    const auto written = [&](const std::string& list, const TRecords& records) {
+        std::size_t next = 0;
+        const recordingwriter::Result result = recordingwriter::WriteRecording(
+            "name seed" + std::to_string(++count) + "\ntype 18 UserData\nmin-duration 0\nkeep-images\nas-listed\n" + list, folder,
+            [&]() { return next < records.size() ? records[next++] : pz::shared_ptr<esm::datatypes::IData>(); });
+        if (!result.m_ok || result.m_path.empty()) {
+            Fail("a recording seed");
+            return std::string();
+        }
+        const std::string bytes = qortest::ReadFileBytes(result.m_path);
+        std::remove(result.m_path.c_str());
+        return bytes;
+    };
+    TRecords all = withRecords();
     for (const auto& record : qortest::SensorRecordSamples())
-        whole.AddRecord(*record);
-    Seed("Recording", "whole", whole.Bytes());
-    Seed("Recording", "empty", RecordingFileBuilder().Bytes());
+        all.push_back(record);
+    const std::string whole = "given\nusermeta trip loop\nentry-set START_TIMESTAMP int 0\nentry-set END_TIMESTAMP int 250000\n"
+                              "entry-set ROUTE pairs 13.4 52.5 13.5 52.6\nentry-set SOUND_MARKS list mark 10 13.4 52.5 | text not a mark\n";
+    const std::string wholeBytes = written(whole, all);
+    Seed("Recording", "whole", wholeBytes);
+    Seed("Recording", "empty", written("", {}));
+    Seed("Recording", "video prefix", written(whole + "prefix 64 42\nentry-set FIRST_RECORDED_TIMESTAMP_MILLIS int 0\n", all));
 
-    RecordingFileBuilder video = whole;
-    video.SetPrefix(std::string(64, '\x42'));
-    video.Set("FIRST_RECORDED_TIMESTAMP_MILLIS", pz::Variant(0));
-    Seed("Recording", "video prefix", video.Bytes());
-
-    const pz::Variant three = qortest::ListValue({pz::Variant(1), pz::Variant(2), pz::Variant(3)});
-    const pz::Variant two = qortest::ListValue({pz::Variant(1), pz::Variant(2)});
-    struct Shape {
+    const struct {
         const char* name;
-        const char* key;
-        pz::Variant value;
-        bool remove;
+        const char* statement;
     } shapes[] = {
-        {"types 3 descriptions 2", "DATA_TYPES", three, false},
-        {"timestamps 3 offsets 2", "SENSOR_TIMESTAMPS", three, false},
-        {"no route", "ROUTE", pz::Variant(), true},
-        {"route not a list", "ROUTE", pz::Variant(1.0, 2.0), false},
-        {"no device model", "DEVICE_MODEL", pz::Variant(), true},
-        {"start position text", "START_POSITION", pz::Variant("1,2"), false},
-        {"index beyond the records", "SENSOR_OFFSETS", qortest::ListValue({pz::Variant(1ll << 40)}), false},
+        {"types 3 descriptions 2", "entry-set DATA_TYPES ints 1 2 3"},
+        {"timestamps 3 offsets 2", "entry-set SENSOR_TIMESTAMPS ints 1 2 3\nentry-set SENSOR_OFFSETS ints 1 2"},
+        {"no route", "entry-remove ROUTE"},
+        {"route not a list", "entry-set ROUTE pair 1 2"},
+        {"no device model", "entry-remove DEVICE_MODEL"},
+        {"start position text", "entry-set START_POSITION text 1,2"},
+        {"index beyond the records", "entry-set SENSOR_OFFSETS ints 1099511627776\nentry-set SENSOR_TIMESTAMPS ints 0"},
     };
-    for (const Shape& shape : shapes) {
-        RecordingFileBuilder builder;
-        withRecords(builder);
-        builder.Set("DATA_TYPES_DESCRIPTIONS", two);
-        builder.Set("DATA_TYPES", two);
-        if (shape.remove)
-            builder.Remove(shape.key);
-        else
-            builder.Set(shape.key, shape.value);
-        if (std::string(shape.key) == "SENSOR_OFFSETS")
-            builder.Set("SENSOR_TIMESTAMPS", qortest::ListValue({pz::Variant(0)}));
-        Seed("Recording", shape.name, builder.Bytes());
+    for (const auto& shape : shapes) {
+        Seed("Recording", shape.name,
+             written(std::string("given\nentry-set DATA_TYPES_DESCRIPTIONS ints 1 2\nentry-set DATA_TYPES ints 1 2\n") + shape.statement + "\n",
+                     withRecords()));
     }
     for (int kind : {0, 17, 19, 200}) {
-        RecordingFileBuilder builder;
-        builder.AddRecord(*qortest::PositionRecordAt(1));
-        builder.AddRaw(std::string(1, static_cast<char>(kind)));
-        builder.AddRecord(*qortest::PositionRecordAt(2));
-        Seed("Recording", "unknown kind " + std::to_string(kind), builder.Bytes());
+        Seed("Recording", "unknown kind " + std::to_string(kind),
+             written("given 1\nraw-record " + qortest::HexOf(std::string(1, static_cast<char>(kind))) + "\ngiven 1\n",
+                     {qortest::PositionRecordAt(1), qortest::PositionRecordAt(2)}));
     }
     const std::string body = qortest::Serialized(*qortest::PositionRecordAt(5));
     for (int64_t length : {int64_t(1) << 40, int64_t(-1), int64_t(body.size())}) {
-        RecordingFileBuilder builder;
-        builder.AddRecord(*qortest::PositionRecordAt(4));
         std::string damaged = std::string(1, '\1') + body;
         std::memcpy(&damaged[1], &length, 8);
-        builder.AddRaw(damaged);
-        Seed("Recording", "oversized length " + std::to_string(length), builder.Bytes());
+        Seed("Recording", "oversized length " + std::to_string(length),
+             written("given\nraw-record " + qortest::HexOf(damaged) + "\n", {qortest::PositionRecordAt(4)}));
     }
-    std::string trailerOut = whole.Bytes();
+    std::string trailerOut = wholeBytes;
     const uint64_t outside = trailerOut.size();
-    std::memcpy(&trailerOut[trailerOut.size() - 8], &outside, 8);
+    if (trailerOut.size() >= 8)
+        std::memcpy(&trailerOut[trailerOut.size() - 8], &outside, 8);
     Seed("Recording", "trailer outside", trailerOut);
 }
 

@@ -408,7 +408,12 @@ void BinaryLogWriter::FlushAll()
             m_metadata.m_dataTypes.push_back(TMetadata::TDataTypeEntry(datatypes::DT_UserData, pz::StringW(u"UserData")));
         m_metadata.m_route.push_back(m_metadata.m_endPosition);
     }
-    WriteCachedData(NowUtcMs(), 0);
+    // A batch with nothing cached writes nothing: the metadata part must still take the end of
+    // the route, the user data kind and what callers added since the last batch.
+    if (m_cache.empty())
+        WriteMetadata(m_metadata);
+    else
+        WriteCachedData(NowUtcMs(), 0);
     m_sensorsFile.Close();
     if (MeetsSaveConditions()) {
         if (!m_config.m_hasVideo) {
