@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +45,26 @@ std::string AdminJson(const std::string& admin, const std::string& links,
 const char* const kRecords = R"({"name": "centre", "country": 1, "levels": [null, "B", "C", "D"]},
     {"name": "edge", "country": 2, "levels": [null, "E", null, "B"]}, {"name": "none", "country": 1})";
 constexpr uint32 kCentreRef = 1, kEdgeRef = 1 | 5 << 1, kNoneRef = 1 | 9 << 1;
+
+// Rewrites a world map file without the sections of the ids given.
+bool DropSections(const std::u16string& path, const std::vector<int>& ids)
+{
+    QFile file(QString::fromStdU16String(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray in = file.readAll();
+    file.close();
+    QByteArray out;
+    for (int at = 0; at + 5 <= in.size();) {
+        const int id = uint8(in.at(at));
+        const uint32 length = uint32(uint8(in.at(at + 1))) | uint32(uint8(in.at(at + 2))) << 8 |
+                              uint32(uint8(in.at(at + 3))) << 16 | uint32(uint8(in.at(at + 4))) << 24;
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            out += in.mid(at, 5 + int(length));
+        at += 5 + int(length);
+    }
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(out) == out.size();
+}
 
 class AdminSectionsTest : public qortest::PlatformTest {
 protected:
@@ -192,6 +216,38 @@ TEST_F(AdminSectionsTest, DescriptionsTheFormatCannotHoldAreRefused)
         std::string error;
         EXPECT_FALSE(mapwriter::BuildRoutingTree(c.json, tree, error)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// The names of links and administrative levels are read with the languages and dictionary
+// sections the writer adds for them. A world map without those sections (outside input) opens;
+// its names read as empty texts and nothing else breaks.
+TEST_F(AdminSectionsTest, NamesReadWithTheLanguagesSectionAndEmptyWithout)
+{
+    const std::string json = AdminJson(R"({"name": "r", "country": 1, "levels": ["S", null, "C"]})",
+                                       R"({"name": "a", "label": "Main Street", "admin": "r",
+                                           "signs": [{"from": "a", "text": "Wien", "spoken": "vi:n"}]})");
+    for (bool languages : {true, false}) {
+        ASSERT_TRUE(m_map.WriteJson(json)) << m_map.Error();
+        if (!languages) {
+            ASSERT_TRUE(DropSections(m_map.WorldMapPath(), {1, 3}));
+        }
+        m_reader = pz::make_shared<DBReader::CMapReader>();
+        const std::u16string world = m_map.WorldMapPath(), zones = m_map.ZoneFolder();
+        ASSERT_TRUE(m_reader->Init(world.c_str(), zones.c_str(), nullptr)) << languages;
+        DBReader::TLinkAllDataEx draw(m_reader);
+        const uint64 id = m_map.Id("a");
+        // Names, signs with their spoken forms, the road words, lanes; the administrative area alone.
+        ASSERT_GT(m_reader->ReadLinkDraw(uint32(id >> 32), uint32(id), nullptr, &draw, 0x141D, nullptr, kShared, 0), 0)
+            << languages;
+        ASSERT_EQ(draw.m_vecNames.size(), languages ? 1u : 0u);
+        if (languages) {
+            EXPECT_EQ(std::u16string(draw.m_vecNames[0].m_strName.GetString()), u"Main Street");
+        }
+        ASSERT_EQ(draw.m_ucSignsCount, 1u);
+        EXPECT_EQ(std::u16string(draw.m_arrSigns[0].m_strText.GetString()), languages ? u"Wien" : u"");
+        EXPECT_EQ(Text(kCentreRef, 0x00DE), languages ? u"[;C;;S;]" : u"[;;;;]") << languages;
+        m_reader.reset();
     }
 }
 
