@@ -1,5 +1,7 @@
 #include "AreaTiles.h"
 
+#include "AdminSections.h"
+
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/StringRecordWriter.h>
@@ -397,6 +399,8 @@ bool AreaNameSections(const QJsonObject& root, std::vector<std::pair<uint8_t, st
         for (const char* kind : {"polygons", "polylines"})
             for (const QJsonValue& av : areas.value(QLatin1String(kind)).toArray())
                 note(av.toObject().value(QLatin1String("name")));
+        for (const QJsonValue& name : TileAdminNames(tile))
+            note(name);
         for (const QJsonValue& lv : tile.value(QLatin1String("links")).toArray()) {
             note(lv.toObject().value(QLatin1String("label")));
             // A sign's text and spoken form are names too; the spoken form is decoded into a

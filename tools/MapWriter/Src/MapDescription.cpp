@@ -1,5 +1,6 @@
 #include <MapWriter/MapDescription.h>
 
+#include "AdminSections.h"
 #include "AreaTiles.h"
 
 #include <QByteArray>
@@ -122,6 +123,13 @@ bool Payload(const QJsonObject& root, const QJsonObject& s, std::vector<uint8_t>
             return false;
         }
         return WorldTilesSection(root, s, out, error);
+    }
+    if (s.contains(QLatin1String("countries"))) {
+        if (Num(s, "id", 0) != 2) {
+            error = "the country table goes in section 2";
+            return false;
+        }
+        return CountriesPayload(s, out, error);
     }
     if (s.contains(QLatin1String("hex"))) {
         if (!Hex(s.value(QLatin1String("hex")).toString(), out)) {

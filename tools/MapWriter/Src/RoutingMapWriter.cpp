@@ -7,6 +7,7 @@
 #include <MapWriter/UnifiedWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
 
+#include "AdminSections.h"
 #include "AreaTiles.h"
 
 #include <QByteArray>
@@ -149,6 +150,9 @@ struct TTileDesc {
     uint32_t level = kDetailedLevel;
     bool hasAreas = false;
     std::vector<uint8_t> names, areas;
+    // The administrative data (flag 0x20) and the references of its named records.
+    std::vector<uint8_t> admin;
+    std::map<std::string, uint32_t> adminRefs;
 };
 
 struct TZoneDesc {
@@ -226,7 +230,8 @@ private:
                 TZoneSlot slot;
                 if (!AreaTileId(column, row, tile.level, tile.tileId, error) ||
                     !ZoneSlotOf(column, row, tile.level, m_Map, m_ZoneLevel, slot, error) ||
-                    !TileAreaSections(to, column, row, tile.level, m_Map, tile.names, tile.areas, error))
+                    !TileAreaSections(to, column, row, tile.level, m_Map, tile.names, tile.areas, error) ||
+                    !TileAdminSection(to, tile.level, m_Map, tile.names, tile.admin, tile.adminRefs, error))
                     return false;
                 tile.index = slot.index;
                 tile.hasAreas = to.contains(QLatin1String("areas"));
@@ -283,6 +288,14 @@ private:
                         l.signs.push_back(sign);
                     }
                     l.adminPart = lo.value(QLatin1String("adminPart")).toInt(-1);
+                    if (lo.contains(QLatin1String("admin"))) {
+                        const auto found = tile.adminRefs.find(lo.value(QLatin1String("admin")).toString().toStdString());
+                        if (l.adminPart >= 0 || found == tile.adminRefs.end()) {
+                            error = "link " + l.name + ": admin names a record of its tile, given without an adminPart";
+                            return false;
+                        }
+                        l.adminPart = found->second;
+                    }
                     l.speed = Int(lo, "speed", 50) & 0xFF;
                     l.hasReverse = lo.contains(QLatin1String("reverseSpeed"));
                     l.reverseSpeed = Int(lo, "reverseSpeed") & 0xFF;
@@ -1344,9 +1357,11 @@ private:
                 record.id = t.tileId;
                 record.sectionFlags = t.empty || t.level != kDetailedLevel ? 0 : 0x40;
                 if (!t.empty)
-                    record.sectionFlags |= (t.names.empty() ? 0u : 0x01u) | (t.hasAreas ? 0x02u : 0u);
+                    record.sectionFlags |= (t.names.empty() ? 0u : 0x01u) | (t.hasAreas ? 0x02u : 0u) |
+                                           (t.admin.empty() ? 0u : 0x20u);
                 record.sections[0] = t.names;
                 record.sections[1] = t.areas;
+                record.sections[5] = t.admin;
                 if (record.sectionFlags & 0x40) {
                     // One z-level group of every record, then the records.
                     record.sections[6] = EncodeZLevels({{uint32_t(t.links.size()), false}});

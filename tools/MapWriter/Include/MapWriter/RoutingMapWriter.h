@@ -30,7 +30,10 @@
 // is the record's master value (its low six bits are the drawing attributes); "nameOffset" the
 // link's name offset (no names text is written), or "label" its name, written into the tile's
 // names section as the areas' names are (below); "adminPart" its administrative-part
-// reference, odd as the reader gives it back (both absent: none). "signs" lists a detailed link's
+// reference, odd as the reader gives it back, or "admin" the name of one of the tile's
+// administrative records, which a tile's "admin" list describes (both absent: none; the records
+// and the world map's country table, a section 2 of "countries", are described in
+// Src/AdminSections.h). "signs" lists a detailed link's
 // signs, each seen "from" a link of the same tile, with its colour "scheme" (0 or absent: none),
 // its "text" and optionally its "spoken" form, written into the tile's names section as labels
 // are. A detailed link's "shortcut" is
