@@ -433,6 +433,28 @@ TEST_F(LaneFlowTest, SearchTakesRouteLinksIntoTheCacheAndRemembersTheLastLaneSou
     }
 }
 
+// a northwards onto z, a link of no length at the node where b goes on north and s east; at b's
+// end c goes on and u turns east.
+TEST_F(LaneFlowTest, LinkOfNoLengthIsSkippedWithItsNode)
+{
+    Write({{"a", 3, {{0, -100}, {0, 0}}, {}, {"z"}},
+           {"z", 3, {{0, 0}, {0, 0}}, {"a"}, {"b", "s"}},
+           {"s", 3, {{0, 0}, {100, 0}}, {"z", "b"}, {}},
+           {"b", 3, {{0, 0}, {0, 100}}, {"z", "s"}, {"c", "u"}},
+           {"c", 3, {{0, 100}, {0, 200}}, {"b", "u"}, {}},
+           {"u", 3, {{0, 100}, {100, 100}}, {"b", "c"}, {}}});
+    ASSERT_EQ(Link("z")->m_points.size(), 2u);
+    Route({{"a", false}, {"z", false}, {"b", false}, {"u", false}});
+    EXPECT_TRUE(Search("a", 0.0f));
+    EXPECT_EQ(m_flow->m_nextXingSegment, 2);
+    EXPECT_NEAR(m_flow->m_nextXingDist, 200.0f, 2.0f);
+    // Ending the route, it ends the search.
+    Route({{"a", false}, {"z", false}});
+    m_flow->ResetLaneInfo();
+    EXPECT_FALSE(Search("a", 0.0f));
+    EXPECT_EQ(m_flow->m_nextXingSegment, -1);
+}
+
 // a northwards to a node with b ahead (road type, figure and end as given) and s1 to the east; t
 // goes east and u north from b's end. The route is a, b, t.
 std::vector<L> StraightOn(int aFig, int bType, int bFig, std::pair<double, double> bEnd)
