@@ -11,13 +11,17 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/System.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <new>
-#include <string_view>
+#include <string>
 #include <vector>
 
 uint64_t qor::sense::EResolution::getSize(Enum resolution)
@@ -45,6 +49,8 @@ using qor::sense::EDataType;
 
 const char* const kLowDiskSpace = "Low disk space. Record will stop.";
 
+std::string Utf8Of(const qor::String& text) { return text.getConst() ? text->ConvertToString(0, -1) : std::string(); }
+
 pz::StringW WideOf(const qor::String& text)
 {
     return text.getConst() ? pz::StringW(text->GetData(), uint32(text->GetLength())) : pz::StringW();
@@ -70,11 +76,6 @@ bool IsRecordingFile(const pz::StringW& path)
         return out;
     }();
     return lower == u"xq" || lower == u"mp4";
-}
-
-bool SamePath(const pz::StringW& a, const pz::StringW& b)
-{
-    return std::u16string_view(a.GetPtr() ? a.GetPtr() : u"") == std::u16string_view(b.GetPtr() ? b.GetPtr() : u"");
 }
 
 int ApiResultOf(ELogWriterResponse response)
@@ -563,15 +564,25 @@ int RecorderImpl::CheckRecordingAllowance()
 
 int64 RecorderImpl::DiskSpaceLogsUsed(bool includeProtected) const
 {
-    pz::FolderData listing(Folder().GetPtr());
-    listing.GetFileData(u"*");
+    // Every sample asks: the folder is read with readdir and fstatat, not through the listing
+    // object, and holds what that listing would (plain files, hidden ones left out). The
+    // protected records lie in this folder, so their names tell them.
+    std::vector<std::string> skipped;
+    if (!includeProtected)
+        for (const pz::StringW& path : m_protectedLogs)
+            skipped.emplace_back(pz::StringA(pz::Files::GetLastName(path.GetPtr())).GetString());
+    DIR* folder = ::opendir(Utf8Of(m_configuration->folder).c_str());
+    if (!folder)
+        return 0;
     int64 used = 0;
-    for (const pz::FolderData::PFileInfo& file : listing.files) {
-        if (!includeProtected && std::any_of(m_protectedLogs.begin(), m_protectedLogs.end(),
-                                             [&file](const pz::StringW& path) { return SamePath(path, file.path); }))
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat file;
+        if (entry->d_name[0] == '.' || ::fstatat(::dirfd(folder), entry->d_name, &file, 0) != 0 || !S_ISREG(file.st_mode))
             continue;
-        used += int64(file.size);
+        if (std::find(skipped.begin(), skipped.end(), entry->d_name) == skipped.end())
+            used += int64(file.st_size);
     }
+    ::closedir(folder);
     return used;
 }
 
@@ -579,9 +590,15 @@ int64 RecorderImpl::DiskSpaceAvailable(bool includeProtected) const
 {
     // The records folder's own file system: the folder may lie on another disk than the
     // application's resources (a memory card).
-    const pz::StringW folder = Folder();
     const TFreeSpace& seam = FreeSpaceSeam();
-    const int64 free = seam ? seam(folder.GetPtr()) : pz::System::FreeSpace(folder.GetPtr());
+    int64 free;
+    struct statvfs disk;
+    if (seam)
+        free = seam(Folder().GetPtr());
+    else if (::statvfs(Utf8Of(m_configuration->folder).c_str(), &disk) == 0)
+        free = int64(disk.f_bavail * disk.f_frsize);
+    else // a folder not made yet: its nearest existing ancestor's disk
+        free = pz::System::FreeSpace(Folder().GetPtr());
     const int64 cap = m_configuration->maxDiskSpaceUsage;
     if (cap == 0)
         return free;
