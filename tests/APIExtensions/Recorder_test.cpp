@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -358,6 +360,27 @@ TEST_F(RecorderTest, ARecordCutByTimeIsFollowedByTheNextWhenContinuous)
     ASSERT_EQ(events.size(), 3u);
     EXPECT_NE(events[1].substr(11), first);
     EXPECT_EQ(ReadRecording(events[1].substr(11)).m_records.size(), 1u);
+}
+
+TEST_F(RecorderTest, AStopBeforeTheNextRecordStartsEndsTheRecording)
+{
+    auto config = Config();
+    config->chunkDurationSeconds = 1;
+    RecorderImpl& recorder = Make(config);
+    ASSERT_EQ(recorder.StartRecording(), 0);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(Push());
+    // Saved, and the next record waits for the tick.
+    ASSERT_EQ(recorder.GetStatus(), ERecorderStatus::Restarting);
+    EXPECT_EQ(recorder.StopRecording(), 0);
+    EXPECT_EQ(recorder.GetStatus(), ERecorderStatus::Stopped);
+    const TEvents events = Events();
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(TEvents(events.begin() + 4, events.end()), (TEvents{"status 1", "status 0"}));
+    EXPECT_EQ(recorder.GetStatus(), ERecorderStatus::Stopped);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(recorder.StartRecording(), 0);
+    EXPECT_EQ(Events(), (TEvents{"status 2", "status 3"}));
 }
 
 TEST_F(RecorderTest, ARecordCutByTimeEndsTheRecordingWhenNotContinuous)

@@ -22,6 +22,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 uint64_t qor::sense::EResolution::getSize(Enum resolution)
@@ -279,19 +280,17 @@ void RecorderImpl::Release()
 
 pz::StringW RecorderImpl::Folder() const { return WideOf(m_configuration->folder); }
 
-double RecorderImpl::NowSeconds() const
+int64 RecorderImpl::NowMs()
 {
     const TClock& clock = ClockSeam();
-    int64 now;
-    if (clock) {
-        now = clock();
-    } else {
-        pz::Time time;
-        time.SetUniversalTime();
-        now = time.GetLongTimeStamp();
-    }
-    return double(now) / 1000.0;
+    if (clock)
+        return clock();
+    pz::Time time;
+    time.SetUniversalTime();
+    return time.GetLongTimeStamp();
 }
+
+double RecorderImpl::NowSeconds() { return double(NowMs()) / 1000.0; }
 
 bool RecorderImpl::updateStatus(ERecorderStatus status)
 {
@@ -313,6 +312,7 @@ int RecorderImpl::InternalStart()
     if (!updateStatus(ERecorderStatus::Starting))
         return -38;
     m_restartOnCameraReturn = false;
+    m_nextRecordPosted = false;
     // Held for the whole start: the application may swap the shared record's fields, not the record.
     const std::shared_ptr<qor::RecorderConfiguration> configuration = m_configuration;
     const std::vector<EDataType> kinds = KindsOf(configuration->dataTypes);
@@ -366,6 +366,8 @@ int RecorderImpl::StopRecording()
 int RecorderImpl::InternalStop(bool restart)
 {
     pz::ThreadSyncLock guard(m_statusLock);
+    // Between a saved record and the start of the next one no writer will report again.
+    const bool saved = std::exchange(m_nextRecordPosted, false);
     const std::shared_ptr<qor::RecorderConfiguration> configuration = m_configuration;
     if (configuration->userMetadataProvider) {
         std::map<qor::String, qor::DataBuffer> metadata;
@@ -384,6 +386,8 @@ int RecorderImpl::InternalStop(bool restart)
     }
     if (m_logWriter)
         m_logWriter->StopRecording();
+    if (saved)
+        updateStatus(ERecorderStatus::Stopped);
     return 0;
 }
 
@@ -431,7 +435,7 @@ int64_t RecorderImpl::AddUserData(unsigned long identifier, const qor::IDataBuff
     pz::ThreadSyncLock guard(m_statusLock);
     if (GetStatus() != ERecorderStatus::Recording)
         return 0;
-    const int64 timestamp = int64(std::llround(NowSeconds() * 1000.0));
+    const int64 timestamp = NowMs();
     // The writer writes the record later on its own thread: the record owns its copy of the bytes.
     const int size = std::max(data.GetSize(), 0);
     char* bytes = size > 0 ? new (std::nothrow) char[size_t(size)] : nullptr;
@@ -546,11 +550,16 @@ void RecorderImpl::OnLogWriterStatusChanged(ELogWriterStatus status)
         updateStatus(ERecorderStatus::Stopped);
         return;
     }
-    // Never on the writer's thread: the next record starts on the API thread.
+    // Never on the writer's thread: the next record starts on the API thread, unless a stop or
+    // another start comes first.
+    m_nextRecordPosted = true;
     const pz::weak_ptr<RecorderImpl> weak = weak_from_this();
     Post(pz::procedure<void>([weak] {
-        if (const pz::shared_ptr<RecorderImpl> recorder = weak.lock())
-            recorder->InternalStart();
+        if (const pz::shared_ptr<RecorderImpl> recorder = weak.lock()) {
+            pz::ThreadSyncLock guard(recorder->m_statusLock);
+            if (std::exchange(recorder->m_nextRecordPosted, false))
+                recorder->InternalStart();
+        }
     }));
 }
 

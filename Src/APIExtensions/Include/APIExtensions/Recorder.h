@@ -125,7 +125,9 @@ private:
     void NotifyComplete(int code, const qor::String& hint);
     pz::vector<SafeRecorderListener> CopyListeners();
     pz::StringW Folder() const;
-    double NowSeconds() const;
+    // The UTC clock.
+    static int64 NowMs();
+    static double NowSeconds();
 
     std::shared_ptr<qor::RecorderConfiguration> m_configuration;
     bool m_audioMuted = true;
@@ -142,6 +144,8 @@ private:
     // The camera interruption closed the record and nothing stopped the recorder since: only then
     // does the camera's return start a record.
     bool m_restartOnCameraReturn = false;
+    // A saved record's successor is posted and has not started yet.
+    bool m_nextRecordPosted = false;
 };
 
 } // namespace qorImpl
