@@ -295,12 +295,12 @@ TEST_F(RecorderDiskTest, CreationRecoversTheInterruptedRecordingsIntoTheFolder)
     const recordingwriter::Result source = recordingwriter::WriteRecording(
         "name cut\nmin-duration 0\ntype 1 Position\ntrack 0 5000 100 52.5 13.4 0.0001 0\n", m_records.Path() + "/src");
     ASSERT_TRUE(source.m_ok) << source.m_error;
-    const std::string bytes = qortest::RecordingFileBuilder::ReadFile(source.m_path);
+    const std::string bytes = qortest::ReadFileBytes(source.m_path);
     uint64_t length = 0;
     std::memcpy(&length, bytes.data(), 8);
     fs::create_directories(m_records.Path() + "/temp");
-    qortest::RecordingFileBuilder::WriteFile(m_records.Path() + "/temp/cut.meta", bytes.substr(0, 8 + length));
-    qortest::RecordingFileBuilder::WriteFile(m_records.Path() + "/temp/cut.sensors",
+    qortest::WriteFileBytes(m_records.Path() + "/temp/cut.meta", bytes.substr(0, 8 + length));
+    qortest::WriteFileBytes(m_records.Path() + "/temp/cut.sensors",
                                             bytes.substr(8 + length, bytes.size() - 16 - length));
     Make(Config());
     EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"cut.xq"}));

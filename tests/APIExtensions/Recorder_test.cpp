@@ -513,7 +513,7 @@ TEST_F(RecorderTest, UserDataAndMetadataAreRecordedOnlyWhileRecording)
     ASSERT_TRUE(metadata);
     ASSERT_EQ(metadata->GetUserDataOffsets().size(), 1u);
     // The user metadata entry lies in the record's metadata part.
-    const std::string bytes = qortest::RecordingFileBuilder::ReadFile(path);
+    const std::string bytes = qortest::ReadFileBytes(path);
     EXPECT_NE(bytes.find("note"), std::string::npos);
     EXPECT_NE(bytes.find("kept"), std::string::npos);
 
