@@ -1,9 +1,11 @@
+#include "support/FakeSdkServices.h"
 #include "support/FakeSdkTimerFixture.h"
 #include "support/SenseEngineDoubles.h"
 #include "support/SenseSourceDoubles.h"
 
 #include <API/Position.h>
 #include <API/Route.h>
+#include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/SenseDataSource.h>
 #include <Engine/Navigation/RouteSys.h>
@@ -648,6 +650,25 @@ TEST_F(Reopening, AFailedReopeningAnswers40AndLeavesNoListenerRegistered)
         EXPECT_EQ(m_source->GetProxyListener(), proxy) << c.what;
         EXPECT_EQ(m_source->getDataSourceType(), 1) << c.what;
     }
+}
+
+TEST_F(Reopening, TheFactoryOfRecordingsHandsOutAnOpenedSourceRegisteredWithTheService)
+{
+    qorImpl::CPositionService service;
+    auto registry = std::make_unique<qortest::ScopedRegistry>();
+    registry->Lend(registry->m_pPositionService, &service);
+    qorImpl::TDataSourcePtr made;
+    ASSERT_EQ(qorImpl::SenseDataSource::ProduceLogDS(made, String("/records/trip.xq")), 0);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(service.IsRegisteredDataSource(made.get()));
+    EXPECT_EQ(made->getDataSourceType(), 2);
+    ASSERT_TRUE(made->getPlayback().getRawPointer());
+    EXPECT_EQ(Text(made->getPlayback().getRawPointer()->getLogPath()), "/records/trip.xq");
+    EXPECT_EQ(qorImpl::SenseDataSource::ProduceLogDS(made, String("/records/trip.foo")), -40);
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(service.GetDataSources().empty());
+    m_provider.reset();
+    m_playbacksGiven.clear();
 }
 
 TEST_F(Reopening, ASourceThatNeverOpenedStaysUninitialisedWhenItsFirstOpeningFails)
