@@ -561,7 +561,9 @@ TEST_F(CandidatesListTest, HeapFaultsDuringACycleLeaveAConsistentList)
     AddLink(1, 3);
     qortest::RefusalSweep sweep;
     while (sweep.Next()) {
-        m_list->m_candidates.clear();
+        // Room for exactly twenty: the route's candidate makes the list grow.
+        m_list->m_candidates = pz::vector<Candidate>();
+        m_list->m_candidates.reserve(20);
         for (int i = 0; i < 20; ++i)
             List().push_back(Cand(1.0 + 0.01 * i, 250, 1, 300));
         {
