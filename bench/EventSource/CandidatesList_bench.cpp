@@ -1,8 +1,9 @@
 // The candidate list's cycle per position: one full UpdateCandidates (discards, deflation, the
 // adjustment terms, foot points and probabilities), UpdateAllFootpointInfo, SortMatchCandidates
 // and GetBestTrackCandidate, with 1, 5 and 20 candidates along a street of a tools/RoadNet city
-// grid (15 m/s, a position every 10 m) and along a motorway (30 m/s, every 30 m); the candidates
-// run side by side 1.5 m apart over six links ahead, seeded anew (untimed) every 600 m. The peer
+// grid (15 m/s, a position every 10 m, 200 m links) and along a motorway (30 m/s, every 30 m,
+// 400 m links); the candidates run side by side 1.5 m apart over three links, as inflation keeps
+// them, and are seeded anew (untimed) once the drive has covered half of them. The peer
 // is the candidate search alone, a lower bound of the same work: a Boost.Geometry R-tree of every
 // segment of the network queried for the segments within 50 m of each position, each scored with
 // the same ProbCalc. Heap requests per position are counted beside the times.
@@ -47,8 +48,7 @@ using TXY = bg::model::point<double, 2, bg::cs::cartesian>;
 using TBox = bg::model::box<TXY>;
 using TEntry = std::pair<TBox, uint32_t>;
 
-constexpr int kPathLinks = 6;
-constexpr double kDriveM = 600.0;
+constexpr int kPathLinks = 3;
 constexpr double kLaneM = 1.5;
 constexpr double kSearchM = 50.0;
 const auto kCar = esm::datatypes::ETransportMode_Car;
@@ -63,6 +63,8 @@ struct TScene {
     pz::shared_ptr<esm::mm::MapDataHandler> handler;
     std::vector<std::vector<uint64>> chains;
     float speed = 0, step = 0;
+    // Metres driven on each chain: the first half, so that the road ahead never runs out.
+    double drive = 0;
     std::vector<std::pair<TLatLonEx, TLatLonEx>> segments;
     std::unique_ptr<bgi::rtree<TEntry, bgi::quadratic<16>>> rtree;
     bool valid = false;
@@ -109,7 +111,7 @@ struct TCity : TScene {
                     chain.push_back(grid.map.Id("h" + std::to_string(row) + "_" + std::to_string(c + k)));
                 chains.push_back(chain);
             }
-        speed = 15, step = 10;
+        speed = 15, step = 10, drive = 300;
         valid = true;
     }
     ~TCity() { handler.reset(); }
@@ -137,7 +139,7 @@ struct TMotorway : TScene {
         BuildTree();
         for (size_t s = 0; s + kPathLinks <= all.size(); s += kPathLinks)
             chains.emplace_back(all.begin() + long(s), all.begin() + long(s + kPathLinks));
-        speed = 30, step = 30;
+        speed = 30, step = 30, drive = 600;
         valid = true;
     }
     ~TMotorway() { handler.reset(); }
@@ -165,7 +167,7 @@ struct TDrive {
         list.SetMapDataHandler(s.handler.get());
         constants = esm::mm::MapMatching::BuildProfileConstants(kCar);
     }
-    // The next chain: fresh candidates and the positions along its first 600 m.
+    // The next chain: fresh candidates and the positions along its first half.
     void Seed()
     {
         const std::vector<uint64>& chain = scene.chains[chainIndex++ % scene.chains.size()];
@@ -178,10 +180,10 @@ struct TDrive {
         base.Smooth(true);
         positions.clear();
         double along = 0, at = 25;
-        for (size_t i = 0; i + 1 < base.m_spline.size() && at < kDriveM; ++i) {
+        for (size_t i = 0; i + 1 < base.m_spline.size() && at < scene.drive; ++i) {
             const TLatLon &a = base.m_spline[i], &b = base.m_spline[i + 1];
             const double len = a.DistanceTo(b);
-            for (; at < along + len && at < kDriveM; at += scene.step) {
+            for (; at < along + len && at < scene.drive; at += scene.step) {
                 const double t = (at - along) / len;
                 // A metre or two beside the road, as fixes are.
                 const double side = 1.5 * std::sin(at / 37.0) / TLatLon::kEarthRadius;
