@@ -261,6 +261,25 @@ TEST_F(CandidatesListTest, OnlySegmentsWithinRangeAreFooted)
     EXPECT_EQ(List()[0].m_footpoint.m_linkId, ~uint64(0));
     EXPECT_NEAR(List()[0].m_footpoint.DistanceTo(At(45, 0)), 0.0, 1e-3);
     EXPECT_EQ(List()[0].m_spline.size(), 11u);
+
+    // Out of range before the first match the walk goes on; after it, it stops: the spline's
+    // return through the position (link 3) is never reached.
+    struct Case {
+        std::vector<TScenePoint> spline;
+        uint64 footLink;
+    };
+    const Case cases[] = {
+        {{{-2000, 0, 1}, {-1900, 0, 1}, {30, 0, 2}, {60, 0, 2}}, 2},
+        {{{30, 30, 2}, {60, 30, 2}, {2000, 30, 2}, {2100, 0, 3}, {30, 0, 3}, {60, 0, 3}}, 2},
+    };
+    for (const Case& k : cases) {
+        m_list->m_candidates.clear();
+        Candidate c = Cand(1.0, 45);
+        SetSpline(c, k.spline);
+        List().push_back(c);
+        m_list->SetFootpointsAndProbabilities(Raw(45));
+        EXPECT_EQ(List()[0].m_footpoint.m_linkId, k.footLink);
+    }
 }
 
 // ---- Ranking ----
@@ -440,7 +459,7 @@ TEST_F(CandidatesListTest, PartOfRouteFlagFollowsDirectionFromTheFootLink)
         bool flag;
     };
     const Case cases[] = {
-        {"along both as the route", {{0, 0, 7}, {50, 0, 1}, {150, 0, 2, false}}, 1, true},
+        {"along both as the route", {{50, 0, 1}, {150, 0, 2, false}}, 1, true},
         {"before the foot link may leave the route", {{0, 0, 7}, {50, 0, 1}, {150, 0, 2, false}}, 1, true},
         {"wrong direction on link 2", {{50, 0, 1}, {150, 0, 2, true}}, 1, false},
         {"off the route after the foot", {{50, 0, 1}, {150, 0, 9}}, 1, false},
