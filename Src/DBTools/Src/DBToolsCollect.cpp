@@ -93,6 +93,8 @@ enum class ESection { eRead, eSkip, eFailed };
 // Map matching reads the links of the tiles within this many map units of its rectangle.
 constexpr int kMMTileMargin = 700;
 constexpr uint16 kMMReadFlags = 0xC32;
+// The points and the record's size only.
+constexpr uint16 kMMShapeReadFlags = 0;
 
 // Reads the tile's links section into buffer. eSkip for a tile that is not available or has no
 // links (the caller then fails only while the input is suspended); eFailed logged.
@@ -255,25 +257,40 @@ bool CDBTools::GetMMLinksAroundPosition(
         route.ullLinkId = m_pReader->IsTileFound() ? id : dbtools::kNotAvailable;
         return true;
     };
+    // Each record is first walked for its size and points only (no country, attributes or lanes,
+    // no routing record): most links of the tiles met lie outside the square. A link that meets it
+    // is then decoded whole with the walk's flags, and its routing record read.
+    DBReader::TLinkAllDataEx shape(m_pReader);
+    uint32 shapeTile = 0, shapeOffset = 0;
     return VisitLinkTiles(
         *this, m_CollectTiles, info, kRouteRecordLine, PZ_FUNC_NAME,
         [&](uint32 tileId, uint32 offset, uint8* records) {
             sectionRecords = records;
-            return m_pReader->ReadLinkDraw(tileId, offset, records, &record, kMMReadFlags, nullptr, m_Customization,
+            shapeTile = tileId;
+            shapeOffset = offset;
+            return m_pReader->ReadLinkDraw(tileId, offset, records, &shape, kMMShapeReadFlags, nullptr, m_Customization,
                                            transport);
         },
         [&]() {
-            const uint64 id = uint64(record.m_uiTileID) << 32 | record.m_uiOffset;
+            pz::Envelope<int> box(shape.m_pPoints, uint32(shape.m_nNumPoints > 0 ? shape.m_nNumPoints : 0));
+            box.Inflate(1, 1);
+            if (!box.Intersect(info.m_SearchRect))
+                return true;
+            const uint64 id = uint64(shape.m_uiTileID) << 32 | shape.m_uiOffset;
+            if (visited.find(id) != visited.end())
+                return true;
+            if (m_pReader->ReadLinkDraw(shapeTile, shapeOffset, sectionRecords, &record, kMMReadFlags, nullptr,
+                                        m_Customization, transport) <= 0) {
+                LogRecord(kRouteRecordLine, PZ_FUNC_NAME, shapeOffset, shapeTile);
+                return false;
+            }
             if (!readRoute(id)) {
                 pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
                     .LogA("<%s><%s> Route record at offset %llu could not be read! ", "DBTools", PZ_FUNC_NAME,
                           (unsigned long long)id);
                 return false;
             }
-            pz::Envelope<int> box(record.m_pPoints, uint32(record.m_nNumPoints > 0 ? record.m_nNumPoints : 0));
-            box.Inflate(1, 1);
-            if (!box.Intersect(info.m_SearchRect) || !visited.insert(id).second)
-                return true;
+            visited.insert(id);
             return callback((unsigned long)id, &record, &route);
         });
 }
