@@ -4,12 +4,13 @@
 // (latency); against a Boost.Geometry R-tree (quadratic, 16 per node) over the boxes of the same
 // segments held in memory, queried with the same rectangles.
 //
-// Ratios are ours / peer in real time (about 40 for the collection, 200 to 400 for map matching
-// on one machine). The links section has no spatial index: both calls decode every record of
-// every tile they visit (routing block, road attributes, points), where the tree only compares
-// boxes; map matching also decodes each link's routing record (from the section already read)
-// before its box is tested, and visits the tiles of a rectangle grown by 700 map units, so at
-// 50 m it still decodes the whole tile for its 220 links.
+// Ratios are ours / peer in real time (about 40 for the collection on one machine). The links
+// section has no spatial index: the collection decodes every record of every tile it visits
+// (routing block, road attributes, points), where the tree only compares boxes. Map matching
+// walks each record for its size and points only, keeps those boxes for the tile's next walk
+// (the same section bytes), and decodes whole, with its routing record, only a link whose box
+// meets the square: on a loaded machine (load 11) 50 m took 52.6 us against 241 us before (220
+// links), 100 m 168 us against 258 us (736 links, whose whole decoding is most of it).
 #include "support/BenchMain.h"
 
 #include <DBReader/LinkAllData.h>

@@ -12,13 +12,17 @@
 // - Walk/toolbox/<r>m: the toolbox's walk alone (GetMMLinksAroundPosition, nothing built).
 // Times in microseconds; the closing table gives ours over SQLite's (target at 500 m: at most 2).
 //
-// One run on a shared machine (medians of 5 repetitions): GetLink hit 0.027 us, miss 3.16 us
-// (SQLite's blob by id 0.47 us); around a position at 100 m ours 50.6 us, SQLite 6.3 us (7.1
-// links against our 5.5: its square is in degrees, the toolbox's in its metric frame); at 500 m
-// ours 208 us [207-209], SQLite 33.7 us [33.5-37.7], ratio 6.2 [5.5-6.2]. The walk alone takes
-// 85.7 us at 500 m (2.5 times SQLite's whole query): it decodes every link record and routing
-// record of the tiles that meet the square. Before the walk's links took the shapes of their
-// connections from the walk, ours was 372 us at 500 m (ratio 10.9).
+// One run on a shared machine (load 16 to 12, medians of 5 repetitions, each within 4 % cv):
+// GetLink hit 0.026 us, miss 3.12 us (SQLite's blob by id 0.44 us); around a position at 100 m
+// ours 22.6 us, SQLite 6.1 us (7.1 links against our 5.5: its square is in degrees, the
+// toolbox's in its metric frame), ratio 3.7; at 500 m ours 138 us, SQLite 34.5 us, ratio 4.0.
+// The walk alone takes 12.6 us at 100 m and 34.2 us at 500 m: it walks each record for its size
+// and box only once per tile content (the boxes are kept for the tile's next walk) and decodes
+// whole only the links whose box meets the square; the rest of ours is building the links and
+// ordering their connections (a connected link outside the square is read with its names, once
+// per walk). Before, the walk decoded every link and routing record of the tiles that meet the
+// square and each list measured every connected shape again: 51.6 us at 100 m (ratio 8.5) and
+// 217 us at 500 m (ratio 6.1) in the same run, the walk alone 41.0 and 97.0 us.
 #include "support/BenchMain.h"
 
 #include <EventSource/MapMatching/MapDataHandler.h>

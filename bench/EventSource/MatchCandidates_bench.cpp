@@ -14,7 +14,7 @@
 #include <RoadNet/RoutingDescription.h>
 
 #include "support/BenchMain.h"
-#include "support/CustomizationToolbox.h"
+#include "support/RoadNetGridMap.h"
 #include "support/RouteObjectBuilder.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -218,14 +218,8 @@ struct TGrid {
         roadnet::TGridOptions o;
         o.rows = o.columns = 100;
         o.unified = false;
-        net = roadnet::Grid(o).Network();
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(net, error);
-        if (json.empty() || !map.OpenJson(json) || !toolbox.Open(map.Reader())) {
-            std::fprintf(stderr, "grid: %s %s\n", error.c_str(), map.Error().c_str());
+        if (!roads.Open(o, "grid"))
             return;
-        }
-        handler = esm::mm::MapDataHandler::BuildMapDataHandler(toolbox.m_pTools);
         graph.reset(new TGraph(net.nodes.size()));
         for (uint32_t i = 0; i < net.links.size(); ++i) {
             const roadnet::TLink& l = net.links[i];
@@ -239,17 +233,10 @@ struct TGrid {
         colour.assign(net.nodes.size(), boost::white_color);
         valid = handler != nullptr;
     }
-    ~TGrid()
-    {
-        handler.reset();
-        toolbox.Close();
-        map.Close();
-    }
-
-    roadnet::TNetwork net;
-    qortest::RoutingMapTree map;
-    qortest::CustomizationToolbox toolbox;
-    pz::shared_ptr<esm::mm::MapDataHandler> handler;
+    qortest::RoadNetGridMap roads;
+    roadnet::TNetwork& net = roads.net;
+    qortest::RoutingMapTree& map = roads.map;
+    pz::shared_ptr<esm::mm::MapDataHandler>& handler = roads.handler;
     std::unique_ptr<TGraph> graph;
     std::unordered_map<uint64, uint32_t> index;
     std::vector<double> distance;

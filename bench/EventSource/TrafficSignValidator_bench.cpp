@@ -11,12 +11,13 @@
 // Times in microseconds (the smoother's in nanoseconds); the closing table gives ours over GEOS's
 // for the sign (target at most 3).
 //
-// One run on a shared machine (medians of 5 repetitions, spread under 2 % apart from one outlier
-// of ours): the sign ours 103 us [101-124], GEOS 5.95 us [5.87-6.44], ratio 17.4 [15.7-21.2]; the
-// read of the 26.7 links within 250 m alone 97.4 us, so the verdict itself is about 2 % of ours.
-// The target is missed by the map data handler's walk: it decodes every link and routing record of
-// the tiles that meet the square and builds each link whole (bench_map_data_handler), where the
-// trees hold the shapes in memory. The smoother: 17.9 ns a sample.
+// One run on a shared machine (load 11, medians of 5 repetitions): the sign ours 48.9 us, GEOS
+// 6.03 us, ratio 8.1 (before the map data handler's walk kept the tiles' record boxes and ordered
+// connections once per walk: 101 us, ratio 16.4, in the same run); the read of the 26.7 links
+// within 250 m alone 46.8 us (98.8 us before), so the verdict itself is about 4 % of ours. The
+// target is still missed by building the links around the sign: each of them whole (shape,
+// connections ordered through the shapes of their neighbours, lanes), where the trees hold the
+// shapes in memory. The smoother: 19.1 ns a sample.
 #include "support/BenchMain.h"
 
 #include <EventSource/MapMatching/MapDataHandler.h>

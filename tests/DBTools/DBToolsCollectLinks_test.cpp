@@ -652,5 +652,48 @@ TEST_F(MMLinksTest, RefusedRoutingRecordLogsTheIdLine)
     EXPECT_EQ(errors.back(), "Route record at offset " + std::to_string(Expected()[0]) + " could not be read!");
 }
 
+// A tile whose links section changes between two walks of one toolbox, its size and tile record
+// the same: the second walk finds the link where it lies now.
+TEST_F(MMLinksTest, ATileRewrittenBetweenWalksIsWalkedAnew)
+{
+    PutTwo();
+    // Points decode as offsets east and south of the first record's first point at (10, 10).
+    const auto at = [&](int32_t x, int32_t y) { return pz::Vec2<int>(m_First[0].x + x - 10, m_First[0].y - (y - 10)); };
+    const auto link = [](std::vector<std::pair<int32_t, int32_t>> points) {
+        mapwriter::TDetailedLinkDesc d;
+        d.route = qortest::PlainRoute();
+        d.route.kind = 2;
+        d.points = points;
+        return mapwriter::EncodeDetailedLink(d, nullptr);
+    };
+    // The records as PutTwo wrote them; the near one moved east, where it keeps its size.
+    const Bytes near = link({{10, 10}, {20, 12}}), far = link({{9000, 9000}, {9100, 9050}});
+    const Bytes moved = link({{120, 10}, {130, 12}});
+    ASSERT_EQ(moved.size(), near.size());
+    // A metre about the moved link keeps clear of where it was.
+    pz::Envelope<int> rect;
+    m_pTools->SetSearchRect(at(120, 10), int(std::lround(1.0 / m_pReader->MapBaseValues()->MAP_FACTOR)), true, rect);
+    ASSERT_LT(at(20, 12).x + 1, rect.left);
+    std::vector<TMM> seen;
+    ASSERT_TRUE(Around(at(120, 10), 1, seen));
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(Around(at(10, 10), 1, seen));
+    ASSERT_EQ(seen.size(), 1u);
+    // The records change places in a section of the same size.
+    Bytes section = {0x08};
+    section.insert(section.end(), far.begin(), far.end());
+    section.insert(section.end(), moved.begin(), moved.end());
+    ASSERT_TRUE(m_pTile->Put(section));
+    for (int pass = 0; pass < 2; ++pass) {
+        seen.clear();
+        ASSERT_TRUE(Around(at(120, 10), 1, seen)) << pass;
+        ASSERT_EQ(seen.size(), 1u) << pass;
+        EXPECT_EQ(seen[0].id, uint64(Tile()) << 32 | far.size()) << pass;
+        seen.clear();
+        ASSERT_TRUE(Around(at(10, 10), 1, seen)) << pass;
+        EXPECT_TRUE(seen.empty()) << pass;
+    }
+}
+
 } // namespace DBToolsCollectLinks_test
 } // namespace

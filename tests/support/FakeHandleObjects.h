@@ -100,7 +100,20 @@ public:
 class FakeRecorder : public qor::IRecorder, public LiveCount<FakeRecorder> {
 public:
     explicit FakeRecorder(std::shared_ptr<qor::RecorderConfiguration> config) : m_pConfig(std::move(config)) {}
+    void StartAudioRecording() override {}
+    void StopAudioRecording() override {}
+    bool IsAudioRecording() override { return false; }
+    int StartRecording() override { return -4; }
+    int StopRecording() override { return 0; }
+    int SetConfiguration(std::shared_ptr<qor::RecorderConfiguration>) override { return -4; }
+    std::shared_ptr<qor::RecorderConfiguration> GetConfiguration() const override { return m_pConfig; }
+    int AddListener(qor::Listener<qor::IProgressListener>) override { return -4; }
+    int RemoveListener(qor::Listener<qor::IProgressListener>) override { return -11; }
+    qor::ERecorderStatus GetStatus() override { return qor::ERecorderStatus::Stopped; }
+    int64_t AddUserData(unsigned long, const qor::IDataBuffer&) override { return 0; }
+    void AddUserMetadata(const qor::IString&, const qor::IDataBuffer&) override {}
     void Release() override { delete this; }
+    int64_t DiskSpaceUsedPerSecond() const override { return 0; }
     std::shared_ptr<qor::RecorderConfiguration> m_pConfig;
 };
 

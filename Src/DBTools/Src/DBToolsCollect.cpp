@@ -12,13 +12,14 @@
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
 #include <Platform/IO/Log.h>
-#include <Platform/STL/stl_set.h>
+#include <Platform/STL/stl_algo.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "LinkIds.h"
+#include "MMTileShapes.h"
 #include "SearchRadius.h"
 #include "TileLinks.h"
 #include "WholeSection.h"
@@ -93,6 +94,8 @@ enum class ESection { eRead, eSkip, eFailed };
 // Map matching reads the links of the tiles within this many map units of its rectangle.
 constexpr int kMMTileMargin = 700;
 constexpr uint16 kMMReadFlags = 0xC32;
+// The points and the record's size only.
+constexpr uint16 kMMShapeReadFlags = 0;
 
 // Reads the tile's links section into buffer. eSkip for a tile that is not available or has no
 // links (the caller then fails only while the input is suspended); eFailed logged.
@@ -108,13 +111,15 @@ const DBReader::TTileData* FoundTile(CDBTools& tools, uint32 tileId)
 }
 
 ESection ReadLinksSection(CDBTools& tools, uint32 tileId, DBReader::TBufferPtr& buffer, TLinksSection& out,
-                          const char* recordLine, const char* function)
+                          const char* recordLine, const char* function, DBReader::TTileData* tileOut = nullptr)
 {
     const DBReader::TTileData* tile = FoundTile(tools, tileId);
     if (!tile || !tile->HasSection(DBReader::eTileSectionLinks))
         return ESection::eSkip;
     // The header names the records area: keep what GetTile gave before the read reuses its cache.
     const DBReader::TTileData held = *tile;
+    if (tileOut)
+        *tileOut = held;
     const uint32 size = held.m_SectionSize[DBReader::eTileSectionLinks];
     if (!buffer.Allocate(size ? size : 1))
         return ESection::eFailed;
@@ -236,7 +241,8 @@ bool CDBTools::GetMMLinksAroundPosition(
                          m_CollectTiles.end());
     DBReader::TLinkAllDataEx record(m_pReader);
     DBReader::TLinkRoutingDataEx route(m_pReader);
-    pz::set<uint64> visited;
+    // Ascending: a link is handed on once even where a tile comes twice.
+    pz::vector<uint64> visited;
     // Detailed tiles are the unified level only without a level shift; their routing records are
     // then looked up by id, else decoded from the section already read.
     const bool unified = values->UF_LEVEL_SHIFT == 0 && values->UF_ID_SELECTOR != 0;
@@ -255,27 +261,79 @@ bool CDBTools::GetMMLinksAroundPosition(
         route.ullLinkId = m_pReader->IsTileFound() ? id : dbtools::kNotAvailable;
         return true;
     };
-    return VisitLinkTiles(
-        *this, m_CollectTiles, info, kRouteRecordLine, PZ_FUNC_NAME,
-        [&](uint32 tileId, uint32 offset, uint8* records) {
-            sectionRecords = records;
-            return m_pReader->ReadLinkDraw(tileId, offset, records, &record, kMMReadFlags, nullptr, m_Customization,
-                                           transport);
-        },
-        [&]() {
-            const uint64 id = uint64(record.m_uiTileID) << 32 | record.m_uiOffset;
-            if (!readRoute(id)) {
-                pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
-                    .LogA("<%s><%s> Route record at offset %llu could not be read! ", "DBTools", PZ_FUNC_NAME,
-                          (unsigned long long)id);
+    // A link whose box (grown by one map unit) meets the square is decoded whole with the walk's
+    // flags, its routing record read, and handed on.
+    const auto visit = [&](uint32 tileId, uint32 offset, const pz::Envelope<int>& box) {
+        if (!box.Intersect(info.m_SearchRect))
+            return true;
+        const uint64 id = uint64(tileId) << 32 | offset;
+        const auto at = pz::lower_bound(visited.begin(), visited.end(), id);
+        if (at != visited.end() && *at == id)
+            return true;
+        if (m_pReader->ReadLinkDraw(tileId, offset, sectionRecords, &record, kMMReadFlags, nullptr, m_Customization,
+                                    transport) <= 0) {
+            LogRecord(kRouteRecordLine, PZ_FUNC_NAME, offset, tileId);
+            return false;
+        }
+        if (!readRoute(id)) {
+            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+                .LogA("<%s><%s> Route record at offset %llu could not be read! ", "DBTools", PZ_FUNC_NAME,
+                      (unsigned long long)id);
+            return false;
+        }
+        visited.insert(at, id);
+        return callback((unsigned long)id, &record, &route);
+    };
+    // Most links of the tiles met lie outside the square: each record is first walked for its size
+    // and points only (no country, attributes or lanes, no routing record), and what that gives is
+    // kept for the tile's next walk.
+    if (!m_MMTileShapes)
+        m_MMTileShapes = pz::make_shared<dbtools::CMMTileShapes>();
+    DBReader::TLinkAllDataEx shape(m_pReader);
+    pz::vector<dbtools::CMMTileShapes::TRecord> walked;
+    DBReader::TBufferPtr buffer(GetReaderPtr());
+    for (const uint32 tileId : m_CollectTiles) {
+        TLinksSection section;
+        DBReader::TTileData held;
+        const ESection got = ReadLinksSection(*this, tileId, buffer, section, kRouteRecordLine, PZ_FUNC_NAME, &held);
+        if (got == ESection::eFailed)
+            return false;
+        if (got == ESection::eSkip) {
+            if (m_pReader->IsIOSuspended())
+                return false;
+            continue;
+        }
+        info.m_TileId = tileId;
+        sectionRecords = section.records;
+        if (const pz::vector<dbtools::CMMTileShapes::TRecord>* kept =
+                m_MMTileShapes ? m_MMTileShapes->Find(m_pReader, held, section.records, section.bytes) : nullptr) {
+            for (const dbtools::CMMTileShapes::TRecord& r : *kept)
+                if (!visit(tileId, r.offset, r.box))
+                    return false;
+            continue;
+        }
+        walked.clear();
+        uint32 offset = 0;
+        for (uint32 i = 0; i < section.count; ++i) {
+            const int size = offset < section.bytes
+                                 ? m_pReader->ReadLinkDraw(tileId, offset, section.records, &shape, kMMShapeReadFlags,
+                                                           nullptr, m_Customization, transport)
+                                 : -1;
+            if (size <= 0) {
+                LogRecord(kRouteRecordLine, PZ_FUNC_NAME, offset, tileId);
                 return false;
             }
-            pz::Envelope<int> box(record.m_pPoints, uint32(record.m_nNumPoints > 0 ? record.m_nNumPoints : 0));
+            pz::Envelope<int> box(shape.m_pPoints, uint32(shape.m_nNumPoints > 0 ? shape.m_nNumPoints : 0));
             box.Inflate(1, 1);
-            if (!box.Intersect(info.m_SearchRect) || !visited.insert(id).second)
-                return true;
-            return callback((unsigned long)id, &record, &route);
-        });
+            walked.push_back(dbtools::CMMTileShapes::TRecord{offset, box});
+            if (!visit(tileId, offset, box))
+                return false;
+            offset += uint32(size);
+        }
+        if (m_MMTileShapes && walked.size() == section.count)
+            m_MMTileShapes->Keep(m_pReader, held, section.records, section.bytes, walked);
+    }
+    return true;
 }
 
 namespace dbtools {

@@ -1,8 +1,10 @@
 // The encyclopaedia client: cleaning a 100 KB extract answer against libpcre2 doing the same
-// reference-mark removal and the same replacements on a std::string; and the whole chain (search,
-// language links, extract of 2 KB, the two image lists) over a loopback HTTPS MediaWiki against
-// libcurl's easy interface fetching the same five URLs in sequence on one handle. The summary
-// gives each pair's ratio.
+// reference-mark removal and the same replacements on a std::string; and the whole chain over a
+// loopback HTTPS MediaWiki (search, language links, then the extract of 2 KB beside the image lists
+// of the two kept editions) against libcurl fetching the same five URLs in the same order: the first
+// two in sequence, the last three at once through its multi interface, each on a handle kept across
+// chains so that connections are reused as the engine's pool reuses them. The summary gives each
+// pair's ratio.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "../../../Src/Platform/Src/Internet/Impl/CurlHttpEngine.h"
 #include "Platform/IO/FileTestUtil.h"
@@ -136,50 +138,90 @@ void CleanEngine(benchmark::State& state)
 qortest::LoopbackWiki* g_pWiki = nullptr;
 std::string* g_pCaFile = nullptr;
 
-const char* const kUrls[] = {
+const char* const kSequentialUrls[] = {
     "https://en.wiki.test/w/api.php?action=query&generator=search&prop=coordinates&origin=*&format=json"
     "&formatversion=2&gsrsearch=Eiffel%20Tower&gsrlimit=10",
     "https://en.wiki.test/w/api.php?action=query&prop=langlinks&lllimit=max&llprop=url&origin=*&format=json"
     "&formatversion=2&redirects&titles=Eiffel%20Tower",
+};
+const char* const kParallelUrls[] = {
     "https://de.wiki.test/w/api.php?action=query&prop=extracts&exintro&explaintext&origin=*&format=json"
     "&formatversion=2&redirects&titles=Eiffelturm",
     "https://de.wiki.test/w/api.php?action=query&generator=images&gimlimit=500&prop=imageinfo"
-    "&iiprop=url|extmetadata&iiextmetadatafilter=ImageDescription&origin=*&format=json&redirects&formatversion=2"
-    "&&utf8&titles=Eiffelturm",
+    "&iiprop=url|extmetadata&iiextmetadatafilter=ImageDescription&origin=*&format=json&redirects"
+    "&formatversion=2&&utf8&titles=Eiffelturm",
     "https://en.wiki.test/w/api.php?action=query&generator=images&gimlimit=500&prop=imageinfo"
-    "&iiprop=url|extmetadata&iiextmetadatafilter=ImageDescription&origin=*&format=json&redirects&formatversion=2"
-    "&&utf8&titles=Eiffel_Tower",
+    "&iiprop=url|extmetadata&iiextmetadatafilter=ImageDescription&origin=*&format=json&redirects"
+    "&formatversion=2&&utf8&titles=Eiffel_Tower",
 };
 
 size_t Drop(char*, size_t size, size_t count, void*) { return size * count; }
 
+bool Answered(CURL* curl)
+{
+    long status = 0;
+    return curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+}
+
 void ChainLibcurl(benchmark::State& state)
 {
-    CURL* curl = curl_easy_init();
     const std::string port = std::to_string(g_pWiki->Server().Port());
     curl_slist* connect = nullptr;
     connect = curl_slist_append(connect, ("en.wiki.test::127.0.0.1:" + port).c_str());
     connect = curl_slist_append(connect, ("de.wiki.test::127.0.0.1:" + port).c_str());
     curl_slist* headers = curl_slist_append(nullptr, "User-Agent: Mozilla/5.0 (Linux;) Chrome/91.0.4472.124");
-    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect);
-    curl_easy_setopt(curl, CURLOPT_CAINFO, g_pCaFile->c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Drop);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    CURLSH* share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    CURL* handles[3];
+    for (CURL*& curl : handles) {
+        curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect);
+        curl_easy_setopt(curl, CURLOPT_CAINFO, g_pCaFile->c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Drop);
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(curl, CURLOPT_SHARE, share);
+    }
+    CURLM* multi = curl_multi_init();
     for (auto _ : state) {
-        for (const char* url : kUrls) {
-            curl_easy_setopt(curl, CURLOPT_URL, url);
-            long status = 0;
-            if (curl_easy_perform(curl) != CURLE_OK ||
-                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
-                state.SkipWithError("libcurl GET failed");
+        bool failed = false;
+        for (const char* url : kSequentialUrls) {
+            curl_easy_setopt(handles[0], CURLOPT_URL, url);
+            if (curl_easy_perform(handles[0]) != CURLE_OK || !Answered(handles[0])) {
+                failed = true;
                 break;
             }
         }
+        if (!failed) {
+            for (int i = 0; i < 3; ++i) {
+                curl_easy_setopt(handles[i], CURLOPT_URL, kParallelUrls[i]);
+                curl_multi_add_handle(multi, handles[i]);
+            }
+            int running = 3;
+            while (running > 0) {
+                if (curl_multi_perform(multi, &running) != CURLM_OK)
+                    break;
+                if (running > 0)
+                    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            }
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE && (message->data.result != CURLE_OK || !Answered(message->easy_handle)))
+                    failed = true;
+            for (CURL* curl : handles)
+                curl_multi_remove_handle(multi, curl);
+        }
+        if (failed) {
+            state.SkipWithError("libcurl GET failed");
+            break;
+        }
     }
+    curl_multi_cleanup(multi);
+    for (CURL* curl : handles)
+        curl_easy_cleanup(curl);
+    curl_share_cleanup(share);
     curl_slist_free_all(headers);
     curl_slist_free_all(connect);
-    curl_easy_cleanup(curl);
 }
 
 using qorbench::Done;
@@ -204,7 +246,7 @@ void ChainEngine(benchmark::State& state)
             }
             world.TickUntil([&] { return done.m_bDone; });
             if (done.m_nResult != 0) {
-                state.SkipWithError("the chain failed");
+                state.SkipWithError(("the chain failed: " + std::to_string(done.m_nResult)).c_str());
                 break;
             }
         }
@@ -236,7 +278,7 @@ int main(int argc, char** argv)
                    qortest::WikiLinksAnswer("Eiffel Tower", {{"de", "Eiffelturm", "https://de.wiki.test/wiki/Eiffelturm"}}));
         // An introduction of the usual size: the chain measures the transport, cleaning has its pair.
         wiki.Extract("de", "Eiffelturm", qortest::WikiExtractAnswer("Eiffelturm", Answer().substr(200, 2048)));
-        // The chosen page's and the English page's image lists, empty: the chain completes with them.
+        // The chain completes once the kept editions' image lists are in as well.
         wiki.Images("de", "Eiffelturm", qortest::WikiImageListAnswer({}));
         wiki.Images("en", "Eiffel_Tower", qortest::WikiImageListAnswer({}));
         benchmark::RegisterBenchmark("CleanExtract100KB/pcre2", &CleanPcre2)->Unit(benchmark::kMicrosecond);

@@ -168,7 +168,7 @@ TEST_F(SenseSources, LiveSourceRefusals)
 TEST_F(SenseSources, FactoriesOverFilesRoutesAndApplicationSources)
 {
     TDataSourcePtr made = std::make_shared<ProbeSenseSource>();
-    // No playback over a file or a route can be opened yet: setLogPath's and setRoute's -40.
+    // A file that is not there and a route without a live route object: setLogPath's and setRoute's -40.
     EXPECT_EQ(SenseDataSource::ProduceLogDS(made, String("/tmp/track.gpx")), -40);
     EXPECT_FALSE(made);
     EXPECT_EQ(SenseDataSource::ProduceSimulationDS(made, Route()), -40);

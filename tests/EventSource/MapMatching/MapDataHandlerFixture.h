@@ -19,8 +19,9 @@ namespace qortest {
 
 // Lane patterns 1 ("\x12\x01") and 2 ("\x25\x12\x01"); figures 1 (0x4005, 0x0005) and 2 (0x4001).
 // With speed groups (the records' speeds coded by group) links carry elevation samples; without
-// them the drawn speeds of the byte form.
-inline std::string MapDataHandlerJson(const std::string& links, const std::string& absentLinks, bool speedGroups)
+// them the drawn speeds of the byte form. `figures` replaces the figure patterns.
+inline std::string MapDataHandlerJson(const std::string& links, const std::string& absentLinks, bool speedGroups,
+                                      const std::string& figures = "[[16389, 5], [16385]]")
 {
     const std::string values =
         speedGroups ? R"({"versionLow": 7, "versionHigh": 386, "provider": 12,
@@ -35,7 +36,7 @@ inline std::string MapDataHandlerJson(const std::string& links, const std::strin
     const std::string region = speedGroups ? R"("versionHigh": 386, "locationHead": 3, )" : "";
     return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": )" + values + R"(},
         {"id": 4, "linksDecoder": [4, 29, 8, 16, 5]},
-        {"id": 5, "lanes": ["\u0012\u0001", "\u0025\u0012\u0001"], "figures": [[16389, 5], [16385]]},
+        {"id": 5, "lanes": ["\u0012\u0001", "\u0025\u0012\u0001"], "figures": )" + figures + R"(},
         {"id": 10, "hex": "00"}],
       "routing": {"levelShift": 2, "zoneLevel": 6, "speedGroups": )" +
            std::string(speedGroups ? "2" : "0") + R"(, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7, )" +
@@ -87,7 +88,7 @@ protected:
         m_tools.reset();
         m_toolbox.Close();
         m_map.reset(new RoutingMapTree());
-        ASSERT_TRUE(m_map->OpenJson(MapDataHandlerJson(links, absent, speedGroups))) << m_map->Error();
+        ASSERT_TRUE(m_map->OpenJson(MapDataHandlerJson(links, absent, speedGroups, m_laneFigures))) << m_map->Error();
         // A toolbox with a tile access, as the walks around a position need.
         ASSERT_TRUE(m_toolbox.Open(m_map->Reader()));
         m_tools = m_toolbox.m_pTools;
@@ -97,6 +98,8 @@ protected:
     }
     uint64 Id(const char* name) const { return m_map->Id(name); }
 
+    // The figure patterns of the maps opened next.
+    std::string m_laneFigures = "[[16389, 5], [16385]]";
     std::unique_ptr<RoutingMapTree> m_map;
     CustomizationToolbox m_toolbox;
     pz::shared_ptr<CDBTools> m_tools;

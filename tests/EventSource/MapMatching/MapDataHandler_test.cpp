@@ -4,6 +4,7 @@
 #include <DBReader/LinkDataHolders.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/DBTools.h>
 
 #include "GridMapFixture.h"
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -695,6 +698,81 @@ TEST_F(MapDataHandlerGridTest, WalksFindTheLinksOfTheSquareBuiltAsSingleReads)
         EXPECT_LT(entry.second->m_points[0].toRad().DistanceTo(at), 1200.0f) << entry.first;
     }
     EXPECT_EQ(h.Cache().Links().size(), far.size());
+}
+
+// Squares of every radius the callers use about points spread over the grid, each walked twice
+// (the second walk meets tiles walked before): each walk holds exactly the links whose box, grown
+// by one map unit, meets the toolbox's square (of the tiles that meet it grown by 700 map units),
+// each built as a single read of another handler builds it, connections in the same order.
+TEST_F(MapDataHandlerGridTest, EachWalkHoldsTheSquaresLinksBuiltAsSingleReads)
+{
+    qortest::CustomizationToolbox reads;
+    ASSERT_TRUE(reads.Open(m_map.Reader()));
+    const pz::shared_ptr<MapDataHandler> single = MapDataHandler::BuildMapDataHandler(reads.m_pTools);
+    CDBTools& tools = *reads.m_pTools;
+    const DBReader::CMapBaseValues* values = tools.GetReader()->MapBaseValues();
+    std::vector<std::pair<uint64, pz::Envelope<int>>> boxes;
+    {
+        DBReader::TLinkAllDataEx draw(tools.GetReader());
+        for (const roadnet::TLink& l : m_net.links) {
+            const uint64 id = m_map.Id(l.name);
+            ASSERT_TRUE(tools.GetLinkDrawData(uint32(id), &draw, uint32(id >> 32), 0x1423)) << l.name;
+            pz::Envelope<int> box(draw.m_pPoints, uint32(draw.m_nNumPoints));
+            box.Inflate(1, 1);
+            boxes.push_back(std::make_pair(id, box));
+        }
+    }
+    const auto inSquare = [&](const TLatLon& pos, uint32 radius) {
+        pz::Envelope<int> square;
+        tools.SetSearchRect(MapDataHandler::EnginePoint(pos), int(std::lround(radius / values->MAP_FACTOR)), true, square);
+        pz::Envelope<int> grown = square;
+        grown.Inflate(700, 700);
+        std::set<uint64> ids;
+        for (const auto& b : boxes) {
+            pz::Envelope<int> tile;
+            values->GetTileEnvelope(uint32(b.first >> 32), tile);
+            if (b.second.Intersect(square) && tile.Intersect(grown))
+                ids.insert(b.first);
+        }
+        return ids;
+    };
+    for (size_t i = 0; i < m_net.links.size(); i += 37) {
+        const pz::shared_ptr<TLink> centre = single->GetLink(m_map.Id(m_net.links[i].name), false);
+        ASSERT_FALSE(centre->m_points.empty());
+        const TLatLon pos = centre->m_points[0].toRad();
+        for (uint32 radius : {100u, 200u, 250u, 500u}) {
+            const std::set<uint64> expected = inSquare(pos, radius);
+            for (int pass = 0; pass < 2; ++pass) {
+                const std::string where = "link " + std::to_string(i) + ", " + std::to_string(radius) + " m, walk " +
+                                          std::to_string(pass);
+                MapDataHandler::TLinks links;
+                m_handler->GetNearbyLinks(pos, radius, links, false);
+                std::set<uint64> ids;
+                for (const auto& entry : links) {
+                    ids.insert(entry.first);
+                    const TLink& walked = *entry.second;
+                    const pz::shared_ptr<TLink> read = single->GetLink(entry.first, false);
+                    ASSERT_EQ(walked.m_linkId, entry.first) << where;
+                    ASSERT_EQ(read->m_linkId, entry.first) << where;
+                    const std::string at = where + ", link " + std::to_string(entry.first);
+                    EXPECT_EQ(Std(walked.m_startLinks), Std(read->m_startLinks)) << at;
+                    EXPECT_EQ(Std(walked.m_endLinks), Std(read->m_endLinks)) << at;
+                    ASSERT_EQ(walked.m_points.size(), read->m_points.size()) << at;
+                    for (size_t k = 0; k < walked.m_points.size(); ++k) {
+                        EXPECT_EQ(walked.m_points[k].m_lat, read->m_points[k].m_lat) << at;
+                        EXPECT_EQ(walked.m_points[k].m_lon, read->m_points[k].m_lon) << at;
+                    }
+                    EXPECT_EQ(walked.m_roadType, read->m_roadType) << at;
+                    EXPECT_EQ(walked.m_oneWay, read->m_oneWay) << at;
+                    EXPECT_EQ(walked.m_allowedModes, read->m_allowedModes) << at;
+                    EXPECT_EQ(walked.m_speedLimitFwd, read->m_speedLimitFwd) << at;
+                    EXPECT_EQ(walked.m_speedLimitBwd, read->m_speedLimitBwd) << at;
+                }
+                EXPECT_EQ(ids, expected) << where;
+            }
+        }
+    }
+    EXPECT_TRUE(m_handler->MissingTiles().empty());
 }
 
 } // namespace MapDataHandler_test

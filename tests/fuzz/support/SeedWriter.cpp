@@ -2346,11 +2346,15 @@ mapwriter::TDetailedLinkDesc SeedMaster(uint8_t attrByte)
     return master;
 }
 
-// Link collection: the records offset byte, then byte-coded links sections of two and three
-// records (one header value, and two with the continuation bit), one whose header is shorter
-// than its records offset and one that counts none.
+// Link collection and the links walk for map matching: the records offset byte, then byte-coded
+// links sections of two and three records (one header value, and two with the continuation bit),
+// one whose header is shorter than its records offset and one that counts none.
 void CollectLinksSeeds()
 {
+    const auto seed = [](const char* name, const std::string& bytes) {
+        Seed("CollectLinks", name, bytes);
+        Seed("MMLinks", name, bytes);
+    };
     std::vector<uint8_t> records;
     for (int i = 0; i < 3; ++i) {
         mapwriter::TDetailedLinkDesc link = SeedMaster(0);
@@ -2358,12 +2362,12 @@ void CollectLinksSeeds()
         const std::vector<uint8_t> r = mapwriter::EncodeDetailedLink(link, nullptr);
         records.insert(records.end(), r.begin(), r.end());
         if (i == 1)
-            Seed("CollectLinks", "two", std::string("\x01\x08", 2) + Text(records));
+            seed("two", std::string("\x01\x08", 2) + Text(records));
     }
-    Seed("CollectLinks", "three", std::string("\x02\x09\x04", 3) + Text(records));
+    seed("three", std::string("\x02\x09\x04", 3) + Text(records));
     // A header that ends before the records area the tile record gives.
-    Seed("CollectLinks", "short", std::string("\x02\x04", 2) + Text(records));
-    Seed("CollectLinks", "none", std::string("\x01\x00", 2));
+    seed("short", std::string("\x02\x04", 2) + Text(records));
+    seed("none", std::string("\x01\x00", 2));
 }
 
 // Location-index tables of the fuzz keys: classic with and without key lengths, and split.

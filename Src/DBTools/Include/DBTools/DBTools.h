@@ -37,6 +37,9 @@ typedef uint32 TTransportType;
 } // namespace DBReader
 
 class CUFUtils;
+namespace dbtools {
+class CMMTileShapes;
+}
 
 namespace pz {
 // The toolbox's name for a position in map units.
@@ -630,6 +633,8 @@ private:
     DBReader::TTransportType m_TransportType = 0;
     pz::shared_ptr<DBReader::CDBReader> m_pLocIndexReader;
     uint32 m_CurrentMapNumber = 0;
+    // The record boxes of the tiles the links walk for map matching read last.
+    pz::shared_ptr<dbtools::CMMTileShapes> m_MMTileShapes;
 };
 
 // Appends (tile, squared distance of its centre to position) for every tile to ordered and sorts

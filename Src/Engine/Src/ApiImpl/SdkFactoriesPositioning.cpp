@@ -1,8 +1,9 @@
 // The SDK's factories of the positioning and recorder API: the position service, recorders,
-// records folders, log metadata and the data sources. Recorders are not built yet (null and -45).
+// records folders, log metadata and the data sources.
 #include "SdkFactories.h"
 
 #include <API/List.h>
+#include <APIExtensions/Recorder.h>
 #include <APIExtensions/RecordsFolder.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -12,9 +13,11 @@
 namespace qorImpl {
 
 using sdk_factories::Made;
-using sdk_factories::Nothing;
 
-int CSdk::Produce(qor::IRecorder*& out, std::shared_ptr<qor::RecorderConfiguration>) { return Nothing(out); }
+int CSdk::Produce(qor::IRecorder*& out, std::shared_ptr<qor::RecorderConfiguration> configuration)
+{
+    return RecorderImpl::Produce(out, std::move(configuration));
+}
 int CSdk::Produce(qor::ILogMetadata*& out, const qor::String& path) { return RecordsFolderImpl::ProduceMeta(out, path); }
 int CSdk::Produce(qor::IRecordsFolder*& out, const qor::String& folder)
 {

@@ -5,6 +5,8 @@
 #include <Platform/Math/Math.h>
 #include <Platform/STL/stl_algo.h>
 
+#include "ConnectionOrder.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -327,45 +329,34 @@ float TLink::DistToPoint(const TLatLon& pos) const
     return best;
 }
 
+namespace {
+
+// The ends of each connected link from its shape as getGeometry gives it, asked afresh each time.
+struct TFetchedEnds {
+    TLink::TGeometryGetter& getGeometry;
+    pz::vector<TLatLon> shape;
+    TConnectionEnds ends;
+
+    TConnectionEnds& operator()(uint64 id)
+    {
+        shape.clear();
+        getGeometry(id, shape);
+        ends = TConnectionEnds(shape);
+        return ends;
+    }
+};
+
+} // namespace
+
 bool TLink::ArrangeDBConnectedLinks(TGeometryGetter getGeometry)
 {
-    const size_t n = m_points.size();
-    if (n < 2)
-        return false;
-    // Each node's course points out of this link.
-    const TLatLon first = m_points[0].toRad();
-    const TLatLon last = m_points[n - 1].toRad();
-    ArrangeDBConnectedLinks_Array(first, m_points[1].toRad().CourseTo(first), getGeometry, m_startLinks);
-    ArrangeDBConnectedLinks_Array(last, m_points[n - 2].toRad().CourseTo(last), getGeometry, m_endLinks);
-    return true;
+    return OrderLinkConnections(*this, TFetchedEnds{getGeometry, {}, {}});
 }
 
 bool TLink::ArrangeDBConnectedLinks_Array(TLatLon node, float outCourse, TGeometryGetter getGeometry,
                                           pz::vector<uint64>& links)
 {
-    if (links.size() < 2)
-        return true;
-    pz::vector<TConnLink> arranged;
-    arranged.reserve(links.size());
-    pz::vector<TLatLon> shape;
-    for (uint64 id : links) {
-        shape.clear();
-        getGeometry(id, shape);
-        float angle = 0.0f;
-        const size_t m = shape.size();
-        if (m >= 2) {
-            const TLatLon g0 = shape[0].toRad();
-            const TLatLon gn = shape[m - 1].toRad();
-            // The connected link leaves the node from its nearer end.
-            const float leaving = node.DistanceTo(g0) < node.DistanceTo(gn) ? g0.CourseTo(shape[1].toRad())
-                                                                              : gn.CourseTo(shape[m - 2].toRad());
-            angle = WrapCourseDiff(leaving - outCourse);
-        }
-        arranged.push_back(TConnLink{id, angle});
-    }
-    pz::sort(arranged.begin(), arranged.end());
-    for (size_t i = 0; i < arranged.size(); ++i)
-        links[i] = arranged[i].m_linkId;
+    OrderConnections(node, outCourse, TFetchedEnds{getGeometry, {}, {}}, links);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <DBTools/DBTools.h>
 
 #include "MapDataHandlerInternal.h"
+#include "WalkConnections.h"
 
 #include <cmath>
 
@@ -194,7 +195,7 @@ void MapDataHandler::GetNearbyLinks(const TLatLon& pos, uint32 radius, TLinks& l
     const pz::Vec2<int> point = EnginePoint(pos);
     // The links this walk builds: their connections are ordered once the walk is over, taking the
     // shapes of links the walk decoded from those records rather than reading them again.
-    TLinks built;
+    TWalkConnections::TBuilt built;
     bool walked = false;
     {
         // One toolbox serves every read of the handler: the walk holds it as a raw read does.
@@ -206,13 +207,12 @@ void MapDataHandler::GetNearbyLinks(const TLatLon& pos, uint32 radius, TLinks& l
                     const pz::shared_ptr<TLink> l = BuildLink(id, link, routing);
                     links.insert(pz::make_pair(uint64(id), l));
                     if (l->m_linkId != TLink::kNoLink)
-                        built.insert(pz::make_pair(uint64(id), l));
+                        built.push_back(pz::make_pair(uint64(id), l));
                 }
                 return true;
             });
         if (walked)
-            for (auto& entry : built)
-                ArrangeConnections(*entry.second, &built);
+            TWalkConnections(*this, built).ArrangeAll();
     }
     if (!walked)
         links.clear();

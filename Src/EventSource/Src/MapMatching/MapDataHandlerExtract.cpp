@@ -133,6 +133,8 @@ pz::shared_ptr<TLink> MapDataHandler::BuildLink(uint64 linkId, const DBReader::T
                                      double(link->m_pPoints[i].x) / kEngineUnitsPerDegree));
     const uint32 starts = routing->nbConnStartCount;
     const uint32 total = std::min<uint32>(starts + routing->nbConnEndCount, DBReader::kLinkMaxConnections);
+    l.m_startLinks.reserve(std::min(starts, total));
+    l.m_endLinks.reserve(total - std::min(starts, total));
     for (uint32 i = 0; i < total; ++i)
         (i < starts ? l.m_startLinks : l.m_endLinks).push_back(ConnectionId(routing->arrConnections[i]));
 

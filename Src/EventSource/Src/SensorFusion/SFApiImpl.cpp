@@ -1,4 +1,5 @@
 #include <EventSource/SensorFusion/SFApiImpl.h>
+#include <Platform/STL/stl_algo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,8 @@ void SFApiImpl::PostData(PBatch batch)
     if (batch.empty())
         return;
     // Only the acquisition time orders, so the comparison stays a strict weak ordering.
-    std::sort(batch.begin(), batch.end(), [](const pz::shared_ptr<IData>& a, const pz::shared_ptr<IData>& b) {
+    // The platform's sort: std::sort's swap of pz pointers is ambiguous beside pz::swap.
+    pz::sort(batch.begin(), batch.end(), [](const pz::shared_ptr<IData>& a, const pz::shared_ptr<IData>& b) {
         return a->GetAcquisitionTimestamp() < b->GetAcquisitionTimestamp();
     });
     const double first = Seconds(batch.front()->GetAcquisitionTimestamp());

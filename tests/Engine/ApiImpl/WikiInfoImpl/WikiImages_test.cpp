@@ -133,6 +133,7 @@ TEST_F(WikiImagesTest, PruningDeletesTheOldestFilesThroughTheOneThatPassesFiftee
         const char* name;
         std::vector<uint64_t> sizes; // oldest first
         size_t deleted;              // the oldest this many go
+        const char* type = ".jpg";   // the type ignores case
     };
     const Case cases[] = {
         // 15 MiB after sixteen files is not more than 15 MiB: the seventeenth passes it.
@@ -144,13 +145,14 @@ TEST_F(WikiImagesTest, PruningDeletesTheOldestFilesThroughTheOneThatPassesFiftee
              return s;
          }(), 16},
         {"large files", {10 * MiB, 6 * MiB, 44 * MiB}, 2},
+        {"upper-case type", std::vector<uint64_t>(60, MiB), 16, ".JPG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(m_Folder);
         std::filesystem::create_directories(m_Folder);
         for (size_t i = 0; i < c.sizes.size(); ++i) {
-            const std::string path = m_Folder + "MQp-" + std::to_string(1000 + i) + ".jpg";
+            const std::string path = m_Folder + "MQp-" + std::to_string(1000 + i) + c.type;
             MakeSizedFile(path, c.sizes[i]);
             SetModified(path, 1600000000 + long(i) * 60);
         }
@@ -159,7 +161,7 @@ TEST_F(WikiImagesTest, PruningDeletesTheOldestFilesThroughTheOneThatPassesFiftee
         WikiImagesManager::OptimizeCacheFolder(pz::StringW(U16(m_Folder).c_str()));
         std::vector<std::string> want = {"photo.png"};
         for (size_t i = c.deleted; i < c.sizes.size(); ++i)
-            want.push_back("MQp-" + std::to_string(1000 + i) + ".jpg");
+            want.push_back("MQp-" + std::to_string(1000 + i) + c.type);
         std::sort(want.begin(), want.end());
         EXPECT_EQ(CachedFiles(), want);
     }

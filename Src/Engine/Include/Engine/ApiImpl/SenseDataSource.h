@@ -11,6 +11,7 @@
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/ProxyListener.h>
 #include <Engine/ApiImpl/SafeSenseDataSourceListener.h>
+#include <EventSource/DataStorage/ILogReader.h>
 #include <EventSource/PositionProviders/IPositionProvider.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Threads/ThreadSync.h>
@@ -92,7 +93,8 @@ public:
 protected:
     SenseDataSource() = default;
 
-    // Over engine: a new proxy listener, a provider produced over it and started (0 or 1).
+    // Over engine: a new proxy listener and a provider produced over it and started (0 or 1), which
+    // replace the source's own only once the start succeeded.
     template <class TEngineSource> bool InitOver(const pz::shared_ptr<TEngineSource>& engine);
 
     pz::shared_ptr<ProxyListener> m_proxyListener;
@@ -174,6 +176,13 @@ public:
     int setLogPath(const qor::String& path) override;
     qor::Route getRoute() const override;
     int setRoute(const qor::Route& route) override;
+
+private:
+    // The provider's playback source; empty while not initialised and for the live source.
+    pz::shared_ptr<esm::datasource::IPlaybackDataSource> Playback() const;
+    // Moves every listener over to the playback source that open makes (empty: failed): 0, or
+    // -40 with the listeners removed.
+    template <class F> int Reopen(F open);
 };
 
 // Over a source of the application, through an engine adapter fed by it.
@@ -228,6 +237,19 @@ struct SenseEngineSeams {
     // those.
     static void InstallEngine();
     static void UninstallEngine();
+
+    // The playback sources that setLogPath and setRoute open. Without a maker each is the
+    // engine's own: the data source factory over a file's path (UTF-8) or over a reader, and the
+    // route reader over a route object.
+    struct TPathPlaybackTag;
+    struct TReaderPlaybackTag;
+    struct TRouteReaderTag;
+    using TPathPlayback =
+        TProducerSeam<TPathPlaybackTag, pz::shared_ptr<esm::datasource::IPlaybackDataSource>(const pz::StringA& path)>;
+    using TReaderPlayback = TProducerSeam<TReaderPlaybackTag, pz::shared_ptr<esm::datasource::IPlaybackDataSource>(
+                                                                  pz::shared_ptr<esm::datastorage::ILogReader> reader)>;
+    using TRouteReader = TProducerSeam<TRouteReaderTag, pz::shared_ptr<esm::datastorage::ILogReader>(
+                                                            pz::shared_ptr<esm::datatypes::IRouteObject> route)>;
 };
 
 } // namespace qorImpl

@@ -253,9 +253,11 @@ std::shared_ptr<const SenseDataSource::TWrappers> SenseDataSource::Snapshot(EDat
 
 template <class TEngineSource> bool SenseDataSource::InitOver(const pz::shared_ptr<TEngineSource>& engine)
 {
-    m_proxyListener = pz::make_shared<ProxyListener>(
-        std::static_pointer_cast<SenseDataSource>(shared_from_this()));
-    if (!m_proxyListener || !engine)
+    // Nothing is replaced until the new provider runs: a source that fails to reopen keeps the
+    // proxy listener and provider it had, and one that never opened stays uninitialised.
+    pz::shared_ptr<ProxyListener> proxy =
+        pz::make_shared<ProxyListener>(std::static_pointer_cast<SenseDataSource>(shared_from_this()));
+    if (!proxy || !engine)
         return false;
     using TSeam = std::conditional_t<std::is_same<TEngineSource, esm::datasource::IPlaybackDataSource>::value,
                                      SenseEngineSeams::TPlaybackProvider, SenseEngineSeams::TProvider>;
@@ -265,9 +267,12 @@ template <class TEngineSource> bool SenseDataSource::InitOver(const pz::shared_p
     std::pair<int, pz::shared_ptr<esm::newdp::IPositionProvider>> made = produce(engine);
     if (made.first != 0 || !made.second)
         return false;
+    const int started = made.second->Start();
+    if (started != 0 && started != 1)
+        return false;
+    m_proxyListener = std::move(proxy);
     m_positionProvider = std::move(made.second);
-    const int started = m_positionProvider->Start();
-    return started == 0 || started == 1;
+    return true;
 }
 
 template bool SenseDataSource::InitOver(const pz::shared_ptr<esm::datasource::IDataSource>&);

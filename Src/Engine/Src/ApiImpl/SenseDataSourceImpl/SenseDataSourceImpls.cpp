@@ -1,11 +1,15 @@
-// The two concrete API data sources. What reaches the engine's data source directly is answered
-// here over the provider's source, and the engine registration of listeners goes through the
-// proxy listener; the engine's latest records, the preferences, the mock data and the playback
-// over a file or a route are not built yet and answer as a source that is not initialised.
+// The two concrete API data sources: the engine-backed one answers over the provider's engine
+// source and event sources, the application-backed one forwards to the application's source and
+// adds the engine side's preferences and records. The playback controls are in
+// SenseDataSourcePlayback.cpp.
+#include <API/Position.h>
 #include <API/Route.h>
 #include <Engine/ApiImpl/DataSourceAdapter.h>
 #include <Engine/ApiImpl/SenseDataSource.h>
+#include <Engine/ApiImpl/SenseDataSourceImpl/MockPosition.h>
+#include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataAdapters.h>
 #include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataKinds.h>
+#include <EventSource/EventSources/IEventSource.h>
 
 namespace qorImpl {
 
@@ -22,6 +26,40 @@ int Control(bool done) { return done ? 0 : kRefused; }
 pz::shared_ptr<esm::datasource::IDataSource> EngineOf(const pz::shared_ptr<esm::newdp::IPositionProvider>& provider)
 {
     return provider ? provider->GetDataSource() : pz::shared_ptr<esm::datasource::IDataSource>();
+}
+
+// An engine preference result as an API result.
+int PreferenceResult(int engine)
+{
+    static constexpr int kResults[] = {0, -5, -15, -11, -37, -1, -7, -4};
+    return engine >= 0 && engine < int(sizeof(kResults) / sizeof(kResults[0])) ? kResults[engine] : -1;
+}
+
+void Append(qor::SearchableParameterList& out, const qor::List<qor::Parameter>& parameters)
+{
+    if (const qor::IList<qor::IParameter>* list = parameters.getConst())
+        for (qor::Parameter parameter : list->ToStd())
+            out.push_back(std::move(parameter));
+}
+
+// The preferences of the engine source and of the provider's fusion and map-matching event
+// sources, in this order. The interface default of an event source adds nothing.
+void AppendEnginePreferences(qor::SearchableParameterList& out, const esm::newdp::IPositionProvider& provider,
+                             esm::datatypes::EDataType kind)
+{
+    if (const auto engine = provider.GetDataSource())
+        Append(out, engine->GetPreferences(kind));
+    for (const auto& events : {provider.GetSFEventSource(), provider.GetMMEventSource()})
+        if (events)
+            Append(out, events->GetPreferences(kind));
+}
+
+// The public record of the provider's improved position (9) or mount information (13).
+std::shared_ptr<qor::sense::IData> ProviderRecord(esm::newdp::IPositionProvider& provider, EDataType kind)
+{
+    if (kind == qor::sense::ImprovedPosition)
+        return qor2esm::BuildDataAdapter(esm::datatypes::DataPtr(provider.GetImprovedPosition().first));
+    return qor2esm::BuildDataAdapter(provider.GetMountInformation());
 }
 
 } // namespace
@@ -129,11 +167,33 @@ std::shared_ptr<qor::sense::IData> SenseDataSourceImpl_Internal::getLatestData(E
     return SenseDataSource::getLatestData(kind);
 }
 
-int SenseDataSourceImpl_Internal::setPreferences(EDataType, const qor::List<qor::Parameter>&) { return kNotInitialised; }
-
-qor::SearchableParameterList SenseDataSourceImpl_Internal::getPreferences(EDataType) const
+int SenseDataSourceImpl_Internal::setPreferences(EDataType kind, const qor::List<qor::Parameter>& parameters)
 {
-    return qor::SearchableParameterList();
+    const auto engine = EngineOf(m_positionProvider);
+    if (!engine)
+        return kNotInitialised;
+    qor::List<qor::Parameter> keyed;
+    if (const qor::IList<qor::IParameter>* list = parameters.getConst())
+        for (qor::Parameter parameter : list->ToStd())
+            if (parameter.getConst() && parameter->GetKey().GetLength() > 0)
+                keyed.push_back(std::move(parameter));
+    const esm::datatypes::EDataType engineKind = qor2esm::EsmKindOf(kind);
+    // A missing event source counts as one that takes no preferences (the engine's 7).
+    const auto eventSourceResult = [&](const pz::shared_ptr<esm::eventsource::IEventSource>& events) {
+        return PreferenceResult(events ? events->SetPreferences(engineKind, keyed) : 7);
+    };
+    const int fusion = eventSourceResult(m_positionProvider->GetSFEventSource());
+    const int matching = eventSourceResult(m_positionProvider->GetMMEventSource());
+    const int own = PreferenceResult(engine->SetPreferences(engineKind, keyed));
+    return fusion == 0 || matching == 0 ? 0 : own;
+}
+
+qor::SearchableParameterList SenseDataSourceImpl_Internal::getPreferences(EDataType kind) const
+{
+    qor::SearchableParameterList preferences;
+    if (m_positionProvider)
+        AppendEnginePreferences(preferences, *m_positionProvider, qor2esm::EsmKindOf(kind));
+    return preferences;
 }
 
 qor::Listener<qor::sense::IPlayback> SenseDataSourceImpl_Internal::getPlayback()
@@ -143,9 +203,34 @@ qor::Listener<qor::sense::IPlayback> SenseDataSourceImpl_Internal::getPlayback()
     return qor::Listener<qor::sense::IPlayback>(static_cast<qor::sense::IPlayback*>(this));
 }
 
-int SenseDataSourceImpl_Internal::setMockData(EDataType, std::shared_ptr<qor::sense::IData>) { return kNotInitialised; }
+int SenseDataSourceImpl_Internal::setMockData(EDataType kind, std::shared_ptr<qor::sense::IData> data)
+{
+    const auto engine = EngineOf(m_positionProvider);
+    if (!engine)
+        return kNotInitialised;
+    if (int(kind) < 0 || int(kind) > 13)
+        return -15;
+    if (!data) {
+        engine->SetDataModifiers(qor2esm::EsmKindOf(kind), esm::datasource::PDataModifier());
+        return 0;
+    }
+    if (kind != qor::sense::Position)
+        return -4;
+    // Only a position has anything to put in the engine's positions: other records install nothing.
+    std::shared_ptr<const qor::sense::IPosition> mock = std::dynamic_pointer_cast<const qor::sense::IPosition>(data);
+    if (!mock || (data->getType() != qor::sense::Position && data->getType() != qor::sense::ImprovedPosition))
+        return -15;
+    engine->SetDataModifiers(esm::datatypes::DT_Position, MockPositionModifier(std::move(mock)));
+    return 0;
+}
 
-bool SenseDataSourceImpl_Internal::isMockData(EDataType) const { return false; }
+bool SenseDataSourceImpl_Internal::isMockData(EDataType kind) const
+{
+    const auto engine = EngineOf(m_positionProvider);
+    if (!engine || int(kind) < 0 || int(kind) > 13)
+        return false;
+    return engine->IsDataModifier(qor2esm::EsmKindOf(kind));
+}
 
 int SenseDataSourceImpl_Internal::AddProxyListener(EDataType kind, const qor::List<qor::Parameter>& parameters)
 {
@@ -161,39 +246,17 @@ int SenseDataSourceImpl_Internal::RemoveProxyListener(EDataType kind)
     return ProxyListener::Detach(m_positionProvider, m_proxyListener, kind);
 }
 
-std::shared_ptr<qor::sense::IData> SenseDataSourceImpl_Internal::GetEsmLatestData(EDataType) const { return nullptr; }
-
-void SenseDataSourceImpl_Internal::step() {}
-
-float SenseDataSourceImpl_Internal::getSpeedMultiplier() const { return 1.0f; }
-
-void SenseDataSourceImpl_Internal::setSpeedMultiplier(float) {}
-
-float SenseDataSourceImpl_Internal::getMinSpeedMultiplier() const
+std::shared_ptr<qor::sense::IData> SenseDataSourceImpl_Internal::GetEsmLatestData(EDataType kind) const
 {
-    return float(esm::datasource::IPlaybackDataSource::GetPlaybackMinSpeedMultiplier());
+    if (!m_positionProvider)
+        return nullptr;
+    if (kind == qor::sense::ImprovedPosition || kind == qor::sense::MountInformation)
+        return ProviderRecord(*m_positionProvider, kind);
+    esm::datatypes::EDataType engineKind;
+    if (kind == qor::sense::Reserved12 || !qor2esm::EsmKindOf(kind, engineKind))
+        return nullptr;
+    return qor2esm::BuildDataAdapter(m_positionProvider->GetRawData(engineKind));
 }
-
-float SenseDataSourceImpl_Internal::getMaxSpeedMultiplier() const
-{
-    return float(esm::datasource::IPlaybackDataSource::GetPlaybackMaxSpeedMultiplier());
-}
-
-int64_t SenseDataSourceImpl_Internal::getCurrentPosition() const { return 0; }
-
-int64_t SenseDataSourceImpl_Internal::setCurrentPosition(int64_t) { return 0; }
-
-int64_t SenseDataSourceImpl_Internal::getDuration() const { return 0; }
-
-void SenseDataSourceImpl_Internal::setLoopMode(bool) {}
-
-qor::String SenseDataSourceImpl_Internal::getLogPath() const { return qor::String(); }
-
-int SenseDataSourceImpl_Internal::setLogPath(const qor::String&) { return kNotInitialised; }
-
-qor::Route SenseDataSourceImpl_Internal::getRoute() const { return qor::Route(); }
-
-int SenseDataSourceImpl_Internal::setRoute(const qor::Route&) { return kNotInitialised; }
 
 bool SenseDataSourceImpl_External::Init()
 {
@@ -231,12 +294,22 @@ std::shared_ptr<qor::sense::IData> SenseDataSourceImpl_External::getLatestData(E
 
 int SenseDataSourceImpl_External::setPreferences(EDataType kind, const qor::List<qor::Parameter>& parameters)
 {
+    // The engine side takes what it can; the application's source gives the answer.
+    const esm::datatypes::EDataType engineKind = qor2esm::EsmKindOf(kind);
+    if (m_positionProvider)
+        for (const auto& events : {m_positionProvider->GetSFEventSource(), m_positionProvider->GetMMEventSource()})
+            if (events)
+                events->SetPreferences(engineKind, parameters);
     return m_source->setPreferences(kind, parameters);
 }
 
 qor::SearchableParameterList SenseDataSourceImpl_External::getPreferences(EDataType kind) const
 {
-    return m_source->getPreferences(kind);
+    qor::SearchableParameterList preferences;
+    if (m_positionProvider)
+        AppendEnginePreferences(preferences, *m_positionProvider, qor2esm::EsmKindOf(kind));
+    Append(preferences, m_source->getPreferences(kind));
+    return preferences;
 }
 
 qor::Listener<qor::sense::IPlayback> SenseDataSourceImpl_External::getPlayback() { return m_source->getPlayback(); }
@@ -265,7 +338,9 @@ int SenseDataSourceImpl_External::RemoveProxyListener(EDataType kind)
 
 std::shared_ptr<qor::sense::IData> SenseDataSourceImpl_External::GetEsmLatestData(EDataType kind) const
 {
-    if (int(kind) == 9 || int(kind) == 12 || int(kind) == 13 || int(kind) < 0 || int(kind) > 13)
+    if (kind == qor::sense::ImprovedPosition || kind == qor::sense::MountInformation)
+        return m_positionProvider ? ProviderRecord(*m_positionProvider, kind) : nullptr;
+    if (kind == qor::sense::Reserved12 || int(kind) < 0 || int(kind) > 13)
         return nullptr;
     return m_source->getLatestData(kind);
 }

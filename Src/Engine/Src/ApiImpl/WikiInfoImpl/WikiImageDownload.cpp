@@ -9,8 +9,11 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Internet/HttpEngineHeader.h>
+#include <Platform/Strings/StrOps.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 
 namespace qorImpl {
 
@@ -22,6 +25,13 @@ constexpr uint64 kPruneDown = 15728640;  // 15 MiB
 // Whole-file writes under way in this process: while one runs, its temporary file is not stale.
 std::atomic<int32> g_nWriting{0};
 std::atomic<uint32> g_nPartial{0};
+
+bool EndsWithNoCase(const pz::StringW& path, const char16_t* suffix)
+{
+    const uint32 n = path.GetLength();
+    const uint32 k = static_cast<uint32>(std::char_traits<char16_t>::length(suffix));
+    return n >= k && pz::wcscmp_nocase(path.GetPtr() + n - k, suffix) == 0;
+}
 
 } // namespace wiki_download_detail
 
@@ -58,17 +68,19 @@ void WikiImagesManager::OptimizeCacheFolder(const pz::StringW& folder)
     const pz::shared_ptr<pz::FolderData> listing = pz::FolderData::New(folder.GetPtr());
     if (!listing)
         return;
+    // One read of the folder serves both passes: it runs at the end of every chain, and each
+    // read with a name pattern costs tens of microseconds even for an empty folder. The suffixes
+    // are those of the patterns "*.part" and "*.jpg", ignoring case.
+    listing->GetFileData(nullptr);
     // Temporary files of writes that were killed part way.
-    if (g_nWriting.load() == 0) {
-        pz::StringW pattern(u"*");
-        pattern.Append(wiki::kPartialSuffix);
-        listing->GetFileData(pattern.GetPtr());
-        for (const pz::FolderData::PFileInfo& file : listing->files)
-            if (g_nWriting.load() == 0)
-                pz::Files::DeleteFile(file.path.GetPtr());
-        listing->CloseFolderData();
-    }
-    listing->GetFileData(u"*.jpg");
+    for (const pz::FolderData::PFileInfo& file : listing->files)
+        if (EndsWithNoCase(file.path, wiki::kPartialSuffix) && g_nWriting.load() == 0)
+            pz::Files::DeleteFile(file.path.GetPtr());
+    listing->files.erase(std::remove_if(listing->files.begin(), listing->files.end(),
+                                        [](const pz::FolderData::PFileInfo& file) {
+                                            return !EndsWithNoCase(file.path, u".jpg");
+                                        }),
+                         listing->files.end());
     listing->Sort(pz::FolderData::SortNone, pz::FolderData::SortAscending, pz::FolderData::SortByDate, false);
     uint64 total = 0;
     size_t last = 0;

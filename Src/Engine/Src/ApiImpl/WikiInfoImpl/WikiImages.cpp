@@ -265,7 +265,9 @@ bool WikiImagesManager::FilterImagesList()
             bytes = nullptr;
         }
         folder = wiki::ImageCacheFolder();
-        pz::Files::CreateAllFolders(folder.GetPtr());
+        // The folder holds the files of the images that stay: a list without any makes none.
+        if (!m_Images.empty())
+            pz::Files::CreateAllFolders(folder.GetPtr());
         for (CWikiImage& image : m_Images) {
             pz::StringA& name = image.m_FileName;
             const int32 colon = name.Find(':');

@@ -3,6 +3,7 @@
 // the latest position on that curve with the course there, and a matching cost with four
 // adjustment terms giving a track score and a route score (costs: lower is better). The
 // planned-route and best-path candidates derive from it.
+#include <EventSource/DataTypes/TransportMode.h>
 #include <EventSource/MapMatching/Link.h>
 #include <EventSource/MapMatching/PathElement.h>
 
@@ -13,6 +14,10 @@
 namespace esm {
 namespace mm {
 
+class IMatchConstants;
+class MapDataHandler;
+class RouteCandidate;
+
 class Candidate : public pzAlloc {
 public:
     Candidate() = default;
@@ -22,6 +27,10 @@ public:
     Candidate(pz::shared_ptr<TLink> link, float from, float to);
     Candidate(const Candidate&) = default;
     Candidate& operator=(const Candidate&) = default;
+    // Moving hands the point vectors over without a heap request, so that reordering and growing
+    // a list of candidates cannot fail half-way.
+    Candidate(Candidate&&) noexcept = default;
+    Candidate& operator=(Candidate&&) noexcept = default;
     virtual ~Candidate() = default;
 
     // Empties both vectors (their storage stays) and restores every other field.
@@ -74,6 +83,24 @@ public:
     float DistToPoint(const TLatLon& pos) const;
     // Which of the two links the raw path reaches first (a tested first at each point); 0 for neither.
     unsigned long WhichLinkIsFirst(unsigned long linkA, unsigned long linkB) const;
+
+    // --- The adjustment terms (the probability itself is left alone) ---
+    // Route factor and penalty from the planned route (null: none), geometry factor and road-type
+    // penalty from the road ahead; constants null take those of the mode.
+    void ProbAdjust(MapDataHandler* mapData, RouteCandidate* plannedRoute, const TLatLon& pos,
+                    float horizontalAccuracy, datatypes::ETransportMode mode, float speed, float course,
+                    pz::shared_ptr<IMatchConstants> constants);
+    // How well the road 20 and 50 m ahead fits the course at this speed: 0.5 (aligned) to 2.5.
+    // False with fewer than 3 spline points (factor 0.5).
+    bool ProbAdjust_Geo(datatypes::ETransportMode mode, float speed, float course, double& factor);
+    // Road class, mode admission and speed over the first 50 m of the spline, clamped to [0, 10].
+    // False for an empty spline, the penalty untouched.
+    bool ProbAdjust_RoadType(MapDataHandler* mapData, RouteCandidate* plannedRoute, datatypes::ETransportMode mode,
+                             float speed, double& penalty);
+    // Speed cap (m/s) and penalty of a road type code.
+    static bool ProbAdjust_RoadType_GetParams(unsigned char roadType, float& speedCap, float& penalty);
+    bool ProbAdjust_Route(bool routeLoaded, bool near, float onRouteMultiplier, float offRoutePenalty, double& factor,
+                          double& penalty);
 
     pz::vector<TPathElement> m_rawPoints;
     pz::vector<TLatLonEx> m_spline;

@@ -524,12 +524,17 @@ void HttpEnginePrivate::Execute()
         // The next request of a caller that waits for each answer usually comes within
         // microseconds of this one's end: spinning a moment spares both threads a wake-up through
         // the kernel. Only while requests do come that soon: an engine whose work comes later
-        // (one of several, say) would spin for nothing on processors that others need.
+        // (one of several, say) would spin for nothing on processors that others need. One late
+        // request does not stop it: a caller whose steps alternate between this engine and others
+        // (a step here, the next elsewhere, then here again at once) leaves a long wait and a
+        // short one in turn, and the short one is the wait the spin spares.
         const std::chrono::steady_clock::time_point idleFrom = std::chrono::steady_clock::now();
         if (!m_RequestSignal.WaitAfterSpin(m_bSpinForNext ? curlhttp_detail::kNextRequestSpinUs : 0))
             return;
-        m_bSpinForNext = std::chrono::steady_clock::now() - idleFrom <=
-                         std::chrono::microseconds(curlhttp_detail::kNextRequestSpinUs);
+        const bool soon = std::chrono::steady_clock::now() - idleFrom <=
+                          std::chrono::microseconds(curlhttp_detail::kNextRequestSpinUs);
+        m_bSpinForNext = soon || m_bLastCameSoon;
+        m_bLastCameSoon = soon;
         m_ObserverSync.StartSync();
         HttpEngineObserver* observer = m_pObserver;
         m_ObserverSync.StopSync();

@@ -129,9 +129,10 @@ private:
     bool m_bThreadStarted = false;
     // Set and read by the transfer thread only: the engine was deleted from one of its callbacks.
     bool m_bReleaseWhenDone = false;
-    // Transfer thread only: the last request came soon enough after the one before that the
-    // thread looks for the next one a moment before it blocks.
+    // Transfer thread only: one of the last two requests came soon enough after the one before
+    // that the thread looks for the next one a moment before it blocks; and whether the last did.
     bool m_bSpinForNext = true;
+    bool m_bLastCameSoon = true;
     std::atomic<pthread_t> m_TransferThread {0};
     Time m_LastActivity;
     StringA m_HeaderText;
