@@ -12,6 +12,7 @@
 // The engine's log is silenced as a host would in production.
 #include "support/BenchMain.h"
 #include "support/FakeSdkServices.h"
+#include "support/PlaceInfoWorld.h"
 #include "support/WeatherFiles.h"
 #include "support/WeatherReplies.h"
 
@@ -54,17 +55,7 @@ public:
     bool UseSystemLog() const override { return false; }
 };
 
-class Done : public qor::IProgressListener {
-public:
-    void notifyStart(bool) override {}
-    void notifyComplete(int result, qor::String) override
-    {
-        m_nResult = result;
-        m_bDone = true;
-    }
-    int m_nResult = 0;
-    bool m_bDone = false;
-};
+using qorbench::Done;
 
 // The replies, the SDK and the service with its resource and the loopback weather server.
 struct TWorld {

@@ -331,6 +331,9 @@ TEST(MapDataHandlerEngineUnits, DegreesTimesThreeMillionTwoHundredThousandRounde
         {rad(2.5), rad(-2.5), -3, 3},
         {rad(0.49), rad(-0.49), 0, 0},
         {0.8726646259971648, 0.17453292519943295, 32000000, 160000000},
+        // Far outside the world (and not a number): held beyond it rather than overflowing.
+        {1e6, -1e6, -1000000000, 1000000000},
+        {std::nan(""), -std::numeric_limits<double>::infinity(), -1000000000, 1000000000},
     };
     for (const TCase& c : cases) {
         const pz::Vec2<int> p = MapDataHandler::EnginePoint(TLatLon(c.lat, c.lon));
@@ -674,6 +677,19 @@ TEST_F(MapDataHandlerGridTest, EveryLinkIsReadWithTheNetworksConnections)
     ASSERT_GT(m_net.links.size(), 251u);
     EXPECT_EQ(h.Cache().Links().size(), 226 + (m_net.links.size() - 251) % 25);
     EXPECT_TRUE(h.MissingTiles().empty());
+}
+
+TEST_F(MapDataHandlerGridTest, PositionsOutsideTheWorldFindNoLinks)
+{
+    // A fix's coordinates are outside input: garbage or NaN must walk nowhere, not overflow.
+    MapDataHandler& h = *m_handler;
+    const TLatLon outside[] = {TLatLon(1e6, -1e6), TLatLon(std::nan(""), 0.2),
+                               TLatLon(0.8, std::numeric_limits<double>::infinity())};
+    for (const TLatLon& at : outside) {
+        MapDataHandler::TLinks links;
+        h.GetNearbyLinks(at, 500, links, false);
+        EXPECT_TRUE(links.empty()) << at.m_lat << " " << at.m_lon;
+    }
 }
 
 TEST_F(MapDataHandlerGridTest, WalksFindTheLinksOfTheSquareBuiltAsSingleReads)

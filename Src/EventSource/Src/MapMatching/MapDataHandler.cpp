@@ -20,10 +20,17 @@ constexpr double kDegrees = 57.29577951308232;
 
 uint32 TileOf(uint64 linkId) { return uint32(linkId >> 32); }
 
+// Beyond the world's ±576,000,000 units, with room left for a search radius: a position from
+// outside (a sensor's garbage, NaN) finds nothing instead of overflowing the conversion.
+constexpr double kOutsideTheWorld = 1000000000.0;
+
 int32 EngineUnits(double radians)
 {
     // std::round rounds half away from zero.
-    return int32(std::round(radians * kDegrees * kEngineUnitsPerDegree));
+    const double units = std::round(radians * kDegrees * kEngineUnitsPerDegree);
+    if (!(units >= -kOutsideTheWorld && units <= kOutsideTheWorld))
+        return int32(units < 0 ? -kOutsideTheWorld : kOutsideTheWorld);
+    return int32(units);
 }
 
 } // namespace
