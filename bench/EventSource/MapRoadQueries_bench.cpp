@@ -27,6 +27,7 @@
 
 #include "LinkBoxSqlite.h"
 #include "support/CustomizationToolbox.h"
+#include "support/RoadNetGridMap.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -47,21 +48,15 @@ using esm::mm::TLatLon;
 constexpr double kMetresPerDegree = 111195.0;
 constexpr double kDegToRad = 0.017453292519943295;
 
-struct TCity {
+struct TCity : qortest::RoadNetGridMap {
     TCity()
     {
         roadnet::TGridOptions o;
         o.rows = o.columns = 73;
         o.unified = false;
         o.motorwaysPerMille = 100;
-        net = roadnet::Grid(o).Network();
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(net, error);
-        if (json.empty() || !map.OpenJson(json) || !toolbox.Open(map.Reader())) {
-            std::fprintf(stderr, "city: %s %s\n", error.c_str(), map.Error().c_str());
+        if (!Open(o, "city"))
             return;
-        }
-        handler = MapDataHandler::BuildMapDataHandler(toolbox.m_pTools);
         DBReader::TLinkAllDataEx draw(toolbox.m_pTools->GetReader());
         for (const roadnet::TLink& l : net.links) {
             const uint64 id = map.Id(l.name);
@@ -85,9 +80,6 @@ struct TCity {
             sqlite3_finalize(s);
         if (db)
             sqlite3_close(db);
-        handler.reset();
-        toolbox.Close();
-        map.Close();
     }
     bool Sqlite()
     {
@@ -136,10 +128,6 @@ struct TCity {
         return TLatLon((p[0] + p[2]) / 2 + 15 / kMetresPerDegree, (p[1] + p[3]) / 2);
     }
 
-    roadnet::TNetwork net;
-    qortest::RoutingMapTree map;
-    qortest::CustomizationToolbox toolbox;
-    pz::shared_ptr<MapDataHandler> handler;
     std::vector<uint64> ids;
     std::vector<bool> motorway;
     std::vector<int> roadType;

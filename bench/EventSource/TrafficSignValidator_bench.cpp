@@ -31,6 +31,7 @@
 #include <RoadNet/RoutingDescription.h>
 
 #include "support/CustomizationToolbox.h"
+#include "support/RoadNetGridMap.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -57,21 +58,15 @@ struct TSign {
     double x, y; // the peer's frame, metres
 };
 
-struct TCity {
+struct TCity : qortest::RoadNetGridMap {
     TCity()
     {
         roadnet::TGridOptions o;
         o.rows = o.columns = 100;
         o.unified = false;
         o.motorwaysPerMille = 100;
-        net = roadnet::Grid(o).Network();
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(net, error);
-        if (json.empty() || !map.OpenJson(json) || !toolbox.Open(map.Reader())) {
-            std::fprintf(stderr, "city: %s %s\n", error.c_str(), map.Error().c_str());
+        if (!Open(o, "city"))
             return;
-        }
-        handler = MapDataHandler::BuildMapDataHandler(toolbox.m_pTools);
         validator.SetMapDataHandler(handler.get());
         geos = GEOS_init_r();
         motorways = GEOSSTRtree_create_r(geos, 10);
@@ -125,9 +120,6 @@ struct TCity {
             GEOS_finish_r(geos);
         }
         validator.SetMapDataHandler(nullptr);
-        handler.reset();
-        toolbox.Close();
-        map.Close();
     }
     void Frame(double lat, double lon, double& x, double& y) const
     {
@@ -144,10 +136,6 @@ struct TCity {
         return d;
     }
 
-    roadnet::TNetwork net;
-    qortest::RoutingMapTree map;
-    qortest::CustomizationToolbox toolbox;
-    pz::shared_ptr<MapDataHandler> handler;
     esm::mm::TrafficSignValidator validator;
     GEOSContextHandle_t geos = nullptr;
     GEOSSTRtree* motorways = nullptr;
