@@ -493,6 +493,8 @@ TEST_F(XingData, FourWayCrossingOrdersOutLinksLeftToRightWithTheirLaneShares)
         EXPECT_EQ(o.m_isOnRoute, x.onRoute) << x.name;
     }
     EXPECT_EQ(m_flow->m_xingDataLinkId, Id("r0"));
+    // The junction's links are read past the handler's cache.
+    EXPECT_TRUE(m_handler->Cache().Links().empty());
 
     // The lane steps ran on the approach's lanes: pattern 2 with figure words 0x4003, 0 (the
     // map's 0x0004 lacks the presence bit) and 0x4010, right-hand traffic.

@@ -124,7 +124,8 @@ bool LaneFlow::UpdateNextXingData()
         out.m_angle = bends && !complex ? a50 : a12;
         out.m_laneCount = uint8(std::min<size_t>(
             255, std::max<size_t>(l.m_roadType < 2 ? 2 : 1, LaneTypes(l, forward).size())));
-        out.m_isRoundabout = m_mapDataHandler->LinkIsRoundabout(id);
+        // What the handler's roundabout question answers, without taking the link into its cache.
+        out.m_isRoundabout = l.m_isRoundabout;
         out.m_isOnRoute = m_plannedRoute->LinkIsOnRoute(id, forward ? 1 : 0, m_nextXingSegment);
         m_xingOutLinks.push_back(out);
     }
