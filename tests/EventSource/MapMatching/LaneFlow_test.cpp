@@ -5,7 +5,7 @@
 #include <EventSource/DataTypes/RouteObject.h>
 #include <EventSource/MapMatching/RouteCandidate.h>
 
-#include "RoadLayoutFixture.h"
+#include "LaneFlowFixture.h"
 #include "support/RouteObjectBuilder.h"
 
 #include <gtest/gtest.h>
@@ -119,43 +119,12 @@ TEST_F(LaneFlowState, ConstructionAndResetLeaveEveryFieldAtItsResetValue)
     EXPECT_EQ(static_cast<void*>(f.m_mapDataHandler), static_cast<void*>(&route));
 }
 
-class LaneFlowTest : public qortest::road::RoadTest {
+class LaneFlowTest : public qortest::road::LaneFlowFixture {
 protected:
     void SetUp() override
     {
-        RoadTest::SetUp();
+        LaneFlowFixture::SetUp();
         m_laneFigures = kFigures;
-        m_route.reset(new RouteCandidate());
-        m_flow.reset(new LaneFlow());
-    }
-    void TearDown() override
-    {
-        m_flow.reset();
-        m_route.reset();
-        RoadTest::TearDown();
-    }
-    void Write(const std::vector<L>& links)
-    {
-        RoadTest::Write(links);
-        m_flow->SetPlannedRoute(m_route.get());
-        m_flow->SetMapDataHandler(m_handler.get());
-    }
-    // A route over the named links, true marking one travelled against its geometry.
-    void Route(const std::vector<std::pair<const char*, bool>>& entries,
-               ETransportMode mode = esm::datatypes::ETransportMode_Car)
-    {
-        auto route = pz::make_shared<esm::datatypes::RouteObjectImpl>(mode, 1);
-        for (const auto& e : entries) {
-            esm::datatypes::AbstractRouteLink* l = route->AddEmptyRouteLink();
-            const pz::shared_ptr<TLink> link = Link(e.first);
-            l->SetLinkUUID(Id(e.first));
-            l->SetIsGeometryInverse(e.second);
-            for (size_t i = 0; i < link->m_points.size(); ++i) {
-                const TLatLon& p = link->m_points[e.second ? link->m_points.size() - 1 - i : i];
-                l->AddPointToGeometry(p.m_lat, p.m_lon);
-            }
-        }
-        m_route->m_route = route;
     }
     // The point at share t of the named link's first segment, radians.
     TLatLon At(const char* name, double t) { return On(name, t).toRad(); }
@@ -164,13 +133,6 @@ protected:
     {
         pz::shared_ptr<TLink> link = Cached(name);
         return m_flow->UpdateNextXingDist(At(name, pct / 100.0), segment, pct, link, forward);
-    }
-    std::vector<uint64> Ids(std::initializer_list<const char*> names)
-    {
-        std::vector<uint64> ids;
-        for (const char* n : names)
-            ids.push_back(Id(n));
-        return ids;
     }
     // The connections at the end of the named link, as the tracker chooses them.
     std::vector<uint64> Relevant(const char* name, bool forward = true, pz::shared_ptr<TLink> prev = pz::make_shared<TLink>())
@@ -191,10 +153,6 @@ protected:
         EXPECT_EQ(out.size(), keep.size()) << name;
         return out;
     }
-
-    // Made and dropped while the platform's heap is up.
-    std::unique_ptr<RouteCandidate> m_route;
-    std::unique_ptr<LaneFlow> m_flow;
 };
 
 // r0 northwards onto a node with r1 straight on, w to the west and e to the east; inverse lays r0

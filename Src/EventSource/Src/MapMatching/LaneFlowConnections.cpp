@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace esm {
 namespace mm {
@@ -59,13 +60,25 @@ pz::vector<uint64> LaneFlow::GetRelevantConnections(pz::shared_ptr<TLink> link, 
         return {};
     const TLatLon node = EndNode(*link, forward);
 
+    // Each connection is read from the map once per call, however many tests ask for it.
+    pz::vector<std::pair<uint64, pz::shared_ptr<TLink>>> read;
+    read.reserve(ids.size());
+    const auto connection = [this, &read](uint64 id) {
+        for (const auto& r : read) {
+            if (r.first == id)
+                return r.second;
+        }
+        read.emplace_back(id, m_mapDataHandler->GetLink(id, false));
+        return read.back().second;
+    };
+
     // The route's continuation; on a loop the later of its links decides.
     pz::shared_ptr<TLink> route;
     bool routeForward = true;
     for (uint64 id : ids) {
         if (!OnRoute(id, 0))
             continue;
-        route = m_mapDataHandler->GetLink(id, false);
+        route = connection(id);
         if (route->m_linkId == TLink::kNoLink)
             return {};
         routeForward = node.DistanceTo(route->m_points.back().toRad()) > node.DistanceTo(route->m_points.front().toRad());
@@ -75,7 +88,7 @@ pz::vector<uint64> LaneFlow::GetRelevantConnections(pz::shared_ptr<TLink> link, 
     const double turn = std::fabs(double(GetAngleBetweenLinks(link, route, forward, routeForward)));
 
     auto kept = std::remove_if(ids.begin(), ids.end(), [&](uint64 id) {
-        const pz::shared_ptr<TLink> c = m_mapDataHandler->GetLink(id, false);
+        const pz::shared_ptr<TLink> c = connection(id);
         if (c->m_linkId == TLink::kNoLink)
             return true;
         if (OnRoute(c->m_linkId, c->m_oneWay))
@@ -95,7 +108,7 @@ pz::vector<uint64> LaneFlow::GetRelevantConnections(pz::shared_ptr<TLink> link, 
     const int level = link->GetRoadLevel();
     for (int margin = 2; margin >= 1 && ids.size() > cap; --margin) {
         kept = std::remove_if(ids.begin(), ids.end(), [&](uint64 id) {
-            const pz::shared_ptr<TLink> c = m_mapDataHandler->GetLink(id, false);
+            const pz::shared_ptr<TLink> c = connection(id);
             return !OnRoute(id, c->m_oneWay) && !c->m_isRoundabout && c->GetRoadLevel() > level + margin;
         });
         ids.erase(kept, ids.end());

@@ -75,8 +75,21 @@ public:
     // found, or when a crossing known below 10 km was lost.
     bool UpdateNextXingDist(const TLatLon& position, int segment, float linkPercent, pz::shared_ptr<TLink>& link,
                             bool forward);
-    // The out links and the lanes of the crossing; true when they were recomputed.
+    // The out links of the crossing, ordered from left to right with their shares of the
+    // approach lanes, and the lanes before it; true when they were recomputed. Computed once per
+    // approach link; a failed computation is retried at the next update.
     bool UpdateNextXingData();
+    // Course (radians, clockwise from north) of the last 50 m of the route before the junction,
+    // measured before any roundabout links of the approach.
+    float GetXingDirection();
+    // Rebuilds the lanes before the crossing as placeholders, one per lane of the lane link in
+    // its travel direction; true when there is at least one.
+    bool UpdateNextXingData_LaneCount();
+    // Gives the placeholder lanes their types, arrows and separators from the lane link; true
+    // when every arrow word found a lane.
+    bool UpdateNextXingData_LaneDir();
+    // Selects the arrows of the lanes that lead on along the route.
+    bool UpdateNextXingData_LaneHighlight();
 
     // The published record (shared, not copied); empty while nothing is published.
     pz::shared_ptr<datatypes::LanesData> GetLaneInfo();
@@ -104,6 +117,23 @@ public:
     // The lanes of a continue into those of b: at least two lanes, as many in b, and each pair
     // shares an arrow bit (bits 0..13).
     bool CanFlowThrough(const pz::vector<uint16>& a, const pz::vector<uint16>& b);
+
+    // Decoding of the map's lane codes; none of these reads the tracker's state.
+    // The lane types of a lane's flag nibble: [0] without flags, [-1] for unknown flags only.
+    pz::vector<datatypes::ELaneType> GetLaneTypes(uint8 flags);
+    // The arrows of a figure word, none selected, in bit order; [-127] when it has none.
+    pz::vector<datatypes::LaneDirection> GetLaneDirections(uint16 figure);
+    // The separator of a marking code; -1 above 13.
+    datatypes::ELaneSeparator GetLaneSeparator(uint16 code);
+    // Three times how far the turn angle (radians) lies outside the direction's window, at most
+    // pi; 0 inside it.
+    float GetTurnAngleDiff(datatypes::ELaneDirection direction, float angle);
+    // Road types whose carriageway has a single lane.
+    bool IsSingleLaneRoad(uint8 roadType);
+    // The flags name no bus or other non-car lane (bits 2 and 3).
+    bool IsCarLane(uint8 flags);
+    // One of the types is a car lane type (0, 1 or 2).
+    bool IsCarLane(pz::vector<datatypes::ELaneType> types);
 
     int32 m_lastSegment = -1;
     TLatLon m_distUpdatePos;
