@@ -74,6 +74,8 @@ public:
     void PlanBuffers(CLayerAreas& layer, dp::CAreaDataProvider::CAreaTile& areas, int z, TAreaPlan& plan);
     // Outlines, then fills, then lines, of the fallback when one is attached; the pass is ignored.
     void Render(int pass) override;
+    // This tile's own lines drawn into the texture of target, an edge neighbour of the same size.
+    void RenderLinesInto(const pz::Envelope<int>& target);
     // Area names are collected by the area-name layer, not per component.
     void CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, NCLabeller*) override {}
     // The buffers' GL objects died with the context: forget them and build again.
@@ -90,6 +92,9 @@ public:
     pz::shared_ptr<PrimitiveBufferPolygon> m_pPrimitiveOutlines; // null when no style asks for outlines
     TPolyLineBuffers m_vPrimitivePolyLines;
     bool m_bFallbackWindowSet = false;
+
+private:
+    void RenderLines(const TPolyLineBuffers& lines, CMapTexture* atlas);
 };
 
 // Hands the component the map operations' margin points creator and line-pattern atlas.

@@ -12,6 +12,7 @@
 #include <Sphere/Layers/LayerUtils.h>
 #include <Sphere/Layers/PrimitiveData.h>
 #include <Sphere/Layers/PrimitiveStyleRenderer.h>
+#include <Sphere/Layers/TileNeighbours.h>
 #include <Sphere/Layers/TileWindow.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
@@ -317,7 +318,6 @@ void CVBOAreas::Render(int pass)
 
     PrimitivesRenderer* primitives = m_pLayer->m_pPrimitivesRenderer;
     auto* fills = static_cast<PrimitivePolygonRenderer*>(primitives->GetSpecificPrimitiveRenderer(2));
-    auto* strokes = static_cast<PrimitivePolyLineRenderer*>(primitives->GetSpecificPrimitiveRenderer(1));
     // Copies: a release on another path must not pull the buffers from under the draw.
     const TPolygonBuffers polygons = source->m_vPrimitivePolygons;
     const TPolyLineBuffers lines = source->m_vPrimitivePolyLines;
@@ -339,9 +339,28 @@ void CVBOAreas::Render(int pass)
         primitives->RenderBuffer(buffer.get());
         m_pRenderer->ResetActiveTexture(renderer::IRenderer::ETex_2D);
     }
+    RenderLines(lines, source->m_pMapTexture ? source->m_pMapTexture : m_pMapTexture);
+}
+
+void CVBOAreas::RenderLinesInto(const pz::Envelope<int>& target)
+{
+    if (!m_pRenderer || !m_tile)
+        return;
+    CTileWindow::LoadMatrices(m_pRenderer, std::abs(double(m_envelope.right) - double(m_envelope.left)),
+                              CTileWindow::OfNeighbour(target, m_envelope));
+    // A copy, as in Render.
+    const TPolyLineBuffers lines = m_vPrimitivePolyLines;
+    RenderLines(lines, m_pMapTexture);
+}
+
+void CVBOAreas::RenderLines(const TPolyLineBuffers& lines, CMapTexture* atlas)
+{
+    if (!m_pLayer || !m_pLayer->m_pPrimitivesRenderer)
+        return;
+    PrimitivesRenderer* primitives = m_pLayer->m_pPrimitivesRenderer;
+    auto* strokes = static_cast<PrimitivePolyLineRenderer*>(primitives->GetSpecificPrimitiveRenderer(1));
     if (!strokes)
         return;
-    CMapTexture* atlas = source->m_pMapTexture ? source->m_pMapTexture : m_pMapTexture;
     for (const auto& buffer : lines) {
         if (!buffer || !HasGpuData(*buffer))
             continue;
@@ -394,8 +413,21 @@ void CLayerAreas::RenderToTexture(int size, const pz::shared_ptr<IGraphicCompone
     (void)size;
     (void)view;
     (void)data;
-    if (component)
-        component->Render(0);
+    if (!component)
+        return;
+    component->Render(0);
+    // The lines of the edge neighbours too: a wide line cut at the tile border is drawn whole
+    // on both sides of it. Only the lines reach over: fills and outlines end at the border.
+    const IGraphicComponent& C = *component;
+    const IGraphicComponent* D = C.m_tile ? &C : (C.m_parent ? C.m_parent.get() : &C);
+    if (m_pStash && m_pRenderer) {
+        m_pRenderer->PushMatrix(renderer::IRenderer::TMatrixType(0));
+        m_pRenderer->PushMatrix(renderer::IRenderer::TMatrixType(1));
+        ForEachEdgeNeighbour(*m_pStash, C, qttools::TTileIdOps64::GetLevel64(D->m_tileId),
+                             [&](IGraphicComponent& N) { static_cast<CVBOAreas&>(N).RenderLinesInto(C.m_envelope); });
+        m_pRenderer->PopMatrix(renderer::IRenderer::TMatrixType(1));
+        m_pRenderer->PopMatrix(renderer::IRenderer::TMatrixType(0));
+    }
 }
 
 void CLayerAreas::UpdateLayerDataFromStyle()

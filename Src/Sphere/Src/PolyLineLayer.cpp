@@ -12,6 +12,7 @@
 #include <Sphere/Layers/LayerUtils.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/PrimitiveData.h>
+#include <Sphere/Layers/TileNeighbours.h>
 #include <Sphere/Layers/TileWindow.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
@@ -459,28 +460,11 @@ void CLayerPolyline::RenderPass(const pz::shared_ptr<IGraphicComponent>& compone
     C.Render(pass);
     const uint32 dataLevel = LevelOf(D->m_tileId);
 
-    if (x != 0 && m_pStash) {
-        // The right and bottom ids are formed without a bound test: past the last column or row
-        // they name no tile, so the stash holds no component for them.
-        struct TNeighbour {
-            int64 column, row;
-        };
-        const TNeighbour neighbours[4] = {
-            {int64(x) - 1, y}, {int64(x) + 1, y}, {x, int64(y) - 1}, {x, int64(y) + 1}};
-        for (const TNeighbour& at : neighbours) {
-            if (at.row < 0)
-                continue;
-            pz::shared_ptr<IGraphicComponent> found;
-            m_pStash->GetComponentS(found, TTileIdOps64::BuildID64(uint32(at.column), uint32(at.row), L), true);
-            if (!found)
-                continue;
-            IGraphicComponent* N = found->m_tile ? found.get() : found->m_parent.get();
-            if (!N || LevelOf(N->m_tileId) != dataLevel)
-                continue;
-            PrepareTileMatrix(N->m_envelope, CTileWindow::OfNeighbour(C.m_envelope, N->m_envelope));
-            N->Render(pass);
-        }
-    }
+    if (m_pStash)
+        ForEachEdgeNeighbour(*m_pStash, C, dataLevel, [&](IGraphicComponent& N) {
+            PrepareTileMatrix(N.m_envelope, CTileWindow::OfNeighbour(C.m_envelope, N.m_envelope));
+            N.Render(pass);
+        });
 
     m_pRenderer->PopMatrix(renderer::IRenderer::TMatrixType(1));
     m_pRenderer->PopMatrix(renderer::IRenderer::TMatrixType(0));
