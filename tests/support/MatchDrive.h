@@ -8,6 +8,9 @@
 #include <EventSource/MapMatching/MapMatching.h>
 #include <EventSource/MapMatching/MatchState.h>
 
+#include <RoadNet/Grid.h>
+#include <RoadNet/Motorways.h>
+
 #include <cmath>
 #include <functional>
 #include <random>
@@ -78,6 +81,38 @@ inline std::vector<TTruthStep> TruthWalk(esm::mm::MapDataHandler& h, TTruthStep 
         path.push_back(from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)]);
     }
     return path;
+}
+
+// The drives' street grid: 20 x 20 nodes, some links left out, some one way.
+inline roadnet::TGridOptions CityOptions()
+{
+    roadnet::TGridOptions o;
+    o.rows = o.columns = 20;
+    o.unified = false;
+    return o;
+}
+
+// The drives' motorway: along row 4 of a 10 x 40 grid, an exit every sixth column; `m` gets its
+// links.
+inline roadnet::TNetwork MotorwayNetwork(roadnet::TMotorway& m)
+{
+    roadnet::TGridOptions o;
+    o.rows = 10;
+    o.columns = 40;
+    o.unified = false;
+    const roadnet::Grid grid(o);
+    roadnet::TNetwork net = grid.Network();
+    roadnet::TMotorwayOptions mo;
+    mo.row = 4;
+    mo.exitEvery = 6;
+    m = roadnet::AddMotorway(grid, net, mo);
+    return net;
+}
+
+// Along the motorway, then off at the next exit ramp.
+inline bool MotorwayThenExit(const esm::mm::TLink& l, size_t k)
+{
+    return k < 14 ? l.m_roadType == 0 : k < 17 && l.m_roadType == 8;
 }
 
 struct TFix {

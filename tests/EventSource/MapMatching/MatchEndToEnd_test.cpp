@@ -137,10 +137,7 @@ TTruthStep Middle(const qortest::RoadNetGridMap& g, size_t skip = 0)
 TEST_F(EndToEndTest, CityGrid)
 {
     qortest::RoadNetGridMap g;
-    roadnet::TGridOptions o;
-    o.rows = o.columns = 20;
-    o.unified = false;
-    ASSERT_TRUE(g.Open(o, "city"));
+    ASSERT_TRUE(g.Open(qortest::CityOptions(), "city"));
     TScene s;
     s.handler = g.handler.get();
     s.start = Middle(g);
@@ -150,24 +147,15 @@ TEST_F(EndToEndTest, CityGrid)
 TEST_F(EndToEndTest, MotorwayWithRamps)
 {
     qortest::RoadNetGridMap g;
-    roadnet::TGridOptions o;
-    o.rows = 10;
-    o.columns = 40;
-    o.unified = false;
-    const roadnet::Grid grid(o);
-    roadnet::TNetwork net = grid.Network();
-    roadnet::TMotorwayOptions mo;
-    mo.row = 4;
-    mo.exitEvery = 6;
-    const roadnet::TMotorway m = roadnet::AddMotorway(grid, net, mo);
+    roadnet::TMotorway m;
+    const roadnet::TNetwork net = qortest::MotorwayNetwork(m);
     ASSERT_GT(m.links.size(), 20u);
     ASSERT_TRUE(g.OpenNetwork(net, "motorway"));
     TScene s;
     s.handler = g.handler.get();
     s.start = {g.map.Id(net.links[m.links[1]].name), true};
     s.speed = 30;
-    // Along the motorway, then off at the next exit ramp.
-    s.prefer = [](const TLink& l, size_t k) { return k < 14 ? l.m_roadType == 0 : k < 17 && l.m_roadType == 8; };
+    s.prefer = qortest::MotorwayThenExit;
     CheckScene("motorway", s);
 }
 
