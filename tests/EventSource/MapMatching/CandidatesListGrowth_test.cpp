@@ -483,5 +483,37 @@ TEST_F(GrowthTest, WithAPlannedRouteDropsSuccessorsNeitherOnItNorOpenToTheMode)
     EXPECT_EQ(got[1], std::vector<std::string>({"a+ g+", "a+ h+"}));
 }
 
+TEST_F(GrowthTest, HeapFaultsWhileExtendingLeaveWholeCandidates)
+{
+    Write({{"a", 3, {{0, 0}, {100, 0}}, {}, {"b", "c", "d"}},
+           {"b", 3, {{100, 0}, {100, 200}}, {"a", "c", "d"}, {}},
+           {"c", 3, {{100, 0}, {300, 0}}, {"a", "b", "d"}, {}},
+           {"d", 3, {{100, 0}, {100, -200}}, {"a", "b", "c"}, {}}});
+    // Read into the cache first: the sweep refuses the list's own requests only.
+    for (const char* n : {"a", "b", "c", "d"})
+        m_handler->GetLink(Id(n), true);
+    const Candidate a = On("a", true, 60);
+    qortest::RefusalSweep sweep;
+    while (sweep.Next()) {
+        m_list.m_candidates = pz::vector<Candidate>();
+        m_list.m_candidates.push_back(a);
+        {
+            auto refusing = sweep.Refusing();
+            m_list.Inflate(At(60, 0), kCar, 0);
+        }
+        // Either nothing was made and a stays, or a gave way to whole extensions.
+        const std::vector<std::string> paths = Paths();
+        ASSERT_FALSE(paths.empty()) << sweep.Step();
+        if (paths == std::vector<std::string>({"a+"}))
+            continue;
+        for (const Candidate& c : m_list.m_candidates) {
+            EXPECT_EQ(c.m_rawPoints.size(), a.m_rawPoints.size() + 2) << sweep.Step() << " " << PathOf(c);
+            EXPECT_NE(PathOf(c), "a+") << sweep.Step();
+        }
+    }
+    EXPECT_GT(sweep.RefusedSteps(), 0u);
+    EXPECT_EQ(m_list.m_candidates.size(), 3u);
+}
+
 } // namespace CandidatesListGrowth_test
 } // namespace
