@@ -337,6 +337,9 @@ TEST_F(GrowthTest, ConnectsByTheSuccessorsEndsAndItsOneWayRule)
         {{"s", 3, {{300, 0}, {100, 0}}, {}, {"a"}, 1}, kTruck, {"a+"}},
         {{"s", 3, {{300, 0}, {100, 0}}, {}, {"a"}, 1}, kWalk, {"a+ s-"}},
         {{"s", 27, {{100, 0}, {300, 0}}, {"a"}, {}}, kWalk, {"a+"}},
+        // Back to a's start: joined both ways, the backward one placed first. Neither goes on
+        // onto a, which is already on the path forward (not even a- from s+'s end).
+        {{"s", 3, {{100, 0}, {50, 30}, {0, 0}}, {"a"}, {"a"}}, kCar, {"a+ s-", "a+ s+"}},
     };
     for (const TCase& t : cases) {
         Write({{"a", 3, {{0, 0}, {100, 0}}, {}, {"s"}}, t.succ});
@@ -481,6 +484,31 @@ TEST_F(GrowthTest, WithAPlannedRouteDropsSuccessorsNeitherOnItNorOpenToTheMode)
     }
     EXPECT_EQ(got[0], std::vector<std::string>({"a+ f+", "a+ g+", "a+ h+"}));
     EXPECT_EQ(got[1], std::vector<std::string>({"a+ g+", "a+ h+"}));
+}
+
+TEST_F(GrowthTest, ASuccessorTheMapCannotReadComesFromThePlannedRoute)
+{
+    // a's end leads onto x, whose tile is missing from the map.
+    Write({{"a", 3, {{0, 0}, {100, 0}}, {}, {"x"}}});
+    ASSERT_EQ(m_handler->GetLink(Id("x"), false)->m_linkId, TLink::kNoLink);
+    m_names[Id("x")] = "x";
+    const TLatLon end = m_handler->GetLink(Id("a"), false)->m_points.back();
+    const TLatLon far = At(300, 0).toDeg();
+    auto route = pz::make_shared<esm::datatypes::RouteObjectImpl>(kCar, 1);
+    esm::datatypes::AbstractRouteLink* l = route->AddEmptyRouteLink();
+    l->SetLinkUUID(Id("x"));
+    l->AddPointToGeometry(end.m_lat, end.m_lon);
+    l->AddPointToGeometry(far.m_lat, far.m_lon);
+    m_planned.reset(new RouteCandidate);
+    m_planned->m_route = route;
+
+    for (const bool withRoute : {false, true}) {
+        m_list.SetPlannedRoute(withRoute ? m_planned.get() : nullptr);
+        m_list.m_candidates.clear();
+        m_list.m_candidates.push_back(On("a", true, 60));
+        m_list.Inflate(At(60, 0), kCar, 0);
+        EXPECT_EQ(Paths(), std::vector<std::string>({withRoute ? "a+ x+" : "a+"})) << withRoute;
+    }
 }
 
 TEST_F(GrowthTest, HeapFaultsWhileExtendingLeaveWholeCandidates)
