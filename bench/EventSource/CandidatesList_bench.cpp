@@ -7,9 +7,6 @@
 // is the candidate search alone, a lower bound of the same work: a Boost.Geometry R-tree of every
 // segment of the network queried for the segments within 50 m of each position, each scored with
 // the same ProbCalc. Heap requests per position are counted beside the times.
-#include <boost/geometry.hpp>
-#include <boost/geometry/index/rtree.hpp>
-
 #include <EventSource/MapMatching/CandidatesList.h>
 #include <EventSource/MapMatching/MapDataHandler.h>
 #include <EventSource/MapMatching/MapMatching.h>
@@ -19,6 +16,7 @@
 #include "support/HeapRequests.h"
 #include "support/RoadNetGridMap.h"
 #include "support/RouteObjectBuilder.h"
+#include "support/SegmentRTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,9 +30,6 @@
 
 namespace {
 
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-
 using esm::mm::Candidate;
 using esm::mm::CandidatesList;
 using esm::mm::MatchState;
@@ -44,13 +39,8 @@ using esm::mm::TLatLonEx;
 using esm::mm::TLink;
 using qortest::RouteObjectBuilder;
 
-using TXY = bg::model::point<double, 2, bg::cs::cartesian>;
-using TBox = bg::model::box<TXY>;
-using TEntry = std::pair<TBox, uint32_t>;
-
 constexpr int kPathLinks = 3;
 constexpr double kLaneM = 1.5;
-constexpr double kSearchM = 50.0;
 const auto kCar = esm::datatypes::ETransportMode_Car;
 
 struct TPosition {
@@ -65,28 +55,8 @@ struct TScene {
     float speed = 0, step = 0;
     // Metres driven on each chain: the first half, so that the road ahead never runs out.
     double drive = 0;
-    std::vector<std::pair<TLatLonEx, TLatLonEx>> segments;
-    std::unique_ptr<bgi::rtree<TEntry, bgi::quadratic<16>>> rtree;
+    qorbench::SegmentRTree segments;
     bool valid = false;
-
-    void AddSegments(const TLink& l)
-    {
-        for (size_t i = 0; i + 1 < l.m_points.size(); ++i) {
-            const TLatLon a = l.m_points[i].toRad(), b = l.m_points[i + 1].toRad();
-            segments.push_back({TLatLonEx(a, l.m_linkId, true), TLatLonEx(b, l.m_linkId, true)});
-        }
-    }
-    void BuildTree()
-    {
-        std::vector<TEntry> entries;
-        for (uint32_t i = 0; i < segments.size(); ++i) {
-            const TLatLon &a = segments[i].first, &b = segments[i].second;
-            entries.push_back({TBox(TXY(std::min(a.m_lon, b.m_lon), std::min(a.m_lat, b.m_lat)),
-                                    TXY(std::max(a.m_lon, b.m_lon), std::max(a.m_lat, b.m_lat))),
-                               i});
-        }
-        rtree.reset(new bgi::rtree<TEntry, bgi::quadratic<16>>(entries.begin(), entries.end()));
-    }
 };
 
 // A 40 x 40 street grid without gaps or one-way streets; the drives follow its rows eastwards.
@@ -102,8 +72,8 @@ struct TCity : TScene {
             return;
         handler = grid.handler;
         for (const roadnet::TLink& l : grid.net.links)
-            AddSegments(*handler->GetLink(grid.map.Id(l.name), false));
-        BuildTree();
+            segments.Add(*handler->GetLink(grid.map.Id(l.name), false));
+        segments.Build();
         for (int row = 5; row < 35; row += 3)
             for (int c = 2; c + kPathLinks < 38; c += kPathLinks) {
                 std::vector<uint64> chain;
@@ -133,10 +103,10 @@ struct TMotorway : TScene {
             l->m_points.push_back(RouteObjectBuilder::Deg(e + 200, 4 * std::sin(i)));
             l->m_points.push_back(RouteObjectBuilder::Deg(e + 400, 0));
             handler->Cache().AddLink(l);
-            AddSegments(*l);
+            segments.Add(*l);
             all.push_back(l->m_linkId);
         }
-        BuildTree();
+        segments.Build();
         for (size_t s = 0; s + kPathLinks <= all.size(); s += kPathLinks)
             chains.emplace_back(all.begin() + long(s), all.begin() + long(s + kPathLinks));
         speed = 30, step = 30, drive = 600;
@@ -239,23 +209,7 @@ struct TDrive {
     size_t Search()
     {
         const TPosition& p = positions[index++];
-        const double dLat = kSearchM / TLatLon::kEarthRadius;
-        const double dLon = dLat / std::cos(p.pos.m_lat);
-        const TBox box(TXY(p.pos.m_lon - dLon, p.pos.m_lat - dLat), TXY(p.pos.m_lon + dLon, p.pos.m_lat + dLat));
-        found.clear();
-        scene.rtree->query(bgi::intersects(box), std::back_inserter(found));
-        double best = FLT_MAX;
-        size_t scored = 0;
-        for (const TEntry& e : found) {
-            const auto& s = scene.segments[e.second];
-            if (p.pos.DistanceToSegment(s.first, s.second) >= kSearchM)
-                continue;
-            TLatLonEx foot;
-            best = std::min(best, esm::mm::ProbCalc(p.pos, s.first, s.second, foot, 5.0f, p.course, 0.2f));
-            ++scored;
-        }
-        benchmark::DoNotOptimize(best);
-        return scored;
+        return scene.segments.Search(p.pos, p.course, 5.0f, 0.2f);
     }
 
     TScene& scene;
@@ -263,7 +217,6 @@ struct TDrive {
     CandidatesList list;
     pz::shared_ptr<esm::mm::IMatchConstants> constants;
     std::vector<TPosition> positions;
-    std::vector<TEntry> found;
     size_t index = 0;
     size_t chainIndex = 0;
 };

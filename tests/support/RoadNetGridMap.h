@@ -19,7 +19,12 @@ struct RoadNetGridMap {
     // Writes and opens the grid; a failure is printed under `what` and leaves no handler.
     bool Open(const roadnet::TGridOptions& options, const char* what)
     {
-        net = roadnet::Grid(options).Network();
+        return OpenNetwork(roadnet::Grid(options).Network(), what);
+    }
+    // The same for a network of the caller's (a grid changed, a motorway laid in).
+    bool OpenNetwork(const roadnet::TNetwork& network, const char* what)
+    {
+        net = network;
         std::string error;
         const std::string json = roadnet::RoutingDescription(net, error);
         if (json.empty() || !map.OpenJson(json) || !toolbox.Open(map.Reader())) {

@@ -192,8 +192,12 @@ TEST_F(CandidatesListTest, RebuildStartsFromAnEmptyList)
     List().push_back(Cand(1.0, 40, 7));
     m_list->m_lastUpdatePos = At(45, 0);
     m_list->RebuildCandidates(Raw(45), Matched(), kCar, MapMatching::BuildProfileConstants(kCar), false);
-    ASSERT_EQ(List().size(), 1u);
-    EXPECT_EQ(List()[0].m_footpoint.m_linkId, 1u);
+    // Seeded afresh (from the route's first link, as no map is near) and the route added.
+    ASSERT_FALSE(List().empty());
+    for (const Candidate& c : List()) {
+        EXPECT_EQ(c.m_footpoint.m_linkId, 1u);
+    }
+    EXPECT_TRUE(List().back().m_partOfRoute);
 }
 
 // ---- Foot points and the probability filter ----
