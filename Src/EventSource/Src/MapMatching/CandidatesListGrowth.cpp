@@ -20,7 +20,6 @@ constexpr float kSeedSegmentDist = 50.0f;
 constexpr float kSeedAccuracy = 25.0f;
 constexpr double kSeedMaxCost = 10.0;
 constexpr size_t kMaxSeeds = 5;
-constexpr float kPiF = 3.1415927f;
 // Never matched: the link kind of this code carries no road traffic.
 constexpr uint8 kUnusedRoadType = 27;
 // A candidate's end this near the position (and its spline this near its end) is extended.

@@ -24,7 +24,6 @@ constexpr double kWindowLow[9] = {-180, -160, -100, -25, -10, 10, 45, 120, 140};
 constexpr double kWindowHigh[9] = {-140, -120, -45, -10, 10, 25, 100, 160, 180};
 constexpr double kDefaultLow = -10, kDefaultHigh = 10;
 constexpr double kRadPerDeg = 0.017453292519943295;
-constexpr float kPiF = 3.1415927f;
 
 } // namespace
 

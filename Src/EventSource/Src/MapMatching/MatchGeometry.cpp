@@ -11,7 +11,6 @@ namespace mm {
 
 namespace {
 
-constexpr float kPiF = 3.1415927f;
 constexpr double kLastPercent = 99.99999000000025;
 
 } // namespace

@@ -10,7 +10,8 @@ namespace mm {
 // 1e-5 in single precision: zero, a missing course, a missing time; both coordinates within it of
 // 0 make no point.
 constexpr float kEpsilon = 1e-5f;
-// 2 pi as the matcher adds and subtracts it.
+// pi and 2 pi as the matcher adds and subtracts them.
+constexpr float kPiF = 3.1415927f;
 constexpr float kTwoPiF = 6.2831855f;
 
 // A course (radians clockwise from north) brought into [1e-5, 2 pi + 1e-5], so that due north
