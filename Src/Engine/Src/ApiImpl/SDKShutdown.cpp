@@ -230,9 +230,9 @@ void SDK::OnAPITimerEvent()
     if (r->m_bAutoUpdateMode) {
         if (r->m_ForegroundState != 0)
             CScreen::RenderPendingScreens();
+        if (r->m_pPositionService)
+            r->m_pPositionService->UpdateImprovedPosition();
     }
-    if (r->m_pPositionService)
-        r->m_pPositionService->UpdateImprovedPosition();
     if (pz::BlockAllocMgr* blocks = pz::Platform::GetBlockAllocMgr())
         blocks->TruncateEx(0.3, 0);
     TOffboardDataTransferStatistics::FlushStats(false);

@@ -119,8 +119,12 @@ private:
     bool PushTop(TActiveDataSource entry);
     const TActiveDataSource* Top() const;
 
-    pz::vector<PositionListener> m_positionListeners;
+protected:
+    // Taken by the first SetDataSource with a source.
     pz::shared_ptr<esm::eventsource::IEventSourceManager> m_eventSourceManager;
+
+private:
+    pz::vector<PositionListener> m_positionListeners;
     pz::vector<TActiveDataSource> m_activeDataSources;
     // Guards the stack against the readers of the active provider off the API thread.
     mutable std::mutex m_topLock;
