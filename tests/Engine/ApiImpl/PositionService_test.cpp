@@ -394,13 +394,45 @@ TEST_F(PositionServiceTest, MapUpdatesSuspendAndResumeTheEventSources)
     m_service->m_eventSourceManager.reset();
 }
 
-TEST_F(PositionServiceTest, NoDefaultTrackerBeforeTheDefaultSceneExists)
+TEST_F(PositionServiceTest, TheDefaultTrackerIsMadeOnceTheDefaultSceneExists)
 {
-    EXPECT_FALSE(m_service->GetDefPosTrackerSceneObj(true));
-    EXPECT_FALSE(m_service->GetDefPosTrackerSceneObj(false));
-    EXPECT_EQ(qorImpl::DefaultPositionTracker(true), nullptr);
-    const auto live = Made(StackSource::Live());
-    ASSERT_EQ(m_service->SetDataSource(live), 0) /* nothing to point */;
+    const struct {
+        const char* what;
+        bool active;
+    } cases[] = {{"over the active source", true}, {"over a placeholder", false}};
+    for (const auto& c : cases) {
+        m_service = std::make_unique<qortest::OpenPositionService>();
+        m_registry->Lend(m_registry->m_pPositionService, m_service.get());
+        Sdk().m_pDefScene.reset();
+        Sdk().m_Scenes = qortest::SceneScript();
+        EXPECT_FALSE(m_service->GetDefPosTrackerSceneObj(true)) << c.what;
+        EXPECT_EQ(qorImpl::DefaultPositionTracker(true), nullptr) << c.what;
+        EXPECT_EQ(Sdk().m_Scenes.trackersAsked, 0) << c.what;
+        EXPECT_FALSE(Sdk().m_pDefScene) << c.what << ": the tracker makes no scene";
+
+        const auto live = Made(StackSource::Live());
+        if (c.active) {
+            ASSERT_EQ(m_service->SetDataSource(live), 0);
+        }
+        ASSERT_TRUE(Sdk().DefScene(true));
+        EXPECT_FALSE(m_service->GetDefPosTrackerSceneObj(false)) << c.what << ": made on demand only";
+        const std::shared_ptr<MapSceneObject> tracker = m_service->GetDefPosTrackerSceneObj(true);
+        ASSERT_TRUE(tracker) << c.what;
+        EXPECT_EQ(m_service->GetDefPosTrackerSceneObj(true), tracker) << c.what;
+        EXPECT_EQ(qorImpl::DefaultPositionTracker(false), tracker->get()) << c.what;
+        EXPECT_EQ(Sdk().m_Scenes.trackersAsked, 1) << c.what;
+        ASSERT_TRUE(Sdk().m_Scenes.lastSource) << c.what;
+        if (c.active) {
+            EXPECT_EQ(Sdk().m_Scenes.lastSource, live) << c.what;
+        } else {
+            EXPECT_EQ(Sdk().m_Scenes.lastSource->getDataSourceType(), 0) << c.what << ": the placeholder";
+            EXPECT_FALSE(m_service->IsRegisteredDataSource(Sdk().m_Scenes.lastSource.get())) << c.what;
+        }
+        Sdk().m_Scenes.lastSource.reset();
+        m_registry->Lend(m_registry->m_pPositionService, static_cast<qorImpl::CPositionService*>(nullptr));
+        m_service.reset();
+        Sdk().m_pDefScene.reset();
+    }
 }
 
 TEST_F(PositionServiceTest, DestructionLeavesTheActiveSourceAndLaterSourcesFindNoService)
