@@ -123,6 +123,7 @@ public:
 // The service with its event source manager in reach.
 class OpenPositionService : public qorImpl::CPositionService {
 public:
+    using qorImpl::CPositionService::m_defaultTracker;
     using qorImpl::CPositionService::m_eventSourceManager;
     const void* SelfUid() const { return static_cast<const qor::sense::IDataSourceListener*>(this); }
 };

@@ -4,6 +4,8 @@
 #include "support/PositionServiceDoubles.h"
 
 #include <API/Position.h>
+#include <API/MapSceneObject.h>
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SenseDataSource.h>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -433,6 +436,31 @@ TEST_F(PositionServiceTest, TheDefaultTrackerIsMadeOnceTheDefaultSceneExists)
         m_service.reset();
         Sdk().m_pDefScene.reset();
     }
+}
+
+TEST_F(PositionServiceTest, TheDefaultTrackerFollowsTheTopOfTheStack)
+{
+    // The handle does not own the object it is given.
+    const auto tracker = std::make_shared<qorImpl::CPositionTrackerSceneObject>();
+    m_service->m_defaultTracker = std::make_shared<MapSceneObject>(tracker.get(), AdoptTag{}, nullptr);
+    const auto live = Made(StackSource::Live());
+    const auto simulation = Made(StackSource::Simulation());
+    const std::shared_ptr<sense::IDataSource> none;
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        std::shared_ptr<sense::IDataSource> followed;
+    } steps[] = {
+        {"live set", [&] { m_service->SetDataSource(live); }, live},
+        {"simulation set", [&] { m_service->SetDataSource(simulation); }, simulation},
+        {"navigation ended", [&] { m_service->EndNavigation(); }, live},
+        {"source unset", [&] { m_service->SetDataSource(nullptr); }, none},
+    };
+    for (const auto& s : steps) {
+        s.run();
+        EXPECT_EQ(tracker->GetDataSource().lock(), s.followed) << s.step;
+    }
+    m_service->m_defaultTracker.reset();
 }
 
 TEST_F(PositionServiceTest, DestructionLeavesTheActiveSourceAndLaterSourcesFindNoService)

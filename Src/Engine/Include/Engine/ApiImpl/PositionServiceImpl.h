@@ -122,6 +122,8 @@ private:
 protected:
     // Taken by the first SetDataSource with a source.
     pz::shared_ptr<esm::eventsource::IEventSourceManager> m_eventSourceManager;
+    // Made by GetDefPosTrackerSceneObj(true).
+    std::shared_ptr<qor::MapSceneObject> m_defaultTracker;
 
 private:
     pz::vector<PositionListener> m_positionListeners;
@@ -130,7 +132,6 @@ private:
     mutable std::mutex m_topLock;
     mutable std::recursive_mutex m_dataSourcesLock;
     TDataSources m_dataSources;
-    std::shared_ptr<qor::MapSceneObject> m_defaultTracker;
     pz::Vec2<int> m_lastLivePosition{0, 0};
 };
 
