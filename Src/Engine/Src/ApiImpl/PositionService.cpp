@@ -40,6 +40,14 @@ int EngineUnits(double degrees)
     return static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
 }
 
+// An emptied vector gives its storage back to the platform heap at once: a service of a test can
+// outlive the platform, after which nothing would free it.
+template <class V> void ReleaseWhenEmpty(V& vector)
+{
+    if (vector.empty())
+        V().swap(vector);
+}
+
 } // namespace
 
 void PositionListener::OnNewPosition(const std::weak_ptr<qor::sense::IDataSource>& source,
@@ -93,6 +101,7 @@ CPositionService::TActiveDataSource CPositionService::PopTop()
     if (!m_activeDataSources.empty()) {
         popped = std::move(m_activeDataSources.back());
         m_activeDataSources.pop_back();
+        ReleaseWhenEmpty(m_activeDataSources);
     }
     return popped;
 }
@@ -130,6 +139,7 @@ int CPositionService::RemoveListener(qor::Listener<qor::IPositionListener> liste
                                                  return entry.listener.getUid() == uid;
                                              }),
                               m_positionListeners.end());
+    ReleaseWhenEmpty(m_positionListeners);
     return m_positionListeners.size() != before ? 0 : -11;
 }
 
