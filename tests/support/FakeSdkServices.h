@@ -210,9 +210,20 @@ public:
     std::vector<pz::shared_ptr<esm::datatypes::IRouteObject>> m_Routes;
 };
 
+// A test's provider handed out as the service's reference, which does not own it.
+inline pz::shared_ptr<esm::newdp::IPositionProvider> UnownedProvider(esm::newdp::IPositionProvider* provider)
+{
+    if (!provider)
+        return pz::shared_ptr<esm::newdp::IPositionProvider>();
+    return pz::shared_ptr<esm::newdp::IPositionProvider>(provider, [](esm::newdp::IPositionProvider*) {});
+}
+
 class FakePositionService : public qorImpl::CPositionService {
 public:
-    esm::newdp::IPositionProvider* GetPositionProvider() const override { return m_pProvider; }
+    pz::shared_ptr<esm::newdp::IPositionProvider> GetPositionProvider() const override
+    {
+        return UnownedProvider(m_pProvider);
+    }
     esm::newdp::IPositionProvider* m_pProvider = nullptr;
 };
 

@@ -194,7 +194,10 @@ public:
 
 class SessionPositions : public qorImpl::CPositionService {
 public:
-    esm::newdp::IPositionProvider* GetPositionProvider() const override { return m_provider; }
+    pz::shared_ptr<esm::newdp::IPositionProvider> GetPositionProvider() const override
+    {
+        return qortest::UnownedProvider(m_provider);
+    }
     esm::newdp::IPositionProvider* m_provider = nullptr;
     int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override
     {

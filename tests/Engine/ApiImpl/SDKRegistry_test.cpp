@@ -66,7 +66,7 @@ TEST_F(SDKRegistryTest, WithoutARegistryEveryAccessorIsNeutralAndMakesNothing)
     const std::vector<Accessor> held = {
         {"settings", [] { return static_cast<const void*>(SDK::GetSettings()); }},
         {"online services", [] { return static_cast<const void*>(SDK::GetOnlineServices()); }},
-        {"position provider", [] { return static_cast<const void*>(SDK::GetDefPositionProvider()); }},
+        {"position provider", [] { return static_cast<const void*>(SDK::GetDefPositionProvider().get()); }},
         {"localization", [] { return static_cast<const void*>(SDK::GetSTTLocalization()); }},
         {"current view", [] { return static_cast<const void*>(SDK::GetCurrentMapView()); }},
         {"current screen", [] { return static_cast<const void*>(SDK::GetCurrentScreen()); }},

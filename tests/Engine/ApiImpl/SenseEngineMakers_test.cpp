@@ -1,10 +1,16 @@
 // The engine behind the positioning interface's seams: the live source over the sensor manager
 // and the position providers of the engine, installed only where no maker is set.
+#include <API/Route.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
+#include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/SenseDataSource.h>
+#include <Engine/Navigation/RouteSys.h>
+#include <RecordingWriter/RecordingWriter.h>
+#include <Routing/Module/BaseRoute.h>
 
 #include <EventSource/DataSource/IDataSourceFactory.h>
 #include <EventSource/PositionProviders/PositionProvider.h>
+#include <support/BinaryLogWriterFixture.h>
 #include <support/FakeSdkServices.h>
 #include <support/FakeSdkTimerFixture.h>
 #include <support/LiveSensorsPort.h>
@@ -18,6 +24,12 @@ namespace {
 namespace SenseEngineMakers_test {
 
 using Seams = qorImpl::SenseEngineSeams;
+
+// A route with an empty base route: its object is what the route reader drives along.
+class BaseRouteSys : public CRouteSys {
+public:
+    BaseRouteSys() { m_baseRoute = pz::shared_ptr<IBaseRoute>(pz::make_shared<CBaseRoute>()); }
+};
 
 class SenseEngineMakersTest : public qortest::PlatformTest {
 protected:
@@ -123,17 +135,43 @@ TEST_F(SenseEngineSources, EveryFactoryButThePlaceholderRegistersItsSourceUntilI
     ASSERT_TRUE(EngineProvider(external));
     EXPECT_TRUE(EngineProvider(external)->GetMMEventSource());
 
+    // A recording of the recording writer, played by the engine's log provider.
+    qortest::RecordsFolder folder;
+    const recordingwriter::Result written = recordingwriter::WriteRecording(
+        "type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\nposition 2000 52.5 13.41\n", folder.Path(),
+        [] { return pz::shared_ptr<esm::datatypes::IData>(); });
+    ASSERT_TRUE(written.m_ok && !written.m_path.empty()) << written.m_error;
+    qorImpl::TDataSourcePtr recording;
+    ASSERT_EQ(qorImpl::SenseDataSource::ProduceLogDS(recording, qor::String(written.m_path.c_str())), 0);
+    ASSERT_TRUE(recording);
+    EXPECT_TRUE(m_service.IsRegisteredDataSource(recording.get()));
+    EXPECT_EQ(recording->getDataSourceType(), 2);
+    ASSERT_TRUE(EngineProvider(recording));
+    EXPECT_EQ(EngineProvider(recording)->GetType(), 1);
+
+    // A simulated drive along a route, over the route reader of the route's object.
+    qor::Route route(new qorImpl::CRoute(pz::shared_ptr<CRouteSys>(pz::make_shared<BaseRouteSys>())),
+                     qor::AdoptTag{});
+    qorImpl::TDataSourcePtr simulation;
+    ASSERT_EQ(qorImpl::SenseDataSource::ProduceSimulationDS(simulation, route), 0);
+    ASSERT_TRUE(simulation);
+    EXPECT_TRUE(m_service.IsRegisteredDataSource(simulation.get()));
+    ASSERT_TRUE(EngineProvider(simulation));
+    EXPECT_EQ(EngineProvider(simulation)->GetType(), 2);
+
     qorImpl::TDataSourcePtr dummy;
     ASSERT_EQ(qorImpl::SenseDataSource::ProduceDummy(dummy), 0);
     EXPECT_FALSE(m_service.IsRegisteredDataSource(dummy.get()));
-    EXPECT_EQ(m_service.GetDataSources().size(), 2u);
+    EXPECT_EQ(m_service.GetDataSources().size(), 4u);
 
-    const qor::sense::IDataSource* const liveGone = live.get();
-    const qor::sense::IDataSource* const externalGone = external.get();
-    live.reset();
-    external.reset();
-    EXPECT_FALSE(m_service.IsRegisteredDataSource(liveGone));
-    EXPECT_FALSE(m_service.IsRegisteredDataSource(externalGone));
+    std::vector<const qor::sense::IDataSource*> gone;
+    for (qorImpl::TDataSourcePtr* made : {&live, &external, &recording, &simulation}) {
+        gone.push_back(made->get());
+        made->reset();
+    }
+    for (const qor::sense::IDataSource* source : gone) {
+        EXPECT_FALSE(m_service.IsRegisteredDataSource(source));
+    }
     EXPECT_TRUE(m_service.GetDataSources().empty());
 }
 

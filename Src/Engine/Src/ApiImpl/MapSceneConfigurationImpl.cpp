@@ -162,7 +162,7 @@ std::pair<qor::IMapSceneObject*, int> CScene::CreatePositionTracker(const qor::I
     return {made.first.get(), made.second};
 }
 
-qor::IMapSceneObject* CScene::GetDefaultPositionTracker() { return CPositionService::GetDefPosTrackerSceneObj(true); }
+qor::IMapSceneObject* CScene::GetDefaultPositionTracker() { return DefaultPositionTracker(true); }
 
 } // namespace qorImpl
 

@@ -62,7 +62,7 @@ int CMapView::StartFollowingPosition(qor::EAnimation animation, qor::Listener<qo
         if (object && !object->GetSphereObject())
             object = nullptr;
     } else {
-        object = CPositionService::GetDefPosTrackerSceneObj(false);
+        object = DefaultPositionTracker(false);
     }
     if (!object)
         return -21;

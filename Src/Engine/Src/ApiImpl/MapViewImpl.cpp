@@ -47,7 +47,7 @@ constexpr unsigned int kOverlayTextureFormat = 0x1080;
 } // namespace
 
 CMapView::TRenderState::TRenderState(CMapView& owner)
-    : m_defaultTracker(CPositionService::GetDefPosTrackerSceneObj(true)), m_infoTool(pz::make_shared<CInfoTool>(&owner))
+    : m_defaultTracker(DefaultPositionTracker(true)), m_infoTool(pz::make_shared<CInfoTool>(&owner))
 {
     // The record's initial value stands when memory is short for the store.
     const pz::shared_ptr<CRoutingParams> params = CRoutingParams::Instance();
@@ -457,7 +457,7 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         // A view over a camera another view already shows stands where that one stands.
         InheritPropertiesFromSibling();
         m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
-        CPositionService::GetDefPosTrackerSceneObj(true);
+        DefaultPositionTracker(true);
     } else {
         // A focus viewport of the old size would frame centrings, and the camera's focus, off the
         // new one.

@@ -76,7 +76,7 @@ int CNavigationService::StartNavigation(const qor::IList<qor::ILandmark>& waypoi
     if (preferences.GetTransportMode() == qor::ERouteTransportMode_PublicTransport || dataSource)
         return nav_sessions::kNotSupported;
     // The trip departs from where the vehicle is; a position without a fix places it nowhere.
-    const esm::newdp::IPositionProvider* provider = SDK::GetDefPositionProvider();
+    const pz::shared_ptr<esm::newdp::IPositionProvider> provider = SDK::GetDefPositionProvider();
     const pz::shared_ptr<esm::datatypes::IPosition> position =
         provider ? esm::newdp::CurrentImprovedPosition(*provider) : pz::shared_ptr<esm::datatypes::IPosition>();
     if (!position || position->GetFixQuality() == 0)

@@ -86,10 +86,10 @@ CPositionService* SDK::GetPositionService()
     return Held(&TCollection::m_pPositionService);
 }
 
-esm::newdp::IPositionProvider* SDK::GetDefPositionProvider()
+pz::shared_ptr<esm::newdp::IPositionProvider> SDK::GetDefPositionProvider()
 {
     CPositionService* service = GetPositionService();
-    return service ? service->GetPositionProvider() : nullptr;
+    return service ? service->GetPositionProvider() : pz::shared_ptr<esm::newdp::IPositionProvider>();
 }
 
 COnlineServicesController* SDK::GetOnlineServices()

@@ -29,7 +29,7 @@ pz::Time CExternalFunctions::GetCurrentUTC(bool positionOnly)
     if (qorImpl::CPositionService* service = qorImpl::SDK::GetPositionService()) {
         // The current matched position, never flagged: this may run on any thread, and a flag
         // taken here would keep the position service from publishing its next position.
-        esm::newdp::IPositionProvider* provider = service->GetPositionProvider();
+        const pz::shared_ptr<esm::newdp::IPositionProvider> provider = service->GetPositionProvider();
         if (provider && provider->GetType() == 0) {
             if (const pz::shared_ptr<esm::datatypes::IPosition> position = esm::newdp::CurrentImprovedPosition(*provider))
                 return pz::Time(int64(position->GetAcquisitionTimestamp()) * 1000);

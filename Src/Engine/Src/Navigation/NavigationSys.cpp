@@ -255,10 +255,10 @@ bool CNavigationSys::CheckInGPSView(pz::Vec2<int> point) const
     return point.y > centre.y;
 }
 
-esm::newdp::IPositionProvider* CNavigationSys::GetPositionProvider() const
+pz::shared_ptr<esm::newdp::IPositionProvider> CNavigationSys::GetPositionProvider() const
 {
     qorImpl::CPositionService* service = m_positionService ? m_positionService : qorImpl::SDK::GetPositionService();
-    return service ? service->GetPositionProvider() : nullptr;
+    return service ? service->GetPositionProvider() : pz::shared_ptr<esm::newdp::IPositionProvider>();
 }
 
 uint64 CNavigationSys::GetLastMatchLinkInfo(const pz::Vec2<int>& point)

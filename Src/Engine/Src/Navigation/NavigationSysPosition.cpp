@@ -127,7 +127,7 @@ void CNavigationSys::StoreLastMatched(const esm::datatypes::IMapMatchPosition& m
 
 void CNavigationSys::SendProbe(const qor::sense::IPosition& position)
 {
-    const esm::newdp::IPositionProvider* provider = GetPositionProvider();
+    const pz::shared_ptr<esm::newdp::IPositionProvider> provider = GetPositionProvider();
     const pz::shared_ptr<esm::datatypes::IData> mountData =
         provider ? provider->GetMountInformation() : pz::shared_ptr<esm::datatypes::IData>();
     const pz::shared_ptr<esm::datatypes::IMountInformation> mount =
@@ -176,7 +176,7 @@ void CNavigationSys::onNewPosition(std::weak_ptr<qor::sense::IDataSource> source
         const esm::datatypes::IMapMatchPosition* match = held.get();
         if (position->getFixQuality() != 0) {
             UpdateTunnelState(match);
-            const esm::newdp::IPositionProvider* provider = GetPositionProvider();
+            const pz::shared_ptr<esm::newdp::IPositionProvider> provider = GetPositionProvider();
             const int providerType = provider ? provider->GetType() : 3;
             if (m_RoutePtr && m_RoutePtr->GetPreferences().IsDrivingTransportMode() && providerType == 0 && match)
                 StoreLastMatched(*match);
@@ -206,7 +206,7 @@ bool CNavigationSys::ProcessPosition(std::weak_ptr<qor::sense::IDataSource> sour
     if (!position)
         return false;
     const pz::Time now = NowUtc();
-    const esm::newdp::IPositionProvider* provider = GetPositionProvider();
+    const pz::shared_ptr<esm::newdp::IPositionProvider> provider = GetPositionProvider();
     const int providerType = provider ? provider->GetType() : 3;
     const bool hasFix = position->getFixQuality() != 0;
 

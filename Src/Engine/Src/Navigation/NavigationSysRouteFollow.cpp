@@ -128,7 +128,7 @@ bool CNavigationSys::LoadRouteData()
     const pz::shared_ptr<IRouteWaypoint> hereWpt = here ? here->GetRouteWpt() : pz::shared_ptr<IRouteWaypoint>();
     if (!description || !hereWpt || !hereWpt->GetNavigationMode())
         return true;
-    esm::newdp::IPositionProvider* provider = GetPositionProvider();
+    const pz::shared_ptr<esm::newdp::IPositionProvider> provider = GetPositionProvider();
     if (!provider)
         return false;
 
@@ -160,7 +160,7 @@ bool CNavigationSys::LoadRouteData()
 void CNavigationSys::UpdateNavigationRoute(bool resetToStart)
 {
     if (!m_navInfo.bWaitingRoute) {
-        if (esm::newdp::IPositionProvider* provider = GetPositionProvider())
+        if (const pz::shared_ptr<esm::newdp::IPositionProvider> provider = GetPositionProvider())
             provider->AttachPlannedRoute(pz::shared_ptr<esm::datatypes::IRouteObject>());
         m_navInfo.bWaitingRoute = true;
     }
@@ -388,7 +388,7 @@ bool CNavigationSys::HandleWaypointReached(pz::Geometry2D<int>::PPointPosToLine 
     CWaypointsList* waypoints = m_RoutePtr ? m_RoutePtr->Waypoints() : nullptr;
     const int count = waypoints ? waypoints->GetCount() : 0;
     if (final) {
-        if (esm::newdp::IPositionProvider* provider = GetPositionProvider())
+        if (const pz::shared_ptr<esm::newdp::IPositionProvider> provider = GetPositionProvider())
             provider->AttachPlannedRoute(pz::shared_ptr<esm::datatypes::IRouteObject>());
         m_navInfo.bWaitingRoute = true;
         m_gpsInfo.nNearestPathLinkID = kNavNone;

@@ -161,7 +161,7 @@ int CNavigationSys::LanePrompt(int lanes, int firstSelected, int lastSelected, i
 
 int CNavigationSys::GetVoicePromptFromLaneInfo(unsigned int) const
 {
-    const esm::newdp::IPositionProvider* provider = GetPositionProvider();
+    const pz::shared_ptr<esm::newdp::IPositionProvider> provider = GetPositionProvider();
     const pz::shared_ptr<esm::datatypes::IPosition> improved =
         provider ? esm::newdp::CurrentImprovedPosition(*provider) : pz::shared_ptr<esm::datatypes::IPosition>();
     const pz::shared_ptr<esm::datatypes::IMapMatchPosition> held =

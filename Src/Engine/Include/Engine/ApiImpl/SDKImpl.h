@@ -193,7 +193,7 @@ public:
     static qor::IIconDatabase* GetIconDatabaseI();
     static CLandmarkStoreMgr* GetLandmarkService();
     // The position service's default position provider; null without one.
-    static esm::newdp::IPositionProvider* GetDefPositionProvider();
+    static pz::shared_ptr<esm::newdp::IPositionProvider> GetDefPositionProvider();
     static qor::ILocalizationManager* GetSTTLocalization();
     // Made on demand (null when that cannot be allocated).
     static CSearchService* GetSearchService();

@@ -226,7 +226,7 @@ public:
     // The instruction id the turn arrow shows: the held one while holding, else the next one.
     int GetArrowID() const { return m_gpsInfo.nHoldTurn ? m_gpsInfo.nHeldTurnSegID : m_gpsInfo.nNextTurnSegID; }
     // The position service's provider; null without one.
-    esm::newdp::IPositionProvider* GetPositionProvider() const;
+    pz::shared_ptr<esm::newdp::IPositionProvider> GetPositionProvider() const;
     // The link of the shared last-matched record when point (map units) lies within the validity
     // distance of it; 0 otherwise and without a record.
     static uint64 GetLastMatchLinkInfo(const pz::Vec2<int>& point);
