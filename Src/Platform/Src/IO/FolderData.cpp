@@ -242,7 +242,7 @@ void FolderData::GetFileData(const wchar* pattern)
             info.time = Time(scan.MSecs() * 1000);
             info.size = scan.Size();
             const std::size_t before = files.size();
-            if (!info.path.SetString(scan.Path().GetString(), scan.Path().GetLength()) ||
+            if (!info.path.SetString(scan.Path(), scan.PathLength()) ||
                 (files.push_back(std::move(info)), files.size() != before + 1)) {
                 FailAlloc(__LINE__);
                 return;
@@ -291,7 +291,7 @@ void FolderData::GetFileDataFiltered(const char* regex)
             info.time.FromTimestamp(static_cast<int32>(scan.MSecs() / 1000));
             info.size = scan.Size();
             const std::size_t before = files.size();
-            if (!info.path.SetString(scan.Path().GetString(), scan.Path().GetLength()) ||
+            if (!info.path.SetString(scan.Path(), scan.PathLength()) ||
                 (files.push_back(std::move(info)), files.size() != before + 1)) {
                 pcre_free(re);
                 FailAlloc(__LINE__);
@@ -330,7 +330,7 @@ bool FolderData::GetFolderData(const wchar* pattern)
     if (folderscan::FolderScan::Handles(path, pattern)) {
         folderscan::FolderScan scan(path, folderscan::FolderScan::eFolders, pattern);
         while (scan.Next()) {
-            shared_ptr<FolderData> sub = New(scan.Path().GetString());
+            shared_ptr<FolderData> sub = New(scan.Path());
             const std::size_t before = folders.size();
             if (sub) {
                 sub->time = Time(scan.MSecs() * 1000);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <fcntl.h>
 
 namespace pz {
@@ -89,22 +90,21 @@ bool FolderScan::Handles(const StringWBase& folder, const wchar* pattern)
 
 FolderScan::FolderScan(const StringWBase& folder, EKind kind, const wchar* pattern) : m_Kind(kind), m_Name(pattern)
 {
+    const wchar* text = folder.GetString();
     uint32 base = folder.GetLength();
-    while (base > 0 && folder.GetString()[base - 1] == u'/')
+    while (base > 0 && text[base - 1] == u'/')
         --base;
-    if (!m_Path.SetString(folder.GetString(), base) && base > 0) {
+    m_BaseLength = base + 1;
+    // Room for the longest name (255 bytes, at most as many units) and the terminator.
+    m_Path.resize(m_BaseLength + 256);
+    if (m_Path.size() != m_BaseLength + 256) {
         m_Failed = true;
         return;
     }
-    m_Path += u'/';
-    m_BaseLength = m_Path.GetLength();
-    if (m_BaseLength != base + 1) {
-        m_Failed = true;
-        return;
-    }
+    std::copy(text, text + base, m_Path.data());
+    m_Path[base] = u'/';
     // Qt's own conversion of the folder's name to the file system's bytes.
-    const QByteArray native =
-        QFile::encodeName(QString::fromUtf16(m_Path.GetString(), static_cast<int>(m_BaseLength)));
+    const QByteArray native = QFile::encodeName(QString::fromUtf16(m_Path.data(), static_cast<int>(m_BaseLength)));
     m_Dir = ::opendir(native.constData());
 }
 
@@ -142,26 +142,25 @@ bool FolderScan::Accept(const struct dirent& entry)
     m_Ascii = true;
     for (uint32 i = 0; i < m_RawLength && m_Ascii; ++i)
         m_Ascii = static_cast<unsigned char>(m_Raw[i]) < 0x80;
-    if (!m_Path.Truncate(m_BaseLength)) {
-        m_Failed = true;
-        return false;
-    }
-    bool stored;
+    wchar* name = m_Path.data() + m_BaseLength;
+    uint32 units = m_RawLength;
     if (m_Ascii) {
-        wchar wide[256];
         for (uint32 i = 0; i < m_RawLength; ++i)
-            wide[i] = static_cast<wchar>(m_Raw[i]);
-        stored = m_Path.Append(wide, static_cast<int32>(m_RawLength));
+            name[i] = static_cast<wchar>(m_Raw[i]);
     } else {
-        // Other bytes as Qt decodes file names, so that the path opens again through Qt.
-        const QString name = QFile::decodeName(QByteArray::fromRawData(m_Raw, static_cast<int>(m_RawLength)));
-        stored = name.isEmpty() || m_Path.Append(reinterpret_cast<const wchar*>(name.utf16()), name.size());
+        // Other bytes as Qt decodes file names, so that the path opens again through Qt. A byte
+        // gives at most one unit, so the name fits the room kept for it.
+        const QString decoded = QFile::decodeName(QByteArray::fromRawData(m_Raw, static_cast<int>(m_RawLength)));
+        units = static_cast<uint32>(decoded.size());
+        if (units > 255) {
+            m_Failed = true;
+            return false;
+        }
+        std::copy(decoded.utf16(), decoded.utf16() + units, name);
     }
-    if (!stored) {
-        m_Failed = true;
-        return false;
-    }
-    if (!m_Name.Matches(m_Path.GetString() + m_BaseLength, m_Path.GetLength() - m_BaseLength))
+    name[units] = 0;
+    m_PathLength = m_BaseLength + units;
+    if (!m_Name.Matches(name, units))
         return false;
 
     // Sizes and times are those of a link's target; a link without one is left out.
@@ -186,8 +185,7 @@ const char* FolderScan::NameUtf8(uint32& length)
         return m_Raw;
     }
     const QByteArray utf8 =
-        QString::fromUtf16(m_Path.GetString() + m_BaseLength, static_cast<int>(m_Path.GetLength() - m_BaseLength))
-            .toUtf8();
+        QString::fromUtf16(m_Path.data() + m_BaseLength, static_cast<int>(m_PathLength - m_BaseLength)).toUtf8();
     if (!m_Utf8.SetString(utf8.constData(), static_cast<uint32>(utf8.size())) && !utf8.isEmpty()) {
         length = 0;
         return "";

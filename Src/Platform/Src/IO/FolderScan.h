@@ -4,6 +4,7 @@
 // QDir::Dirs | NoDot | NoDotDot (no hidden entries; links followed; broken links, sockets, pipes
 // and devices left out) with Qt's case-blind wildcard filter, but no Qt object per entry: the
 // listing of a large folder was spent in Qt's per-entry dates, strings and file information.
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
@@ -47,8 +48,10 @@ public:
     bool Next();
     bool Failed() const { return m_Failed; }
 
-    // The entry's absolute path ('/' separators, as Qt's absolute file path), valid until Next.
-    const StringW& Path() const { return m_Path; }
+    // The entry's absolute path ('/' separators, as Qt's absolute file path) and its length in
+    // units, valid until Next.
+    const wchar* Path() const { return m_Path.data(); }
+    uint32 PathLength() const { return m_PathLength; }
     // The bare name in UTF-8, as Qt's file name converted by QString::toUtf8.
     const char* NameUtf8(uint32& length);
     // Modification time in milliseconds since 1970, as QFileInfo::lastModified gives it.
@@ -61,8 +64,9 @@ private:
     DIR* m_Dir = nullptr;
     EKind m_Kind;
     WildcardName m_Name;
-    StringW m_Path;        // base, '/', then the current name
+    vector<wchar> m_Path;    // base, '/', the current name and a terminating 0
     uint32 m_BaseLength = 0; // units of the base and its '/'
+    uint32 m_PathLength = 0;
     const char* m_Raw = nullptr;
     uint32 m_RawLength = 0;
     bool m_Ascii = true;
