@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -96,7 +98,7 @@ protected:
             WriteText(m_Tmp / name, name);
         WriteText(m_Tmp / ".hidden.txt", "h");
         Touch(m_Tmp / "a.txt", 1600000000, 987654321);
-        Touch(m_Tmp / "noext", 0, 0);
+        Touch(m_Tmp / "noext", 0, 1000000);
         Touch(m_Tmp / "B.TXT", -2, 500000000);
         ::mkdir((m_Tmp / "sub").c_str(), 0755);
         ::mkdir((m_Tmp / "sub.txt").c_str(), 0755);
@@ -151,6 +153,34 @@ TEST_F(ListingLikeQt, RegexFilterSeesUtf8NamesAndWholeSeconds)
                 want.push_back(e);
         EXPECT_EQ(Files(list), want);
     }
+}
+
+// Qt took a time of exactly 0 for none and gave the zone's offset instead; 0 stays 0.
+TEST_F(ListingLikeQt, FileOfTimeZeroIsAtZeroInEveryZone)
+{
+    ::mkdir((m_Tmp / "epoch").c_str(), 0755);
+    WriteText(m_Tmp / "epoch/zero", "0");
+    Touch(m_Tmp / "epoch/zero", 0, 0);
+    Touch(m_Tmp / "epoch", 1, 0);
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+        SCOPED_TRACE(zone);
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        FolderData list(U16(m_Tmp / "epoch").c_str());
+        ASSERT_TRUE(list.OpenFileData(u"*", false));
+        ASSERT_EQ(list.files.size(), 1u);
+        EXPECT_EQ(list.files[0].time.GetTime(), 0);
+        ASSERT_TRUE(list.OpenFileDataAndFilterByRegex("zero"));
+        ASSERT_EQ(list.files.size(), 1u);
+        EXPECT_EQ(list.files[0].time.GetTime(), 0);
+    }
+    if (before)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(ListingLikeQt, MissingAndUnreadableFoldersListNothing)

@@ -248,10 +248,6 @@ void FolderData::GetFileData(const wchar* pattern)
                 return;
             }
         }
-        if (scan.Failed()) {
-            FailAlloc(__LINE__);
-            return;
-        }
         fileCursor = files.begin();
         return;
     }
@@ -299,10 +295,6 @@ void FolderData::GetFileDataFiltered(const char* regex)
             }
         }
         pcre_free(re);
-        if (scan.Failed()) {
-            FailAlloc(__LINE__);
-            return;
-        }
         fileCursor = files.begin();
         return;
     }
@@ -340,10 +332,6 @@ bool FolderData::GetFolderData(const wchar* pattern)
                 FailAlloc(__LINE__);
                 return false;
             }
-        }
-        if (scan.Failed()) {
-            FailAlloc(__LINE__);
-            return false;
         }
         folderCursor = folders.begin();
         return true;

@@ -94,18 +94,19 @@ FolderScan::FolderScan(const StringWBase& folder, EKind kind, const wchar* patte
     uint32 base = folder.GetLength();
     while (base > 0 && text[base - 1] == u'/')
         --base;
-    m_BaseLength = base + 1;
-    // Room for the longest name (255 bytes, at most as many units) and the terminator.
-    m_Path.resize(m_BaseLength + 256);
-    if (m_Path.size() != m_BaseLength + 256) {
-        m_Failed = true;
+    // Qt's own conversion of the folder's name to the file system's bytes.
+    const QByteArray native = QFile::encodeName(QString::fromUtf16(text, static_cast<int>(base)) + QLatin1Char('/'));
+    m_Dir = ::opendir(native.constData());
+    if (!m_Dir)
+        return;
+    if (base >= PATH_MAX) {
+        ::closedir(m_Dir);
+        m_Dir = nullptr;
         return;
     }
-    std::copy(text, text + base, m_Path.data());
+    m_BaseLength = base + 1;
+    std::copy(text, text + base, m_Path);
     m_Path[base] = u'/';
-    // Qt's own conversion of the folder's name to the file system's bytes.
-    const QByteArray native = QFile::encodeName(QString::fromUtf16(m_Path.data(), static_cast<int>(m_BaseLength)));
-    m_Dir = ::opendir(native.constData());
 }
 
 FolderScan::~FolderScan()
@@ -116,13 +117,11 @@ FolderScan::~FolderScan()
 
 bool FolderScan::Next()
 {
-    if (!m_Dir || m_Failed)
+    if (!m_Dir)
         return false;
     while (const struct dirent* entry = ::readdir(m_Dir)) {
         if (Accept(*entry))
             return true;
-        if (m_Failed)
-            return false;
     }
     return false;
 }
@@ -142,20 +141,17 @@ bool FolderScan::Accept(const struct dirent& entry)
     m_Ascii = true;
     for (uint32 i = 0; i < m_RawLength && m_Ascii; ++i)
         m_Ascii = static_cast<unsigned char>(m_Raw[i]) < 0x80;
-    wchar* name = m_Path.data() + m_BaseLength;
+    wchar* name = m_Path + m_BaseLength;
     uint32 units = m_RawLength;
     if (m_Ascii) {
         for (uint32 i = 0; i < m_RawLength; ++i)
             name[i] = static_cast<wchar>(m_Raw[i]);
     } else {
-        // Other bytes as Qt decodes file names, so that the path opens again through Qt. A byte
-        // gives at most one unit, so the name fits the room kept for it.
+        // Other bytes as Qt decodes file names, so that the path opens again through Qt.
         const QString decoded = QFile::decodeName(QByteArray::fromRawData(m_Raw, static_cast<int>(m_RawLength)));
         units = static_cast<uint32>(decoded.size());
-        if (units > 255) {
-            m_Failed = true;
-            return false;
-        }
+        if (units > NAME_MAX)
+            return false; // not from a name of NAME_MAX bytes
         std::copy(decoded.utf16(), decoded.utf16() + units, name);
     }
     name[units] = 0;
@@ -184,14 +180,9 @@ const char* FolderScan::NameUtf8(uint32& length)
         length = m_RawLength;
         return m_Raw;
     }
-    const QByteArray utf8 =
-        QString::fromUtf16(m_Path.data() + m_BaseLength, static_cast<int>(m_PathLength - m_BaseLength)).toUtf8();
-    if (!m_Utf8.SetString(utf8.constData(), static_cast<uint32>(utf8.size())) && !utf8.isEmpty()) {
-        length = 0;
-        return "";
-    }
-    length = m_Utf8.GetLength();
-    return m_Utf8.GetString();
+    m_Utf8 = QString::fromUtf16(m_Path + m_BaseLength, static_cast<int>(m_PathLength - m_BaseLength)).toUtf8();
+    length = static_cast<uint32>(m_Utf8.size());
+    return m_Utf8.constData();
 }
 
 int64 FolderScan::MSecs() const

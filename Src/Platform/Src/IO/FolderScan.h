@@ -4,13 +4,15 @@
 // QDir::Dirs | NoDot | NoDotDot (no hidden entries; links followed; broken links, sockets, pipes
 // and devices left out) with Qt's case-blind wildcard filter, but no Qt object per entry: the
 // listing of a large folder was spent in Qt's per-entry dates, strings and file information.
-#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
+
+#include <QByteArray>
 
 #include <sys/stat.h>
 
 #include <dirent.h>
+#include <limits.h>
 
 namespace pz {
 namespace folderscan {
@@ -37,20 +39,19 @@ public:
     // paths Qt would clean ("//", "." or ".." components) and patterns with bracket sets.
     static bool Handles(const StringWBase& folder, const wchar* pattern);
 
-    // The folder as given to Handles; one that cannot be opened lists nothing.
+    // The folder as given to Handles; one that cannot be opened lists nothing. No memory of the
+    // heap is taken for the entries' paths.
     FolderScan(const StringWBase& folder, EKind kind, const wchar* pattern);
     ~FolderScan();
     FolderScan(const FolderScan&) = delete;
     FolderScan& operator=(const FolderScan&) = delete;
 
-    // Moves to the next accepted entry; false at the end. Stops early when memory runs out
-    // (Failed).
+    // Moves to the next accepted entry; false at the end.
     bool Next();
-    bool Failed() const { return m_Failed; }
 
     // The entry's absolute path ('/' separators, as Qt's absolute file path) and its length in
     // units, valid until Next.
-    const wchar* Path() const { return m_Path.data(); }
+    const wchar* Path() const { return m_Path; }
     uint32 PathLength() const { return m_PathLength; }
     // The bare name in UTF-8, as Qt's file name converted by QString::toUtf8.
     const char* NameUtf8(uint32& length);
@@ -64,15 +65,17 @@ private:
     DIR* m_Dir = nullptr;
     EKind m_Kind;
     WildcardName m_Name;
-    vector<wchar> m_Path;    // base, '/', the current name and a terminating 0
+    // Base, '/', the current name and a terminating 0, without memory of the heap: a folder that
+    // opens has a name of fewer than PATH_MAX bytes, each byte at most one unit, and a name below it
+    // at most NAME_MAX units.
+    wchar m_Path[PATH_MAX + NAME_MAX + 2];
     uint32 m_BaseLength = 0; // units of the base and its '/'
     uint32 m_PathLength = 0;
     const char* m_Raw = nullptr;
     uint32 m_RawLength = 0;
     bool m_Ascii = true;
-    StringA m_Utf8;
+    QByteArray m_Utf8;
     struct stat m_Stat;
-    bool m_Failed = false;
 };
 
 } // namespace folderscan
