@@ -2,6 +2,7 @@
 // the same names, and the metadata of 1,000 recordings read through the binary reader beside a
 // plain pread of each trailer and metadata part.
 #include "support/BenchMain.h"
+#include "support/ScratchFolder.h"
 
 #include <EventSource/DataStorage/LogUtils.h>
 #include <RecordingWriter/RecordingWriter.h>
@@ -28,9 +29,9 @@ constexpr int kFiles = 10000;
 constexpr int kRecordings = 1000;
 
 struct Scratch {
-    fs::path root = fs::temp_directory_path() / ("qor-logutils-bench-" + std::to_string(::getpid()));
-    fs::path listing = root / "listing";
-    fs::path recordings = root / "recordings";
+    qorbench::ScratchFolder root{"qor-logutils-bench"};
+    fs::path listing = root.path() / "listing";
+    fs::path recordings = root.path() / "recordings";
     std::vector<std::string> paths;
 
     Scratch()
@@ -49,11 +50,6 @@ struct Scratch {
             fs::copy_file(one.m_path, copy, fs::copy_options::overwrite_existing);
             paths.push_back(copy.string());
         }
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 

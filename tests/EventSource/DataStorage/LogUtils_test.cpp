@@ -9,8 +9,10 @@
 #include <support/RecordingRecords.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +99,34 @@ TEST_F(LogUtilsTest, GetLogsListsRecordingsNewestFirst)
     EXPECT_TRUE(LogUtils::GetLogs(W(Folder()), logs));
     EXPECT_EQ(Narrow(logs), (std::vector<std::string>{At("clip.MP4"), At("2024-01-03_09-00-00_000.mp4"), At("2024-01-02_11-00-00_000.xq"),
                                                       At("2024-01-02_10-00-00_000.xq")}));
+}
+
+// One listing stands for the three patterns: names that differ in case, type and kind.
+TEST_F(LogUtilsTest, GetLogsListsWhatTheThreePatternsList)
+{
+    for (const char* name : {"a.xq", "b.XQ", "c.Xq", "d.mp4", "e.MP4", "f.Mp4", "g.mp4.bak", "xq", "mp4", "h.xqx",
+                             ".i.xq", "k.mP4", "l_xq", "\xC3\xA9.xq", "m.xq ", "n.mp", "o.meta", "q.x\xC5\xB3"})
+        Touch(name);
+    fs::create_directories(At("folder.xq"));
+    fs::create_symlink(At("a.xq"), At("link.xq"));
+    fs::create_symlink(At("missing"), At("broken.mp4"));
+
+    std::vector<std::string> expected{"/kept"};
+    for (const char16_t* pattern : {u"*.xq", u"*.mp4", u"*.MP4"}) {
+        pz::vector<pz::StringW> listed;
+        ASSERT_TRUE(LogUtils::GetFiles(W(Folder()), pz::StringW(pattern), listed));
+        for (const std::string& path : Narrow(listed)) {
+            if (std::find(expected.begin(), expected.end(), path) == expected.end())
+                expected.push_back(path);
+        }
+    }
+    std::sort(expected.begin(), expected.end(), std::greater<std::string>());
+    ASSERT_EQ(expected.size(), 10u) << "a b c d e f k \xC3\xA9 link, and /kept";
+
+    pz::vector<pz::StringW> logs;
+    logs.push_back(W("/kept"));
+    ASSERT_TRUE(LogUtils::GetLogs(W(Folder()), logs));
+    EXPECT_EQ(Narrow(logs), expected);
 }
 
 TEST_F(LogUtilsTest, GetFilesPathsSortsEachKindAscending)

@@ -10,6 +10,7 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/FolderData.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/VariantType.h>
 
 #include <algorithm>
@@ -26,6 +27,20 @@ namespace {
 std::u16string_view View(const pz::StringW& text)
 {
     return std::u16string_view(text.GetString(), text.GetLength());
+}
+
+// The path ends with the lower-case ASCII tail, ASCII case ignored.
+bool EndsWithNoCase(const pz::StringW& path, std::u16string_view tail)
+{
+    const std::u16string_view view = View(path);
+    if (view.size() < tail.size())
+        return false;
+    for (std::size_t i = 0, at = view.size() - tail.size(); i < tail.size(); ++i) {
+        const char16_t c = view[at + i];
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != tail[i])
+            return false;
+    }
+    return true;
 }
 
 bool Exists(const pz::StringW& path)
@@ -59,9 +74,12 @@ bool TakeSensorsLock(const pz::StringW& sensors, pz::BinFile& lock)
     return lock.LockFile();
 }
 
+// By UTF-16 code units, without measuring the strings at every comparison.
+bool UnitsLess(const pz::StringW& a, const pz::StringW& b) { return pz::wcscmp(a.GetString(), b.GetString()) < 0; }
+
 void SortAscending(pz::vector<pz::StringW>& paths)
 {
-    std::sort(paths.begin(), paths.end(), [](const pz::StringW& a, const pz::StringW& b) { return View(a) < View(b); });
+    std::sort(paths.begin(), paths.end(), UnitsLess);
 }
 
 bool MarkAndUpdate(const pz::StringW& path, bool protectedMark)
@@ -94,16 +112,16 @@ bool LogUtils::GetLogs(const pz::StringW& folder, pz::vector<pz::StringW>& out)
 {
     if (!Exists(folder))
         return false;
-    // The listing ignores case, so "*.mp4" already holds the ".MP4" files: each is kept once.
-    pz::vector<pz::StringW> found;
-    for (const char16_t* pattern : {u"*.xq", u"*.mp4", u"*.MP4"})
-        GetFiles(folder, pz::StringW(pattern), found);
-    std::set<std::u16string_view> seen;
-    for (const pz::StringW& path : found) {
-        if (seen.insert(View(path)).second)
-            out.push_back(path);
+    // One listing stands for the three of "*.xq", "*.mp4" and "*.MP4", each file once: the
+    // listing's wildcard ignores case, and no unit outside ASCII folds to these types' letters.
+    pz::FolderData listing(folder.GetString());
+    listing.GetFileData(u"*");
+    out.reserve(out.size() + listing.files.size());
+    for (pz::FolderData::PFileInfo& file : listing.files) {
+        if (EndsWithNoCase(file.path, u".xq") || EndsWithNoCase(file.path, u".mp4"))
+            out.push_back(std::move(file.path));
     }
-    std::sort(out.begin(), out.end(), [](const pz::StringW& a, const pz::StringW& b) { return View(b) < View(a); });
+    std::sort(out.begin(), out.end(), [](const pz::StringW& a, const pz::StringW& b) { return UnitsLess(b, a); });
     return true;
 }
 
@@ -194,8 +212,7 @@ bool LogUtils::RecoverLogs(const pz::StringW& folder, pz::vector<pz::StringW>& r
 
 pz::shared_ptr<TMetadata> LogUtils::GetLogMetadata(const pz::StringW& path)
 {
-    if (!Exists(path))
-        return pz::shared_ptr<TMetadata>();
+    // The reader's Init refuses a path that does not exist, by the same test as Exists.
     BinaryLogReader reader;
     if (!reader.Init(path, true))
         return pz::shared_ptr<TMetadata>();

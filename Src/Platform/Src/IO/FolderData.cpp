@@ -1,5 +1,8 @@
-// pz::FolderData over Qt's directory classes; the regular-expression filter calls PCRE directly.
+// pz::FolderData: folders are read with readdir (FolderScan), Qt's directory classes remain for
+// resource paths, paths Qt would clean and bracket patterns; the regular-expression filter calls
+// PCRE directly.
 #include "FileUtilsP.h"
+#include "FolderScan.h"
 
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/FolderData.h>
@@ -232,6 +235,22 @@ void FolderData::FailAlloc(unsigned line)
 
 void FolderData::GetFileData(const wchar* pattern)
 {
+    if (folderscan::FolderScan::Handles(path, pattern)) {
+        folderscan::FolderScan scan(path, folderscan::FolderScan::eFiles, pattern);
+        while (scan.Next()) {
+            PFileInfo info;
+            info.time = Time(scan.MSecs() * 1000);
+            info.size = scan.Size();
+            const std::size_t before = files.size();
+            if (!info.path.SetString(scan.Path(), scan.PathLength()) ||
+                (files.push_back(std::move(info)), files.size() != before + 1)) {
+                FailAlloc(__LINE__);
+                return;
+            }
+        }
+        fileCursor = files.begin();
+        return;
+    }
     const QFileInfoList entries = ReadEntries(path, pattern, QDir::Files);
     for (const QFileInfo& entry : entries) {
         PFileInfo info;
@@ -256,6 +275,29 @@ void FolderData::GetFileDataFiltered(const char* regex)
                    error ? error : "no expression");
         return;
     }
+    if (folderscan::FolderScan::Handles(path, nullptr)) {
+        folderscan::FolderScan scan(path, folderscan::FolderScan::eFiles, nullptr);
+        while (scan.Next()) {
+            uint32 length = 0;
+            const char* name = scan.NameUtf8(length);
+            int ovector[10];
+            if (pcre_exec(re, nullptr, name, static_cast<int>(length), 0, 0, ovector, 10) < 0)
+                continue;
+            PFileInfo info;
+            info.time.FromTimestamp(static_cast<int32>(scan.MSecs() / 1000));
+            info.size = scan.Size();
+            const std::size_t before = files.size();
+            if (!info.path.SetString(scan.Path(), scan.PathLength()) ||
+                (files.push_back(std::move(info)), files.size() != before + 1)) {
+                pcre_free(re);
+                FailAlloc(__LINE__);
+                return;
+            }
+        }
+        pcre_free(re);
+        fileCursor = files.begin();
+        return;
+    }
     const QFileInfoList entries = ReadEntries(path, nullptr, QDir::Files);
     for (const QFileInfo& entry : entries) {
         const QByteArray name = entry.fileName().toUtf8();
@@ -277,6 +319,23 @@ void FolderData::GetFileDataFiltered(const char* regex)
 
 bool FolderData::GetFolderData(const wchar* pattern)
 {
+    if (folderscan::FolderScan::Handles(path, pattern)) {
+        folderscan::FolderScan scan(path, folderscan::FolderScan::eFolders, pattern);
+        while (scan.Next()) {
+            shared_ptr<FolderData> sub = New(scan.Path());
+            const std::size_t before = folders.size();
+            if (sub) {
+                sub->time = Time(scan.MSecs() * 1000);
+                folders.push_back(std::move(sub));
+            }
+            if (folders.size() != before + 1) {
+                FailAlloc(__LINE__);
+                return false;
+            }
+        }
+        folderCursor = folders.begin();
+        return true;
+    }
     const QFileInfoList entries = ReadEntries(path, pattern, QDir::Dirs | QDir::NoDot | QDir::NoDotDot);
     for (const QFileInfo& entry : entries) {
         shared_ptr<FolderData> sub = New(reinterpret_cast<const wchar*>(entry.absoluteFilePath().utf16()));
