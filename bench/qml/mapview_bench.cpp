@@ -12,6 +12,17 @@
 // its frame, as a map that is moved does) or sets the peer's matrix (which asks for one), and
 // waits for the window's frameSwapped: a benchmark iteration is one camera step in wall time, with
 // every frame the step brought (engine_frames counts the map's).
+//
+// Measured at the head (15 cores shared with other builds, load average 8 to 17; medians of 3):
+// world 51.8 ms a frame, 19 frames a second (51.6 to 73.6 ms; an earlier run at load 10: 46.3 ms,
+// 22 a second) against 1.41 ms for the peer; town 4.99 ms, 200 a second (4.42 to 7.15 ms) against
+// 1.16 ms. A GL trace of the world's pass (apitrace, replayed with each call's pixels and time) puts
+// about 85 % of its frame in the borders' thick lines drawn into the tiles' textures: during the
+// pass their buffers hold lines several hundred pixels wide at the drawn tile's scale (2 pixels in
+// the example's picture at rest), so that one draw of 4,800 triangles covers a 512 x 512 texture
+// about 86 times. Without the thick-line draws the pass takes 6.9 ms a frame. The rest: the copy of
+// each redrawn tile into its plain texture, the clears of the tiles' framebuffers, the tile meshes
+// on the screen and Qt Quick's draw of the item's framebuffer into the window.
 #include "camerashots.h"
 #include "landitem.h"
 #include "mapbenchdata.h"
