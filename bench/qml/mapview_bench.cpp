@@ -1,5 +1,5 @@
 // Frames of the QML map item in a 1280 x 720 window during a scripted pan and zoom over western
-// Europe, against a plain QQuickItem whose QSGGeometryNode draws the land triangles of the same
+// Europe and another over the example's town, each against a plain QQuickItem whose QSGGeometryNode draws the land triangles of the same
 // source data moved by the same script through a transform node; and the time from a new QML
 // engine importing the module to the first frame on screen, against the same for the peer's plain
 // Qt Quick scene. Runs under Xvfb (xvfb-run -a) on llvmpipe.
@@ -12,6 +12,17 @@
 // its frame, as a map that is moved does) or sets the peer's matrix (which asks for one), and
 // waits for the window's frameSwapped: a benchmark iteration is one camera step in wall time, with
 // every frame the step brought (engine_frames counts the map's).
+//
+// Measured at the head (15 cores shared with other builds, load average 8 to 17; medians of 3):
+// world 51.8 ms a frame, 19 frames a second (51.6 to 73.6 ms; an earlier run at load 10: 46.3 ms,
+// 22 a second) against 1.41 ms for the peer; town 4.99 ms, 200 a second (4.42 to 7.15 ms) against
+// 1.16 ms. A GL trace of the world's pass (apitrace, replayed with each call's pixels and time) puts
+// about 85 % of its frame in the borders' thick lines drawn into the tiles' textures: during the
+// pass their buffers hold lines several hundred pixels wide at the drawn tile's scale (2 pixels in
+// the example's picture at rest), so that one draw of 4,800 triangles covers a 512 x 512 texture
+// about 86 times. Without the thick-line draws the pass takes 6.9 ms a frame. The rest: the copy of
+// each redrawn tile into its plain texture, the clears of the tiles' framebuffers, the tile meshes
+// on the screen and Qt Quick's draw of the item's framebuffer into the window.
 #include "camerashots.h"
 #include "landitem.h"
 #include "mapbenchdata.h"
@@ -47,9 +58,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,16 +79,27 @@ struct CameraStep {
     int zoom;
 };
 
-// A figure-of-eight pan over western Europe from the example's world place (47.5 N, 2 E at level
-// 17: Ireland to Romania), 8 degrees east and west and 3 north and south, while the level rises by
-// 12 and falls again at twice the pace. A pass ends where it starts.
-CameraStep ScriptAt(int frame)
-{
-    static const mapdemo::Place world = mapdemo::WorldPlace();
-    const double t = 2.0 * M_PI * double(frame % kScriptFrames) / kScriptFrames;
-    return {world.latitude + 3.0 * std::sin(2.0 * t), world.longitude + 8.0 * std::sin(t),
-            world.zoomLevel + int(std::lround(6.0 - 6.0 * std::cos(2.0 * t)))};
-}
+// A figure-of-eight pan about a place, `east` degrees east and west and `north` north and south,
+// while the level moves by `levels` and back at twice the pace. A pass ends where it starts.
+struct Script {
+    mapdemo::Place (*place)();
+    double north, east;
+    int levels; // positive: zooms in from the place, negative: out
+    CameraStep At(int frame) const
+    {
+        const mapdemo::Place where = place();
+        const double t = 2.0 * M_PI * double(frame % kScriptFrames) / kScriptFrames;
+        return {where.latitude + north * std::sin(2.0 * t), where.longitude + east * std::sin(t),
+                where.zoomLevel + int(std::lround(0.5 * levels * (1.0 - std::cos(2.0 * t))))};
+    }
+};
+
+// Over western Europe from the example's world place (47.5 N, 2 E at level 17: Ireland to
+// Romania), 8 degrees east and west and 3 north and south, the level rising by 12.
+const Script kWorld{mapdemo::WorldPlace, 3.0, 8.0, 12};
+// Over the example's town at street level (its grid fills the window), a few hundred metres each
+// way, the level falling by 6 (the grid's blocks shrink to a quarter of the window).
+const Script kTown{mapdemo::TownPlace, 0.003, 0.006, -6};
 
 // Where a frame's wall time goes on the render thread: synchronisation (the GUI thread waits),
 // rendering (the map item's engine frame into its framebuffer, then the scene graph; GL work
@@ -173,14 +197,14 @@ private:
 // Set when a run of ours ended on a picture of one colour.
 bool g_oursBlank = false;
 
-// The frame times of the peer's runs, for ours to report its ratio to their median.
-std::vector<double> g_peerFrameNs;
+// The frame times of the peer's runs by script, for ours to report its ratio to their median.
+std::map<const Script*, std::vector<double>> g_peerFrameNs;
 
-double PeerFrameNs()
+double PeerFrameNs(const Script& script)
 {
-    if (g_peerFrameNs.empty())
+    if (g_peerFrameNs[&script].empty())
         return 0;
-    std::vector<double> v = g_peerFrameNs;
+    std::vector<double> v = g_peerFrameNs[&script];
     std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
     return v[v.size() / 2];
 }
@@ -281,7 +305,7 @@ void SetQml(QQuickView& view, const char* qml)
     view.setContent(QUrl(), &component, component.create());
 }
 
-void PeerPanZoom(benchmark::State& state)
+void PeerPanZoom(benchmark::State& state, const Script* script)
 {
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -301,16 +325,16 @@ void PeerPanZoom(benchmark::State& state)
     }
     RunFrames(
         state, "peer", view,
-        [item](int f) {
-            const CameraStep c = ScriptAt(f);
+        [item, script](int f) {
+            const CameraStep c = script->At(f);
             item->setCamera(c.lat, c.lon, c.zoom);
         },
         [] {});
     if (!state.error_occurred())
-        g_peerFrameNs.push_back(state.counters["frame_ms"] * 1e6);
+        g_peerFrameNs[script].push_back(state.counters["frame_ms"] * 1e6);
 }
 
-void OursPanZoom(benchmark::State& state)
+void OursPanZoom(benchmark::State& state, const Script* script)
 {
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -332,8 +356,8 @@ void OursPanZoom(benchmark::State& state)
     });
     RunFrames(
         state, "ours", view,
-        [item](int f) {
-            const CameraStep c = ScriptAt(f);
+        [item, script](int f) {
+            const CameraStep c = script->At(f);
             QString ignored;
             mapdemo::CentreOn(*item, {QString(), c.lat, c.lon, c.zoom}, ignored);
         },
@@ -350,8 +374,8 @@ void OursPanZoom(benchmark::State& state)
         g_oursBlank = true;
     state.counters["engine_frames"] = rendered;
     state.counters["complete_frames"] = complete;
-    if (PeerFrameNs() > 0)
-        state.counters["ratio"] = state.counters["frame_ms"] * 1e6 / PeerFrameNs();
+    if (PeerFrameNs(*script) > 0)
+        state.counters["ratio"] = state.counters["frame_ms"] * 1e6 / PeerFrameNs(*script);
 }
 
 // --- import to first frame, each in a child process: the module's start-up happens once a process ---
@@ -430,16 +454,19 @@ void ImportToFirstFrame(benchmark::State& state, const char* which)
 void RegisterAll()
 {
     // Three runs each: the machine is shared, the ratio is of the medians.
-    benchmark::RegisterBenchmark("PanZoom/peer/1280x720", PeerPanZoom)
-        ->Iterations(kScriptFrames)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("PanZoom/ours/1280x720", OursPanZoom)
-        ->Iterations(kScriptFrames)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    // The world's pan and zoom, then the town's, each peer before ours.
+    for (const auto& [name, script] : {std::pair<const char*, const Script*>{"PanZoom", &kWorld}, {"PanZoomTown", &kTown}}) {
+        benchmark::RegisterBenchmark((std::string(name) + "/peer/1280x720").c_str(), PeerPanZoom, script)
+            ->Iterations(kScriptFrames)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string(name) + "/ours/1280x720").c_str(), OursPanZoom, script)
+            ->Iterations(kScriptFrames)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
     benchmark::RegisterBenchmark("ImportToFirstFrame/peer/1280x720", ImportToFirstFrame, "peer")
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)
