@@ -60,8 +60,9 @@ void SenseDataSourceListener::OnNewData(std::weak_ptr<qor::sense::IDataSource> s
     std::atomic<bool>* ready = FlagOf(m_flags, *data);
     if (m_direct || IsApiThread()) {
         // Nothing reads the references after this call: they move into it.
-        Deliver([&source, &data](qor::sense::IDataSourceListener& l) { l.onNewData(std::move(source), std::move(data)); },
-                false);
+        Deliver(
+            [&source, &data](qor::sense::IDataSourceListener& l) { l.onNewData(std::move(source), std::move(data)); },
+            false);
         if (ready)
             ready->store(true);
         return;
