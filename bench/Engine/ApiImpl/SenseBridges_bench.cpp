@@ -68,13 +68,22 @@ void MakeRig(int n)
 template <class F> void Run(benchmark::State& state, const Rig& rig, F push)
 {
     const long before = rig.listeners.front()->m_calls.load();
-    const unsigned long long requests = qorbench::HeapRequests();
     for (auto _ : state)
         push();
-    state.counters["allocs"] = double(qorbench::HeapRequests() - requests) / double(state.iterations());
     // Every listener heard every sample.
     if (rig.listeners.front()->m_calls.load() - before != long(state.iterations()))
         std::abort();
+    // Counted apart from the timed loop: the platform heap counts its requests only under a plan.
+    constexpr int kCounted = 1000;
+    pz::MemMgr::PFaultPlan countOnly;
+    countOnly.skip = ~0ull;
+    pz::MemMgr::SetFaultPlan(&countOnly);
+    const unsigned long long news = qorbench::GlobalNews();
+    for (int i = 0; i < kCounted; ++i)
+        push();
+    const unsigned long long requests = pz::MemMgr::GetRequestCount() + qorbench::GlobalNews() - news;
+    pz::MemMgr::SetFaultPlan(nullptr);
+    state.counters["allocs"] = double(requests) / kCounted;
 }
 
 void RoadOurs(benchmark::State& state)

@@ -183,7 +183,29 @@ PListenerSet DataSource::GetListenersSet()
 
 void DataSource::NotifyNewData(EDataType kind)
 {
-    for (const pz::shared_ptr<IDataSourceListener>& listener : GetDataTypeListeners(kind))
+    // Every record passes here: the usual few listeners are held on the stack, not in a new vector.
+    constexpr std::size_t kInline = 8;
+    pz::shared_ptr<IDataSourceListener> inlined[kInline];
+    std::size_t count = 0;
+    pz::vector<pz::shared_ptr<IDataSourceListener>> more;
+    {
+        pz::ThreadSyncLock lock(m_ListenerSync);
+        PListenerMap::iterator found = m_Listeners.find(kind);
+        if (found == m_Listeners.end())
+            return;
+        for (const pz::weak_ptr<IDataSourceListener>& registered : found->second) {
+            pz::shared_ptr<IDataSourceListener> strong = registered.lock();
+            if (!strong)
+                continue;
+            if (count < kInline)
+                inlined[count++] = std::move(strong);
+            else
+                more.push_back(std::move(strong));
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        inlined[i]->OnNewData(this, kind);
+    for (const pz::shared_ptr<IDataSourceListener>& listener : more)
         listener->OnNewData(this, kind);
 }
 

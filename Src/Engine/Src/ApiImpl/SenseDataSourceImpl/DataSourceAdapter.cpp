@@ -4,6 +4,7 @@
 #include <Platform/DateTime/Time.h>
 
 #include <string>
+#include <utility>
 
 namespace qorImpl {
 
@@ -224,11 +225,11 @@ void DataSourceAdapter::PushData(std::shared_ptr<qor::sense::IData> data)
         m_lastReceiveTime = now.GetLongTimeStamp();
         m_lastAcquisitionTimestamp = data->getAcquisitionTimestamp();
     }
-    const pz::shared_ptr<dt::IData> record = DataAdapter::produce(std::move(data));
+    pz::shared_ptr<dt::IData> record = DataAdapter::produce(std::move(data));
     if (!record)
         return;
     const dt::EDataType kind = record->GetType();
-    UpdateData(record);
+    UpdateData(std::move(record));
     NotifyNewData(kind);
 }
 

@@ -144,9 +144,8 @@ template <class F> void ExternalDataSource::TSnapshot::ForEach(F&& call) const
         call(listener);
 }
 
-void ExternalDataSource::GetDataTypeListeners(EDataType kind, TSnapshot& out)
+void ExternalDataSource::CollectListeners(EDataType kind, TSnapshot& out)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
     const auto entry = m_listeners.find(kind);
     if (entry == m_listeners.end())
         return;
@@ -174,16 +173,16 @@ bool ExternalDataSource::pushData(std::shared_ptr<qor::sense::IData> data)
     // A listed value that is no public kind has no slot.
     if (int(kind) < 0 || int(kind) >= kKinds)
         return false;
-    // The record it replaces may be its last reference: released after the lock.
+    // The record it replaces may be its last reference: released after the lock. One lock for
+    // the record and the listeners, taken once per push.
     std::shared_ptr<qor::sense::IData> previous = data;
+    TSnapshot listeners;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_latest[size_t(kind)].swap(previous);
+        CollectListeners(kind, listeners);
     }
     previous.reset();
-
-    TSnapshot listeners;
-    GetDataTypeListeners(kind, listeners);
     listeners.ForEach([&data](const TListener& listener) {
         std::shared_ptr<qor::sense::IDataSourceListener> alive;
         if (qor::sense::IDataSourceListener* target = listener.getLockedPointer(alive))

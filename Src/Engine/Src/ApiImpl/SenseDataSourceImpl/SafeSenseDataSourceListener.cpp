@@ -2,6 +2,8 @@
 #include <Engine/ApiImpl/SafeSenseDataSourceListener.h>
 #include <Platform/DateTime/EmulTimer.h>
 
+#include <utility>
+
 namespace qorImpl {
 
 namespace {
@@ -57,7 +59,10 @@ void SenseDataSourceListener::OnNewData(std::weak_ptr<qor::sense::IDataSource> s
         return;
     std::atomic<bool>* ready = FlagOf(m_flags, *data);
     if (m_direct || IsApiThread()) {
-        Deliver([&source, &data](qor::sense::IDataSourceListener& l) { l.onNewData(source, data); }, false);
+        // Nothing reads the references after this call: they move into it.
+        Deliver(
+            [&source, &data](qor::sense::IDataSourceListener& l) { l.onNewData(std::move(source), std::move(data)); },
+            false);
         if (ready)
             ready->store(true);
         return;

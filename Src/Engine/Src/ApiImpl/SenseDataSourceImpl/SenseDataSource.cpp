@@ -5,6 +5,7 @@
 #include <Platform/DateTime/EmulTimer.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace qorImpl {
 
@@ -211,8 +212,12 @@ void SenseDataSource::NotifyListeners(TNotify member, EDataType kind, std::weak_
     const std::shared_ptr<const TWrappers> listeners = Snapshot(kind);
     if (!listeners)
         return;
-    for (const SenseDataSourceListener& listener : *listeners)
-        (listener.*member)(source, data);
+    // The last wrapper takes the references themselves, the others copies.
+    const size_t count = listeners->size();
+    for (size_t i = 0; i + 1 < count; ++i)
+        ((*listeners)[i].*member)(source, data);
+    if (count)
+        (listeners->back().*member)(std::move(source), std::move(data));
 }
 
 void SenseDataSource::NotifyImprovedPosition()

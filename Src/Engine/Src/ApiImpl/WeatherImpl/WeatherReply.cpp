@@ -27,18 +27,25 @@ class TIdTexts {
 public:
     qor::String Get(const pz::StringA& id)
     {
-        for (const auto& known : m_Known)
-            if (known.first.GetLength() == id.GetLength() && std::memcmp(known.first.GetPtr(), id.GetPtr(), id.GetLength()) == 0)
-                return known.second;
-        const qor::String text(id.GetPtr(), int(id.GetLength()));
+        // The platform string measures itself on every call: once here, and kept with each id.
+        const uint32 length = id.GetLength();
+        for (const TKnown& known : m_Known)
+            if (known.length == length && std::memcmp(known.id.GetPtr(), id.GetPtr(), length) == 0)
+                return known.text;
+        const qor::String text(id.GetPtr(), int(length));
         if (m_Known.size() < kMaxIds)
-            m_Known.push_back(pz::pair<pz::StringA, qor::String>(id, text));
+            m_Known.push_back(TKnown{id, length, text});
         return text;
     }
 
 private:
+    struct TKnown {
+        pz::StringA id;
+        uint32 length;
+        qor::String text;
+    };
     static constexpr size_t kMaxIds = 64;
-    pz::vector<pz::pair<pz::StringA, qor::String>> m_Known;
+    pz::vector<TKnown> m_Known;
 };
 
 // What one request's handler keeps: a reference of the caller's list and the parser.
@@ -112,7 +119,9 @@ bool ReadConditions(const pz::Variant& object, qor::weather::LocationForecast& l
     const pz::Variant& id = object.find("WeatherConditions");
     if (Missing(id))
         return false;
-    conditions->type = ids.Get(id.get<pz::StringA>());
+    // A string id is read in place; another kind takes its text form.
+    const pz::StringA* idText = id.GetStr();
+    conditions->type = idText ? ids.Get(*idText) : ids.Get(id.get<pz::StringA>());
     conditions->description = conditions->type;
     const pz::StringA* daylight = object.find("daylight").GetStr();
     conditions->daylight = !daylight                                  ? 0

@@ -71,8 +71,8 @@ private:
         std::vector<TListener> m_more;
     };
 
-    // Under the lock: the kind's listeners, erasing those whose object is gone.
-    void GetDataTypeListeners(qor::sense::EDataType kind, TSnapshot& out);
+    // With m_lock held: the kind's listeners, erasing those whose object is gone.
+    void CollectListeners(qor::sense::EDataType kind, TSnapshot& out);
 
     // Guards the registry, the latest records and the preferences; never held while a listener runs.
     mutable std::mutex m_lock;
