@@ -323,4 +323,123 @@ TEST_F(LaneRecord, ChangeIsJudgedAgainstTheSharedPublishedRecord)
     EXPECT_TRUE(m_flow->LaneInfoChanged(other));
 }
 
+// ---- Lane guidance along written junctions ----
+
+using qortest::road::L;
+
+// Figure patterns (ids from 1): 1 left, straight, straight+right; 2 the same with the middle word
+// lacking its presence bit (no arrow); 3 two straight lanes.
+const char* const kFigures = "[[16448, 16385, 16389], [16448, 4, 16389], [16385, 16385]]";
+
+// Forward lanes: three car lanes with figure pattern fig.
+std::string ThreeLanes(int fig) { return R"(, "laneIds": [[3, )" + std::to_string(fig) + "], [0, 0]]"; }
+
+// r0 northwards for 400 m onto a node with w to the west, r1 north (two straight lanes, so that
+// the lanes do not flow through) and e east.
+std::vector<L> Junction(int fig = 1)
+{
+    return {{"r0", 3, {{0, -400}, {0, 0}}, {}, {"w", "r1", "e"}, 0, false, ThreeLanes(fig)},
+            {"r1", 3, {{0, 0}, {0, 100}}, {"r0", "w", "e"}, {}, 0, false, R"(, "laneIds": [[1, 3], [0, 0]])"},
+            {"w", 3, {{0, 0}, {-100, 0}}, {"r0", "r1", "e"}, {}},
+            {"e", 3, {{0, 0}, {100, 0}}, {"r0", "r1", "w"}, {}},
+            {"z", 3, {{500, 500}, {600, 500}}, {}, {}}};
+}
+
+// A dual carriageway: the one-way approach a (three lanes) meets the near carriageway at (0, 0),
+// w west, a2 on north; the 20 m middle link m reaches the far carriageway with e east, b1
+// arriving and b2 leaving southwards.
+std::vector<L> DualCarriageway()
+{
+    return {{"a", 3, {{0, -150}, {0, 0}}, {}, {"w", "m", "a2"}, 1, false, ThreeLanes(1)},
+            {"a2", 3, {{0, 0}, {0, 150}}, {"a", "w", "m"}, {}, 1},
+            {"w", 3, {{0, 0}, {-150, 0}}, {"a", "m", "a2"}, {}},
+            {"m", 3, {{0, 0}, {20, 0}}, {"a", "w", "a2"}, {"e", "b2", "b1"}},
+            {"e", 3, {{20, 0}, {170, 0}}, {"m", "b1", "b2"}, {}},
+            {"b1", 3, {{20, 150}, {20, 0}}, {}, {"m", "e", "b2"}, 1},
+            {"b2", 3, {{20, 0}, {20, -150}}, {"m", "e", "b1"}, {}, 1},
+            {"z", 3, {{500, 500}, {600, 500}}, {}, {}}};
+}
+
+class LaneGuidance : public qortest::road::LaneFlowFixture {
+protected:
+    void SetUp() override
+    {
+        LaneFlowFixture::SetUp();
+        m_laneFigures = kFigures;
+    }
+    // A fresh tracker over the map, on a car route along the named links' geometry.
+    void Drive(const std::vector<L>& links, const std::vector<const char*>& route)
+    {
+        Write(links);
+        m_flow->ResetLaneInfo();
+        std::vector<std::pair<const char*, bool>> entries;
+        for (const char* n : route)
+            entries.push_back({n, false});
+        Route(entries);
+    }
+    // One update at share t of the first route link.
+    bool At(const char* name, double t)
+    {
+        return m_flow->UpdateLaneInfo(0, float(t * 100.0), On(name, t).toRad());
+    }
+};
+
+TEST_F(LaneGuidance, JunctionsSelectTheLanesOfTheRoutesTurn)
+{
+    const struct {
+        const char* what;
+        std::vector<L> links;
+        std::vector<const char*> route;
+        Sel selected;
+        bool displayable;
+    } cases[] = {
+        {"right turn", Junction(), {"r0", "e"}, {{}, {}, {2}}, true},
+        {"left turn", Junction(), {"r0", "w"}, {{-2}, {}, {}}, true},
+        {"straight on", Junction(), {"r0", "r1"}, {{}, {0}, {0}}, true},
+        {"right turn across a dual carriageway", DualCarriageway(), {"a", "m", "e"}, {{}, {}, {2}}, true},
+        {"a lane without its figure word", Junction(2), {"r0", "e"}, {{}, {}, {}}, false},
+    };
+    for (const auto& c : cases) {
+        Drive(c.links, c.route);
+        EXPECT_TRUE(At(c.route[0], 0.8)) << c.what;
+        const pz::shared_ptr<LanesData> info = m_flow->GetLaneInfo();
+        ASSERT_TRUE(info) << c.what;
+        EXPECT_LT(m_flow->m_nextXingDist, 250.0f) << c.what;
+        EXPECT_EQ(laneflowhighlighttest::Selected(*info), c.selected) << c.what;
+        EXPECT_EQ(info->IsDisplayable(), c.displayable) << c.what;
+        EXPECT_TRUE(info->IsSeparatorOnLeft()) << c.what;
+    }
+}
+
+TEST_F(LaneGuidance, PublishedRecordChangesOnlyWithWhatItShows)
+{
+    Drive(Junction(), {"r0", "e"});
+    // 400 m out the crossing is known, its lanes are not read yet.
+    EXPECT_TRUE(At("r0", 0.0));
+    const pz::shared_ptr<LanesData> far = m_flow->GetLaneInfo();
+    ASSERT_TRUE(far);
+    EXPECT_FALSE(far->IsDisplayable());
+    EXPECT_EQ(far->GetLanesNumber(), 0);
+    const LanesData farCopy = *far;
+
+    std::vector<const LanesData*> published = {far.get()};
+    for (int step = 1; step < 20; ++step) {
+        const double t = step * 0.05;
+        const bool changed = At("r0", t);
+        const pz::shared_ptr<LanesData> now = m_flow->GetLaneInfo();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(changed, now.get() != published.back()) << t;
+        if (now.get() != published.back())
+            published.push_back(now.get());
+        EXPECT_EQ(now->IsDisplayable(), m_flow->m_nextXingDist <= 250.0f) << t;
+    }
+    // Once, when the lanes were read within 250 m, with the right lane selected; the holder of the
+    // first record still reads it unchanged.
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(laneflowhighlighttest::Selected(*published[1]), (Sel{{}, {}, {2}}));
+    EXPECT_TRUE(published[1]->IsDisplayable());
+    EXPECT_TRUE(*far == farCopy);
+    EXPECT_FALSE(m_flow->LaneInfoChanged(*m_flow->GetLaneInfo()));
+}
+
 } // namespace laneflowhighlighttest
