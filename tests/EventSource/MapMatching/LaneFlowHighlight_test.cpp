@@ -175,6 +175,15 @@ TEST_F(LaneHighlight, SelectsTheArrowsThatFitTheRoutesOutLink)
          {Out(-0.02f, 0, 50), Out(0.02f, 50, 100, true)}, {{}, {0}, {0, 1}}},
         {"same angles across the wrap", Car({{-2}, {0}, {0, 1}}),
          {Out(-3.13f, 0, 50), Out(3.13f, 50, 100, true)}, {{}, {0}, {0, 1}}},
+        // Straight over the route's whole share (lane term 33) at 28 degrees, 18 outside its window:
+        // its angle term 23 is raised to 33, beating the slight right that fits the angle better
+        // but lies beside the share.
+        {"a full lane fit lifts a middling angle fit", Car({{1}, {0}, {0}}),
+         {Out(-1.2f, 0, 38), Out(0.4887f, 38, 100, true, 2)}, {{}, {0}, {0}}},
+        // The same at 34.2 degrees, where the angle term falls below 10: the linear angle term and
+        // half as much again of the lane term.
+        {"a full lane fit with a poor angle fit", Car({{1}, {0}, {0}}),
+         {Out(-1.2f, 0, 38), Out(0.597f, 38, 100, true, 2)}, {{}, {0}, {0}}},
         // No out link at all: positions cannot match, the best is weak, the default picks straight.
         {"no out link", Car({{-2}, {0}, {0, 2}}), {}, {{}, {0}, {0}}},
         // Only 10 and -10: whatever is chosen is never shown.
