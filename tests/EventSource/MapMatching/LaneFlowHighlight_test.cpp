@@ -156,6 +156,10 @@ TEST_F(LaneHighlight, SelectsTheArrowsThatFitTheRoutesOutLink)
         // The bus lane is skipped in the lane indices and never selected, though it offers the arrow.
         {"a lane that is not for cars", Lanes({{{3}, {2}}, {{0}, {-2}}, {{0}, {0}}, {{0}, {0, 2}}}), ThreeWay(2),
          {{}, {}, {}, {2}}},
+        // Spans count car lanes only: 5 (shifted 25 %) on car lane 0 lies less over the route's
+        // share than 0 on car lane 1; counted with the bus lane, 5 would lie over it and win.
+        {"spans in car-lane indices", Lanes({{{3}, {0}}, {{0}, {5}}, {{0}, {0}}}),
+         {Out(-1.5f, 0, 60), Out(0, 60, 100, true)}, {{}, {}, {0}}},
         // Straight spans all five lanes, more than twice the route's share: weak, so only the lanes
         // within 20 % of the share; with a share of 60 % it decides alone, in every lane.
         {"a straight arrow spanning far more than the route's share", Car({{0}, {0}, {0}, {0}, {0, 2}}),
