@@ -17,7 +17,8 @@
 
 namespace qortest {
 
-// Lane patterns 1 ("\x12\x01") and 2 ("\x25\x12\x01"); figures 1 (0x4005, 0x0005) and 2 (0x4001).
+// Lane patterns 1 ("\x12\x01"), 2 ("\x25\x12\x01"), 3 and 4 (three and six car lanes without
+// markings); figures 1 (0x4005, 0x0005) and 2 (0x4001).
 // With speed groups (the records' speeds coded by group) links carry elevation samples; without
 // them the drawn speeds of the byte form. `figures` replaces the figure patterns.
 inline std::string MapDataHandlerJson(const std::string& links, const std::string& absentLinks, bool speedGroups,
@@ -36,7 +37,7 @@ inline std::string MapDataHandlerJson(const std::string& links, const std::strin
     const std::string region = speedGroups ? R"("versionHigh": 386, "locationHead": 3, )" : "";
     return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": )" + values + R"(},
         {"id": 4, "linksDecoder": [4, 29, 8, 16, 5]},
-        {"id": 5, "lanes": ["\u0012\u0001", "\u0025\u0012\u0001"], "figures": )" + figures + R"(},
+        {"id": 5, "lanes": ["\u0012\u0001", "\u0025\u0012\u0001", "\u0001\u0001\u0001", "\u0001\u0001\u0001\u0001\u0001\u0001"], "figures": )" + figures + R"(},
         {"id": 10, "hex": "00"}],
       "routing": {"levelShift": 2, "zoneLevel": 6, "speedGroups": )" +
            std::string(speedGroups ? "2" : "0") + R"(, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7, )" +

@@ -88,8 +88,12 @@ public:
     // Gives the placeholder lanes their types, arrows and separators from the lane link; true
     // when every arrow word found a lane.
     bool UpdateNextXingData_LaneDir();
-    // Selects the arrows of the lanes that lead on along the route.
+    // Selects the arrows of the lanes that lead on along the route, merging out links whose
+    // angles nearly coincide; false when it gave up before selecting (no flag changed then).
     bool UpdateNextXingData_LaneHighlight();
+    // Fills the gaps between selected straight-only lanes, and selects a default when nothing is
+    // selected; false only when nothing is selected and no lane offers an arrow.
+    bool PostprocessHighlights(datatypes::LanesData& lanes);
 
     // The published record (shared, not copied); empty while nothing is published.
     pz::shared_ptr<datatypes::LanesData> GetLaneInfo();
