@@ -82,7 +82,7 @@ bool LaneFlow::IsSingleLaneRoad(uint8 roadType)
 
 bool LaneFlow::IsCarLane(uint8 flags) { return (flags & 0x0C) == 0; }
 
-bool LaneFlow::IsCarLane(pz::vector<datatypes::ELaneType> types)
+bool LaneFlow::IsCarLane(const pz::vector<datatypes::ELaneType>& types)
 {
     // Read unsigned, the unknown type -1 is no car lane.
     return std::any_of(types.begin(), types.end(), [](datatypes::ELaneType t) { return uint32(t) <= 2; });

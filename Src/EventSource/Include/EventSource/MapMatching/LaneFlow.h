@@ -137,7 +137,7 @@ public:
     // The flags name no bus or other non-car lane (bits 2 and 3).
     bool IsCarLane(uint8 flags);
     // One of the types is a car lane type (0, 1 or 2).
-    bool IsCarLane(pz::vector<datatypes::ELaneType> types);
+    bool IsCarLane(const pz::vector<datatypes::ELaneType>& types);
 
     int32 m_lastSegment = -1;
     TLatLon m_distUpdatePos;
