@@ -31,6 +31,9 @@ struct BlockEncoder::TWarm {
     bool busy = false;
 };
 
+// The encoder's memory is opened over the whole window as its content, at its start: the first
+// write window is then the window itself, lent without clearing anything, and the encoder's end
+// cuts the content to the bytes written.
 BlockEncoder::BlockEncoder() : m_warm(nullptr), m_encoder(nullptr)
 {
     static thread_local TWarm warm;
@@ -38,17 +41,11 @@ BlockEncoder::BlockEncoder() : m_warm(nullptr), m_encoder(nullptr)
         warm.busy = true;
         m_warm = &warm;
         m_encoder = &warm.encoder;
-        // The memory stays over the window from one block to the next and is only emptied; it
-        // is opened over it on the thread's first block.
-        pz::BinMem& mem = m_encoder->GetMem();
-        if (mem.GetBuffer() == warm.window)
-            mem.BinMem::Rollback(mem.BinMem::Tell()); // the cut to size 0, inline
-        else
-            mem.Open(warm.window, kWindow, true);
+        m_encoder->GetMem().Open(warm.window, kWindow, false);
     } else {
         m_own.emplace(pz::shared_ptr<pz::Stream>());
         m_encoder = &*m_own;
-        m_encoder->GetMem().Open(m_window, kWindow, true);
+        m_encoder->GetMem().Open(m_window, kWindow, false);
     }
 }
 

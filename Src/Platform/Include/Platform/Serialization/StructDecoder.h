@@ -409,6 +409,8 @@ private:
         return m_remaining > 0 ? eNeedMore : fail();
     }
     DecStat finish_struct();
+    // At a main struct's end key: a skipped struct is over, any other finishes.
+    DecStat end_main_struct();
     DecStat fail()
     {
         m_state = Failed;
