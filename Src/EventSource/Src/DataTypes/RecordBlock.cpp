@@ -1,5 +1,6 @@
 #include "RecordBlock.h"
 
+#include <cstring>
 #include <typeinfo>
 
 namespace esm {
@@ -9,6 +10,16 @@ void WriteRecordBlock(pz::Stream& out, pz::StructEncoder& encoder)
 {
     pz::BinMem& mem = encoder.GetMem();
     const long size = mem.GetSize();
+    if (typeid(out) == typeid(pz::BinMem)) {
+        // A plain memory stream, the usual target, takes count and bytes in one reservation; a
+        // fixed one without the room gets what fits, as below.
+        pz::BinMem& to = static_cast<pz::BinMem&>(out);
+        if (unsigned char* at = to.AdvanceWrite(sizeof size + static_cast<unsigned long>(size), true)) {
+            std::memcpy(at, &size, sizeof size);
+            std::memcpy(at + sizeof size, mem.GetBuffer(), static_cast<unsigned long>(size));
+            return;
+        }
+    }
     out.Write(size);
     out.Write(mem.GetBuffer(), static_cast<unsigned long>(size));
 }
@@ -20,6 +31,9 @@ struct BlockEncoder::TWarm {
     bool busy = false;
 };
 
+// The encoder's memory is opened over the whole window as its content, at its start: the first
+// write window is then the window itself, lent without clearing anything, and the encoder's end
+// cuts the content to the bytes written.
 BlockEncoder::BlockEncoder() : m_warm(nullptr), m_encoder(nullptr)
 {
     static thread_local TWarm warm;
@@ -27,11 +41,11 @@ BlockEncoder::BlockEncoder() : m_warm(nullptr), m_encoder(nullptr)
         warm.busy = true;
         m_warm = &warm;
         m_encoder = &warm.encoder;
-        m_encoder->GetMem().Open(warm.window, kWindow, true);
+        m_encoder->GetMem().Open(warm.window, kWindow, false);
     } else {
         m_own.emplace(pz::shared_ptr<pz::Stream>());
         m_encoder = &*m_own;
-        m_encoder->GetMem().Open(m_window, kWindow, true);
+        m_encoder->GetMem().Open(m_window, kWindow, false);
     }
 }
 
@@ -41,7 +55,9 @@ BlockEncoder::~BlockEncoder()
         return;
     // Back on the window: a widened block's heap memory goes now, while the platform runs.
     m_encoder->commit();
-    m_encoder->GetMem().Open(m_warm->window, kWindow, true);
+    pz::BinMem& mem = m_encoder->GetMem();
+    if (mem.GetBuffer() != m_warm->window)
+        mem.Open(m_warm->window, kWindow, true);
     m_warm->busy = false;
 }
 

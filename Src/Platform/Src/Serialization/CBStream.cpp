@@ -1,5 +1,7 @@
 #include <Platform/Serialization/CBStream.h>
+#include <Platform/IO/MemStream.h>
 #include <cstring>
+#include <typeinfo>
 
 namespace pz {
 
@@ -9,7 +11,11 @@ bool _CBStream::nextWindow(unsigned long n)
     // into a local first: a refusing host may leave anything there, and a stale m_end against a
     // cleared m_cur would make the next rollback cut the stream at random.
     unsigned char* window = nullptr;
-    const unsigned long size = m_out ? m_out->GetWriteBuff(&window, n) : 0;
+    // A plain memory stream, the encoders' usual host, is asked without the virtual call.
+    const unsigned long size = !m_out ? 0
+                               : &typeid(*m_out) == &typeid(BinMem)
+                                   ? static_cast<BinMem*>(m_out)->BinMem::GetWriteBuff(&window, n)
+                                   : m_out->GetWriteBuff(&window, n);
     if (size == 0 || !window) {
         m_cur = m_end = nullptr;
         return false;
@@ -59,8 +65,11 @@ bool _CBStream::write(Stream& source, unsigned long n)
 bool _CBStream::rollback()
 {
     bool ok = true;
-    if (m_out && m_end != m_cur)
-        ok = m_out->Rollback(static_cast<long>(m_end - m_cur));
+    if (m_out && m_end != m_cur) {
+        const long unfilled = static_cast<long>(m_end - m_cur);
+        ok = &typeid(*m_out) == &typeid(BinMem) ? static_cast<BinMem*>(m_out)->BinMem::Rollback(unfilled)
+                                                : m_out->Rollback(unfilled);
+    }
     m_cur = m_end = nullptr;
     return ok;
 }

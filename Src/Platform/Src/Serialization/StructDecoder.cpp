@@ -178,11 +178,13 @@ bool StructDecoder::in_struct() const
 
 DecStat StructDecoder::decode_all(Stream& in)
 {
-    const long limit = in.GetSize();
+    // A plain memory stream's size and position are read without the virtual calls.
+    BinMem* const mem = &typeid(in) == &typeid(BinMem) ? static_cast<BinMem*>(&in) : nullptr;
+    const long limit = mem ? mem->BinMem::GetSize() : in.GetSize();
     DecStat st;
     do
         st = decode(in);
-    while (st == eDone && in.Tell() < limit);
+    while (st == eDone && (mem ? mem->BinMem::Tell() : in.Tell()) < limit);
     return st;
 }
 
@@ -204,6 +206,17 @@ DecStat StructDecoder::finish_struct()
     m_state = Finished;
     ++m_structs;
     return eDone;
+}
+
+DecStat StructDecoder::end_main_struct()
+{
+    if (m_state == Skipping) {
+        // A skipped main struct stores nothing and gets no end hook.
+        m_state = Finished;
+        ++m_structs;
+        return eDone;
+    }
+    return finish_struct();
 }
 
 DecStat StructDecoder::decode(Stream& in)
@@ -276,13 +289,21 @@ inline __attribute__((always_inline)) bool StructDecoder::fields_at_hand(BinMem&
         bool nested = false;
         _CBFieldType type = eVarInt;
         DecStat st = eNeedMore;
+        bool ended = false; // a main struct's end key taken
         for (;;) {
             uint64 key;
             const unsigned char* const value = _CBParseWholeInt(p, bufEnd, key);
-            // A key cut short or too long, the end key and a key without a value byte in its
-            // struct are left to the general steps.
-            if (!value || (key & 7) == eEndGroup || (last && value >= last))
+            // A key cut short or too long, a nested struct's end key and a key without a value
+            // byte in its struct are left to the general steps.
+            if (!value || (last && value >= last))
                 break;
+            if ((key & 7) == eEndGroup) {
+                if (m_bMain) {
+                    p = value;
+                    ended = true;
+                }
+                break;
+            }
             type = static_cast<_CBFieldType>(key & 7);
             p = value;
             const PField* const entry = m_state == Skipping ? nullptr : find_field(static_cast<uint32>(key >> 3));
@@ -305,6 +326,10 @@ inline __attribute__((always_inline)) bool StructDecoder::fields_at_hand(BinMem&
             }
         }
         mem.Consume(static_cast<unsigned long>(p - first));
+        if (ended) {
+            result = end_main_struct();
+            return true;
+        }
         if (st != eNeedMore) {
             if (st == eDone) {
                 m_remaining = 0;
@@ -393,17 +418,8 @@ DecStat StructDecoder::decode_fields(Stream& in)
         }
         const uint64 key = m_acc.value();
         const _CBFieldType type = static_cast<_CBFieldType>(key & 7);
-        if (type == eEndGroup) {
-            if (!m_bMain)
-                return fail();
-            if (m_state == Skipping) {
-                // A skipped main struct stores nothing and gets no end hook.
-                m_state = Finished;
-                ++m_structs;
-                return eDone;
-            }
-            return finish_struct();
-        }
+        if (type == eEndGroup)
+            return m_bMain ? end_main_struct() : fail();
         // Every wire type but the end key carries at least one value byte.
         if (!m_bMain && pos >= end)
             return fail();

@@ -90,6 +90,16 @@ public:
     bool Write(const StringW& v) override;
 
     unsigned long GetWriteBuff(unsigned char** out, unsigned long n) override;
+    // Stream's cut at the position minus n; a window's unfilled tail (0 <= n <= Tell()), which
+    // every encoded record gives back, is cut here without the size calls.
+    bool Rollback(long n) override
+    {
+        if (n < 0 || n > m_pPos - m_pBegin)
+            return Stream::Rollback(n);
+        m_pPos -= n;
+        m_pEnd = m_pPos;
+        return true;
+    }
     unsigned long GetReadBuff(unsigned char** out, unsigned long n) override;
     // Beyond the content records error kind 9; a short copy records error kind 2.
     bool CopyTo(Stream& dst, unsigned long srcPos, unsigned long dstPos, unsigned long n) override;

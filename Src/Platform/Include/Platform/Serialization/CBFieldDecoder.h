@@ -71,6 +71,11 @@ public:
         return take_whole(p, end, m_target);
     }
 
+    // No value in progress: the next decode starts a new one.
+    bool idle() const { return m_groups == 0; }
+    // Bound to target with no value in progress, so that rebinding it there would change nothing.
+    bool bound_to(const T& target) const { return &m_target == &target && idle(); }
+
     // How many values end in [p, end): at least the whole ones there.
     static unsigned long count_ends(const unsigned char* p, const unsigned char* end)
     {

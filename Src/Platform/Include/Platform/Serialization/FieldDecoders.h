@@ -150,6 +150,9 @@ public:
     {
         return take_whole(p, end, m_target);
     }
+    // As _CBFieldDecoder's.
+    bool idle() const { return m_progress.m_stage == 0; }
+    bool bound_to(const F& target) const { return &m_target == &target && idle(); }
 
 private:
     F& m_target;
@@ -263,6 +266,9 @@ public:
     {
         return take_whole(p, end, *m_real);
     }
+    // The value of its own is written before it is read: an idle decoder over the same real
+    // target rebinds to nothing new.
+    bool bound_to(const To& target) const { return m_real == &target && this->idle(); }
 
 private:
     From m_value = From();

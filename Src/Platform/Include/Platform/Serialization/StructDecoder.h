@@ -351,6 +351,13 @@ private:
     {
         d.rebind(std::forward<A>(args)...);
     }
+    // True when the decoder (a kind that can tell) is idle and bound to exactly these arguments.
+    template <class D, class... A>
+    static auto bound_already(const D& d, int, const A&... args) -> decltype(d.bound_to(args...))
+    {
+        return d.bound_to(args...);
+    }
+    template <class D, class... A> static bool bound_already(const D&, long, const A&...) { return false; }
     template <class D, class... A> static void rebind_in_place(D& d, long, A&&... args)
     {
         // The entry's kind says the object is a D itself: no virtual call is needed to destroy it.
@@ -402,6 +409,8 @@ private:
         return m_remaining > 0 ? eNeedMore : fail();
     }
     DecStat finish_struct();
+    // At a main struct's end key: a skipped struct is over, any other finishes.
+    DecStat end_main_struct();
     DecStat fail()
     {
         m_state = Failed;
@@ -443,7 +452,10 @@ template <class D, class... A> inline bool StructDecoder::add_decoder(uint32 fie
         PField* const entry = m_log[m_logAt];
         if (entry->kind == kind_of<D>() && entry->decoder != m_current &&
             (!std::is_base_of<StructDecoder, D>::value || _CBIsNestedKind<D>::value)) {
-            rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
+            D& decoder = *static_cast<D*>(entry->decoder);
+            // A record decoded again into the same object finds its decoders bound there already.
+            if (!bound_already(decoder, 0, args...))
+                rebind_in_place(decoder, 0, std::forward<A>(args)...);
             entry->registered = m_structs;
             ++m_logAt;
             return true;
