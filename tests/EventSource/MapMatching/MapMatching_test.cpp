@@ -280,6 +280,48 @@ TEST_F(MapMatchingDriver, NullFixIsRefusedWithNothingChanged)
     EXPECT_FALSE(m_mm->m_smoother.HasSmoothPos());
 }
 
+TEST_F(MapMatchingDriver, ExtrapolationInTheTunnelStandsForTheFix)
+{
+    struct Case {
+        const char* what;
+        bool valid;
+        dt::ELocationProvider previousProvider;
+        TLatLon expected;
+    };
+    const Case cases[] = {
+        {"extrapolated position taken", true, dt::LP_Provider1, At(40, 0)},
+        {"failed extrapolation keeps the previous fix", false, dt::LP_Provider1, At(0, 0)},
+        {"after a simulated fix the input is taken", true, dt::LP_Provider5, At(80, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        m.m_raw.From(At(0, 0), 5.0f, 0.0f, 10.0f, 1.0f, 1.0f, 0.2f, dt::FQ_Quality3, c.previousProvider);
+        m.m_raw.m_updateTime = 2.0;
+        m.m_tunnel.m_entryTime = 0.5;
+        m.m_tunnel.m_extrapolateUntil = 100.0;
+        m.m_tunnel.m_current.m_time = 2.0;
+        m.m_tunnel.m_current.m_lat = At(40, 0).m_lat;
+        m.m_tunnel.m_current.m_lon = At(40, 0).m_lon;
+        m.m_tunnel.m_current.m_course = 1.25;
+        m.m_tunnel.m_current.m_valid = c.valid;
+        MMInput in = Fix(80, 30, 8.0f, 2.0);
+        in.m_provider = dt::LP_Provider2;
+        m.AcceptNewRawPos(in);
+        EXPECT_LT(m.m_raw.m_pos.DistanceTo(c.expected), 0.01f);
+        if (c.valid && c.previousProvider != dt::LP_Provider5) {
+            EXPECT_EQ(m.m_raw.m_horizontalAccuracy, 5.0f);
+            EXPECT_EQ(m.m_raw.m_speedAccuracy, 30.0f);
+            EXPECT_EQ(m.m_raw.m_course, 1.25f);
+            EXPECT_EQ(m.m_raw.m_courseAccuracy, FLT_MAX);
+            EXPECT_EQ(m.m_raw.m_fixQuality, dt::FQ_Quality2);
+            EXPECT_EQ(m.m_raw.m_provider, dt::LP_Provider2);
+        }
+    }
+}
+
 TEST_F(MapMatchingDriver, CourseAccuracyIsDroppedOutsideVehicles)
 {
     struct Case {
@@ -454,6 +496,59 @@ TEST_F(MapMatchingDriver, RefusedRouteUnloadsTheLoadedOne)
     EXPECT_FALSE(m_mm->LoadRouteObject(broken));
     EXPECT_FALSE(m_mm->HasPlannedRoute());
     EXPECT_EQ(m_mm->m_constants->GetOffRoutePenalty(), esm::mm::CarMatchConstants().GetOffRoutePenalty());
+}
+
+TEST_F(MapMatchingDriver, OffTheRouteUnloadsItAndKeepsTheCodeReported)
+{
+    ASSERT_TRUE(m_mm->LoadRouteObject(RouteObjectBuilder().East({11, 12, 13}).Route()));
+    m_mm->m_raw.From(At(50, 1), 5.0f, 0.0f, 10.0f, 1.0f, float(kPi / 2), 0.2f, dt::FQ_Quality3, dt::LP_Provider1);
+    m_mm->m_match.m_matchedPoint = AtEx(50, 0, 11);
+    // Without a route spline the route candidate finds the match off the route.
+    m_mm->m_plannedRoute.m_spline.clear();
+    m_mm->UpdateMatchInfo();
+    EXPECT_FALSE(m_mm->HasPlannedRoute());
+    EXPECT_EQ(m_mm->m_match.m_routeSegment, -5);
+    EXPECT_EQ(m_mm->m_match.m_reportedRouteLink, -3);
+    EXPECT_EQ(m_mm->m_lastAdjustTime, -0.05);
+}
+
+TEST_F(MapMatchingDriver, TunnelEntryNeedsATrustedFixASplineAndNoSimulator)
+{
+    AddLink(7, 3, 0, 0, true);
+    struct Case {
+        const char* what;
+        dt::ELocationProvider provider;
+        int trust;
+        bool spline;
+        uint64 link;
+        bool entered;
+    };
+    const Case cases[] = {
+        {"trusted on the tunnel", dt::LP_Provider1, 1, true, 7, true},
+        {"simulated", dt::LP_Provider5, 1, true, 7, false},
+        {"untrusted", dt::LP_Provider1, 0, true, 7, false},
+        {"no spline candidate", dt::LP_Provider1, 2, false, 7, false},
+        {"no matched link", dt::LP_Provider1, 2, true, kNoLink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        m.m_raw.From(At(5, 1), 5.0f, 0.0f, 10.0f, 1.0f, float(kPi / 2), 0.2f, dt::FQ_Quality3, c.provider);
+        m.m_raw.m_trustLevel = c.trust;
+        m.m_raw.m_updateTime = 3.0;
+        m.m_match.m_matchedPoint = AtEx(5, 0, c.link);
+        m.m_candidates.m_candidates.push_back(EastCandidate(0, 100, 7));
+        m.m_candidates.m_candidates.push_back(EastCandidate(0, 100, 8));
+        if (!c.spline) {
+            for (esm::mm::Candidate& cand : m.m_candidates.m_candidates)
+                cand.m_spline.resize(1);
+        }
+        m.UpdateTunnelInfo();
+        EXPECT_EQ(!m.m_tunnel.m_path.empty(), c.entered);
+        EXPECT_EQ(m.m_candidates.m_candidates.size(), m.m_tunnel.HasJustEnteredTunnel(3.0) ? 1u : 2u);
+    }
 }
 
 TEST_F(MapMatchingDriver, TrafficSignOutsideItsRangesIsRefused)
