@@ -17,6 +17,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace qortest {
@@ -548,6 +550,46 @@ TEST_F(MapMatchingDriver, TunnelEntryNeedsATrustedFixASplineAndNoSimulator)
         m.UpdateTunnelInfo();
         EXPECT_EQ(!m.m_tunnel.m_path.empty(), c.entered);
         EXPECT_EQ(m.m_candidates.m_candidates.size(), m.m_tunnel.HasJustEnteredTunnel(3.0) ? 1u : 2u);
+    }
+}
+
+// Drives east along a planned route of ten 100 m entries at 10 m/s with seeded noise of 3 m, at
+// 1 and 10 fixes a second; the raw state's timing stands in for the output step after each fix.
+TEST_F(MapMatchingDriver, RouteDriveProgressesAndUnloadsAtTheDestination)
+{
+    const std::vector<unsigned long> ids = {31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
+    for (int rate : {1, 10}) {
+        SCOPED_TRACE(rate);
+        m_mm.reset(new MapMatching);
+        m_mm->SetMapHandler(m_handler);
+        Car();
+        ASSERT_TRUE(m_mm->LoadRouteObject(RouteObjectBuilder().East(ids).Route()));
+        std::mt19937 rng(14);
+        std::normal_distribution<double> noise(0.0, 3.0);
+        int last = -100;
+        bool unloaded = false;
+        std::string trace;
+        for (int i = 0; i <= 110 * rate && !unloaded; ++i) {
+            const double t = 1.0 + double(i) / rate;
+            const double east = std::min(10.0 * i / rate, 1000.0);
+            MMInput in = Fix(east + noise(rng), noise(rng), 4.0f, t);
+            in.m_speed = east < 1000.0 ? 10.0f : 0.0f;
+            m_mm->PostData(in);
+            m_mm->m_raw.UpdateTimestamp(t, m_mm->GetConfigMinPeriod() / 1e6, true);
+            const int reported = m_mm->m_match.m_reportedRouteLink;
+            if (reported >= 0) {
+                EXPECT_GE(reported, last) << "at " << t << " s";
+                last = reported;
+            }
+            if (i % rate == 0)
+                trace += std::to_string(reported) + " ";
+            unloaded = !m_mm->HasPlannedRoute();
+        }
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(last, 9);
+        EXPECT_TRUE(unloaded);
+        EXPECT_EQ(m_mm->m_match.m_reportedRouteLink, -1);
+        EXPECT_EQ(m_mm->m_match.m_routeSegment, -5);
     }
 }
 
