@@ -5,10 +5,7 @@
 #include <EventSource/MapMatching/MapDataHandler.h>
 #include <EventSource/MapMatching/MapMatching.h>
 
-#include "MapDataHandlerFixture.h"
-
-#include <RoadNet/Grid.h>
-#include <RoadNet/RoutingDescription.h>
+#include "GridMapFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,29 +28,10 @@ constexpr double kUnitsPerDegree = 576000000.0 / 180.0;
 
 TLatLon NodeDeg(const roadnet::TPoint& p) { return TLatLon(double(p.second) / kUnitsPerDegree, double(p.first) / kUnitsPerDegree); }
 
-class MapMatchingGridDrive : public PlatformTest {
+class MapMatchingGridDrive : public GridMapTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        roadnet::TGridOptions o;
-        o.rows = o.columns = 20;
-        o.unified = false;
-        m_grid.reset(new roadnet::Grid(o));
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(m_grid->Network(), error);
-        ASSERT_FALSE(json.empty()) << error;
-        ASSERT_TRUE(m_map.OpenJson(json)) << m_map.Error();
-        ASSERT_TRUE(m_toolbox.Open(m_map.Reader()));
-        m_handler = esm::mm::MapDataHandler::BuildMapDataHandler(m_toolbox.m_pTools);
-    }
-    void TearDown() override
-    {
-        m_handler.reset();
-        m_toolbox.Close();
-        m_map.Close();
-        PlatformTest::TearDown();
-    }
+    uint32_t GridSize() const override { return 20; }
+
     // The map link joining two nodes (degrees), with whether it runs from a to b.
     pz::shared_ptr<esm::mm::TLink> MapLink(const TLatLon& a, const TLatLon& b, bool& aToB)
     {
@@ -77,15 +55,11 @@ protected:
         return {};
     }
 
-    std::unique_ptr<roadnet::Grid> m_grid;
-    RoutingMapTree m_map;
-    CustomizationToolbox m_toolbox;
-    pz::shared_ptr<esm::mm::MapDataHandler> m_handler;
 };
 
 TEST_F(MapMatchingGridDrive, RouteAcrossARowProgressesAndEndsAtTheDestination)
 {
-    const roadnet::TNetwork& net = m_grid->Network();
+    const roadnet::TNetwork& net = m_net;
     // The first row whose eastward links from column 2 to 12 are all there and drivable east.
     std::vector<uint32_t> chain;
     for (uint32_t r = 2; r < 18 && chain.empty(); ++r) {
