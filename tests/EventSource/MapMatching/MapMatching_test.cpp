@@ -367,6 +367,30 @@ TEST_F(MapMatchingDriver, JumpRebuildsOnlyWithoutANearCandidate)
     }
 }
 
+TEST_F(MapMatchingDriver, LostMatchIsCheckedAtMostOncePerSecond)
+{
+    struct Case {
+        double fixTime;
+        bool rebuilt;
+    };
+    // The last check at 0.5 s of fix time; no matched link, so a due check finds the match lost.
+    const Case cases[] = {{1.2, false}, {1.5, true}, {-0.5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixTime);
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        m.m_raw.From(At(0, 0), 5.0f, 0.0f, 10.0f, 1.0f, float(kPi / 2), 0.2f, dt::FQ_Quality3, dt::LP_Provider1);
+        m.m_raw.m_time = c.fixTime;
+        m.m_raw.m_updateTime = 2.0;
+        m.m_lastRebuildCheckTime = 0.5;
+        m.m_candidates.m_candidates.push_back(EastCandidate(0, 100, 7));
+        ASSERT_TRUE(m.AcceptNewRawPos(Fix(5, 0, 5.0f, 2.0)));
+        EXPECT_EQ(m.m_candidates.m_candidates.empty(), c.rebuilt);
+        EXPECT_EQ(m.m_lastRebuildCheckTime, c.rebuilt ? c.fixTime : 0.5);
+    }
+}
+
 TEST_F(MapMatchingDriver, EmptyListOffTheRouteStaysPendingUntilReset)
 {
     Car();
