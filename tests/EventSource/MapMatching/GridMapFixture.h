@@ -1,5 +1,6 @@
 #pragma once
-// A map data handler over a street grid of tools/RoadNet (13 x 13 nodes, without unified links)
+// A map data handler over a street grid of tools/RoadNet (13 x 13 nodes unless a test asks for
+// another size, without unified links)
 // written by the routing map writer.
 #include <EventSource/MapMatching/MapDataHandler.h>
 
@@ -8,6 +9,7 @@
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 
+#include <memory>
 #include <string>
 
 namespace qortest {
@@ -18,9 +20,10 @@ protected:
     {
         PlatformTest::SetUp();
         roadnet::TGridOptions o;
-        o.rows = o.columns = 13;
+        o.rows = o.columns = GridSize();
         o.unified = false;
-        m_net = roadnet::Grid(o).Network();
+        m_grid.reset(new roadnet::Grid(o));
+        m_net = m_grid->Network();
         std::string error;
         const std::string json = roadnet::RoutingDescription(m_net, error);
         ASSERT_FALSE(json.empty()) << error;
@@ -36,6 +39,10 @@ protected:
         PlatformTest::TearDown();
     }
 
+    // Nodes per row and per column.
+    virtual uint32_t GridSize() const { return 13; }
+
+    std::unique_ptr<roadnet::Grid> m_grid;
     roadnet::TNetwork m_net;
     RoutingMapTree m_map;
     CustomizationToolbox m_toolbox;

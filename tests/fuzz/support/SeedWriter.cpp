@@ -7,6 +7,8 @@
 #include <RecordingWriter/RecordingWriter.h>
 #include <EventSource/SensorFusion/EulerVectors.h>
 #include <EventSource/SensorFusion/SensorFusion.h>
+#include <EventSource/MapMatching/MapDataHandler.h>
+#include <EventSource/MapMatching/MapMatching.h>
 #include <EventSource/GeoParser/GeoJsonEncoder.h>
 #include <EventSource/GeoParser/NmeaEncoder.h>
 #include <EventSource/GeoParser/GpxEncoder.h>
@@ -6114,6 +6116,53 @@ void SensorFusionStateSeeds()
     Seed("SensorFusionState", "no position", none);
 }
 
+// ---- The map matching's saved state: the in-car link position (25 bytes) ----
+
+// What a car driver saves after fixes along one candidate on link 7 heading east, its spline
+// along or against the link geometry; without the candidate the position has no link.
+std::string MatchDriveState(bool withCandidate, bool forward)
+{
+    pz::shared_ptr<esm::mm::MapDataHandler> handler =
+        esm::mm::MapDataHandler::BuildMapDataHandler(pz::shared_ptr<CDBTools>());
+    std::string saved;
+    {
+        esm::mm::MapMatching m;
+        m.SetMapHandler(handler);
+        m.SetDefTransportMode(esm::datatypes::ETransportMode_Car);
+        m.PostMountInfo(true);
+        const double lat = 0.87, lon = 0.14, perMetre = 1.0 / 6371010.0;
+        if (withCandidate) {
+            esm::mm::Candidate c;
+            for (int i = 0; i <= 30; ++i)
+                c.m_spline.push_back(esm::mm::TLatLonEx(lat, lon + 10.0 * i * perMetre / std::cos(lat), 7, forward));
+            c.m_smoothed = true;
+            c.m_probability = 1.0;
+            m.m_candidates.m_candidates.push_back(c);
+        }
+        for (int i = 1; i <= 20; ++i) {
+            const esm::mm::TLatLon at(lat + 2.0 * perMetre, lon + 10.0 * i * perMetre / std::cos(lat));
+            m.m_raw.From(at, 5.0f, 0.0f, 10.0f, 1.0f, 1.5707964f, 0.2f, esm::datatypes::FQ_Quality3,
+                         esm::datatypes::LP_Provider1);
+            m.m_raw.m_updateTime = i;
+            m.HandleNewRawPos();
+        }
+        BinMem out;
+        m.SaveMMData(&out);
+        saved = Bytes(out);
+    }
+    handler.reset();
+    return saved;
+}
+
+void MapMatchingStateSeeds()
+{
+    const std::string along = MatchDriveState(true, true);
+    Seed("MapMatchingState", "drive along", along);
+    Seed("MapMatchingState", "drive against", MatchDriveState(true, false));
+    Seed("MapMatchingState", "no candidate", MatchDriveState(false, true));
+    Seed("MapMatchingState", "cut short", along.substr(0, 20));
+}
+
 // Camera frames after an even byte, user-data records after an odd one.
 void CameraFrameSeeds()
 {
@@ -7003,6 +7052,7 @@ int main(int argc, char** argv)
     TripFileSeeds();
     SavedAttitudeSeeds();
     SensorFusionStateSeeds();
+    MapMatchingStateSeeds();
     GeoJsonDecoderSeeds();
     NmeaDecoderSeeds();
     SensorRecordSeeds();
