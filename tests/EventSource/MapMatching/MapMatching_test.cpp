@@ -360,6 +360,8 @@ TEST_F(MapMatchingDriver, JumpRebuildsOnlyWithoutANearCandidate)
         m.m_candidates.m_candidates.clear();
         m.m_candidates.m_candidates.push_back(EastCandidate(100, 200, 7, true));
         SetSpline(m.m_bestPath, EastLine(0, 150, 10, 7));
+        // Matched on the candidate's link: the update keeps the list rather than matching afresh.
+        m.m_match.m_linkId = 7;
         // 150 m east, on the candidate or 40 m north of it.
         ASSERT_TRUE(m.AcceptNewRawPos(Fix(150, nearCandidate ? 0.0 : 40.0)));
         EXPECT_EQ(!m.m_candidates.m_candidates.empty(), nearCandidate);
@@ -386,7 +388,9 @@ TEST_F(MapMatchingDriver, LostMatchIsCheckedAtMostOncePerSecond)
         m.m_lastRebuildCheckTime = 0.5;
         m.m_candidates.m_candidates.push_back(EastCandidate(0, 100, 7));
         ASSERT_TRUE(m.AcceptNewRawPos(Fix(5, 0, 5.0f, 2.0)));
-        EXPECT_EQ(m.m_candidates.m_candidates.empty(), c.rebuilt);
+        // Without a matched link the update matches afresh either way (the handler has no map):
+        // the check's own time tells whether it ran.
+        EXPECT_TRUE(m.m_candidates.m_candidates.empty());
         EXPECT_EQ(m.m_lastRebuildCheckTime, c.rebuilt ? c.fixTime : 0.5);
     }
 }
