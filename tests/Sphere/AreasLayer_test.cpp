@@ -475,6 +475,39 @@ TEST_F(AreasLayerTest, ALineWithoutBorderDrawsItsFillAsTheOuterMesh)
     }
 }
 
+// A zoom's line widths are the style's, times the level altitudes of the view's factor only above
+// zoom 10, whatever factor another line record published last: read as they stood, one zoom's
+// borders grew hundreds of times wider once its entry was filled again.
+TEST_F(AreasLayerTest, LineWidthsOfAZoomDoNotDependOnTheLastPublishedAltitudes)
+{
+    const float f = m_globe->GetReferenceAltitudeFactor();
+    const struct {
+        int zoom;
+        float scale;
+    } cases[] = {{3, 1.0f},
+                 {10, 1.0f},
+                 {14, PrimitiveDataPolyLine::GetLevelAltitude(f, 3) / 2500.0f + 1.0f},
+                 {17, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        PrimitiveDataPolyLine(4.0f * f).Init();
+        Make({{1, 1, -1, -1, -1, -1, -1, 0xFF112233, 0xFF445566, 3.0, 1.0}}, c.zoom);
+        TLineProperties first, again;
+        TPolygonProperties polygon;
+        ASSERT_TRUE(m_layer->GetCachedProperties(m_styles[0], c.zoom, first, polygon));
+        EXPECT_EQ(first.m_width, double(3.0f * c.scale * 1.11229f));
+        EXPECT_EQ(first.m_totalWidth, double(5.0f * c.scale * 1.11229f)) << "twice the border and the fill";
+
+        for (float other : {1.0f, 2.0f, 8.0f * f})
+            PrimitiveDataPolyLine(other).Init();
+        m_layer->CleanCachedLayerProperties();
+        m_layer->UpdateLayerDataFromStyle();
+        ASSERT_TRUE(m_layer->GetCachedProperties(m_styles[0], c.zoom, again, polygon));
+        EXPECT_EQ(again.m_width, first.m_width);
+        EXPECT_EQ(again.m_totalWidth, first.m_totalWidth);
+    }
+}
+
 TEST_F(AreasLayerTest, FallbackWindowIsTheTilesSquareInTheParentAndUploadsOnce)
 {
     Make({});

@@ -450,8 +450,16 @@ void CLayerAreas::UpdateLayerDataFromStyle()
         TPolygonProperties& polygon = polygonLevels[z];
         if (newLine) {
             CLayerUtils::GetLineProperties(style, line, z);
-            PrimitiveDataPolyLine::AdjustLineWidths(z, line.m_width, line.m_totalWidth, f, true,
-                                                    line.m_zoomScaledWidths != 0);
+            // Up to kTileLevelPixelsUpTo the styles give their line widths in map units of the
+            // tile's level, and only the constant factor applies; above it the widths grow with the
+            // level altitudes of the view's factor. Those altitudes are process-wide and published
+            // by whichever line record was made last: read as they stood, the same zoom drew its
+            // borders as hairlines before the first build and hundreds of pixels wide after it (a
+            // new zoom, or any after CleanCachedLayerProperties), over every tile texture.
+            const bool altitudes = z > kTileLevelPixelsUpTo && line.m_zoomScaledWidths != 0;
+            if (altitudes)
+                PrimitiveDataPolyLine(f).Init();
+            PrimitiveDataPolyLine::AdjustLineWidths(z, line.m_width, line.m_totalWidth, f, true, altitudes);
         }
         if (newPolygon)
             CLayerUtils::GetPolygonProperties(style, polygon, z);
