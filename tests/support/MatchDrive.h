@@ -11,6 +11,9 @@
 #include <RoadNet/Grid.h>
 #include <RoadNet/Motorways.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -244,5 +247,56 @@ private:
     bool m_started = false;
     double m_lastAdjust = -1.0;
 };
+
+// The matching driver fed the fixes at `hz` from 1 s, as a receiver of 4 m accuracy would: the
+// matched link after each fix.
+inline std::vector<uint64> DriveMatcher(esm::mm::MapMatching& m, const std::vector<TFix>& fixes, double hz)
+{
+    std::vector<uint64> matched;
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        const double t = 1.0 + double(i) / hz;
+        esm::mm::MMInput in;
+        in.m_time = t;
+        in.m_pos = fixes[i].pos;
+        in.m_horizontalAccuracy = 4.0f;
+        in.m_speed = fixes[i].speed;
+        in.m_speedAccuracy = 1.0f;
+        in.m_course = fixes[i].course;
+        in.m_courseAccuracy = 0.2f;
+        in.m_provider = esm::datatypes::LP_Provider1;
+        in.m_fixQuality = esm::datatypes::FQ_Quality3;
+        m.PostData(in);
+        m.m_raw.UpdateTimestamp(t, m.GetConfigMinPeriod() / 1e6, true);
+        matched.push_back(m.m_match.m_matchedPoint.m_linkId);
+    }
+    return matched;
+}
+
+struct TDriveScore {
+    int all = 0, onTrue = 0, judged = 0, judgedOnTrue = 0;
+};
+
+// Every fix after the first 10 s lying more than `margin` metres from both ends of its true link
+// is expected on that link; the whole drive's share is only counted.
+inline TDriveScore JudgeAwayFromJunctions(esm::mm::MapDataHandler& h, const std::vector<TFix>& fixes,
+                                          const std::vector<uint64>& matched, double hz, float margin)
+{
+    TDriveScore s;
+    for (size_t i = 0; i < fixes.size() && i < matched.size(); ++i) {
+        const bool hit = matched[i] == fixes[i].truth;
+        ++s.all;
+        s.onTrue += hit;
+        const pz::shared_ptr<esm::mm::TLink> l = h.GetRawLink(fixes[i].truth);
+        const float toJunction = std::min(fixes[i].pos.DistanceTo(l->m_points.front().toRad()),
+                                          fixes[i].pos.DistanceTo(l->m_points.back().toRad()));
+        if (double(i) / hz >= 10.0 && toJunction > margin) {
+            ++s.judged;
+            s.judgedOnTrue += hit;
+            EXPECT_TRUE(hit) << "fix " << i << " at " << 1.0 + double(i) / hz << " s on link " << fixes[i].truth
+                             << ", matched " << matched[i];
+        }
+    }
+    return s;
+}
 
 } // namespace qortest

@@ -212,39 +212,14 @@ TEST_F(MapMatchingGridDrive, FreeDriveMatchesTheTrueLinkAwayFromJunctions)
         m.SetMapHandler(m_handler);
         m.SetDefTransportMode(dt::ETransportMode_Car);
         m.PostMountInfo(true);
-        int judged = 0, onTrueLink = 0, allOnTrue = 0;
-        for (size_t i = 0; i < fixes.size(); ++i) {
-            const TFix& f = fixes[i];
-            const double t = 1.0 + double(i) / hz;
-            esm::mm::MMInput in;
-            in.m_time = t;
-            in.m_pos = f.pos;
-            in.m_horizontalAccuracy = 4.0f;
-            in.m_speed = f.speed;
-            in.m_speedAccuracy = 1.0f;
-            in.m_course = f.course;
-            in.m_courseAccuracy = 0.2f;
-            in.m_provider = dt::LP_Provider1;
-            in.m_fixQuality = dt::FQ_Quality3;
-            m.PostData(in);
-            m.m_raw.UpdateTimestamp(t, m.GetConfigMinPeriod() / 1e6, true);
-            EXPECT_FALSE(m.HasPlannedRoute());
-            const bool matched = m.m_match.m_matchedPoint.m_linkId == f.truth;
-            allOnTrue += matched;
-            // The fix's distance to the true link's ends: 3 m of noise on top of the 30 m.
-            const pz::shared_ptr<esm::mm::TLink> truth = m_handler->GetRawLink(f.truth);
-            const float toJunction = std::min(f.pos.DistanceTo(truth->m_points.front().toRad()),
-                                              f.pos.DistanceTo(truth->m_points.back().toRad()));
-            if (t - 1.0 >= 10.0 && toJunction > 36.0f) {
-                ++judged;
-                onTrueLink += matched;
-                EXPECT_TRUE(matched) << "at " << t << " s on link " << f.truth;
-            }
-        }
-        std::printf("grid free drive at %.0f Hz: %d of %zu fixes on the true link (%.1f %%), %d of %d judged\n", hz,
-                    allOnTrue, fixes.size(), 100.0 * allOnTrue / std::max<size_t>(fixes.size(), 1), onTrueLink,
-                    judged);
-        EXPECT_GE(judged, int(30 * hz));
+        const std::vector<uint64> matched = DriveMatcher(m, fixes, hz);
+        EXPECT_FALSE(m.HasPlannedRoute());
+        // The fix's distance to the true link's ends: 3 m of noise on top of the 30 m.
+        const TDriveScore score = JudgeAwayFromJunctions(*m_handler, fixes, matched, hz, 36.0f);
+        std::printf("grid free drive at %.0f Hz: %d of %d fixes on the true link (%.1f %%), %d of %d judged\n", hz,
+                    score.onTrue, score.all, 100.0 * score.onTrue / std::max(score.all, 1), score.judgedOnTrue,
+                    score.judged);
+        EXPECT_GE(score.judged, int(30 * hz));
         EXPECT_EQ(m.m_match.m_routeSegment, -5);
     }
 }
