@@ -6,7 +6,7 @@
 #include <EventSource/MapMatching/MapMatching.h>
 
 #include "GridMapFixture.h"
-#include "support/MatchDrive.h"
+#include "DriveJudge.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "RoadLayoutFixture.h"
 #include "TunnelLayoutFixture.h"
-#include "support/MatchDrive.h"
+#include "DriveJudge.h"
 #include "support/RoadNetGridMap.h"
 
 #include <gtest/gtest.h>
