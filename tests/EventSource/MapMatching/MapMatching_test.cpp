@@ -324,6 +324,53 @@ TEST_F(MapMatchingDriver, ExtrapolationInTheTunnelStandsForTheFix)
     }
 }
 
+// A fix of quality 1 reaches the extrapolation as 250 m off, which the tunnel ignores as GPS time;
+// a better one of the same accuracy counts.
+TEST_F(MapMatchingDriver, ExtrapolationTakesAQualityOneFixAs250MetresOff)
+{
+    for (dt::EFixQuality quality : {dt::FQ_Quality1, dt::FQ_Quality3}) {
+        SCOPED_TRACE(int(quality));
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        m.m_raw.From(At(0, 0), 5.0f, 0.0f, 10.0f, 1.0f, 1.0f, 0.2f, dt::FQ_Quality3, dt::LP_Provider1);
+        m.m_raw.m_updateTime = 60.0;
+        m.m_tunnel.m_entryTime = 0.5;
+        m.m_tunnel.m_extrapolateUntil = 100.0;
+        m.m_tunnel.m_current.m_time = 59.0;
+        m.m_tunnel.m_current.m_valid = true;
+        MMInput in = Fix(80, 30, 8.0f, 60.0);
+        in.m_fixQuality = quality;
+        m.AcceptNewRawPos(in);
+        EXPECT_EQ(m.m_tunnel.m_gpsTime, quality == dt::FQ_Quality1 ? 0.0f : 1.0f);
+    }
+}
+
+// The airplane detection's verdict on the accepted fix reaches the vehicle mode.
+TEST_F(MapMatchingDriver, AirplaneModeIsPassedOnToTheVehicleMode)
+{
+    struct Case {
+        float altitude, speed;
+        bool airplane;
+    };
+    const Case cases[] = {{100.0f, 10.0f, false}, {6000.0f, 10.0f, true}, {100.0f, 90.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.altitude);
+        SCOPED_TRACE(c.speed);
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        // The fix times are stamped by the output step.
+        m.m_raw.m_time = 1.0;
+        MMInput in = Fix(0, 0, 5.0f, 1.0);
+        in.m_altitude = c.altitude;
+        in.m_speed = c.speed;
+        ASSERT_TRUE(m.AcceptNewRawPos(in));
+        EXPECT_EQ(m.m_airplaneMode.GetIsAirplane(), c.airplane);
+        EXPECT_EQ(m.m_vehicleMode.m_airplaneMode, c.airplane);
+    }
+}
+
 TEST_F(MapMatchingDriver, CourseAccuracyIsDroppedOutsideVehicles)
 {
     struct Case {
