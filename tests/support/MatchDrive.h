@@ -245,13 +245,14 @@ private:
     double m_lastAdjust = -1.0;
 };
 
-// The matching driver fed the fixes at `hz` from 1 s, as a receiver of 4 m accuracy would: the
-// matched link after each fix.
-inline std::vector<uint64> DriveMatcher(esm::mm::MapMatching& m, const std::vector<TFix>& fixes, double hz)
+// The matching driver fed the fixes at `hz` from `start` seconds, as a receiver of 4 m accuracy
+// would: the matched link after each fix.
+inline std::vector<uint64> DriveMatcher(esm::mm::MapMatching& m, const std::vector<TFix>& fixes, double hz,
+                                        double start = 1.0)
 {
     std::vector<uint64> matched;
     for (size_t i = 0; i < fixes.size(); ++i) {
-        const double t = 1.0 + double(i) / hz;
+        const double t = start + double(i) / hz;
         esm::mm::MMInput in;
         in.m_time = t;
         in.m_pos = fixes[i].pos;

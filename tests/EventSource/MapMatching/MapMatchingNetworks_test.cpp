@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -135,6 +136,44 @@ TEST_F(MapMatchingNetworks, ThroughATunnel)
 {
     Write(TunnelRoad());
     DriveScene(m_handler, "tunnel", Steps({{"t0", true}, {"t1", true}, {"t2", true}}), 15, 40);
+}
+
+// Driving north along t0 and then standing with fixes swaying 0.5 m across the road: the stop
+// flag is off while moving and comes on while standing.
+TEST_F(MapMatchingNetworks, StandingStillRaisesTheStopFlag)
+{
+    Write(TunnelRoad());
+    const pz::shared_ptr<esm::mm::TLink> road = Link("t0");
+    const TLatLon south = road->m_points[0].toRad(), north = road->m_points[1].toRad();
+    const double length = south.DistanceTo(north);
+    const float course = float(south.CourseTo(north));
+    const auto at = [&](double along, double east) {
+        const double f = along / length;
+        const TLatLon p(south.m_lat + f * (north.m_lat - south.m_lat), south.m_lon + f * (north.m_lon - south.m_lon));
+        return TLatLon(p.m_lat, p.m_lon + east / (TLatLon::kEarthRadius * std::cos(p.m_lat)));
+    };
+    std::vector<TFix> moving;
+    for (int i = 0; i < 200; ++i)
+        moving.push_back({at(20.0 + i, 0.0), course, 10.0f, road->m_linkId});
+    esm::mm::MapMatching m;
+    m.SetMapHandler(m_handler);
+    m.SetDefTransportMode(dt::ETransportMode_Car);
+    m.PostMountInfo(true);
+    DriveMatcher(m, moving, 10);
+    EXPECT_EQ(m.m_match.m_matchedPoint.m_linkId, road->m_linkId);
+    EXPECT_FALSE(m.m_stopped.m_stopped);
+    int stoppedFrom = -1;
+    for (int k = 0; k < 30; ++k) {
+        const TFix still{at(220.0, k % 2 ? 0.5 : -0.5), course, 0.0f, road->m_linkId};
+        DriveMatcher(m, {still}, 10, 1.0 + (200 + k) / 10.0);
+        if (m.m_stopped.m_stopped && stoppedFrom < 0)
+            stoppedFrom = k;
+        if (stoppedFrom >= 0) {
+            EXPECT_TRUE(m.m_stopped.m_stopped) << "standing fix " << k;
+        }
+    }
+    EXPECT_GE(stoppedFrom, 1);
+    EXPECT_LE(stoppedFrom, 15);
 }
 
 // Left-hand traffic comes with the route's links: the same streets matched alike.
