@@ -216,6 +216,29 @@ TEST_F(MapMatchingDriver, ModeChangesRebuildOnlyWhenTheAssessedModeChanges)
     EXPECT_FALSE(m_mm->m_bestPath.HasSpline());
 }
 
+// The same default mode again leaves the candidates; with the map left on the truck network it
+// switches the map back, which rebuilds the candidates but keeps the best path, the assessed mode
+// being the same.
+TEST_F(MapMatchingDriver, DefaultModeRebuildsAfterAMapFilterChangeKeepingTheBestPath)
+{
+    for (bool truckMap : {false, true}) {
+        SCOPED_TRACE(truckMap);
+        Car();
+        m_mm->m_candidates.m_candidates.assign(1, EastCandidate(0, 100, 7));
+        m_mm->m_bestPath = esm::mm::BestPathCandidate();
+        SetSpline(m_mm->m_bestPath, EastLine(0, 100, 10, 7));
+        if (truckMap) {
+            ASSERT_TRUE(m_handler->SetDBTransportMode(dt::ETransportMode_Truck));
+        }
+        m_mm->SetDefTransportMode(dt::ETransportMode_Car);
+        EXPECT_EQ(m_mm->GetTransportMode(), dt::ETransportMode_Car);
+        const bool kept = m_mm->m_candidates.m_candidates.size() == 1 &&
+                          m_mm->m_candidates.m_candidates.front().m_spline.size() == EastLine(0, 100, 10, 7).size();
+        EXPECT_EQ(kept, !truckMap);
+        EXPECT_TRUE(m_mm->m_bestPath.HasSpline());
+    }
+}
+
 TEST_F(MapMatchingDriver, SmoothingSampleFollowsTheSnapDecision)
 {
     m_mm->m_raw.From(At(0, 5), 5.0f, 0.0f, 7.0f, 1.0f, 1.0f, 0.2f, dt::FQ_Quality3, dt::LP_Provider1);
