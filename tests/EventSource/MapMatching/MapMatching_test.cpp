@@ -239,6 +239,29 @@ TEST_F(MapMatchingDriver, DefaultModeRebuildsAfterAMapFilterChangeKeepingTheBest
     }
 }
 
+// With a route's spline the best path is given up, but only once a fix was matched: before
+// that the accepted fix leaves it alone.
+TEST_F(MapMatchingDriver, BestPathIsUpdatedOnlyWithAValidMatch)
+{
+    for (bool matched : {false, true}) {
+        SCOPED_TRACE(matched);
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        m.m_plannedRoute.m_spline.push_back(AtEx(0, 0, 3));
+        m.m_plannedRoute.m_spline.push_back(AtEx(100, 0, 3));
+        SetSpline(m.m_bestPath, EastLine(0, 100, 10, 7));
+        SetRaw(m.m_bestPath, EastLine(0, 100, 10, 7));
+        // A candidate near the fix: its jump rebuilds nothing.
+        m.m_candidates.m_candidates.assign(1, EastCandidate(0, 100, 7));
+        if (matched) {
+            m.m_match.m_matchedPoint = AtEx(10, 0, 7);
+        }
+        ASSERT_TRUE(m.AcceptNewRawPos(Fix(12, 1)));
+        EXPECT_EQ(m.m_bestPath.m_rawPoints.empty(), matched);
+    }
+}
+
 TEST_F(MapMatchingDriver, SmoothingSampleFollowsTheSnapDecision)
 {
     m_mm->m_raw.From(At(0, 5), 5.0f, 0.0f, 7.0f, 1.0f, 1.0f, 0.2f, dt::FQ_Quality3, dt::LP_Provider1);
