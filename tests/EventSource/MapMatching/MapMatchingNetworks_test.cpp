@@ -176,6 +176,45 @@ TEST_F(MapMatchingNetworks, StandingStillRaisesTheStopFlag)
     EXPECT_LE(stoppedFrom, 15);
 }
 
+// A pending speed limit seen on o holds along o and is given up once the match enters the
+// roundabout.
+TEST_F(MapMatchingNetworks, PendingSpeedLimitIsCheckedOnAChangeOfLink)
+{
+    Write(Town());
+    const std::vector<TTruthStep> steps = Steps({{"w", true}, {"c", true}, {"o", true}, {"r0", true}, {"r1", true}});
+    TTraceOptions o;
+    o.hz = 10;
+    o.speed = 10;
+    o.sigma = 1;
+    o.courseSigma = 0.02;
+    o.events = false;
+    const std::vector<TFix> fixes = SampleTrace(*m_handler, steps, o, 5);
+    const uint64 oneWay = Id("o"), roundabout = Id("r0");
+    const auto firstOn = [&](uint64 link) {
+        return size_t(std::find_if(fixes.begin(), fixes.end(), [&](const TFix& f) { return f.truth == link; }) -
+                      fixes.begin());
+    };
+    const size_t signAt = firstOn(oneWay) + 40, entry = firstOn(roundabout);
+    ASSERT_LT(signAt + 30, entry);
+    ASSERT_LT(entry + 20, fixes.size());
+    esm::mm::MapMatching m;
+    m.SetMapHandler(m_handler);
+    m.SetDefTransportMode(dt::ETransportMode_Car);
+    const std::vector<TFix> before(fixes.begin(), fixes.begin() + signAt);
+    DriveMatcher(m, before, 10);
+    ASSERT_EQ(m.m_match.m_matchedPoint.m_linkId, oneWay);
+    m.m_signValidator.m_pendingSign = esm::mm::ETSRid(esm::mm::ETSRid_SpeedLimitMin + 30);
+    m.m_signValidator.m_signPos = fixes[signAt].pos;
+    const std::vector<TFix> along(fixes.begin() + signAt, fixes.begin() + entry - 10);
+    DriveMatcher(m, along, 10, 1.0 + signAt / 10.0);
+    ASSERT_EQ(m.m_match.m_matchedPoint.m_linkId, oneWay);
+    EXPECT_NE(m.m_signValidator.m_pendingSign, esm::mm::ETSRid_None);
+    const std::vector<TFix> into(fixes.begin() + entry - 10, fixes.begin() + entry + 20);
+    DriveMatcher(m, into, 10, 1.0 + (entry - 10) / 10.0);
+    ASSERT_EQ(m.m_match.m_matchedPoint.m_linkId, roundabout);
+    EXPECT_EQ(m.m_signValidator.m_pendingSign, esm::mm::ETSRid_None);
+}
+
 // Left-hand traffic comes with the route's links: the same streets matched alike.
 TEST_F(MapMatchingNetworks, LeftHandTrafficRoute)
 {
