@@ -245,4 +245,29 @@ private:
     double m_lastAdjust = -1.0;
 };
 
+// The matching driver fed the fixes at `hz` from `start` seconds, as a receiver of 4 m accuracy
+// would: the matched link after each fix.
+inline std::vector<uint64> DriveMatcher(esm::mm::MapMatching& m, const std::vector<TFix>& fixes, double hz,
+                                        double start = 1.0)
+{
+    std::vector<uint64> matched;
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        const double t = start + double(i) / hz;
+        esm::mm::MMInput in;
+        in.m_time = t;
+        in.m_pos = fixes[i].pos;
+        in.m_horizontalAccuracy = 4.0f;
+        in.m_speed = fixes[i].speed;
+        in.m_speedAccuracy = 1.0f;
+        in.m_course = fixes[i].course;
+        in.m_courseAccuracy = 0.2f;
+        in.m_provider = esm::datatypes::LP_Provider1;
+        in.m_fixQuality = esm::datatypes::FQ_Quality3;
+        m.PostData(in);
+        m.m_raw.UpdateTimestamp(t, m.GetConfigMinPeriod() / 1e6, true);
+        matched.push_back(m.m_match.m_matchedPoint.m_linkId);
+    }
+    return matched;
+}
+
 } // namespace qortest

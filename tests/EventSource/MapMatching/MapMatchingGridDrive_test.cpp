@@ -1,11 +1,12 @@
 // The matching driver over a 20 x 20 street grid of tools/RoadNet read through the map data
-// handler (its east links about 100 m long at latitude -60.7): a noisy drive along a planned
-// route across one row of the grid.
+// handler (its east links about 100 m long at latitude -60.7): noisy drives along a planned
+// route across one row of the grid and over the grid without a route.
 #include <EventSource/DataTypes/RouteObject.h>
 #include <EventSource/MapMatching/MapDataHandler.h>
 #include <EventSource/MapMatching/MapMatching.h>
 
 #include "GridMapFixture.h"
+#include "DriveJudge.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,44 @@ TEST_F(MapMatchingGridDrive, RouteAcrossARowProgressesAndEndsAtTheDestination)
         EXPECT_EQ(last, 9);
         EXPECT_FALSE(m.HasPlannedRoute());
         EXPECT_EQ(m.m_match.m_reportedRouteLink, -1);
+        EXPECT_EQ(m.m_match.m_routeSegment, -5);
+    }
+}
+
+// Without a route the driver follows the streets by itself: a walk of 14 links turning at the
+// junctions, 3 m of noise, at 1 and 10 Hz.
+TEST_F(MapMatchingGridDrive, FreeDriveMatchesTheTrueLinkAwayFromJunctions)
+{
+    bool aToB = true;
+    const uint32_t startLink = m_grid->East(m_grid->Node(8, 8));
+    ASSERT_NE(startLink, roadnet::Grid::kNone);
+    const roadnet::TLink& sl = m_net.links[startLink];
+    const pz::shared_ptr<esm::mm::TLink> first = MapLink(NodeDeg(m_net.nodes[sl.from]), NodeDeg(m_net.nodes[sl.to]), aToB);
+    ASSERT_TRUE(first);
+    const std::vector<TTruthStep> walk = TruthWalk(*m_handler, {first->m_linkId, aToB}, 14, 7, 100);
+    ASSERT_GE(walk.size(), 10u);
+
+    for (double hz : {1.0, 10.0}) {
+        SCOPED_TRACE(hz);
+        TTraceOptions o;
+        o.hz = hz;
+        o.speed = 10;
+        o.sigma = 3;
+        o.courseSigma = 0.05;
+        o.events = false;
+        const std::vector<TFix> fixes = SampleTrace(*m_handler, walk, o, uint32_t(hz));
+        esm::mm::MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        m.PostMountInfo(true);
+        const std::vector<uint64> matched = DriveMatcher(m, fixes, hz);
+        EXPECT_FALSE(m.HasPlannedRoute());
+        // The fix's distance to the true link's ends: 3 m of noise on top of the 30 m.
+        const TDriveScore score = JudgeAwayFromJunctions(*m_handler, fixes, matched, hz, 36.0f);
+        std::printf("grid free drive at %.0f Hz: %d of %d fixes on the true link (%.1f %%), %d of %d judged\n", hz,
+                    score.onTrue, score.all, 100.0 * score.onTrue / std::max(score.all, 1), score.judgedOnTrue,
+                    score.judged);
+        EXPECT_GE(score.judged, int(30 * hz));
         EXPECT_EQ(m.m_match.m_routeSegment, -5);
     }
 }

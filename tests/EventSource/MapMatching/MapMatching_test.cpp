@@ -216,6 +216,52 @@ TEST_F(MapMatchingDriver, ModeChangesRebuildOnlyWhenTheAssessedModeChanges)
     EXPECT_FALSE(m_mm->m_bestPath.HasSpline());
 }
 
+// The same default mode again leaves the candidates; with the map left on the truck network it
+// switches the map back, which rebuilds the candidates but keeps the best path, the assessed mode
+// being the same.
+TEST_F(MapMatchingDriver, DefaultModeRebuildsAfterAMapFilterChangeKeepingTheBestPath)
+{
+    for (bool truckMap : {false, true}) {
+        SCOPED_TRACE(truckMap);
+        Car();
+        m_mm->m_candidates.m_candidates.assign(1, EastCandidate(0, 100, 7));
+        m_mm->m_bestPath = esm::mm::BestPathCandidate();
+        SetSpline(m_mm->m_bestPath, EastLine(0, 100, 10, 7));
+        if (truckMap) {
+            ASSERT_TRUE(m_handler->SetDBTransportMode(dt::ETransportMode_Truck));
+        }
+        m_mm->SetDefTransportMode(dt::ETransportMode_Car);
+        EXPECT_EQ(m_mm->GetTransportMode(), dt::ETransportMode_Car);
+        const bool kept = m_mm->m_candidates.m_candidates.size() == 1 &&
+                          m_mm->m_candidates.m_candidates.front().m_spline.size() == EastLine(0, 100, 10, 7).size();
+        EXPECT_EQ(kept, !truckMap);
+        EXPECT_TRUE(m_mm->m_bestPath.HasSpline());
+    }
+}
+
+// With a route's spline the best path is given up, but only once a fix was matched: before
+// that the accepted fix leaves it alone.
+TEST_F(MapMatchingDriver, BestPathIsUpdatedOnlyWithAValidMatch)
+{
+    for (bool matched : {false, true}) {
+        SCOPED_TRACE(matched);
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        m.m_plannedRoute.m_spline.push_back(AtEx(0, 0, 3));
+        m.m_plannedRoute.m_spline.push_back(AtEx(100, 0, 3));
+        SetSpline(m.m_bestPath, EastLine(0, 100, 10, 7));
+        SetRaw(m.m_bestPath, EastLine(0, 100, 10, 7));
+        // A candidate near the fix: its jump rebuilds nothing.
+        m.m_candidates.m_candidates.assign(1, EastCandidate(0, 100, 7));
+        if (matched) {
+            m.m_match.m_matchedPoint = AtEx(10, 0, 7);
+        }
+        ASSERT_TRUE(m.AcceptNewRawPos(Fix(12, 1)));
+        EXPECT_EQ(m.m_bestPath.m_rawPoints.empty(), matched);
+    }
+}
+
 TEST_F(MapMatchingDriver, SmoothingSampleFollowsTheSnapDecision)
 {
     m_mm->m_raw.From(At(0, 5), 5.0f, 0.0f, 7.0f, 1.0f, 1.0f, 0.2f, dt::FQ_Quality3, dt::LP_Provider1);
@@ -321,6 +367,53 @@ TEST_F(MapMatchingDriver, ExtrapolationInTheTunnelStandsForTheFix)
             EXPECT_EQ(m.m_raw.m_fixQuality, dt::FQ_Quality2);
             EXPECT_EQ(m.m_raw.m_provider, dt::LP_Provider2);
         }
+    }
+}
+
+// A fix of quality 1 reaches the extrapolation as 250 m off, which the tunnel ignores as GPS time;
+// a better one of the same accuracy counts.
+TEST_F(MapMatchingDriver, ExtrapolationTakesAQualityOneFixAs250MetresOff)
+{
+    for (dt::EFixQuality quality : {dt::FQ_Quality1, dt::FQ_Quality3}) {
+        SCOPED_TRACE(int(quality));
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        m.m_raw.From(At(0, 0), 5.0f, 0.0f, 10.0f, 1.0f, 1.0f, 0.2f, dt::FQ_Quality3, dt::LP_Provider1);
+        m.m_raw.m_updateTime = 60.0;
+        m.m_tunnel.m_entryTime = 0.5;
+        m.m_tunnel.m_extrapolateUntil = 100.0;
+        m.m_tunnel.m_current.m_time = 59.0;
+        m.m_tunnel.m_current.m_valid = true;
+        MMInput in = Fix(80, 30, 8.0f, 60.0);
+        in.m_fixQuality = quality;
+        m.AcceptNewRawPos(in);
+        EXPECT_EQ(m.m_tunnel.m_gpsTime, quality == dt::FQ_Quality1 ? 0.0f : 1.0f);
+    }
+}
+
+// The airplane detection's verdict on the accepted fix reaches the vehicle mode.
+TEST_F(MapMatchingDriver, AirplaneModeIsPassedOnToTheVehicleMode)
+{
+    struct Case {
+        float altitude, speed;
+        bool airplane;
+    };
+    const Case cases[] = {{100.0f, 10.0f, false}, {6000.0f, 10.0f, true}, {100.0f, 90.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.altitude);
+        SCOPED_TRACE(c.speed);
+        MapMatching m;
+        m.SetMapHandler(m_handler);
+        m.SetDefTransportMode(dt::ETransportMode_Car);
+        // The fix times are stamped by the output step.
+        m.m_raw.m_time = 1.0;
+        MMInput in = Fix(0, 0, 5.0f, 1.0);
+        in.m_altitude = c.altitude;
+        in.m_speed = c.speed;
+        ASSERT_TRUE(m.AcceptNewRawPos(in));
+        EXPECT_EQ(m.m_airplaneMode.GetIsAirplane(), c.airplane);
+        EXPECT_EQ(m.m_vehicleMode.m_airplaneMode, c.airplane);
     }
 }
 

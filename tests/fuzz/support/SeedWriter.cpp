@@ -6118,6 +6118,12 @@ void SensorFusionStateSeeds()
 
 // ---- The map matching's saved state: the in-car link position (25 bytes) ----
 
+#include "support/CustomizationToolbox.h"
+#include "support/MatchDrive.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <RoadNet/RoutingDescription.h>
+
 // What a car driver saves after fixes along one candidate on link 7 heading east, its spline
 // along or against the link geometry; without the candidate the position has no link.
 std::string MatchDriveState(bool withCandidate, bool forward)
@@ -6154,8 +6160,49 @@ std::string MatchDriveState(bool withCandidate, bool forward)
     return saved;
 }
 
+// What the driver saves at the end of a noisy free drive of 12 links over a 20 x 20 street grid
+// read through the map data handler, at `hz`.
+std::string GridDriveState(double hz, uint32 seed)
+{
+    const roadnet::TNetwork net = roadnet::Grid(qortest::CityOptions()).Network();
+    std::string error;
+    const std::string json = roadnet::RoutingDescription(net, error);
+    qortest::RoutingMapTree map;
+    qortest::CustomizationToolbox toolbox;
+    if (json.empty() || !map.OpenJson(json) || !toolbox.Open(map.Reader()))
+        Fail("map matching grid drive map");
+    pz::shared_ptr<esm::mm::MapDataHandler> handler = esm::mm::MapDataHandler::BuildMapDataHandler(toolbox.m_pTools);
+    std::string saved;
+    {
+        const roadnet::TLink& first = net.links[net.links.size() / 2];
+        const std::vector<qortest::TTruthStep> walk =
+            qortest::TruthWalk(*handler, {map.Id(first.name), first.oneWay != 2}, 12, seed, 100);
+        qortest::TTraceOptions o;
+        o.hz = hz;
+        o.speed = 10;
+        o.sigma = 3;
+        o.events = false;
+        esm::mm::MapMatching m;
+        m.SetMapHandler(handler);
+        m.SetDefTransportMode(esm::datatypes::ETransportMode_Car);
+        m.PostMountInfo(true);
+        qortest::DriveMatcher(m, qortest::SampleTrace(*handler, walk, o, seed), hz);
+        BinMem out;
+        m.SaveMMData(&out);
+        saved = Bytes(out);
+    }
+    handler.reset();
+    toolbox.Close();
+    map.Close();
+    if (saved.size() != 25)
+        Fail("map matching grid drive state");
+    return saved;
+}
+
 void MapMatchingStateSeeds()
 {
+    Seed("MapMatchingState", "grid drive 1 Hz", GridDriveState(1, 7));
+    Seed("MapMatchingState", "grid drive 10 Hz", GridDriveState(10, 8));
     const std::string along = MatchDriveState(true, true);
     Seed("MapMatchingState", "drive along", along);
     Seed("MapMatchingState", "drive against", MatchDriveState(true, false));
