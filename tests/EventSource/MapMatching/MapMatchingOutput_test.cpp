@@ -179,6 +179,31 @@ TEST_F(MapMatchingOutput, SlowRoadLimitActsOnTheNextOutput)
     }
 }
 
+TEST_F(MapMatchingOutput, TunnelNearADeadEndStopsTheSmoother)
+{
+    struct Case {
+        double candidateStartEast;
+        float expectedSmootherSpeed;
+    } cases[] = {{2.0, 0.0f}, {50.0, 4.0f}};
+    uint64 id = 20;
+    for (const Case& c : cases) {
+        Fresh();
+        AddLink(++id, 6, 0, 0, true);
+        pz::shared_ptr<esm::mm::TLink> link = m_handler->GetLink(id, true);
+        link->m_points.back() = RouteObjectBuilder::Deg(100, 0);
+        m_mm->m_match.m_matchedPoint = esm::mm::TLatLonEx(At(100.0, 50.0), id, true);
+        esm::mm::Candidate cand;
+        SetSpline(cand, EastLine(c.candidateStartEast, c.candidateStartEast + 30.0, 10.0, id));
+        m_mm->m_candidates.m_candidates.push_back(cand);
+        m_mm->m_smoother.m_pos = At(100.0, 50.0);
+        m_mm->m_smoother.m_speed = 4.0f;
+        Raw(4.0f, 0.5f);
+        EXPECT_FLOAT_EQ(float(Output()->GetSpeed()), 4.0f) << c.candidateStartEast;
+        EXPECT_FLOAT_EQ(m_mm->m_smoother.m_speed, c.expectedSmootherSpeed) << c.candidateStartEast;
+        EXPECT_TRUE(Match().GetIsInTunnel());
+    }
+}
+
 TEST_F(MapMatchingOutput, FillsTheMatchedLinkFromTheFootLink)
 {
     AddLink(9, 3);
