@@ -2,10 +2,15 @@
 // output step) on a 100 x 100 street grid (tools/RoadNet), driving at 10 m/s along a planned route
 // of 30 links across one row with 3 m of seeded noise, at 1, 10 and 30 fixes a second; beside a
 // nearest-link baseline, GEOS's STRtree over the same links' line strings (libgeos-dev, benchmark
-// only). Before the timings, the share of fixes put on their true link by each.
+// only). Before the timings, the share of fixes put on their true link by each. Through the
+// interface: output requests at 30 Hz between 1 Hz fix batches and the batches themselves, beside
+// composing the same position and map-match records from fixed values (the floor), with and
+// without the most probable path; and the whole road, batch then request, beside the baseline.
 #include <EventSource/DataTypes/RouteObject.h>
 #include <EventSource/MapMatching/MapDataHandler.h>
 #include <EventSource/MapMatching/MapMatching.h>
+#include <EventSource/DataTypes/MapMatchPosition.h>
+#include <EventSource/MapMatching/IMapMatch.h>
 
 #include <RoadNet/Grid.h>
 
@@ -267,6 +272,117 @@ void Peer(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
 }
 
+
+// --- Through the interface: position records in batches, matched positions out ---
+
+constexpr double kRadToDegBench = 57.29577951308232;
+
+esm::mm::IMapMatch::PBatch Batch(const TFix& f)
+{
+    const long ms = long(f.in.m_time * 1000.0);
+    return esm::mm::IMapMatch::PBatch{pz::make_shared<dt::Position>(
+        ms, ms, dt::LP_Provider1, f.in.m_pos.m_lat * kRadToDegBench, f.in.m_pos.m_lon * kRadToDegBench, 0.0,
+        f.in.m_course * kRadToDegBench, double(f.in.m_speed), 4.0, 4.0, 1.0, 10.0, dt::FQ_Quality3)};
+}
+
+pz::shared_ptr<esm::mm::IMapMatch> NewApi(TScene& s, bool computePath)
+{
+    pz::shared_ptr<esm::mm::IMapMatch> api = esm::mm::IMapMatch::CreateMapMatch(s.roads.toolbox.m_pTools);
+    api->Configure(30, dt::ETransportMode_Car, computePath, false, 350.0f, 100.0f);
+    api->LoadPlannedRoute(s.route);
+    return api;
+}
+
+// One output request every 1/30 s; a 1 Hz fix batch goes in (untimed) every 30 requests.
+void ApiGetData(benchmark::State& state)
+{
+    TScene& s = Scene();
+    if (!s.valid) {
+        state.SkipWithError("no grid");
+        return;
+    }
+    const std::vector<TFix> fixes = s.Fixes(1);
+    pz::shared_ptr<esm::mm::IMapMatch> api = NewApi(s, state.range(0) != 0);
+    size_t next = 0;
+    int request = 0;
+    double t = 0.0;
+    for (auto _ : state) {
+        if (request % 30 == 0) {
+            state.PauseTiming();
+            if (next == fixes.size()) {
+                api = NewApi(s, state.range(0) != 0);
+                next = 0;
+            }
+            esm::mm::IMapMatch::PBatch b = Batch(fixes[next]);
+            t = fixes[next++].in.m_time;
+            api->PostData(b);
+            state.ResumeTiming();
+        }
+        ++request;
+        t += 1.0 / 30.0;
+        benchmark::DoNotOptimize(api->GetData(dt::DT_Position, long(t * 1000.0), 1.0));
+    }
+}
+
+// The floor: the same two records composed from fixed values.
+void ComposeFloor(benchmark::State& state)
+{
+    const bool withPath = state.range(0) != 0;
+    for (auto _ : state) {
+        pz::shared_ptr<dt::MapMatchPosition> mm = pz::make_shared<dt::MapMatchPosition>();
+        pz::shared_ptr<dt::MapMatchedLink> link = pz::make_shared<dt::MapMatchedLink>(48.1, 11.5, 48.1, 11.5);
+        link->m_linkId = 42;
+        link->m_progressOnLink = 50.0;
+        mm->m_matchedLink = link;
+        mm->m_mostProbablePath = pz::make_shared<dt::LinkPath>();
+        if (withPath) {
+            for (int i = 0; i < 3; ++i) {
+                pz::shared_ptr<dt::MapLink> l = pz::make_shared<dt::MapLink>();
+                l->m_linkId = uint64(i);
+                l->m_geometry.m_points.push_back(dt::GeoCoordinate(48.1, 11.5));
+                l->m_geometry.m_points.push_back(dt::GeoCoordinate(48.1, 11.6));
+                mm->m_mostProbablePath->m_links.push_back(l);
+            }
+            for (int i = 0; i < 20; ++i)
+                mm->m_mostProbablePath->m_splineGeometry.m_points.push_back(dt::GeoCoordinate(48.1, 11.5 + i * 1e-4));
+        }
+        mm->m_positionTrust = 2;
+        pz::shared_ptr<dt::Position> p = pz::make_shared<dt::Position>(
+            1000, 1000, dt::LP_Provider4, 48.1, 11.5, 0.0, 90.0, 10.0, 4.0, 4.0, 5.0, 30.0, dt::FQ_Quality3);
+        p->SetMapMatchPosition(mm);
+        benchmark::DoNotOptimize(p);
+    }
+}
+
+// One 1 Hz batch per iteration; with `whole`, followed by the output request at the fix's time.
+void ApiPostData(benchmark::State& state)
+{
+    TScene& s = Scene();
+    if (!s.valid) {
+        state.SkipWithError("no grid");
+        return;
+    }
+    const bool whole = state.range(0) != 0;
+    const std::vector<TFix> fixes = s.Fixes(1);
+    std::vector<esm::mm::IMapMatch::PBatch> batches;
+    for (const TFix& f : fixes)
+        batches.push_back(Batch(f));
+    pz::shared_ptr<esm::mm::IMapMatch> api = NewApi(s, false);
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == batches.size()) {
+            state.PauseTiming();
+            api = NewApi(s, false);
+            next = 0;
+            state.ResumeTiming();
+        }
+        api->PostData(batches[next]);
+        if (whole)
+            benchmark::DoNotOptimize(api->GetData(dt::DT_Position, 0, 1.0));
+        ++next;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -280,6 +396,17 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark((name + "/geos").c_str(), Peer)->Arg(rate)->Unit(benchmark::kMicrosecond);
                 benchmark::RegisterBenchmark((name + "/pz").c_str(), Ours)->Arg(rate)->Unit(benchmark::kMicrosecond);
             }
+            for (int path : {0, 1}) {
+                const std::string suffix = path ? "WithPath" : "";
+                benchmark::RegisterBenchmark(("GetDataPerOutput30Hz" + suffix + "/floor").c_str(), ComposeFloor)
+                    ->Arg(path)->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(("GetDataPerOutput30Hz" + suffix + "/pz").c_str(), ApiGetData)
+                    ->Arg(path)->Unit(benchmark::kMicrosecond);
+            }
+            benchmark::RegisterBenchmark("ApiPostDataPerFix1Hz/floor", ComposeFloor)->Arg(0)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("ApiPostDataPerFix1Hz/pz", ApiPostData)->Arg(0)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("WholeRoadPerFix1Hz/geos", Peer)->Arg(1)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("WholeRoadPerFix1Hz/pz", ApiPostData)->Arg(1)->Unit(benchmark::kMicrosecond);
         },
         false,
         [] {

@@ -6,6 +6,7 @@
 // Positions inside are radians (latitude first), link geometry and records degrees, times seconds.
 #include <EventSource/DataTypes/DeviceStatusRecords.h>
 #include <EventSource/DataTypes/IRouteObject.h>
+#include <EventSource/DataTypes/MapLink.h>
 #include <EventSource/DataTypes/Position.h>
 #include <EventSource/DataTypes/TransportMode.h>
 #include <EventSource/MapMatching/AirplaneModeHandler.h>
@@ -108,6 +109,12 @@ public:
     void LoadMMData(pz::Stream* stream);
     void HandleMissingTiles();
 
+    // The output step at `time` (seconds): after each usable fix (`newRaw`) and on request; `noFix`
+    // when the last position record carried no usable fix.
+    void UpdatePosition(double time, bool newRaw, bool noFix);
+    // A new reference to the last position; the empty record before the first output.
+    pz::shared_ptr<datatypes::IPosition> GetCurrentMatchInfo() const { return m_lastPosition; }
+
     bool AcceptNewRawPos(const MMInput& input);
     void HandleNewRawPos();
     void UpdateTransportMode();
@@ -148,6 +155,9 @@ private:
     bool IsCarOrTruck() const;
     bool MatchedLinkIsTunnel() const;
     void RebuildCandidates(bool extrapolated);
+    pz::shared_ptr<TLink> RouteOrMapLink(uint64 linkId, bool addToCache) const;
+    void FillMatchedLink(datatypes::MapLink& out, const TLink& link, bool forward) const;
+    pz::shared_ptr<datatypes::LinkPath> BuildMostProbablePath(const Candidate* spline) const;
 };
 
 } // namespace mm
