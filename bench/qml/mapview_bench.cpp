@@ -13,16 +13,11 @@
 // waits for the window's frameSwapped: a benchmark iteration is one camera step in wall time, with
 // every frame the step brought (engine_frames counts the map's).
 //
-// Measured at the head (15 cores shared with other builds, load average 8 to 17; medians of 3):
-// world 51.8 ms a frame, 19 frames a second (51.6 to 73.6 ms; an earlier run at load 10: 46.3 ms,
-// 22 a second) against 1.41 ms for the peer; town 4.99 ms, 200 a second (4.42 to 7.15 ms) against
-// 1.16 ms. A GL trace of the world's pass (apitrace, replayed with each call's pixels and time) puts
-// about 85 % of its frame in the borders' thick lines drawn into the tiles' textures: during the
-// pass their buffers hold lines several hundred pixels wide at the drawn tile's scale (2 pixels in
-// the example's picture at rest), so that one draw of 4,800 triangles covers a 512 x 512 texture
-// about 86 times. Without the thick-line draws the pass takes 6.9 ms a frame. The rest: the copy of
-// each redrawn tile into its plain texture, the clears of the tiles' framebuffers, the tile meshes
-// on the screen and Qt Quick's draw of the item's framebuffer into the window.
+// Measured at the head on an idle machine (load average 2.5; medians of 3): world 7.05 ms a frame,
+// 142 frames a second, against 1.22 ms for the peer; town 3.59 ms, 279 a second, against 1.03 ms.
+// Before the area lines' widths stopped depending on the last altitude table built, the world's
+// borders were drawn several hundred pixels wide into the tiles' textures during the pass (a GL
+// trace put about 85 % of the frame there) and the world took 46 to 52 ms a frame.
 #include "camerashots.h"
 #include "landitem.h"
 #include "mapbenchdata.h"
