@@ -52,9 +52,10 @@ protected:
             names.push_back(pz::StringA(pz::StringW(s->GetText())).GetString());
         return names;
     }
-    int Add(CLandmarkStore& store, const char* name, double lat, double lon)
+    int Add(CLandmarkStore& store, const char* name, double lat, double lon, int ownId = -1)
     {
         CLandmark l = Landmark(name, lat, lon);
+        l.m_nLandmarkId = ownId;
         EXPECT_EQ(store.AddLandmark(l, -1), 0);
         return l.GetLandmarkId();
     }
@@ -123,7 +124,8 @@ TEST_F(LandmarkSymbols, SymbolsComeFromTheEntriesInOrderAndSurviveRefreshes)
     const auto kept0 = tile->m_Symbols[0];
     const auto kept2 = tile->m_Symbols[2];
     ASSERT_EQ(store->RemoveLandmark(tile->m_Symbols[1]->m_nLandmarkId), 0);
-    Add(*store, "d", 40.53, 20.53);
+    // Its own id: ids come from the clock's ticks, so one added a tick later may take the removed id.
+    Add(*store, "d", 40.53, 20.53, c + 1000);
     Reprocessed(provider, tile);
     ASSERT_EQ(Names(*tile), (std::vector<std::string>{"a", "c", "d"}));
     EXPECT_EQ(tile->m_Symbols[0], kept0);
