@@ -3,6 +3,11 @@
 // same chosen block into a buffer, the floor of that work (microseconds, the ratio); and a reply
 // of 200 positions with 240 hourly conditions of five parameters each completed with texts,
 // units and icons (nanoseconds per condition).
+//
+// Figures (RelWithDebInfo -O2, 15-core x86-64, medians of 5 repetitions): the texts 5.26 us against
+// zlib's 2.99 us, ratio 1.76 (2.15 before the block was read alone and the texts widened in
+// stretches). Of the 5.26 us about 3.1 are zlib, 0.6 the widening, 0.4 the positional read, 0.35
+// the 60 scorings, the rest allocations. The fill: 28.5 ms, about 590 ns a condition.
 #include "support/BenchMain.h"
 #include "support/SdkObjectTest.h"
 

@@ -3,6 +3,7 @@
 #include <Engine/ApiImpl/WeatherResource.h>
 #include <Icon/IconImpl.h>
 #include <Platform/Utils/BlobData.h>
+#include <ResourceWriter/WireBytes.h>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,65 @@ TEST_F(Weather, ABlockEndingEarlyLeavesTheRestEmptyAndADamagedOneTheOldTexts)
     const auto kept = other.GetCatalogue();
     const auto fog = kept->Conditions().find(W("Fog"));
     EXPECT_EQ(qortest::U8(kept->Description(fog->first, fog->second).GetPtr()), "deu-AUT Fog");
+}
+
+// The texts of a block as the resource holds them, in UTF-8: ASCII ones widened in stretches
+// whose zero bytes end texts anywhere, others converted one by one, malformed bytes dropped as
+// the converter drops them.
+TEST_F(Weather, TextsOfEveryKindComeOutWhole)
+{
+    const std::vector<std::string> texts = {
+        "Temperature of the air two metres above the ground", // across stretches
+        "\xC2\xB0" "C",                                         // the stretch holds the previous text's end
+        "",
+        "\xC2\xB0" "F",
+        "Windgeschwindigkeit gemessen in zehn Metern H\xC3\xB6he", // beyond ASCII after a stretch
+        "km/h",
+        "mph \xF0\x9F\x8C\xAC",                                 // a surrogate pair
+        "m\xC3ph\x80",                                          // a cut sequence and a stray byte
+        "Averses de pluie",                                     // sixteen bytes
+        "Brouillard sur les hauteurs ce matin",
+        "Clair",
+    };
+    std::vector<std::string> expected = texts;
+    expected[7] = "mph";
+    const auto block = [&](size_t pad, bool lastEnded, const std::string& extra) {
+        std::string plain;
+        for (size_t k = 0; k < texts.size(); ++k)
+            plain += (k == 0 ? std::string(pad, 'x') : std::string()) + texts[k] + (k + 1 < texts.size() || lastEnded ? std::string(1, '\0') : "");
+        return resourcewriter::wire::Deflated(plain + extra);
+    };
+    const struct {
+        const char* name;
+        size_t pad; // bytes before the first text move the stretches over every text
+        bool lastEnded;
+        std::string extra;
+    } cases[] = {
+        {"as written", 0, true, ""},
+        {"shifted", 7, true, ""},
+        {"the last one unended", 3, false, ""},
+        {"texts beyond the catalogue ignored", 11, true, std::string("more\0texts\0", 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWeather w = Fixture();
+        w.languages[0].rawBlock = block(c.pad, c.lastEnded, c.extra);
+        CResource resource(W(Write(w)));
+        ASSERT_TRUE(resource.Init());
+        ASSERT_TRUE(resource.InitTranslations(Language("eng")));
+        const auto catalogue = resource.GetCatalogue();
+        std::vector<std::string> got;
+        for (const char* id : {"Temperature", "WindSpeed"})
+            for (int which = 0; which < 4; ++which)
+                got.push_back(qortest::U8(catalogue->ParameterText(catalogue->Parameters().find(W(id))->second, which).GetPtr()));
+        for (const char* id : {"Rain showers", "Fog", "Clear"}) {
+            const auto found = catalogue->Conditions().find(W(id));
+            got.push_back(qortest::U8(catalogue->Description(found->first, found->second).GetPtr()));
+        }
+        std::vector<std::string> want = expected;
+        want[0] = std::string(c.pad, 'x') + want[0];
+        EXPECT_EQ(got, want);
+    }
 }
 
 qor::weather::Parameter Param(const char* type, double value)

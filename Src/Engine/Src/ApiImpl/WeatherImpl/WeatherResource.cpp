@@ -15,6 +15,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qorImpl {
 namespace weather {
 
@@ -24,6 +28,56 @@ constexpr char kTag[] = "xq_weather";
 constexpr uint32 kTagSize = 10;
 // No block of texts inflates beyond this: a damaged or hostile entry cannot exhaust memory.
 constexpr uint64 kMaxInflatedTexts = 16u << 20;
+
+// Converts a block's texts, each ended by a zero byte (the last one by the block's end too), into
+// units each ended by a zero unit: at most wanted texts, their first units in starts. An ASCII
+// stretch is widened sixteen bytes at a time, its zero bytes ending texts where they stand; a
+// text holding other bytes is converted alone. Returns the units written, found the texts.
+uint32 ConvertTexts(const char* src, uint32 bytes, uint32 wanted, char16_t* units, uint32* starts, uint32& found)
+{
+    found = 0;
+    if (wanted == 0 || bytes == 0)
+        return 0;
+    uint32 used = 0;  // the units of the texts before the current one
+    uint32 start = 0; // the current text's first byte
+    starts[0] = 0;
+    while (found < wanted && start < bytes) {
+        // An ASCII text's units lie at its bytes' positions shifted by the units the texts before
+        // it saved; used - start is that shift (never positive).
+        uint32 i = start;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= bytes) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            char16_t* out = units + (used + (i - start));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+            for (uint32 ends = uint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))); ends != 0; ends &= ends - 1) {
+                const uint32 next = i + uint32(__builtin_ctz(ends)) + 1;
+                used += next - start;
+                start = next;
+                if (++found == wanted)
+                    return used;
+                starts[found] = used;
+            }
+            i += 16;
+        }
+#endif
+        // The rest of the current text alone: it holds a byte beyond ASCII, or the block's last
+        // bytes are too few for a whole stretch.
+        const void* end = std::memchr(src + i, 0, size_t(bytes - i));
+        const uint32 length = (end ? uint32(static_cast<const char*>(end) - src) : bytes) - start;
+        const int n = length > 0 ? pz::utf8_to_utf16(src + start, int(length), units + used, int(bytes + 1 - used), true) : 0;
+        used += uint32(n > 0 ? n : 0);
+        units[used++] = 0;
+        start += end ? length + 1 : length;
+        if (++found < wanted)
+            starts[found] = used;
+    }
+    return used;
+}
 
 } // namespace
 
@@ -223,8 +277,9 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
     if (!chosen || chosen->m_nOffset < m_Translations.m_offset || chosen->m_nOffset + int64(chosen->m_nSize) > tableEnd)
         return false;
     pz::BinMem packed;
-    if (!packed.SetSize(chosen->m_nSize) || !m_File.Seek(long(chosen->m_nOffset), pz::Stream::eSeekStart) ||
-        m_File.Read(packed.GetBuffer(), chosen->m_nSize) != chosen->m_nSize)
+    // One positional read of the block alone (a buffered read would fetch a whole window).
+    if (!packed.SetSize(chosen->m_nSize) ||
+        m_File.ReadAt(static_cast<unsigned long>(chosen->m_nOffset), packed.GetBuffer(), chosen->m_nSize) != chosen->m_nSize)
         return false;
     // The longest text of the table sizes the output's growth steps.
     pz::BinMem plain(m_nLongest + 1 > 4096 && m_nLongest < (1u << 20) ? int(m_nLongest + 1) : 4096);
@@ -245,19 +300,9 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
     texts.m_Starts.resize(wanted);
     if (texts.m_Units.size() != size_t(bytes) + 1 || texts.m_Starts.size() != wanted)
         return false;
-    const char* at = reinterpret_cast<const char*>(plain.GetBuffer());
-    const char* const end = at + bytes;
-    char16_t* const units = texts.m_Units.data();
-    uint32 used = 0, found = 0;
-    for (; at < end && found < wanted; ++found) {
-        const void* zero = std::memchr(at, 0, size_t(end - at));
-        const uint32 length = zero ? uint32(static_cast<const char*>(zero) - at) : uint32(end - at);
-        texts.m_Starts[found] = used;
-        const int n = length > 0 ? pz::utf8_to_utf16(at, int(length), units + used, int(bytes + 1 - used), true) : 0;
-        used += uint32(n > 0 ? n : 0);
-        units[used++] = 0;
-        at += zero ? length + 1 : length;
-    }
+    uint32 found = 0;
+    const uint32 used = ConvertTexts(reinterpret_cast<const char*>(plain.GetBuffer()), bytes, wanted,
+                                     texts.m_Units.data(), texts.m_Starts.data(), found);
     texts.m_Starts.resize(found);
     texts.m_Units.resize(used > 0 ? used : 1);
     texts.m_bRead = true;

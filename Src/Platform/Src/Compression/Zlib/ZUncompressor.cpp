@@ -65,10 +65,17 @@ bool ZUncompressor::Uncompress(const void* src, uint32 srcLen, BinMem& out, uint
     for (;;) {
         m_pStream->next_out = piece.get();
         m_pStream->avail_out = static_cast<uInt>(kPieceSize);
-        const int r = inflate(m_pStream, Z_NO_FLUSH);
-        // No progress possible: all input is taken, nothing is pending, and the end never came.
-        if (r == Z_BUF_ERROR)
-            return ReportCut();
+        const uInt before = m_pStream->avail_in;
+        // All the input is here: a stream that ends within this piece needs no sliding window
+        // (zlib neither allocates nor fills one); one that does not goes on as without the flag.
+        int r = inflate(m_pStream, Z_FINISH);
+        // The flag's buffer error only says the stream has not ended yet; without progress, all
+        // input is taken, nothing is pending, and the end never came.
+        if (r == Z_BUF_ERROR) {
+            if (m_pStream->avail_out == kPieceSize && m_pStream->avail_in == before)
+                return ReportCut();
+            r = Z_OK;
+        }
         // A stream that asks for a preset dictionary cannot go on; without this it would spin.
         if (r < 0 || r == Z_NEED_DICT)
             return false;
