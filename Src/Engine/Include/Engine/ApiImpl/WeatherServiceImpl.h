@@ -100,6 +100,7 @@ public:
     // The data handler of a reply of kind appending to results (which it holds a reference of).
     TDataHandler MakeDataHandler(EReply kind, qor::IList<qor::weather::LocationForecast>& results) const;
     // Decodes the position array of a current, daily or hourly reply; true when every position was.
+    // The data handler decodes the same elements one at a time, as each completes.
     bool ParseWeatherResponse(const pz::Variant& positions, const char* conditionsKey,
                               qor::IList<qor::weather::LocationForecast>& results) const;
 
