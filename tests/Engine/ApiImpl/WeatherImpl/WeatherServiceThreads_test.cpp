@@ -7,6 +7,9 @@
 #include "support/PlatformFixture.h"
 #include "support/WeatherReplies.h"
 
+#include <Platform/Alloc/MemMgr.h>
+#include <ResourceWriter/WeatherWriter.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -673,6 +676,26 @@ TEST_F(WeatherService, RepliesDecodedAsTheyArriveAnswerAsTheWholeDocument)
             EXPECT_EQ(Decode(CService::eCurrent, c.document, results, step), c.result);
             EXPECT_EQ(Summary(results), c.summary);
         }
+}
+
+// The heap a reply takes beyond the records it leaves: the parser's tree holds one position at a
+// time, so a reply of many positions takes about what one of its positions does.
+TEST_F(WeatherService, AReplysTreeHoldsOnePositionAtATime)
+{
+    const std::vector<std::string> parameters = resourcewriter::ShippedWeatherParameters();
+    pz::MemMgr* heap = pz::MemMgr::Instance();
+    const auto beyondRecords = [&](int positions) {
+        const std::string document = qortest::WeatherHourlyReply(positions, 24, parameters);
+        WeatherResults results;
+        heap->ResetMaxLocalAllocSize();
+        EXPECT_EQ(Decode(CService::eHourly, document, results, 16384), 0);
+        EXPECT_EQ(results.GetCount(), positions);
+        return heap->GetMaxLocalAllocSize() - heap->GetCurrentAllocSize();
+    };
+    const long one = beyondRecords(1);
+    const long forty = beyondRecords(40);
+    EXPECT_GT(one, 0);
+    EXPECT_LT(forty, 3 * one) << "one position " << one << " bytes, forty " << forty;
 }
 
 // A body of exactly size bytes: a valid current reply padded by strings of 4 KiB.
