@@ -7,6 +7,9 @@
 #include "support/PlatformFixture.h"
 #include "support/WeatherReplies.h"
 
+#include <Platform/Alloc/MemMgr.h>
+#include <ResourceWriter/WeatherWriter.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -627,6 +630,72 @@ TEST_F(WeatherService, RepliesBecomeRecordsCompletedFromTheResource)
     }
     WeatherResults results;
     EXPECT_EQ(Decode(CService::eCurrent, R"({"CurrentWeather":[}")", results), -15);
+}
+
+// Positions become records as their elements complete: the answers are those of the whole
+// document, wherever the chunks end, the root's other keys stand or the text turns bad.
+TEST_F(WeatherService, RepliesDecodedAsTheyArriveAnswerAsTheWholeDocument)
+{
+    const auto position = [](const char* updated) {
+        return std::string(R"({"UpdateTime":)") + updated +
+               R"(,"latitude":1.5,"longitude":-2.25,"CurrentParameters":{"date":1,"WeatherConditions":"Clear",)"
+               R"("parameters":{"Temperature":1}}})";
+    };
+    const std::string one = position("1"), two = position("2");
+    const std::string filled = "|Clear/1000/0/eng Clear:Temperature=1(eng Temperature name;eng Temperature ";
+    const std::string bare = "|Clear/1000/0/Clear:Temperature=1(;);\n";
+    const struct {
+        const char* what;
+        std::string document;
+        int result;
+        std::string summary;
+    } cases[] = {
+        {"unit before the positions", R"({"unit":"imperial","CurrentWeather":[)" + one + "," + two + "]}", 0,
+         "1000 1.50000,-2.25000" + filled + "uk);\n2000 1.50000,-2.25000" + filled + "uk);\n"},
+        {"bad text after whole positions", R"({"CurrentWeather":[)" + one + "," + two + R"(],"unit":"metric",,})",
+         -15, ""},
+        {"cut after whole positions", R"({"CurrentWeather":[)" + one + "," + two + R"(],"unit":"metric")", -1, ""},
+        {"the array twice", R"({"CurrentWeather":[)" + one + R"(],"CurrentWeather":[)" + two + R"(],"unit":"metric"})",
+         -15, ""},
+        {"positions after a failing one", R"({"CurrentWeather":[)" + one + R"(,{"UpdateTime":2},)" + two +
+                                              R"(],"unit":"metric"})",
+         -1, "1000 1.50000,-2.25000" + bare + "2000 none|\n"},
+        {"a position that is no object", R"({"CurrentWeather":[7,)" + one + R"(],"unit":"metric"})", -1, "- none|\n"},
+        {"the key below the root", R"({"x":{"CurrentWeather":[)" + one + R"(]},"y":[{"CurrentWeather":[)" + one +
+                                       R"(]}],"CurrentWeather":[],"unit":"metric"})",
+         0, ""},
+        {"the key only below the root", R"({"x":{"CurrentWeather":[)" + one + R"(]},"unit":"metric"})", -1, ""},
+        {"positions holding the key", R"({"CurrentWeather":[{"CurrentWeather":[)" + one + "]," + one.substr(1) +
+                                          R"(],"unit":"metric"})",
+         0, "1000 1.50000,-2.25000" + filled + "metric);\n"},
+    };
+    for (const size_t step : {size_t(1), size_t(7), size_t(1) << 16})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(step));
+            WeatherResults results;
+            EXPECT_EQ(Decode(CService::eCurrent, c.document, results, step), c.result);
+            EXPECT_EQ(Summary(results), c.summary);
+        }
+}
+
+// The heap a reply takes beyond the records it leaves: the parser's tree holds one position at a
+// time, so a reply of many positions takes about what one of its positions does.
+TEST_F(WeatherService, AReplysTreeHoldsOnePositionAtATime)
+{
+    const std::vector<std::string> parameters = resourcewriter::ShippedWeatherParameters();
+    pz::MemMgr* heap = pz::MemMgr::Instance();
+    const auto beyondRecords = [&](int positions) {
+        const std::string document = qortest::WeatherHourlyReply(positions, 24, parameters);
+        WeatherResults results;
+        heap->ResetMaxLocalAllocSize();
+        EXPECT_EQ(Decode(CService::eHourly, document, results, 16384), 0);
+        EXPECT_EQ(results.GetCount(), positions);
+        return heap->GetMaxLocalAllocSize() - heap->GetCurrentAllocSize();
+    };
+    const long one = beyondRecords(1);
+    const long forty = beyondRecords(40);
+    EXPECT_GT(one, 0);
+    EXPECT_LT(forty, 3 * one) << "one position " << one << " bytes, forty " << forty;
 }
 
 // A body of exactly size bytes: a valid current reply padded by strings of 4 KiB.

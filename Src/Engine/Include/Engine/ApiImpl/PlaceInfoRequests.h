@@ -68,4 +68,47 @@ template <class R> bool StepCompleted(int32 status, bool bodyWhole, int32 result
     return false;
 }
 
+// What a finished image download knows of its transfer.
+struct TImageTransfer {
+    int32 status = 0;
+    // The body passed the bound of a reply held in memory: the transfer was stopped.
+    bool tooLarge = false;
+    int32 result = 0;
+    bool lengthAnnounced = false;
+    int64 announced = 0;
+    int64 received = 0;
+};
+
+// A finished image download: true when its body is to be stored (status 200, within the bound,
+// result 0, and as long as announced when a length was). Otherwise report(code) hears 404 as -11
+// once gone() marked the image gone, another status as -1, a body past the bound or of another
+// length than announced as -27 and another transfer result as itself; a cancelled download (-3)
+// reports nothing. The status is judged first: a missing image stays missing whatever the transfer.
+template <class G, class R> bool ImageDownloaded(const TImageTransfer& transfer, G gone, R report)
+{
+    if (transfer.status == 404) {
+        gone();
+        report(-11);
+        return false;
+    }
+    if (transfer.status != 200) {
+        report(-1);
+        return false;
+    }
+    if (transfer.tooLarge) {
+        report(-27);
+        return false;
+    }
+    if (transfer.result != 0) {
+        if (transfer.result != -3)
+            report(transfer.result);
+        return false;
+    }
+    if (transfer.lengthAnnounced && transfer.received != transfer.announced) {
+        report(-27);
+        return false;
+    }
+    return true;
+}
+
 } // namespace qorImpl::place_info

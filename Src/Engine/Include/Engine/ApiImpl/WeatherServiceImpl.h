@@ -31,9 +31,10 @@ public:
     static constexpr int kServiceId = 20;
     static constexpr uint32 kRequestType = uint32(kServiceId) << 24;
     static constexpr unsigned int kStatisticsGroup = 20;
-    // A reply is parsed into one tree, so its size is bounded. The largest reply the limits allow,
-    // 200 positions x 240 hours x 17 parameters, is about 25 MB of text; a route forecast (the one
-    // question without the position limit) carries one condition per point, far less per point.
+    // A reply's records, and the parser's tree of whatever else it holds, grow with its text, so
+    // its size is bounded. The largest reply the limits allow, 200 positions x 240 hours x 17
+    // parameters, is about 25 MB of text; a route forecast (the one question without the position
+    // limit) carries one condition per point, far less per point.
     static constexpr unsigned long kMaxReplyBytes = 64ul << 20;
 
     // The reply shapes; their values are the request kinds that label the transfers.
@@ -99,6 +100,7 @@ public:
     // The data handler of a reply of kind appending to results (which it holds a reference of).
     TDataHandler MakeDataHandler(EReply kind, qor::IList<qor::weather::LocationForecast>& results) const;
     // Decodes the position array of a current, daily or hourly reply; true when every position was.
+    // The data handler decodes the same elements one at a time, as each completes.
     bool ParseWeatherResponse(const pz::Variant& positions, const char* conditionsKey,
                               qor::IList<qor::weather::LocationForecast>& results) const;
 

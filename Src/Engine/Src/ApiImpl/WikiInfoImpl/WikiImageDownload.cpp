@@ -174,29 +174,10 @@ void WikiImageObserver::HttpRequestCompleted(int32 result)
         if (m_nGeneration == m_pState->m_nGeneration && m_pState->m_Request.m_nImagesInFlight > 0)
             --m_pState->m_Request.m_nImagesInFlight;
     }
-    if (m_nStatusCode == 404) {
-        MarkInvalid();
-        Report(-11);
+    const place_info::TImageTransfer transfer{m_nStatusCode, m_bTooLarge, result, m_bLengthAnnounced,
+                                              m_nAnnouncedLength, static_cast<int64>(m_Body.GetSize())};
+    if (!place_info::ImageDownloaded(transfer, [this] { MarkInvalid(); }, [this](int32 code) { Report(code); }))
         return;
-    }
-    if (m_nStatusCode != 200) {
-        Report(-1);
-        return;
-    }
-    if (m_bTooLarge) {
-        Report(-27);
-        return;
-    }
-    // The transfer's own result first: a cancelled download ends silently.
-    if (result != 0) {
-        if (result != -3)
-            Report(result);
-        return;
-    }
-    if (m_bLengthAnnounced && static_cast<int64>(m_Body.GetSize()) != m_nAnnouncedLength) {
-        Report(-27);
-        return;
-    }
     pz::StringW path = wiki::ImageCacheFolder();
     pz::Files::CreateAllFolders(path.GetPtr());
     pz::Files::MakePath(path, pz::StringW(m_CacheName).GetPtr());

@@ -82,29 +82,11 @@ void YelpImageObserver::HttpRequestCompleted(int32 result)
     pz::LogHelper(pz::Log::eDebug, "Src/Engine/Src/ApiImpl/YelpInfoImpl", __LINE__, "E")
         .LogA("<Yelp> Http request completed for image: %d, error_code: %d, status_code: %d", m_nIndex, result,
               m_nStatusCode);
-    if (m_nStatusCode == 404) {
-        m_pImages->MarkInvalid(m_nIndex);
-        Report(-11);
+    const place_info::TImageTransfer transfer{m_nStatusCode, m_bTooLarge, result, m_bLengthAnnounced,
+                                              m_nContentLength, static_cast<int64>(m_Body.GetSize())};
+    const auto gone = [this] { m_pImages->MarkInvalid(m_nIndex); };
+    if (!place_info::ImageDownloaded(transfer, gone, [this](int32 code) { Report(code); }))
         return;
-    }
-    if (m_nStatusCode != 200) {
-        Report(-1);
-        return;
-    }
-    if (m_bTooLarge) {
-        Report(-27);
-        return;
-    }
-    // The transfer's own result first: a cancelled download ends silently.
-    if (result != 0) {
-        if (result != -3)
-            Report(result);
-        return;
-    }
-    if (m_bLengthAnnounced && static_cast<int64>(m_Body.GetSize()) != m_nContentLength) {
-        Report(-27);
-        return;
-    }
     pz::StringW path = wiki::ImageCacheFolder();
     pz::Files::CreateAllFolders(path.GetPtr());
     path.Append(pz::StringW(m_Image.GetImageFileName()).GetPtr());
