@@ -4,7 +4,8 @@
 // matching engine, published by the position service at each API tick and followed by the
 // navigation, until the destination ends the session and the simulation leaves the stack. Every
 // clock of the chain is the test's: the pipeline's controller and the API timer are ticked by
-// hand, so nothing waits for the wall clock.
+// hand, so nothing waits for the wall clock. Once more with the controller on its own thread, as
+// in an application, each step then waiting for the playback to read the new time.
 #include "support/FakeLandmark.h"
 #include "support/RoadNetWorldMap.h"
 #include "support/RouteStatesRig.h"
@@ -22,6 +23,7 @@
 #include <EventSource/DataSource/PlaybackDataSource.h>
 #include <EventSource/DataTypes/MapMatchPosition.h>
 #include <EventSource/ExecutionController/ExecutionController.h>
+#include <EventSource/ExecutionController/Timer.h>
 #include <EventSource/PositionProviders/PositionProvider.h>
 #include <EventSource/RouteSimulator/RouteSimulator.h>
 #include <Platform/DateTime/MultiTimer.h>
@@ -54,14 +56,23 @@ int64 NowUs() { return g_nowMs.load() * 1000; }
 // The pipeline's controller is shared but its thread never starts: the test ticks it.
 bool HoldStart(pz::ThreadTimer&, uint32) { return true; }
 
-// The engine's playback over the test's clock.
+// The engine's playback over the test's clock; the clock it read last.
+std::atomic<int64> g_readMs{0};
 class ClockedPlayback : public esm::datasource::PlaybackDataSource {
 public:
     using PlaybackDataSource::PlaybackDataSource;
+    using PlaybackDataSource::GetTimer;
 
 protected:
-    int64 WallClockMillis() override { return NowMs(); }
+    int64 WallClockMillis() override
+    {
+        const int64 now = NowMs();
+        g_readMs.store(now);
+        return now;
+    }
 };
+// The last playback made, while it lives.
+pz::weak_ptr<ClockedPlayback> g_playback;
 
 // The navigation on the test's clock: its gate of one accepted position a second reads it.
 class ClockedNavigation : public CNavigationSys {
@@ -130,10 +141,13 @@ protected:
         pz::MultiTimer::SetNowFunc(&NowUs);
         sim::RouteSimulator::SetClock(&NowMs);
         esm::newdp::PositionProvider::SetWallClock(&NowUs);
-        esm::ExecutionController::SetThreadTimerStart(&HoldStart);
+        if (!m_ownThread)
+            esm::ExecutionController::SetThreadTimerStart(&HoldStart);
         qorImpl::SenseEngineSeams::InstallEngine();
         qorImpl::SenseEngineSeams::TReaderPlayback::SetMaker([](pz::shared_ptr<esm::datastorage::ILogReader> reader) {
-            return pz::shared_ptr<esm::datasource::IPlaybackDataSource>(pz::make_shared<ClockedPlayback>(reader));
+            const pz::shared_ptr<ClockedPlayback> playback = pz::make_shared<ClockedPlayback>(reader);
+            g_playback = playback;
+            return pz::shared_ptr<esm::datasource::IPlaybackDataSource>(playback);
         });
 
         roadnet::TGridOptions o;
@@ -172,6 +186,7 @@ protected:
         // Runs what the sources' ends posted.
         Tick();
         qorImpl::SenseEngineSeams::TReaderPlayback::RemoveMaker();
+        g_playback.reset();
         qorImpl::SenseEngineSeams::UninstallEngine();
         esm::ExecutionController::SetThreadTimerStart(nullptr);
         esm::ExecutionController::FreeReleasedInTick();
@@ -185,13 +200,26 @@ protected:
     }
     // One step of ms on every clock: the pipeline's tick, then the API's (the improved
     // positions, then what other threads posted to it).
+    // With the pipeline on its own thread, the step waits (at most 20 s) until a running
+    // playback has read the new time.
     void Tick(int64 ms = 0)
     {
         g_nowMs += ms;
-        if (const pz::shared_ptr<esm::ExecutionController> pipeline = esm::ExecutionController::GetShared())
+        if (m_ownThread) {
+            for (int i = 0; i < 200000 && g_readMs.load() < g_nowMs.load() && Running(); ++i)
+                usleep(100);
+        } else if (const pz::shared_ptr<esm::ExecutionController> pipeline = esm::ExecutionController::GetShared()) {
             pipeline->TimerEvent();
+        }
         qorImpl::SDK::OnAPITimerEvent();
         pz::Platform::GetMainTimer(true)->TimerEvent();
+    }
+    // Whether the last playback made still runs its timer (from its start to its end).
+    static bool Running()
+    {
+        const pz::shared_ptr<ClockedPlayback> playback = g_playback.lock();
+        const pz::shared_ptr<esm::Timer> timer = playback ? playback->GetTimer() : pz::shared_ptr<esm::Timer>();
+        return timer && timer->IsRunning();
     }
     // Landmarks at the middles of the grid's first straight link and its last.
     void AcrossTheGrid(TLandmarks& waypoints) const
@@ -293,47 +321,14 @@ protected:
         EXPECT_TRUE(simulation.expired());
         EXPECT_EQ(m_improved.m_matches.size(), heard);
     }
-    // A route's path links by id.
-    static std::set<uint64> PathLinkIds(const CRouteSys& route)
+    // A simulation started, driven and followed to its destination; previous, the simulation
+    // before, becomes this one.
+    void DriveToTheDestination(bool fromWaypoints, const qor::sense::IDataSource*& previous)
     {
-        std::set<uint64> ids;
-        for (const TLinkPathData& link : *route.GetPathLinkObj())
-            ids.insert((uint64(uint32(link.m_linkIdHigh)) << 32) | (uint64(int64(link.m_linkIdLow)) & 0xFFFFFFFFull));
-        return ids;
-    }
-
-    WaypointSdk m_sdk;
-    qor::ISdk* m_previousSdk = nullptr;
-    roadnet::TNetwork m_net;
-    qortest::RoadNetWorld m_roads;
-    std::unique_ptr<qorImpl::CPositionService> m_positions;
-    std::unique_ptr<ClockedNavigationService> m_navigation;
-    TRoutes m_routes;
-    pz::shared_ptr<CRouteSys> m_route;
-    std::unique_ptr<qorImpl::CRoute> m_api;
-    DriveListener m_listener;
-    ImprovedJournal m_improved;
-};
-
-TEST_F(SimulatedDriveTown, TheSimulationOfACalculatedRouteIsFollowedToItsDestination)
-{
-    ASSERT_NO_FATAL_FAILURE(CalculateAcrossTheGrid());
-    const struct {
-        const char* what;
-        bool fromWaypoints;
-    } cases[] = {
-        {"the calculated route", false},
-        // Again, afresh over a source of its own.
-        {"the calculated route once more", false},
-        {"the route calculated for the simulation from the landmarks", true},
-    };
-    const qor::sense::IDataSource* previous = nullptr;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
         m_improved = ImprovedJournal();
         m_listener = DriveListener();
         std::weak_ptr<qor::sense::IDataSource> simulation;
-        ASSERT_NO_FATAL_FAILURE(Start(simulation, c.fromWaypoints));
+        ASSERT_NO_FATAL_FAILURE(Start(simulation, fromWaypoints));
         EXPECT_NE(simulation.lock().get(), previous);
         previous = simulation.lock().get();
         const pz::shared_ptr<CRouteSys> followed = m_navigation->GetNavigationSys()->GetRoutePtr();
@@ -368,6 +363,59 @@ TEST_F(SimulatedDriveTown, TheSimulationOfACalculatedRouteIsFollowedToItsDestina
         EXPECT_EQ(m_listener.m_events, (std::vector<std::string>{"started", "destination"}));
         ExpectPopped(simulation);
     }
+    // A route's path links by id.
+    static std::set<uint64> PathLinkIds(const CRouteSys& route)
+    {
+        std::set<uint64> ids;
+        for (const TLinkPathData& link : *route.GetPathLinkObj())
+            ids.insert((uint64(uint32(link.m_linkIdHigh)) << 32) | (uint64(int64(link.m_linkIdLow)) & 0xFFFFFFFFull));
+        return ids;
+    }
+
+    WaypointSdk m_sdk;
+    qor::ISdk* m_previousSdk = nullptr;
+    roadnet::TNetwork m_net;
+    qortest::RoadNetWorld m_roads;
+    std::unique_ptr<qorImpl::CPositionService> m_positions;
+    std::unique_ptr<ClockedNavigationService> m_navigation;
+    TRoutes m_routes;
+    pz::shared_ptr<CRouteSys> m_route;
+    std::unique_ptr<qorImpl::CRoute> m_api;
+    DriveListener m_listener;
+    ImprovedJournal m_improved;
+    // The pipeline's controller runs its own thread, as in an application.
+    bool m_ownThread = false;
+};
+
+TEST_F(SimulatedDriveTown, TheSimulationOfACalculatedRouteIsFollowedToItsDestination)
+{
+    ASSERT_NO_FATAL_FAILURE(CalculateAcrossTheGrid());
+    const struct {
+        const char* what;
+        bool fromWaypoints;
+    } cases[] = {
+        {"the calculated route", false},
+        // Again, afresh over a source of its own.
+        {"the calculated route once more", false},
+        {"the route calculated for the simulation from the landmarks", true},
+    };
+    const qor::sense::IDataSource* previous = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(DriveToTheDestination(c.fromWaypoints, previous));
+    }
+}
+
+class SimulatedDriveOwnThread : public SimulatedDriveTown {
+protected:
+    SimulatedDriveOwnThread() { m_ownThread = true; }
+};
+
+TEST_F(SimulatedDriveOwnThread, TheDriveHoldsWithThePipelineOnItsOwnThread)
+{
+    ASSERT_NO_FATAL_FAILURE(CalculateAcrossTheGrid());
+    const qor::sense::IDataSource* previous = nullptr;
+    ASSERT_NO_FATAL_FAILURE(DriveToTheDestination(false, previous));
 }
 
 TEST_F(SimulatedDriveTown, AStoppedSimulationLeavesTheStackAndIsHeardNoMore)
