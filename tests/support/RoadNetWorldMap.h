@@ -10,6 +10,7 @@
 #include <Engine/MapRes/WorldMapDB.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Network.h>
+#include <RoadNet/RoutingDescription.h>
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace qortest {
@@ -52,6 +54,38 @@ public:
             custom.reset();
     }
     pz::shared_ptr<DBReader::CMapReaderCustomization> m_custom[kSlots];
+};
+
+// A network written as a map and opened as the SDK's world map, in the slot the caller gives
+// (the fake SDK's registry), until Close.
+struct RoadNetWorld {
+    // False with the writer's or the map's reason in error.
+    bool Open(const roadnet::TNetwork& net, pz::shared_ptr<CWorldMapDB>& slot, std::string& error)
+    {
+        const std::string json = roadnet::RoutingDescription(net, error);
+        if (json.empty())
+            return false;
+        world = pz::make_shared<RoadNetWorldMap>();
+        map.Adopt(world);
+        if (!map.WriteJson(json) || !world->Open(map)) {
+            error = map.Error();
+            return false;
+        }
+        slot = world;
+        return true;
+    }
+    // Empties the slot and lets the map go; nothing when it never opened.
+    void Close(pz::shared_ptr<CWorldMapDB>& slot)
+    {
+        slot.reset();
+        if (world)
+            world->ReleaseTiles();
+        map.Close();
+        world.reset();
+    }
+
+    RoutingMapTree map;
+    pz::shared_ptr<RoadNetWorldMap> world;
 };
 
 // Shortest ways between the middles of two links of a network, by Boost.Graph's

@@ -56,12 +56,7 @@ protected:
         o.unified = false;
         m_grid.reset(new roadnet::Grid(o));
         std::string error;
-        const std::string json = roadnet::RoutingDescription(m_grid->Network(), error);
-        ASSERT_FALSE(json.empty()) << error;
-        m_world = pz::make_shared<qortest::RoadNetWorldMap>();
-        m_map.Adopt(m_world);
-        ASSERT_TRUE(m_map.WriteJson(json) && m_world->Open(m_map)) << m_map.Error();
-        m_registry->m_pWorldMap = m_world;
+        ASSERT_TRUE(m_roads.Open(m_grid->Network(), m_registry->m_pWorldMap, error)) << error;
         m_params = CRoutingParams::Instance();
         ASSERT_TRUE(m_params);
         m_saved = TrafficAndRoutingParams::_RoutingParams->m_car.m_maxDist;
@@ -74,11 +69,7 @@ protected:
         m_registry->Lend(m_registry->m_pNavigationService, &m_service);
         m_requests.reset();
         m_routes.RemoveAll();
-        m_registry->m_pWorldMap.reset();
-        if (m_world)
-            m_world->ReleaseTiles();
-        m_map.Close();
-        m_world.reset();
+        m_roads.Close(m_registry->m_pWorldMap);
         m_grid.reset();
         m_sdk.RunCleanups();
         qor::SDKPtr = m_previousSdk;
@@ -110,8 +101,7 @@ protected:
     qortest::EngineRouteSdk m_sdk;
     qor::ISdk* m_previousSdk = nullptr;
     std::unique_ptr<roadnet::Grid> m_grid;
-    qortest::RoutingMapTree m_map;
-    pz::shared_ptr<qortest::RoadNetWorldMap> m_world;
+    qortest::RoadNetWorld m_roads;
     pz::shared_ptr<CRoutingParams> m_params;
     IRoutingParameters::TMaxDistConstraint m_saved;
     std::unique_ptr<qorImpl::CNavigationService> m_requests;
@@ -203,7 +193,7 @@ protected:
         m_requests.reset(m_town);
         m_registry->Lend(m_registry->m_pNavigationService, static_cast<qorImpl::CNavigationService*>(m_town));
         ASSERT_TRUE(m_town->Initialize(&m_positions));
-        m_matches.reset(new qortest::RoadNetMatches(Net(), m_map));
+        m_matches.reset(new qortest::RoadNetMatches(Net(), m_roads.map));
     }
     void TearDown() override
     {

@@ -172,12 +172,7 @@ protected:
     {
         m_net = std::move(net);
         std::string error;
-        const std::string json = roadnet::RoutingDescription(m_net, error);
-        ASSERT_FALSE(json.empty()) << error;
-        m_world = pz::make_shared<qortest::RoadNetWorldMap>();
-        m_map.Adopt(m_world);
-        ASSERT_TRUE(m_map.WriteJson(json) && m_world->Open(m_map)) << m_map.Error();
-        m_registry->m_pWorldMap = m_world;
+        ASSERT_TRUE(m_roads.Open(m_net, m_registry->m_pWorldMap, error)) << error;
     }
     void TearDown() override
     {
@@ -187,11 +182,7 @@ protected:
         m_registry->Lend(m_registry->m_pNavigationService, &m_service);
         m_requests.reset();
         m_routes.RemoveAll();
-        m_registry->m_pWorldMap.reset();
-        if (m_world)
-            m_world->ReleaseTiles();
-        m_map.Close();
-        m_world.reset();
+        m_roads.Close(m_registry->m_pWorldMap);
         m_sdk.RunCleanups();
         qor::SDKPtr = m_previousSdk;
         RouteStatesTest::TearDown();
@@ -277,8 +268,7 @@ protected:
     qortest::EngineRouteSdk m_sdk;
     qor::ISdk* m_previousSdk = nullptr;
     roadnet::TNetwork m_net;
-    qortest::RoutingMapTree m_map;
-    pz::shared_ptr<qortest::RoadNetWorldMap> m_world;
+    qortest::RoadNetWorld m_roads;
     std::unique_ptr<qorImpl::CNavigationService> m_requests;
     TRoutes m_routes;
     pz::shared_ptr<CRouteSys> m_route;
