@@ -12,6 +12,7 @@
 #include <Platform/DateTime/MultiTimer.h>
 
 #include "../MapMatching/RoadLayoutFixture.h"
+#include <support/RoutingMapReader.h>
 #include <support/EventSourceDoubles.h>
 #include <support/EventSourceManagerProbe.h>
 #include <support/FusionSensorRecords.h>
@@ -81,7 +82,17 @@ protected:
         RoadTest::SetUp();
         g_nowUs = kBaseMs * 1000;
         pz::MultiTimer::SetNowFunc(&Now);
-        Write(Town());
+        // The engine's map reader: the matching's toolbox, bound to its access slot, finds the
+        // town's tiles through the reader's customization, as it does over the world map.
+        m_map.reset(new qortest::RoutingMapTree());
+        ASSERT_TRUE(qortest::OpenWithMapReader(
+            *m_map, qortest::MapDataHandlerJson(qortest::road::Links(Town()), R"({"name": "x", "points": [[0, 0], [100, 0]]})",
+                                                false)))
+            << m_map->Error();
+        ASSERT_TRUE(m_toolbox.Open(m_map->Reader()));
+        m_tools = m_toolbox.m_pTools;
+        m_handler = esm::mm::MapDataHandler::BuildMapDataHandler(m_tools);
+        ASSERT_TRUE(m_handler);
     }
     // The graph and its engines go while the map and the platform are up.
     void TearDown() override
@@ -164,14 +175,14 @@ Matched Read(const pz::shared_ptr<dt::IData>& data)
     return m;
 }
 
-// From the first fixes to the stop every answer is a matched position on the road's route link
-// with an index that never falls; the re-opened map gives a new engine, which after its first
-// output period goes on at the index the old one had reached.
+// From the first fixes every answer is a matched position on the town's road: on its first link
+// without a route, then, once the route is given, on the route's link at an index that never
+// falls; the re-opened map gives a new engine, which after its first output period goes on at the
+// index the old one had reached.
 TEST_F(PositioningRoadTest, MatchedPositionsFollowTheRouteThroughAReopenedMap)
 {
     Build();
     const pz::shared_ptr<dt::RouteObjectImpl> route = Route();
-    m_data->SetRoute(route);
     const qortest::FusionTrajectory drive(Drive());
     const std::vector<qortest::FusionFix>& fixes = drive.Fixes();
     const std::vector<qortest::FusionImuSample>& imu = drive.Imu();
@@ -183,13 +194,16 @@ TEST_F(PositioningRoadTest, MatchedPositionsFollowTheRouteThroughAReopenedMap)
     const pz::shared_ptr<esm::mm::IMapMatch> first = matching.GetMMPtr();
     ASSERT_TRUE(first);
 
+    constexpr double kRouteAt = 8.0;
     constexpr double kReopenAt = 22.0;
+    bool routed = false;
     // A new engine's first output comes one output period (33 ms) after its first position.
     constexpr int kStartSteps = 5;
     std::size_t fix = 0;
     int index = -1;          // the route index reached
     int indexAtReopen = -1;
     int sinceReopen = -1;    // steps since the map re-opened, -1 before
+    int onRoad = 0;  // before the route
     int onRoute = 0;
     for (std::size_t i = 0; i < imu.size(); ++i) {
         const double t = imu[i].time;
@@ -198,6 +212,12 @@ TEST_F(PositioningRoadTest, MatchedPositionsFollowTheRouteThroughAReopenedMap)
             records.push_back(qortest::FusionPositionRecord(kBaseMs, fixes[fix++]));
         records.push_back(qortest::FusionAccelerationRecord(kBaseMs, imu[i]));
         Step(records);
+        // The route reaches the matching with the next tick.
+        const bool routedBefore = routed;
+        if (!routed && t >= kRouteAt) {
+            m_data->SetRoute(route);
+            routed = true;
+        }
         if (sinceReopen < 0 && t >= kReopenAt) {
             m_map->Reader()->NotifyMapUpdate(DBReader::IUpdateListener::eUpdWorldMapReopened);
             ASSERT_TRUE(matching.GetMMPtr());
@@ -215,6 +235,14 @@ TEST_F(PositioningRoadTest, MatchedPositionsFollowTheRouteThroughAReopenedMap)
         ASSERT_EQ(static_cast<dt::IPosition*>(fused.get())->GetProvider(), dt::LP_Provider3) << t;
         const Matched m = Read(m_matching->GetData(dt::DT_Position, 0));
         ASSERT_TRUE(m.present) << t;
+        if (!routedBefore) {
+            // Matched on the town's road from the map alone: the first link, and no route.
+            ASSERT_EQ(m.provider, dt::LP_Provider4) << t;
+            ASSERT_EQ(m.link, Id("a")) << t;
+            ASSERT_EQ(m.routeIndex, dt::IRouteProgress::kNoRouteProgress) << t;
+            ++onRoad;
+            continue;
+        }
         if (sinceReopen >= 0 && sinceReopen < kStartSteps && m.provider != dt::LP_Provider4) {
             // The new engine before its first output: no match, no route.
             EXPECT_EQ(m.link, ~uint64(0)) << t;
@@ -233,7 +261,8 @@ TEST_F(PositioningRoadTest, MatchedPositionsFollowTheRouteThroughAReopenedMap)
         ++onRoute;
     }
     EXPECT_GE(sinceReopen, 0);
-    EXPECT_GT(onRoute, 5500);
+    EXPECT_GT(onRoad, 500);
+    EXPECT_GT(onRoute, 5000);
     // Past the bend and on: the route's last entry.
     EXPECT_EQ(index, 3);
 }
