@@ -15,12 +15,13 @@
 //   oneTBB's flow graph with the same nodes and edges run serially on one thread (an arena of
 //   one, waited for after each step): ns per record.
 //
-// One run on a shared machine (medians of 5 repetitions, [min-max]): the full tick 23.24 us
-// [23.05-24.4] against the floor's 22.34 us [22.03-22.52], ratio 1.04 [1.02-1.11]: the engines'
-// work is nearly all of a tick (with counting engines in their place the graph's own cost was
-// 0.93 us against 0.10 us). Latency p50 15.3 us, p99 89 us against the floor's 14.3 us and 87.5 us;
-// both sides announce the same 89,324 matched positions over the hour, 96.5 % of them on a link.
-// The graph alone 460 ns per record against oneTBB's 242 ns, ratio 1.91 [1.80-1.99].
+// One run on a shared, loaded machine (medians of 5 repetitions, [min-max]): the full tick
+// 28.81 us [28.47-29.71] against the floor's 28.01 us [27.41-28.8], ratio 1.03 [0.99-1.08]: the
+// engines' work is nearly all of a tick (with counting engines in their place the graph's own
+// cost was 0.93 us against 0.10 us). Latency p50 19.5 us, p99 115 us against the floor's 18.5 us
+// and 119 us (medians of the runs' figures); both sides announce the same 89,324 matched
+// positions over the hour, all of them on a link. The graph alone 549 ns per record against
+// oneTBB's 288 ns, ratio 1.91 [1.86-1.92].
 #include "support/BenchMain.h"
 
 #include <EventSource/DataTypes/MapMatchPosition.h>
@@ -81,13 +82,15 @@ qortest::FusionTrajectory Minute(int minute, double latitude, double longitude, 
     return qortest::FusionTrajectory(config);
 }
 
-// The loop of the first four minutes in metres east and north of the start: per side a straight
-// to the bend (30 s) and the bend with the braking after it (30 s to the stop).
+// The loop of the first four minutes in metres of the layouts: per side a straight to the bend
+// (30 s) and the bend with the braking after it (30 s to the stop). It starts 200 m west of the
+// layouts' origin, so that it keeps 100 m (the matching's search radius) from the layouts' absent
+// tile east of it.
 std::vector<L> Loop()
 {
     const double lat0 = 0.8, lon0 = 0.2;
     const auto metres = [&](const qortest::FusionTruth& s) {
-        return std::make_pair((s.longitude - lon0) * qortest::FusionTrajectory::kEarthRadius * std::cos(lat0),
+        return std::make_pair((s.longitude - lon0) * qortest::FusionTrajectory::kEarthRadius * std::cos(lat0) - 200.0,
                               (s.latitude - lat0) * qortest::FusionTrajectory::kEarthRadius);
     };
     std::vector<L> links;

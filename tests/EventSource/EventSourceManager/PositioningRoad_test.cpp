@@ -55,23 +55,27 @@ public:
     int64 m_now = 0;
 };
 
-// The drive's road in metres: 400 m east (rest, acceleration, cruise), a quarter circle to the
-// left onto north, and north on; a side street at each end of the bend.
+// The drive's road in metres of the layouts: 400 m east-bound from 350 m west of their origin
+// (rest, acceleration, cruise), a quarter circle to the left onto north, and north on; a side
+// street at each end of the bend. All of it keeps 100 m (the matching's search radius) from the
+// layouts' absent tile east of it.
 std::vector<L> Town()
 {
     const double radius = qortest::FusionTrajectory::kCruise / qortest::FusionTrajectory::kTurnRate;
+    constexpr double x0 = -250.0;
     std::vector<std::pair<double, double>> bend;
     for (int degrees = 0; degrees <= 90; degrees += 15) {
         const double a = degrees * M_PI / 180.0;
-        bend.push_back({400.0 + radius * std::sin(a), radius - radius * std::cos(a)});
+        bend.push_back({x0 + 400.0 + radius * std::sin(a), radius - radius * std::cos(a)});
     }
+    const double xd = x0 + 400.0 + radius;
     return {
-        {"a", 3, {{-100, 0}, {200, 0}}, {}, {"b"}},
-        {"b", 3, {{200, 0}, {400, 0}}, {"a"}, {"c", "s"}},
+        {"a", 3, {{x0 - 100, 0}, {x0 + 200, 0}}, {}, {"b"}},
+        {"b", 3, {{x0 + 200, 0}, {x0 + 400, 0}}, {"a"}, {"c", "s"}},
         {"c", 3, bend, {"b", "s"}, {"d", "t"}},
-        {"d", 3, {{400 + radius, radius}, {400 + radius, radius + 300}}, {"c", "t"}, {}},
-        {"s", 3, {{400, 0}, {400, -200}}, {"b", "c"}, {}},
-        {"t", 3, {{400 + radius, radius}, {600 + radius, radius}}, {"c", "d"}, {}},
+        {"d", 3, {{xd, radius}, {xd, radius + 300}}, {"c", "t"}, {}},
+        {"s", 3, {{x0 + 400, 0}, {x0 + 400, -200}}, {"b", "c"}, {}},
+        {"t", 3, {{xd, radius}, {xd + 150, radius}}, {"c", "d"}, {}},
     };
 }
 
@@ -203,7 +207,7 @@ TEST_F(PositioningRoadTest, MatchedPositionsFollowTheRouteThroughAReopenedMap)
     int index = -1;          // the route index reached
     int indexAtReopen = -1;
     int sinceReopen = -1;    // steps since the map re-opened, -1 before
-    int onRoad = 0;  // before the route
+    int onRoad = 0;          // answers before the route
     int onRoute = 0;
     for (std::size_t i = 0; i < imu.size(); ++i) {
         const double t = imu[i].time;
