@@ -158,6 +158,7 @@ protected:
 // The matched position of a step: provider, link on the road, route index.
 struct Matched {
     bool present = false;
+    double latitude = 0, longitude = 0; // degrees
     dt::ELocationProvider provider = dt::LP_Provider1;
     uint64 link = ~uint64(0);
     int32_t routeIndex = dt::IRouteProgress::kNoRouteProgress;
@@ -171,6 +172,8 @@ Matched Read(const pz::shared_ptr<dt::IData>& data)
         return m;
     m.present = true;
     m.provider = position->GetProvider();
+    m.latitude = position->GetLatitude();
+    m.longitude = position->GetLongitude();
     if (pz::shared_ptr<dt::IMapMatchPosition> match = position->GetMapMatchPosition()) {
         if (match->HasMatchedLink())
             m.link = match->GetMatchedLink().GetLinkId();
@@ -239,6 +242,15 @@ TEST_F(PositioningRoadTest, MatchedPositionsFollowTheRouteThroughAReopenedMap)
         ASSERT_EQ(static_cast<dt::IPosition*>(fused.get())->GetProvider(), dt::LP_Provider3) << t;
         const Matched m = Read(m_matching->GetData(dt::DT_Position, 0));
         ASSERT_TRUE(m.present) << t;
+        if (m.provider == dt::LP_Provider4) {
+            // Made from the fused position: put on the road beside it.
+            const dt::IPosition& f = static_cast<const dt::IPosition&>(*fused);
+            EXPECT_LT(esm::mm::TLatLon(m.latitude, m.longitude)
+                          .toRad()
+                          .DistanceTo(esm::mm::TLatLon(f.GetLatitude(), f.GetLongitude()).toRad()),
+                      20.0f)
+                << t;
+        }
         if (!routedBefore) {
             // Matched on the town's road from the map alone: the first link, and no route.
             ASSERT_EQ(m.provider, dt::LP_Provider4) << t;
