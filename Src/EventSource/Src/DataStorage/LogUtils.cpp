@@ -216,7 +216,7 @@ pz::shared_ptr<TMetadata> LogUtils::GetLogMetadata(const pz::StringW& path)
     BinaryLogReader reader;
     if (!reader.Init(path, true))
         return pz::shared_ptr<TMetadata>();
-    return pz::make_shared<TMetadata>(*reader.GetMetadata());
+    return pz::make_shared<TMetadata>(reader.TakeMetadata());
 }
 
 bool LogUtils::IsValidLog(const pz::StringW& path)
