@@ -250,6 +250,8 @@ bool BinaryLogReaderUtils::DecodeMetadata(pz::BinMem& in, TMetadata& metadata)
     const pz::Variant::TList* descriptions = field[kDataTypesDescriptions].GetList();
     if (!types || !descriptions || types->size() != descriptions->size())
         return false;
+    // Each vector is sized once for what its list holds.
+    metadata.m_dataTypes.reserve(metadata.m_dataTypes.size() + types->size());
     for (size_t i = 0; i < types->size(); ++i)
         metadata.m_dataTypes.push_back(TMetadata::TDataTypeEntry((*types)[i].get<int>(),
                                                                  pz::StringW((*descriptions)[i].get<pz::StringA>())));
@@ -258,10 +260,12 @@ bool BinaryLogReaderUtils::DecodeMetadata(pz::BinMem& in, TMetadata& metadata)
     const pz::Variant::TList* offsets = field[kSensorOffsets].GetList();
     if (!timestamps || !offsets || timestamps->size() != offsets->size())
         return false;
+    metadata.m_sensorOffsets.reserve(metadata.m_sensorOffsets.size() + timestamps->size());
     for (size_t i = 0; i < timestamps->size(); ++i)
         metadata.AddSensorOffset((*timestamps)[i].get<long>(), (*offsets)[i].get<unsigned long>());
 
     if (const pz::Variant::TList* userData = field[kUserDataOffsets].GetList()) {
+        metadata.m_userDataOffsets.reserve(metadata.m_userDataOffsets.size() + userData->size());
         for (const pz::Variant& offset : *userData)
             metadata.m_userDataOffsets.push_back(offset.get<unsigned long>());
     }
@@ -269,6 +273,7 @@ bool BinaryLogReaderUtils::DecodeMetadata(pz::BinMem& in, TMetadata& metadata)
     const pz::Variant::TList* route = field[kRoute].GetList();
     if (!route)
         return false;
+    metadata.m_route.reserve(metadata.m_route.size() + route->size());
     for (const pz::Variant& point : *route)
         metadata.m_route.push_back(DoublePair(point));
 
