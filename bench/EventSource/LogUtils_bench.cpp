@@ -1,6 +1,18 @@
 // The records folder's listing of 10,000 files newest first beside a std::filesystem walk sorting
 // the same names, and the metadata of 1,000 recordings read through the binary reader beside a
 // plain pread of each trailer and metadata part.
+//
+// Measured at the head, medians of 3 runs of 5 repetitions. On a quiet machine (load average
+// about 2.5): the listing 12.4 ms against 9.6 ms, 1.30; the metadata 13.6 ms against 2.95 ms,
+// 4.6, where it was 25.6 ms against 2.94 ms, 8.7. On a busier one (load 2 to 4, the two builds
+// run in turn): the metadata 16.7 ms against 3.7 ms, 4.6, where it was 31.5 ms, 7.8. The time
+// went while the reader asked Qt twice for the file's length, read the trailer and the block
+// through the stream's read-ahead (two more positional reads past the end), copied every decoded
+// entry into the map, looked each field up by a key string built for it and grew its vectors
+// element by element, and while the answer was a copy of the reader's metadata. What is left is
+// mostly the answer itself: some 35 map entries with heap keys and values (about 85 of the 100
+// allocations of a read), their allocations and key comparisons about 40 % of the time, and the
+// open and close through the file layer, 25 % (the system calls 15 %).
 #include "support/BenchMain.h"
 #include "support/ScratchFolder.h"
 

@@ -39,6 +39,17 @@ std::string Truncated(const std::string& bytes, std::size_t size)
     return bytes.substr(0, size);
 }
 
+bool SameEntries(const TMetadataMap& a, const TMetadataMap& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (TMetadataMap::const_iterator i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (std::strcmp(i->first.GetString(), j->first.GetString()) != 0 || i->second != j->second)
+            return false;
+    }
+    return true;
+}
+
 // One position at 1000 ms, as the recording writer records it.
 const char* const kOnePosition = "type 1 Position\nmin-duration 0\nposition 1000 52.5 13.4\n";
 
@@ -82,6 +93,15 @@ TEST_F(BinaryLogReaderTest, FilePartsAndTheStepsOfOpening)
     EXPECT_EQ(reader.GetPosition(), sensorsStart);
     EXPECT_EQ(reader.GetSensorsEnd(), static_cast<long>(bytes.size()) - 8);
     EXPECT_EQ(reader.GetMetadata()->GetLogSize(), bytes.size());
+
+    // The metadata handed out whole, and the reader opening again with a fresh one.
+    const TMetadata before = *reader.GetMetadata();
+    const TMetadata taken = reader.TakeMetadata();
+    EXPECT_TRUE(SameEntries(*taken.GetMetadataMap(), *before.GetMetadataMap()));
+    EXPECT_EQ(taken.GetLogSize(), bytes.size());
+    ASSERT_TRUE(reader.Init(file.Wide(), true));
+    EXPECT_TRUE(SameEntries(*reader.GetMetadata()->GetMetadataMap(), *before.GetMetadataMap()));
+    EXPECT_EQ(reader.GetMetadata()->GetRoute()->size(), before.GetRoute()->size());
 
     // A metadata file: the block at offset 0, read without the trailer.
     TempRecordingFile metadataFile;

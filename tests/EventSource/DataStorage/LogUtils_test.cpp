@@ -273,7 +273,8 @@ TEST_F(LogUtilsTest, RecoveryLeavesThePartsOfALiveWriterAlone)
 TEST_F(LogUtilsTest, MissingOrUnreadableFilesHaveNoMetadata)
 {
     Touch("bad.xq", std::string(64, '\x01'));
-    for (const std::string& path : {At("missing.xq"), At("bad.xq")}) {
+    fs::create_directory(At("folder.xq"));
+    for (const std::string& path : {At("missing.xq"), At("bad.xq"), At("folder.xq")}) {
         EXPECT_FALSE(LogUtils::GetLogMetadata(W(path))) << path;
         EXPECT_FALSE(LogUtils::IsValidLog(W(path)));
         EXPECT_FALSE(LogUtils::IsUploaded(W(path)));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 namespace Metadata_test {
@@ -362,6 +363,27 @@ TEST_F(MetadataTest, AssignmentCopiesEveryFieldDeeply)
 
     const TMetadata constructed(source);
     ExpectFilled(constructed);
+}
+
+TEST_F(MetadataTest, MovingTakesEveryFieldAndTheSourceTakesANewValue)
+{
+    TMetadata source;
+    Fill(source);
+    TMetadata moved(std::move(source));
+    ExpectFilled(moved);
+
+    TMetadata target;
+    target.m_route.push_back(TCoord(1.0, 2.0)); // replaced, not appended to
+    target.m_metadataMap[pz::StringA("old")] = pz::Variant(1);
+    target = std::move(moved);
+    ExpectFilled(target);
+
+    // What a reader does with its own after handing it out: a fresh value, then filled again.
+    source = TMetadata();
+    EXPECT_TRUE(source.GetMetadataMap()->empty());
+    EXPECT_TRUE(source.GetRoute()->empty());
+    Fill(source);
+    ExpectFilled(source);
 }
 
 } // namespace Metadata_test

@@ -2,10 +2,11 @@
 
 #include <EventSource/DataTypes/CameraFrame.h>
 #include <EventSource/DataTypes/DataTypesFactory.h>
-#include <Platform/IO/FileUtils.h>
 #include <Platform/KeyValue/KeyValDecoder.h>
 
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace esm {
 namespace datastorage {
@@ -30,6 +31,60 @@ const pz::Variant& Field(TMetadataMap& map, const char* key)
     return added;
 }
 
+// The keys the fields are read from, in the order they are read.
+enum TFieldKey : unsigned {
+    kLogVersion, kDeviceModel, kStorage, kStartTimestamp, kEndTimestamp, kStartPosition, kEndPosition,
+    kDataSourceDescription, kUploaded, kProtected, kFirstRecordedTimestampMillis, kHorizontalFov, kVerticalFov,
+    kFrameWidth, kFrameHeight, kFrameRate, kFocalHorizontal, kFocalVertical, kFocalMinimum, kPhysicalSensorWidth,
+    kPhysicalSensorHeight, kMinExposure, kMaxExposure, kMinIso, kMaxIso, kExposureTargetOffset, kDataTypes,
+    kDataTypesDescriptions, kSensorTimestamps, kSensorOffsets, kUserDataOffsets, kRoute, kSoundMarks,
+    kUserMetadataKeys, kFieldKeyCount,
+};
+constexpr const char* kFieldKeys[kFieldKeyCount] = {
+    "LOG_VERSION", "DEVICE_MODEL", "STORAGE", "START_TIMESTAMP", "END_TIMESTAMP", "START_POSITION", "END_POSITION",
+    "DATA_SOURCE_DESCRIPTION", "UPLOADED", "PROTECTED", "FIRST_RECORDED_TIMESTAMP_MILLIS", "HORIZONTAL_FOV",
+    "VERTICAL_FOV", "FRAME_WIDTH", "FRAME_HEIGHT", "FRAME_RATE", "FOCAL_HORIZONTAL", "FOCAL_VERTICAL", "FOCAL_MINIMUM",
+    "PHYSICAL_SENSOR_WIDTH", "PHYSICAL_SENSOR_HEIGHT", "MIN_EXPOSURE", "MAX_EXPOSURE", "MIN_ISO", "MAX_ISO",
+    "EXPOSURE_TARGET_OFFSET", "DATA_TYPES", "DATA_TYPES_DESCRIPTIONS", "SENSOR_TIMESTAMPS", "SENSOR_OFFSETS",
+    "USER_DATA_OFFSETS", "ROUTE", "SOUND_MARKS", "USER_METADATA_KEYS",
+};
+
+struct TFieldKeyLengths {
+    std::size_t m_lengths[kFieldKeyCount];
+    constexpr TFieldKeyLengths() : m_lengths()
+    {
+        for (unsigned k = 0; k < kFieldKeyCount; ++k)
+            m_lengths[k] = std::char_traits<char>::length(kFieldKeys[k]);
+    }
+    constexpr std::size_t operator[](unsigned k) const { return m_lengths[k]; }
+};
+constexpr TFieldKeyLengths kFieldKeyLengths;
+
+// The entries of the fields' keys, noted as they are decoded, so that reading a field costs no
+// search of the map and no key string built for one.
+class TFieldEntries {
+public:
+    explicit TFieldEntries(TMetadataMap& map) : m_map(map), m_entries() {}
+    // Keeps the entry when its key is one of the fields'.
+    void Note(const TMetadataMap::iterator& entry)
+    {
+        const pz::StringA& name = entry->first;
+        const std::size_t length = name.GetLength();
+        for (unsigned k = 0; k < kFieldKeyCount; ++k) {
+            if (kFieldKeyLengths[k] == length && std::memcmp(kFieldKeys[k], name.GetString(), length) == 0) {
+                m_entries[k] = &entry->second;
+                return;
+            }
+        }
+    }
+    // The value under the key, which is added as the integer 0 when absent, as Field does.
+    const pz::Variant& operator[](TFieldKey key) { return m_entries[key] ? *m_entries[key] : Field(m_map, kFieldKeys[key]); }
+
+private:
+    TMetadataMap& m_map;
+    const pz::Variant* m_entries[kFieldKeyCount];
+};
+
 TCoord DoublePair(const pz::Variant& value)
 {
     if (value.GetType() != pz::Variant::vtVec2)
@@ -53,6 +108,16 @@ TSoundMark SoundMarkOf(const pz::BinMem* blob)
     if (size >= 24)
         std::memcpy(&mark.m_latitude, bytes + 16, 8);
     return mark;
+}
+
+// n bytes at the stream's position, which then moves past them. A positional read of exactly
+// those bytes: the trailer and the metadata block are read once each, where the stream's
+// read-ahead would fill its window from the end of the file and ask once more past it.
+bool ReadHere(pz::BinFile& file, void* dst, unsigned long n)
+{
+    const long at = file.Tell();
+    return at >= 0 && file.ReadAt(static_cast<unsigned long>(at), dst, n) == n &&
+           file.Seek(at + static_cast<long>(n), pz::Stream::eSeekStart);
 }
 
 bool SameKey(const pz::StringA& a, const pz::StringA& b)
@@ -88,14 +153,14 @@ void TakeCameraInformation(datatypes::IData& record, const TCameraInformation& c
 
 bool BinaryLogReaderUtils::OpenFile(const pz::StringW& path, pz::BinFile& file)
 {
-    if (path.IsEmpty() || pz::Files::GetFileLength(path.GetString()) == -1)
-        return false;
-    return file.Open(path.GetString(), pz::BinFile::eRead);
+    // A missing file fails the open itself: asking for its length first would cost two more
+    // look-ups of the path.
+    return !path.IsEmpty() && file.Open(path.GetString(), pz::BinFile::eRead);
 }
 
 bool BinaryLogReaderUtils::SeekToMedataOffset(pz::BinFile& file, uint64& offset)
 {
-    if (!file.Seek(-kTrailerSize, pz::Stream::eSeekEnd) || !file.Read(offset))
+    if (!file.Seek(-kTrailerSize, pz::Stream::eSeekEnd) || !ReadHere(file, &offset, sizeof offset))
         return false;
     // The length field and the trailer must both lie in the file.
     const long size = file.GetSize();
@@ -107,14 +172,14 @@ bool BinaryLogReaderUtils::SeekToMedataOffset(pz::BinFile& file, uint64& offset)
 bool BinaryLogReaderUtils::ReadMetadataStream(pz::BinFile& file, pz::BinMem& out)
 {
     uint64 length = 0;
-    if (!file.Read(length))
+    if (!ReadHere(file, &length, sizeof length))
         return false;
     const long left = file.GetSize() - file.Tell();
     if (left < 0 || length > static_cast<uint64>(left))
         return false;
     if (!out.SetSize(static_cast<long>(length)))
         return false;
-    if (length && file.Read(out.GetBuffer(), static_cast<unsigned long>(length)) != length)
+    if (length && !ReadHere(file, out.GetBuffer(), static_cast<unsigned long>(length)))
         return false;
     return out.SeekStart();
 }
@@ -137,64 +202,82 @@ bool BinaryLogReaderUtils::DecodeMetadata(pz::BinMem& in, TMetadata& metadata)
     TMetadataMap& map = metadata.m_metadataMap;
     in.SeekStart();
     pz::KeyValDecoder decoder(in);
-    while (decoder.Decode([&map](const pz::StringA& key, const pz::Variant& value) { map[key] = value; })) {
+    TFieldEntries field(map);
+    for (;;) {
+        // As Decode, with the entry moved into the map rather than copied from the decoder's.
+        pz::StringA key;
+        pz::Variant value;
+        if (!decoder._DecodeKey(key) || !decoder._DecodeValue(value))
+            break;
+        const pz::pair<TMetadataMap::iterator, bool> entry = map.emplace_unique(key, std::move(key), std::move(value));
+        if (!entry.first._M_node)
+            continue;
+        // A key written again keeps its last value.
+        if (!entry.second)
+            entry.first->second = std::move(value);
+        field.Note(entry.first);
     }
 
-    metadata.m_logVersion = Field(map, "LOG_VERSION").get<float>();
-    metadata.m_deviceModel = Field(map, "DEVICE_MODEL").get<pz::StringA>();
-    metadata.m_storageType = static_cast<EStorageType>(Field(map, "STORAGE").get<int>());
-    metadata.m_startTimestamp = Field(map, "START_TIMESTAMP").get<long>();
-    metadata.m_endTimestamp = Field(map, "END_TIMESTAMP").get<long>();
-    metadata.m_startPosition = DoublePair(Field(map, "START_POSITION"));
-    metadata.m_endPosition = DoublePair(Field(map, "END_POSITION"));
-    metadata.m_dataSourceDescription = Field(map, "DATA_SOURCE_DESCRIPTION").get<pz::StringA>();
-    metadata.m_uploaded = Field(map, "UPLOADED").get<bool>();
-    metadata.m_protected = Field(map, "PROTECTED").get<bool>();
+    metadata.m_logVersion = field[kLogVersion].get<float>();
+    metadata.m_deviceModel = field[kDeviceModel].get<pz::StringA>();
+    metadata.m_storageType = static_cast<EStorageType>(field[kStorage].get<int>());
+    metadata.m_startTimestamp = field[kStartTimestamp].get<long>();
+    metadata.m_endTimestamp = field[kEndTimestamp].get<long>();
+    metadata.m_startPosition = DoublePair(field[kStartPosition]);
+    metadata.m_endPosition = DoublePair(field[kEndPosition]);
+    metadata.m_dataSourceDescription = field[kDataSourceDescription].get<pz::StringA>();
+    metadata.m_uploaded = field[kUploaded].get<bool>();
+    metadata.m_protected = field[kProtected].get<bool>();
     TCameraInformation& camera = metadata.m_cameraInformation;
-    camera.m_firstRecordedTimestamp = Field(map, "FIRST_RECORDED_TIMESTAMP_MILLIS").get<long>();
-    camera.m_horizontalFov = Field(map, "HORIZONTAL_FOV").get<float>();
-    camera.m_verticalFov = Field(map, "VERTICAL_FOV").get<float>();
-    camera.m_frameWidth = Field(map, "FRAME_WIDTH").get<int>();
-    camera.m_frameHeight = Field(map, "FRAME_HEIGHT").get<int>();
-    camera.m_frameRate = Field(map, "FRAME_RATE").get<float>();
-    camera.m_focalHorizontal = Field(map, "FOCAL_HORIZONTAL").get<float>();
-    camera.m_focalVertical = Field(map, "FOCAL_VERTICAL").get<float>();
-    camera.m_focalMinimum = Field(map, "FOCAL_MINIMUM").get<float>();
-    camera.m_physicalSensorWidth = Field(map, "PHYSICAL_SENSOR_WIDTH").get<float>();
-    camera.m_physicalSensorHeight = Field(map, "PHYSICAL_SENSOR_HEIGHT").get<float>();
-    camera.m_minExposure = Field(map, "MIN_EXPOSURE").get<double>();
-    camera.m_maxExposure = Field(map, "MAX_EXPOSURE").get<double>();
-    camera.m_minIso = Field(map, "MIN_ISO").get<double>();
-    camera.m_maxIso = Field(map, "MAX_ISO").get<double>();
-    camera.m_exposureTargetOffset = Field(map, "EXPOSURE_TARGET_OFFSET").get<double>();
+    camera.m_firstRecordedTimestamp = field[kFirstRecordedTimestampMillis].get<long>();
+    camera.m_horizontalFov = field[kHorizontalFov].get<float>();
+    camera.m_verticalFov = field[kVerticalFov].get<float>();
+    camera.m_frameWidth = field[kFrameWidth].get<int>();
+    camera.m_frameHeight = field[kFrameHeight].get<int>();
+    camera.m_frameRate = field[kFrameRate].get<float>();
+    camera.m_focalHorizontal = field[kFocalHorizontal].get<float>();
+    camera.m_focalVertical = field[kFocalVertical].get<float>();
+    camera.m_focalMinimum = field[kFocalMinimum].get<float>();
+    camera.m_physicalSensorWidth = field[kPhysicalSensorWidth].get<float>();
+    camera.m_physicalSensorHeight = field[kPhysicalSensorHeight].get<float>();
+    camera.m_minExposure = field[kMinExposure].get<double>();
+    camera.m_maxExposure = field[kMaxExposure].get<double>();
+    camera.m_minIso = field[kMinIso].get<double>();
+    camera.m_maxIso = field[kMaxIso].get<double>();
+    camera.m_exposureTargetOffset = field[kExposureTargetOffset].get<double>();
 
-    const pz::Variant::TList* types = Field(map, "DATA_TYPES").GetList();
-    const pz::Variant::TList* descriptions = Field(map, "DATA_TYPES_DESCRIPTIONS").GetList();
+    const pz::Variant::TList* types = field[kDataTypes].GetList();
+    const pz::Variant::TList* descriptions = field[kDataTypesDescriptions].GetList();
     if (!types || !descriptions || types->size() != descriptions->size())
         return false;
+    // Each vector is sized once for what its list holds.
+    metadata.m_dataTypes.reserve(metadata.m_dataTypes.size() + types->size());
     for (size_t i = 0; i < types->size(); ++i)
         metadata.m_dataTypes.push_back(TMetadata::TDataTypeEntry((*types)[i].get<int>(),
                                                                  pz::StringW((*descriptions)[i].get<pz::StringA>())));
 
-    const pz::Variant::TList* timestamps = Field(map, "SENSOR_TIMESTAMPS").GetList();
-    const pz::Variant::TList* offsets = Field(map, "SENSOR_OFFSETS").GetList();
+    const pz::Variant::TList* timestamps = field[kSensorTimestamps].GetList();
+    const pz::Variant::TList* offsets = field[kSensorOffsets].GetList();
     if (!timestamps || !offsets || timestamps->size() != offsets->size())
         return false;
+    metadata.m_sensorOffsets.reserve(metadata.m_sensorOffsets.size() + timestamps->size());
     for (size_t i = 0; i < timestamps->size(); ++i)
         metadata.AddSensorOffset((*timestamps)[i].get<long>(), (*offsets)[i].get<unsigned long>());
 
-    if (const pz::Variant::TList* userData = Field(map, "USER_DATA_OFFSETS").GetList()) {
+    if (const pz::Variant::TList* userData = field[kUserDataOffsets].GetList()) {
+        metadata.m_userDataOffsets.reserve(metadata.m_userDataOffsets.size() + userData->size());
         for (const pz::Variant& offset : *userData)
             metadata.m_userDataOffsets.push_back(offset.get<unsigned long>());
     }
 
-    const pz::Variant::TList* route = Field(map, "ROUTE").GetList();
+    const pz::Variant::TList* route = field[kRoute].GetList();
     if (!route)
         return false;
+    metadata.m_route.reserve(metadata.m_route.size() + route->size());
     for (const pz::Variant& point : *route)
         metadata.m_route.push_back(DoublePair(point));
 
-    if (const pz::Variant::TList* marks = Field(map, "SOUND_MARKS").GetList()) {
+    if (const pz::Variant::TList* marks = field[kSoundMarks].GetList()) {
         for (const pz::Variant& mark : *marks) {
             // Only blobs carry a mark.
             if (mark.GetType() == pz::Variant::vtBlob)
@@ -202,7 +285,7 @@ bool BinaryLogReaderUtils::DecodeMetadata(pz::BinMem& in, TMetadata& metadata)
         }
     }
 
-    if (const pz::Variant::TList* keys = Field(map, "USER_METADATA_KEYS").GetList()) {
+    if (const pz::Variant::TList* keys = field[kUserMetadataKeys].GetList()) {
         for (const pz::Variant& key : *keys) {
             const pz::StringA name = key.get<pz::StringA>();
             TMetadataMap::const_iterator it = map.find(name);
@@ -266,7 +349,8 @@ bool BinaryLogReader::Init(const pz::StringW& path, bool seekToMetadata)
         m_sensorsStart = m_sensorsEnd = m_position = 0;
         return false;
     }
-    m_metadata.m_logSize = static_cast<uint64>(pz::Files::GetFileLength(path.GetString()));
+    // The open file's length: the content is fixed, so this asks the file system nothing more.
+    m_metadata.m_logSize = static_cast<uint64>(m_file.GetSize());
     return true;
 }
 

@@ -212,11 +212,11 @@ bool LogUtils::RecoverLogs(const pz::StringW& folder, pz::vector<pz::StringW>& r
 
 pz::shared_ptr<TMetadata> LogUtils::GetLogMetadata(const pz::StringW& path)
 {
-    // The reader's Init refuses a path that does not exist, by the same test as Exists.
+    // The reader's Init refuses a path that does not exist: the file does not open.
     BinaryLogReader reader;
     if (!reader.Init(path, true))
         return pz::shared_ptr<TMetadata>();
-    return pz::make_shared<TMetadata>(*reader.GetMetadata());
+    return pz::make_shared<TMetadata>(reader.TakeMetadata());
 }
 
 bool LogUtils::IsValidLog(const pz::StringW& path)

@@ -17,6 +17,8 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 
+#include <utility>
+
 namespace esm {
 namespace datastorage {
 
@@ -57,6 +59,9 @@ public:
     bool InitSensorsData();
 
     const TMetadata* GetMetadata() const { return &m_metadata; }
+    // Moves the metadata out, for a caller that wants nothing else of the reader: its own is then
+    // fit only for the next Init.
+    TMetadata TakeMetadata() { return std::move(m_metadata); }
     bool HasNext() const { return m_position < m_sensorsEnd; }
     // The record at the reading position, which then moves past it. Empty at the end; empty for
     // a kind without record class, one byte further on (the length of such a record is unknown,

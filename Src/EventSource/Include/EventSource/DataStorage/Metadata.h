@@ -21,6 +21,9 @@ public:
     TMetadata(const TMetadata&) = default;
     // Copies every field; maps and vectors deeply.
     TMetadata& operator=(const TMetadata&) = default;
+    // Takes the vectors and maps over; the source may then only be destroyed or assigned to.
+    TMetadata(TMetadata&&) = default;
+    TMetadata& operator=(TMetadata&&) = default;
     ~TMetadata() override = default;
 
     EStorageType GetStorageType() const override { return m_storageType; }
