@@ -33,7 +33,7 @@ constexpr qint64 kLongestRestMs = 5000;
 // Western Europe in the window: the Atlantic west of Ireland to Romania, Denmark to Spain.
 Place WorldPlace()
 {
-    return {QStringLiteral("world.png"), 47.5, 2.0, 17};
+    return {QStringLiteral("world.png"), 47.5, 2.0, 17, nullptr};
 }
 
 // The middle of the town's grid of streets (qml/CMakeLists.txt says where the data program puts
@@ -41,7 +41,14 @@ Place WorldPlace()
 // the window, with both beside it.
 Place TownPlace()
 {
-    return {QStringLiteral("town.png"), 43.4238, -1.8903, 69};
+    return {QStringLiteral("town.png"), 43.4238, -1.8903, 69, nullptr};
+}
+
+Place RoutePlace()
+{
+    Place route = TownPlace();
+    route.picture = QStringLiteral("route.png");
+    return route;
 }
 
 bool ShowTheStyle(Qorvane::MapView& map, QString& error)
@@ -160,8 +167,23 @@ void CameraShots::GoTo(size_t index)
     if (m_folder.isEmpty())
         return;
     m_deadline.start(m_timeoutMs);
-    // Posted after every frame the engine reported before the move.
-    QMetaObject::invokeMethod(this, [this] { m_armed = true; }, Qt::QueuedConnection);
+    const auto arm = [this] {
+        // Posted after every frame the engine reported before the move.
+        QMetaObject::invokeMethod(this, [this] { m_armed = true; }, Qt::QueuedConnection);
+    };
+    if (!m_places[index].arrange) {
+        arm();
+        return;
+    }
+    const unsigned visit = ++m_visit;
+    m_places[index].arrange([this, visit, arm](const QString& failure) {
+        if (visit != m_visit || m_done)
+            return;
+        if (!failure.isEmpty())
+            Fail(failure);
+        else
+            arm();
+    });
 }
 
 void CameraShots::Shoot()

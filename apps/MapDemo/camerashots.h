@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class QQuickWindow;
@@ -23,12 +24,17 @@ struct Place {
     double latitude;
     double longitude;
     int zoomLevel;
+    // What else the picture shows, set up once the camera is there; it calls its argument with an
+    // empty text when done, else with the reason it failed.
+    std::function<void(std::function<void(const QString& error)>)> arrange;
 };
 
 // Western Europe: land, sea, borders and country names.
 Place WorldPlace();
 // The town where the France-Spain border meets the Atlantic, at street level.
 Place TownPlace();
+// The town again, for its route's picture (arrange adds the route).
+Place RoutePlace();
 
 // Gives the map the style of the resources and hides the cursor. False, with the reason in
 // error, when there is no style or the engine refuses it.
@@ -65,6 +71,8 @@ private:
     QString m_folder;
     int m_timeoutMs;
     size_t m_index = 0;
+    // Counts the places gone to, so that a late report of an earlier one's arrange is dropped.
+    unsigned m_visit = 0;
     bool m_started = false;
     // Frames reported before the camera moved may still be queued when it does: only frames
     // announced after a marker posted behind them count.

@@ -2,8 +2,11 @@
 // from here, since QML cannot place it yet.
 //   qorvane-map-demo                    shows western Europe until the window is closed; a drag (mouse
 //                                       or finger) pans it, the wheel zooms it
-//   qorvane-map-demo --screenshot DIR   writes DIR/world.png and DIR/town.png, prints their paths
+//   qorvane-map-demo --screenshot DIR   writes DIR/world.png, DIR/town.png and DIR/route.png (a car
+//                                       route across the town), prints their paths, then simulates
+//                                       a drive along the route and prints its first instruction
 #include "camerashots.h"
+#include "routedrive.h"
 
 #include <mapview.h>
 #include <qorvaneplugin.h>
@@ -23,6 +26,7 @@
 namespace {
 
 constexpr int kTimeoutMs = 120000;
+constexpr int kDriveTimeoutMs = 60000;
 const char kUri[] = "Qorvane";
 
 // An import folder holding a Qorvane module, its qmldir at one of the places QML looks for it.
@@ -73,7 +77,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
-        QStringLiteral("Write world.png and town.png into <dir> once each view is drawn, print their paths, exit."),
+        QStringLiteral("Write world.png, town.png and route.png into <dir> once each view is drawn, print their "
+                       "paths and the first instruction of a simulated drive along the route, exit."),
         QStringLiteral("dir"));
     parser.addOption(screenshot);
     parser.process(app);
@@ -113,11 +118,27 @@ int main(int argc, char** argv)
     if (!map)
         return Failed(QStringLiteral("main.qml holds no map item"));
 
+    mapdemo::RouteDrive drive(*map, kDriveTimeoutMs);
     std::vector<mapdemo::Place> places{mapdemo::WorldPlace()};
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         places.push_back(mapdemo::TownPlace());
+        places.push_back(mapdemo::RoutePlace());
+        places.back().arrange = [&drive](std::function<void(const QString&)> shown) { drive.Show(std::move(shown)); };
+    }
     mapdemo::CameraShots shots(*map, view, places, folder, kTimeoutMs);
-    QObject::connect(&shots, &mapdemo::CameraShots::finished, &app, [](int status) { QCoreApplication::exit(status); });
+    QString instruction, driveFailure;
+    QObject::connect(&shots, &mapdemo::CameraShots::finished, &app, [&](int status) {
+        if (status != 0 || folder.isEmpty()) {
+            QCoreApplication::exit(status);
+            return;
+        }
+        // The pictures are written: the drive along the shown route.
+        drive.Drive([&](const QString& heard, const QString& error) {
+            instruction = heard;
+            driveFailure = error;
+            QCoreApplication::exit(error.isEmpty() ? 0 : 1);
+        });
+    });
     QObject::connect(&view, &QQuickWindow::sceneGraphError, &app,
                      [](QQuickWindow::SceneGraphError, const QString& message) {
                          std::fprintf(stderr, "qorvane-map-demo: the window cannot draw: %s\n", qPrintable(message));
@@ -128,10 +149,14 @@ int main(int argc, char** argv)
     if (status != 0) {
         if (!shots.failure().isEmpty())
             Failed(shots.failure());
+        if (!driveFailure.isEmpty())
+            Failed(driveFailure);
         return status;
     }
     for (const QString& path : shots.written())
         std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
+    if (!instruction.isEmpty())
+        std::printf("instruction: %s\n", instruction.toUtf8().constData());
     // Out before the process-wide objects go: the engine shuts down among them.
     std::fflush(stdout);
     return 0;

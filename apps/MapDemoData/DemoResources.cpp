@@ -96,8 +96,46 @@ resourcewriter::TCountries DemoCountries(const std::vector<TCountryShape>& count
 
 resourcewriter::TTranslations DemoTranslations()
 {
+    // The British English texts of the manoeuvres a route's instructions name, by their text ids
+    // (the routing's legacy direction ids and short-name ids), and of the nearby-street form.
+    static const std::pair<uint32_t, const char*> kTexts[] = {
+        {0x0144B097u, "Near %s"},
+        {0x066A21B6u, "\xc2\xab"},
+        {0x0AF7E9F7u, "Leave the roundabout to the left"},
+        {0x1007C084u, "go left, then immediately right."},
+        {0x36430A87u, "Take the ferry"},
+        {0x3680C9DEu, "Turn sharp left"},
+        {0x3DC6328Du, "Continue straight ahead"},
+        {0x41D7866Bu, "Take the exit"},
+        {0x48AD4640u, "turn slightly left."},
+        {0x545BB62Cu, "Leave the roundabout to the right"},
+        {0x59D07587u, "bear left."},
+        {0x65C49B75u, "Take the car transport by train"},
+        {0x810DC9F7u, "go right, then immediately right."},
+        {0x8A849B69u, "Turn right"},
+        {0x99EED325u, "Turn sharp right"},
+        {0x9E8E5292u, "Leave the roundabout at the %s exit"},
+        {0xA80446A7u, "take the ferry."},
+        {0xA8CF3795u, "take the train."},
+        {0xBD10390Au, "Turn half left"},
+        {0xC6D9E12Eu, "\xc2\xbb"},
+        {0xCD51E303u, "turn slightly right."},
+        {0xCEF5349Fu, "go left, then immediately left."},
+        {0xD30E8ABBu, "go straight ahead."},
+        {0xE0949C9Cu, "bear right."},
+        {0xE31EB0CCu, "go right, then immediately left."},
+        {0xE54D4979u, "Turn half right"},
+        {0xE908D801u, "Make a U-Turn"},
+        {0xE9D92992u, "Continue on the roundabout"},
+        {0xEBAEE91Au, "Turn left"},
+    };
     resourcewriter::TTranslations t;
-    t.translations.emplace_back("eng", "English - British", std::vector<std::string>());
+    std::vector<std::string> english;
+    for (const auto& [id, text] : kTexts) {
+        t.ids.push_back(id);
+        english.emplace_back(text);
+    }
+    t.translations.emplace_back("eng", "English - British", std::move(english));
     return t;
 }
 

@@ -23,7 +23,8 @@ bool ReadIsoCodes(const std::string& path, std::map<std::string, std::string>& i
 resourcewriter::TCountries DemoCountries(const std::vector<TCountryShape>& countries,
                                          const std::map<std::string, std::string>& iso2ByIso3);
 
-// English, without strings: the engine looks up its interface language at start-up.
+// English, with the texts of the manoeuvres route instructions name: the engine looks up its
+// interface language at start-up.
 resourcewriter::TTranslations DemoTranslations();
 
 // The map scheme file (MapScheme.proto).

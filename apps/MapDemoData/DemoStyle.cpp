@@ -111,6 +111,17 @@ std::string DemoStyleDescription()
     countries.insert("53:uint32", 8);
     layers.append(countries);
 
+    // The template of a map view's main car route (a custom layer the route makes, by its type
+    // word), drawn over the streets; a route's render settings may change its colours and widths.
+    QJsonObject route;
+    Colour(route, 31, c.route);
+    Colour(route, 32, c.routeCasing);
+    Number(route, 29, 33, 8, 1.6);
+    Number(route, 30, 33, 8, 0.4);
+    QJsonObject routeLayer = Layer(7, nullptr, "route_car_primary", route);
+    routeLayer.insert("67:uint32", 1);
+    layers.append(routeLayer);
+
     const QJsonObject set{{"1:uint32", 1}, {"8:nested", QJsonArray{QJsonObject{{"9:nested", layers}}}}};
     const QJsonObject root{{"5:nested", QJsonArray{QJsonObject{{"7:nested", QJsonArray{set}}}}}};
     return QJsonDocument(QJsonObject{{"root", root}}).toJson(QJsonDocument::Compact).toStdString();

@@ -1,6 +1,6 @@
 #pragma once
 // The example's map style and the classes its map data uses: a sea background, land polygons,
-// country borders, streets, street names and country names. Colours are 0xAABBGGRR (red in the
+// country borders, streets, street names, country names and the map view's main car route. Colours are 0xAABBGGRR (red in the
 // lowest byte), as the style format keeps them.
 #include <cstdint>
 #include <string>
@@ -21,6 +21,8 @@ struct TDemoColours {
     uint32_t casing = 0xFF2A5A80u;  // a brown
     uint32_t text = 0xFF202020u;    // near black
     uint32_t halo = 0xFFFFFFFFu;
+    uint32_t route = 0xFFE05030u;       // a deep blue, for a route whose settings keep the style's
+    uint32_t routeCasing = 0xFF602010u; // a darker blue
 };
 const TDemoColours& DemoColours();
 

@@ -1,7 +1,7 @@
 # The main job as scripts/run runs it without a display: the example application under a virtual X
-# server of xvfb-run's own, writing its two pictures; here in a temporary folder of its own, with
-# DISPLAY unset as on a fresh machine. Fails unless it exits with status 0, prints the two paths
-# and both files exist.
+# server of xvfb-run's own, writing its three pictures and simulating a drive along its route; here
+# in a temporary folder of its own, with DISPLAY unset as on a fresh machine. Fails unless it exits
+# with status 0, prints the three paths and the drive's first instruction, and the files exist.
 #   cmake -DAPP=<qorvane-map-demo> -DXVFB_RUN=<xvfb-run> -DFOLDER=<parent of the temporary folder> -P MainJob.cmake
 string(RANDOM LENGTH 8 suffix)
 set(dir "${FOLDER}/mainjob-${suffix}")
@@ -14,7 +14,7 @@ set(failed "")
 if(NOT status STREQUAL "0")
   string(APPEND failed "\n  exit status ${status}\n${err}")
 endif()
-foreach(picture world.png town.png)
+foreach(picture world.png town.png route.png)
   if(NOT EXISTS "${dir}/mapdemo/${picture}")
     string(APPEND failed "\n  no ${picture}")
   endif()
@@ -23,6 +23,9 @@ foreach(picture world.png town.png)
     string(APPEND failed "\n  ${picture}'s path not printed")
   endif()
 endforeach()
+if(NOT out MATCHES "\ninstruction: [^,\n]+, [0-9]+ m\n$")
+  string(APPEND failed "\n  no instruction printed")
+endif()
 file(REMOVE_RECURSE "${dir}")
 if(failed)
   message(FATAL_ERROR "the main job failed:${failed}\nits output:\n${out}")

@@ -559,6 +559,19 @@ TEST_F(RouteSysTest, DataProviderAndAlarmsAreKeptOnlyWhenTheyInitialise)
     EXPECT_EQ(Journal(), std::vector<std::string>({"provider init", "alarms init", "provider waypoints"}));
 }
 
+// The route is its own calculation: the map view's presentation of it (its geometry, traffic,
+// waypoints and turn arrows) is made from the route's own path links, once it has any.
+TEST_F(RouteSysTest, TheRealPresentationIsMadeFromTheRoutesOwnPathLinks)
+{
+    pz::shared_ptr<CRouteSys> route = Make();
+    Open(route).m_baseRoute = Computed();
+    EXPECT_EQ(route->GetDataProvider(), nullptr) << "no path links: nothing to show";
+    TLinkPathData link;
+    link.m_length = link.m_length2 = 100;
+    Open(route).m_pathLinks.push_back(link);
+    EXPECT_NE(route->GetDataProvider(), nullptr);
+}
+
 TEST_F(RouteSysTest, MapUpdatedDropsTheResultOnlyWhenTheWorldMapIsReplaced)
 {
     CRouteDataProvider::ProducerSeam() = [](const CRouteSys*) { return new RecordingProvider(true); };

@@ -365,7 +365,9 @@ TEST_F(MapDemoData, CountryDataNamesTheCountriesWithTheirLabelPoints)
 }
 
 // The style as the engine's style loader reads it: one layer of each kind the example draws, in
-// drawing order, with the paint the layers take at a street zoom (colours 0xAABBGGRR).
+// drawing order, with the paint the layers take at a street zoom (colours 0xAABBGGRR), and the
+// template of the main car route, which the layer factory keeps apart (value 67 = 1) for the
+// route to make its layer from by the type word.
 TEST_F(MapDemoData, TheStyleLoadsWithItsLayersAndTheirPaint)
 {
     pz::BuffBinFile file;
@@ -382,7 +384,8 @@ TEST_F(MapDemoData, TheStyleLoadsWithItsLayersAndTheirPaint)
         const char16_t* type;
         long typeId; // value 54: the area class or link draw type, -1 none
     } expected[] = {{u"", u"background", -1}, {u"map", u"polygon", 1}, {u"map", u"polyline", 2},
-                    {u"map", u"line", 6},     {u"map", u"street", 6},   {u"map", u"country", -1}};
+                    {u"map", u"line", 6},     {u"map", u"street", 6},   {u"map", u"country", -1},
+                    {u"", u"route_car_primary", -1}};
     ASSERT_EQ(layers->GetStyleContainers().size(), std::size(expected));
     size_t i = 0;
     for (const auto& entry : layers->GetStyleContainers()) {
@@ -429,6 +432,14 @@ TEST_F(MapDemoData, TheStyleLoadsWithItsLayersAndTheirPaint)
         EXPECT_EQ(text.m_textOutlineColor, 0xFFFFFFFFu) << k;
         EXPECT_GE(text.m_textSize, 10.0) << k;
     }
+    unsigned int custom = 0;
+    EXPECT_TRUE(layer(6)->GetUInt32Value(67, custom));
+    EXPECT_EQ(custom, 1u);
+    TLineProperties route;
+    EXPECT_TRUE(CLayerUtils::GetLineProperties(layer(6), route, 16));
+    EXPECT_EQ(route.m_color, 0xFFE05030u);
+    EXPECT_EQ(route.m_borderColor, 0xFF602010u);
+    EXPECT_GT(route.m_width, 0.0);
 }
 
 // The text renderer's font files: the range cache and the faces under their slot names load, and

@@ -658,7 +658,9 @@ int CRouteSys::Dump(qor::IDataBuffer& buffer) const
     return buffer.SetData(stream.GetBuffer(), int(stream.GetSize())) == 0 ? 0 : -14;
 }
 
-const CRoutingEngine* CRouteSys::GetRoutingEngine() const { return nullptr; }
+// The live route is its own calculation: the presentation, turn arrows and centring read its path
+// links and segments from here.
+const CRoutingEngine* CRouteSys::GetRoutingEngine() const { return this; }
 
 const CRouteDescription* CRouteSys::GetDescription() const
 {
