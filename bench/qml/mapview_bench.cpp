@@ -354,7 +354,7 @@ void OursPanZoom(benchmark::State& state, const Script* script)
         [item, script](int f) {
             const CameraStep c = script->At(f);
             QString ignored;
-            mapdemo::CentreOn(*item, {QString(), c.lat, c.lon, c.zoom}, ignored);
+            mapdemo::CentreOn(*item, {QString(), c.lat, c.lon, c.zoom, {}}, ignored);
         },
         [&] { rendered = complete = 0; });
     if (state.error_occurred())
