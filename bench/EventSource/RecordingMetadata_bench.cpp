@@ -4,6 +4,10 @@
 // blobs, the user data offsets, kinds and decoded scalar keys) beside a std::map/std::vector
 // record of the same content. The lookup scans linearly, so its ratio is reported, not held to a
 // target; the copy is held to at most 1.5 of the peer.
+// Measured at the head, medians of 3 runs of 3 repetitions (load average about 2): the copy
+// 10.0 us against 9.15 us, 1.10 (runs 1.07 to 1.13), where it was 18.2 us against 9.31 us, 1.96,
+// while each small block of its maps came from the C heap with two counter updates; the lookup
+// 6.40 ms against 0.238 ms per 4096 queries (1.56 us against 58 ns a query), 27.
 #include <EventSource/DataStorage/Metadata.h>
 
 #include "support/BenchMain.h"

@@ -2,6 +2,7 @@
 // rules, the sensor offset index, position presence, the kinds with their descriptions and deep
 // copies.
 #include <EventSource/DataStorage/Metadata.h>
+#include <Platform/Alloc/BlockHeap.h>
 
 #include <support/PlatformFixture.h>
 #include <support/VtableSlot.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace {
@@ -260,9 +262,29 @@ TEST_F(MetadataTest, KindsKeepDuplicatesAndTheFirstDescriptionInUtf8)
     EXPECT_STREQ(m.GetDataTypeDescription(esm::datatypes::DT_CameraFrame).GetPtr(), "");
 }
 
-// Every field set to a value that differs from the defaults.
-void Fill(TMetadata& m)
+// Enough user metadata blobs that a copy takes its small blocks from a block heap.
+constexpr int kManyBlobs = 120;
+constexpr int kBlobBytes = 256;
+
+pz::StringA BlobKey(int b)
 {
+    return pz::StringA(("blob_" + std::to_string(1000 + b)).c_str());
+}
+
+unsigned char BlobByte(int b, int i)
+{
+    return static_cast<unsigned char>(b * 31 + i);
+}
+
+// Every field set to a value that differs from the defaults, and blobs more user metadata entries.
+void Fill(TMetadata& m, int blobs = 0)
+{
+    for (int b = 0; b < blobs; ++b) {
+        unsigned char bytes[kBlobBytes];
+        for (int i = 0; i < kBlobBytes; ++i)
+            bytes[i] = BlobByte(b, i);
+        m.m_userMetadata[BlobKey(b)].Write(bytes, kBlobBytes);
+    }
     m.m_storageType = EStorageType::Gpx;
     m.m_startTimestamp = 1000;
     m.m_endTimestamp = 91000;
@@ -294,7 +316,7 @@ void Fill(TMetadata& m)
     m.m_metadataMap[pz::StringA("STORAGE")] = pz::Variant(5);
 }
 
-void ExpectFilled(const TMetadata& m)
+void ExpectFilled(const TMetadata& m, int blobs = 0)
 {
     EXPECT_EQ(m.GetStorageType(), EStorageType::Gpx);
     EXPECT_EQ(m.m_startTimestamp, 1000);
@@ -318,11 +340,19 @@ void ExpectFilled(const TMetadata& m)
     EXPECT_STREQ(m.GetDataSourceDescription().GetPtr(), "Log DS");
     EXPECT_STREQ(m.GetDeviceModel().GetPtr(), "Phone 7");
     EXPECT_EQ(m.GetLogVersion(), 1.4f);
-    ASSERT_EQ(m.m_userMetadata.size(), 1u);
-    const pz::BinMem& blob = m.m_userMetadata.begin()->second;
-    EXPECT_STREQ(m.m_userMetadata.begin()->first.GetPtr(), "driver");
-    ASSERT_EQ(blob.GetSize(), 4);
-    EXPECT_EQ(std::memcmp(blob.GetBuffer(), "anna", 4), 0);
+    ASSERT_EQ(m.m_userMetadata.size(), 1u + blobs);
+    const auto driver = m.m_userMetadata.find(pz::StringA("driver"));
+    ASSERT_NE(driver, m.m_userMetadata.end());
+    ASSERT_EQ(driver->second.GetSize(), 4);
+    EXPECT_EQ(std::memcmp(driver->second.GetBuffer(), "anna", 4), 0);
+    for (int b = 0; b < blobs; ++b) {
+        const auto entry = m.m_userMetadata.find(BlobKey(b));
+        ASSERT_NE(entry, m.m_userMetadata.end()) << b;
+        ASSERT_EQ(entry->second.GetSize(), kBlobBytes) << b;
+        for (int i = 0; i < kBlobBytes; ++i) {
+            ASSERT_EQ(entry->second.GetBuffer()[i], BlobByte(b, i)) << b << " " << i;
+        }
+    }
     EXPECT_EQ(m.GetLogSize(), 123456789012ull);
     EXPECT_STREQ(m.GetDataTypeDescription(esm::datatypes::DT_Position).GetPtr(), "GNSS");
     EXPECT_EQ(m.GetSensorOffset(99999), 4096u);
@@ -335,34 +365,69 @@ void ExpectFilled(const TMetadata& m)
     EXPECT_EQ(m.GetMetadataMap()->begin()->second.get<int>(), 5);
 }
 
+// With few blobs the copy's blocks come from the C heap; with many, from a block heap, whose
+// blocks the copy holds until it goes, and no longer.
 TEST_F(MetadataTest, AssignmentCopiesEveryFieldDeeply)
 {
-    TMetadata source;
-    Fill(source);
-    TMetadata copy;
-    copy.m_route.push_back(TCoord(1.0, 2.0)); // replaced, not appended to
-    copy.m_userMetadata[pz::StringA("old")].Write("x", 1);
-    copy = source;
-    ExpectFilled(copy);
+    for (int blobs : {0, kManyBlobs}) {
+        SCOPED_TRACE(blobs);
+        const uint64 blocksBefore = pz::BlockHeap::GetLiveBlockCount();
+        {
+            TMetadata source;
+            Fill(source, blobs);
+            TMetadata copy;
+            copy.m_route.push_back(TCoord(1.0, 2.0)); // replaced, not appended to
+            copy.m_userMetadata[pz::StringA("old")].Write("x", 1);
+            copy = source;
+            ExpectFilled(copy, blobs);
+            EXPECT_EQ(pz::BlockHeap::GetLiveBlockCount() > blocksBefore, blobs > 0);
 
-    // Changes of the copy stay in the copy.
-    copy.m_route[0].first = -1.0;
-    copy.m_route.push_back(TCoord(0.5, 0.5));
-    copy.m_soundMarks[0].m_offset = 1;
-    copy.m_userMetadata.begin()->second.Write("!", 1);
-    copy.m_userMetadata[pz::StringA("other")].Write("y", 1);
-    copy.m_dataTypes[0].second = u"changed";
-    copy.m_sensorOffsets[1].second = 1;
-    copy.m_userDataOffsets[0] = 1;
-    copy.m_metadataMap[pz::StringA("STORAGE")] = pz::Variant(1);
-    copy.m_metadataMap[pz::StringA("UPLOADED")] = pz::Variant(true);
-    copy.m_deviceModel += "x";
-    copy.m_logSize = 1;
-    copy.m_logVersion = 2.0f;
-    ExpectFilled(source);
+            // Changes of the copy stay in the copy; a copied blob grows out of its block.
+            copy.m_route[0].first = -1.0;
+            copy.m_route.push_back(TCoord(0.5, 0.5));
+            copy.m_soundMarks[0].m_offset = 1;
+            pz::BinMem& first = copy.m_userMetadata.begin()->second;
+            const long firstSize = first.GetSize();
+            first.SeekEnd();
+            first.Write("!", 1);
+            ASSERT_EQ(first.GetSize(), firstSize + 1);
+            EXPECT_EQ(first.GetBuffer()[firstSize], '!');
+            copy.m_userMetadata[pz::StringA("other")].Write("y", 1);
+            copy.m_userMetadata.erase(pz::StringA("driver"));
+            copy.m_dataTypes[0].second = u"changed";
+            copy.m_sensorOffsets[1].second = 1;
+            copy.m_userDataOffsets[0] = 1;
+            copy.m_metadataMap[pz::StringA("STORAGE")] = pz::Variant(1);
+            copy.m_metadataMap[pz::StringA("UPLOADED")] = pz::Variant(true);
+            copy.m_deviceModel += "x";
+            copy.m_logSize = 1;
+            copy.m_logVersion = 2.0f;
+            ExpectFilled(source, blobs);
 
-    const TMetadata constructed(source);
-    ExpectFilled(constructed);
+            const TMetadata constructed(source);
+            ExpectFilled(constructed, blobs);
+            // The copies outlive their source.
+            TMetadata kept(source);
+            source = TMetadata();
+            ExpectFilled(kept, blobs);
+        }
+        EXPECT_EQ(pz::BlockHeap::GetLiveBlockCount(), blocksBefore);
+    }
+}
+
+// A map's own assignment copies nothing into a map that a move left without its header.
+TEST_F(MetadataTest, AssignmentFillsATargetMovedFrom)
+{
+    for (int blobs : {0, kManyBlobs}) {
+        SCOPED_TRACE(blobs);
+        TMetadata source;
+        Fill(source, blobs);
+        const TMetadata taken(std::move(source));
+        source = taken;
+        ExpectFilled(source, blobs);
+        source.m_metadataMap[pz::StringA("LATER")] = pz::Variant(2);
+        EXPECT_EQ(source.GetMetadataMap()->size(), 2u);
+    }
 }
 
 TEST_F(MetadataTest, MovingTakesEveryFieldAndTheSourceTakesANewValue)

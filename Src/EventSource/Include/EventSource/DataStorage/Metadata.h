@@ -18,9 +18,10 @@ public:
     using TSensorOffset = pz::pair<int64, uint64>;
 
     TMetadata();
-    TMetadata(const TMetadata&) = default;
-    // Copies every field; maps and vectors deeply.
-    TMetadata& operator=(const TMetadata&) = default;
+    TMetadata(const TMetadata& other);
+    // Copies every field; maps and vectors deeply, into a target moved from too. A copy whose
+    // maps make many small blocks takes them from a block heap (see Metadata.cpp).
+    TMetadata& operator=(const TMetadata& other);
     // Takes the vectors and maps over; the source may then only be destroyed or assigned to.
     TMetadata(TMetadata&&) = default;
     TMetadata& operator=(TMetadata&&) = default;
