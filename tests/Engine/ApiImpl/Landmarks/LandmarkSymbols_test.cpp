@@ -52,10 +52,9 @@ protected:
             names.push_back(pz::StringA(pz::StringW(s->GetText())).GetString());
         return names;
     }
-    int Add(CLandmarkStore& store, const char* name, double lat, double lon, int ownId = -1)
+    int Add(CLandmarkStore& store, const char* name, double lat, double lon)
     {
         CLandmark l = Landmark(name, lat, lon);
-        l.m_nLandmarkId = ownId;
         EXPECT_EQ(store.AddLandmark(l, -1), 0);
         return l.GetLandmarkId();
     }
@@ -123,9 +122,10 @@ TEST_F(LandmarkSymbols, SymbolsComeFromTheEntriesInOrderAndSurviveRefreshes)
     // A refresh keeps the objects of the landmarks that stay, removes the gone one, appends the new.
     const auto kept0 = tile->m_Symbols[0];
     const auto kept2 = tile->m_Symbols[2];
+    // Added before the removal: ids come from the clock's ticks, so one added a tick after it could
+    // take the removed id, and its symbol would rightly stay in that place.
+    Add(*store, "d", 40.53, 20.53);
     ASSERT_EQ(store->RemoveLandmark(tile->m_Symbols[1]->m_nLandmarkId), 0);
-    // Its own id: ids come from the clock's ticks, so one added a tick later may take the removed id.
-    Add(*store, "d", 40.53, 20.53, c + 1000);
     Reprocessed(provider, tile);
     ASSERT_EQ(Names(*tile), (std::vector<std::string>{"a", "c", "d"}));
     EXPECT_EQ(tile->m_Symbols[0], kept0);
