@@ -72,7 +72,7 @@ bool CAddressInfo::SaveTo(pz::Stream& stream) const
     static const unsigned char kEmptyFields[qor::AF_FieldCount] = {};
     for (int i = 0; i < qor::AF_FieldCount;) {
         int run = 0;
-        while (i + run < qor::AF_FieldCount && m_fields[i + run].GetLength() == 0)
+        while (i + run < qor::AF_FieldCount && m_fields[i + run].IsEmpty())
             ++run;
         if (run > 0) {
             if (stream.Write(kEmptyFields, static_cast<unsigned long>(run)) != static_cast<unsigned long>(run))

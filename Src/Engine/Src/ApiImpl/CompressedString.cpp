@@ -38,7 +38,15 @@ bool WriteCompressedString(pz::Stream& stream, const char16_t* units, int length
             return false;
         bytes = heapBytes.data();
     }
-    const int n = pz::utf16_to_utf8(units, length, bytes, int(room), false);
+    // An ASCII run narrows unit by unit; the converter takes over at the first other unit (a
+    // pair starts there, so none is split).
+    int n = 0;
+    while (n < length && units[n] != 0 && units[n] < 0x80) {
+        bytes[n] = static_cast<char>(units[n]);
+        ++n;
+    }
+    if (n < length && units[n] != 0)
+        n += pz::utf16_to_utf8(units + n, length - n, bytes + n, int(room) - n, false);
     return WriteTaggedInt(stream, n) && stream.Write(bytes, static_cast<unsigned long>(n)) == static_cast<unsigned long>(n);
 }
 
