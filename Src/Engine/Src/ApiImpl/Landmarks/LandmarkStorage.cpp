@@ -70,24 +70,22 @@ void ToUtf8(const char16_t* text, pz::StringA& out)
         out.Empty();
 }
 
-// The same for a text whose length is known. ASCII, what most names and descriptions are,
-// narrows unit by unit without the converter's per-character encoding.
+// The same for an engine text. ASCII, what most names and descriptions are, narrows unit by
+// unit without the converter's per-character encoding (and without measuring the text first).
 void ToUtf8(const qorImpl::CString& text, pz::StringA& out)
 {
     constexpr int kAsciiRoom = 256;
     const char16_t* units = text.GetData();
-    const int length = text.GetLength();
-    if (units && length >= 0 && length <= kAsciiRoom) {
+    if (units) {
         char ascii[kAsciiRoom];
         int n = 0;
-        while (n < length && units[n] != 0 && units[n] < 0x80) {
+        while (n < kAsciiRoom && units[n] != 0 && units[n] < 0x80) {
             ascii[n] = static_cast<char>(units[n]);
             ++n;
         }
-        if (n == length || units[n] == 0) {
-            if (n == 0)
-                out.Empty();
-            else if (!out.SetString(ascii, static_cast<uint32>(n)))
+        // Within the text's units: those before were all non-zero.
+        if (units[n] == 0) {
+            if (n == 0 || !out.SetString(ascii, static_cast<uint32>(n)))
                 out.Empty();
             return;
         }
