@@ -11,6 +11,15 @@
 //     landmark (the storage's part); the peer steps the prepared SELECT and copies the texts and
 //     the blob into one reused record.
 // The counter per_landmark is each run's time over the 10^5 landmarks.
+//
+// Figures (median of 5 repetitions [min-max], per landmark, optimised build on the shared
+// 15-core machine): autocommit 60.9 us beside 63.0 us, 0.97 [0.66-1.13]; bulk 2.17 us beside
+// 1.56 us, 1.39 [1.18-1.54] (1.63-1.77 before empty texts and address fields went out as their
+// zero bytes at once and ASCII texts were narrowed without the converter); read 17.7 us beside
+// 16.8 us, 1.06 [1.02-1.13]. What is left of the bulk add beyond SQLite's own step (about 57 %
+// of it) is the landmark read and encoded: the body about 14 % (half of it the first touch of
+// the nineteen address texts of each landmark, which are cold in memory here), names and
+// descriptions to UTF-8 4 %, the two icon look-ups 3 %, the binding 9 % (as the peer's).
 #include "../../../Src/Engine/Src/ApiImpl/Landmarks/LandmarkStorage.h"
 
 #include "support/BenchMain.h"

@@ -269,6 +269,10 @@ TEST_F(AddressInfo, SaveStopsAtTheFirstRefusedWrite)
     EXPECT_FALSE(a.SaveTo(mem));
     EXPECT_EQ(mem.Refused(), 1u);
     EXPECT_EQ(Hex(mem), "08 78 30 08");
+    // Empty fields fail the same way.
+    qortest::RefusingWrites none(0);
+    EXPECT_FALSE(CAddressInfo().SaveTo(none));
+    EXPECT_EQ(none.Refused(), 1u);
 }
 
 TEST_F(AddressInfo, TextSetters)

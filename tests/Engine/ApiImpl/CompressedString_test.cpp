@@ -59,6 +59,10 @@ TEST_F(CompressedString, TextBytesAndBack)
         {u"\u00E9", "08 C3 A9", 3},
         // A surrogate pair is one four-byte sequence.
         {u"\U0001F600", "10 F0 9F 98 80", 5},
+        // ASCII before, between and after other characters.
+        {u"ab\u00E9", "10 61 62 C3 A9", 5},
+        {u"a\U0001F600b", "18 61 F0 9F 98 80 62", 7},
+        {u"\u00E9a", "0C C3 A9 61", 4},
         {a63, "FC 61", 64},
         {a64, "01 01 61", 66},
     };

@@ -2,6 +2,7 @@
 
 #include <Engine/ApiImpl/CompressedString.h>
 #include <Engine/ApiImpl/LandmarkFormat.h>
+#include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/StrOps.h>
 
 namespace qorImpl {
@@ -66,9 +67,21 @@ bool CAddressInfo::LoadFrom(pz::Stream& stream)
 
 bool CAddressInfo::SaveTo(pz::Stream& stream) const
 {
-    for (int i = 0; i < qor::AF_FieldCount; ++i)
-        if (!WriteCompressedString(stream, m_fields[i]))
+    // An empty field is one zero byte: most addresses are mostly empty, so a run of them goes
+    // in one write.
+    static const unsigned char kEmptyFields[qor::AF_FieldCount] = {};
+    for (int i = 0; i < qor::AF_FieldCount;) {
+        int run = 0;
+        while (i + run < qor::AF_FieldCount && m_fields[i + run].IsEmpty())
+            ++run;
+        if (run > 0) {
+            if (stream.Write(kEmptyFields, static_cast<unsigned long>(run)) != static_cast<unsigned long>(run))
+                return false;
+            i += run;
+        } else if (!WriteCompressedString(stream, m_fields[i++])) {
             return false;
+        }
+    }
     return true;
 }
 

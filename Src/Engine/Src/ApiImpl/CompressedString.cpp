@@ -18,12 +18,13 @@ bool WriteTaggedInt(pz::Stream& stream, int value) { return pz::WriteVar32(strea
 
 bool ReadTaggedInt(pz::Stream& stream, int& value) { return pz::ReadVar32(stream, value, false); }
 
-bool WriteCompressedString(pz::Stream& stream, const CString& text)
+bool WriteCompressedString(pz::Stream& stream, const char16_t* units, int length)
 {
-    const char16_t* units = text.GetData();
-    if (*units == 0)
-        return WriteTaggedInt(stream, 0);
-    const int length = text.GetLength();
+    // The empty text is the tagged integer 0, one zero byte.
+    if (!units || length <= 0 || *units == 0) {
+        static const unsigned char kEmpty = 0;
+        return stream.Write(&kEmpty, 1) == 1;
+    }
     // Three bytes per unit at most (a pair's four bytes come from two units), and the terminator.
     const uint64 room = 3ull * uint64(length) + 1;
     if (room > 0x7FFFFFFF)
@@ -37,8 +38,21 @@ bool WriteCompressedString(pz::Stream& stream, const CString& text)
             return false;
         bytes = heapBytes.data();
     }
-    const int n = pz::utf16_to_utf8(units, length, bytes, int(room), false);
+    // An ASCII run narrows unit by unit; the converter takes over at the first other unit (a
+    // pair starts there, so none is split).
+    int n = 0;
+    while (n < length && units[n] != 0 && units[n] < 0x80) {
+        bytes[n] = static_cast<char>(units[n]);
+        ++n;
+    }
+    if (n < length && units[n] != 0)
+        n += pz::utf16_to_utf8(units + n, length - n, bytes + n, int(room) - n, false);
     return WriteTaggedInt(stream, n) && stream.Write(bytes, static_cast<unsigned long>(n)) == static_cast<unsigned long>(n);
+}
+
+bool WriteCompressedString(pz::Stream& stream, const CString& text)
+{
+    return WriteCompressedString(stream, text.GetData(), text.GetLength());
 }
 
 bool ReadCompressedString(pz::Stream& stream, CString& text)

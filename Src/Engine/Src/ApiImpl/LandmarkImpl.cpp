@@ -478,10 +478,9 @@ bool CLandmark::WriteBody(pz::Stream& stream) const
     if (!pz::WriteVarInt_Unsigned(stream, static_cast<uint32>(count)))
         return false;
     for (int i = 0; i < count; ++i) {
+        // Any string, the SDK's or not, travels as its text.
         const qor::IString* item = m_ExtraInfo.GetItem(i);
-        const CString* own = dynamic_cast<const CString*>(item);
-        // A string the SDK did not make travels as a copy of its text.
-        if (!WriteCompressedString(stream, own ? *own : item ? CString(item->GetData(), item->GetLength()) : CString()))
+        if (!WriteCompressedString(stream, item ? item->GetData() : nullptr, item ? item->GetLength() : 0))
             return false;
     }
     return true;

@@ -183,6 +183,31 @@ TEST_F(LandmarkStorageTest, AnInsertCountsStampsTellsTheCategorysSessionsAndFill
     EXPECT_TRUE(s.FindCachedTile(Tile(5, l) + 1)->m_Landmarks.empty());
 }
 
+TEST_F(LandmarkStorageTest, NamesAndDescriptionsAreStoredAsTheirUtf8)
+{
+    CLandmarkStorage& s = NewStore();
+    const std::string room(256, 'y'), beyond(300, 'x');
+    const struct {
+        std::string name, desc;
+    } cases[] = {
+        {"plain", ""},
+        {"Caf\xC3\xA9 Zo\xC3\xAB", "\xC3\xA9t\xC3\xA9"},
+        {"a\xF0\x9F\x98\x80" "b", "tab\tand\nline"},
+        {room, beyond},
+        {beyond + "\xC3\xA9", room + "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 12));
+        CLandmark l = Landmark(c.name.c_str(), 48.0, 11.0);
+        l.SetDescription(qorImpl::CString(c.desc.c_str(), -1));
+        ASSERT_EQ(s.AddLandmark(l, -1), 0);
+        const std::string id = std::to_string(l.m_nLandmarkId);
+        EXPECT_EQ(Value("SELECT name FROM LMK WHERE id = " + id), c.name);
+        EXPECT_EQ(Value("SELECT desc FROM LMK WHERE id = " + id), c.desc);
+        EXPECT_EQ(Value("SELECT typeof(desc) FROM LMK WHERE id = " + id), "text");
+    }
+}
+
 TEST_F(LandmarkStorageTest, IconsAreStoredByTheirIdOr6008AndABodyThatCannotBeWrittenStoresNothing)
 {
     CLandmarkStorage& s = NewStore();

@@ -16,6 +16,8 @@ namespace qorImpl {
 
 // False when a byte is not taken, or the text has 2^30 UTF-8 bytes or more (nothing written).
 bool WriteCompressedString(pz::Stream& stream, const CString& text);
+// The same for length units of any text (null or a zero first unit is the empty text).
+bool WriteCompressedString(pz::Stream& stream, const char16_t* units, int length);
 // False when the count or any of its bytes is missing, or there is no memory for them: the text
 // then stays as it was. A count of 0 empties the text.
 bool ReadCompressedString(pz::Stream& stream, CString& text);

@@ -266,6 +266,8 @@ int CLandmarkStorage::GetBrowseSessionLmkCount(unsigned int session)
 
 void CLandmarkStorage::MarkDirtyBrowseSessions(int categoryId)
 {
+    if (m_Sessions.empty())
+        return;
     // Over a copy, in ascending number: a callback may unregister sessions.
     const TSessions sessions = m_Sessions;
     for (const auto& entry : sessions) {
@@ -280,6 +282,8 @@ void CLandmarkStorage::MarkDirtyBrowseSessions(int categoryId)
 
 void CLandmarkStorage::MarkDirtyBrowseSessions()
 {
+    if (m_Sessions.empty())
+        return;
     const TSessions sessions = m_Sessions;
     for (const auto& entry : sessions) {
         CBrowseSession& session = *entry.second;

@@ -70,6 +70,29 @@ void ToUtf8(const char16_t* text, pz::StringA& out)
         out.Empty();
 }
 
+// The same for an engine text. ASCII, what most names and descriptions are, narrows unit by
+// unit without the converter's per-character encoding (and without measuring the text first).
+void ToUtf8(const qorImpl::CString& text, pz::StringA& out)
+{
+    constexpr int kAsciiRoom = 256;
+    const char16_t* units = text.GetData();
+    if (units) {
+        char ascii[kAsciiRoom];
+        int n = 0;
+        while (n < kAsciiRoom && units[n] != 0 && units[n] < 0x80) {
+            ascii[n] = static_cast<char>(units[n]);
+            ++n;
+        }
+        // Within the text's units: those before were all non-zero.
+        if (units[n] == 0) {
+            if (n == 0 || !out.SetString(ascii, static_cast<uint32>(n)))
+                out.Empty();
+            return;
+        }
+    }
+    ToUtf8(units, out);
+}
+
 // A bound text that is never NULL.
 const char* Text(const pz::StringA& s)
 {
@@ -591,8 +614,8 @@ bool CLandmarkStorage::PrepareWrite(const qorImpl::CLandmark& landmark, TWriteVa
     values.m_Position = landmark.GetPosition();
     values.m_nTile = static_cast<int32>(
         qttools::CQTOps::m_QTDefs.GetTileId(values.m_Position, static_cast<int>(m_Header.m_nStorageTileLevel)));
-    ToUtf8(landmark.GetName().GetData(), m_pRecord->m_NameText);
-    ToUtf8(landmark.GetDescription().GetData(), m_pRecord->m_DescText);
+    ToUtf8(landmark.GetName(), m_pRecord->m_NameText);
+    ToUtf8(landmark.GetDescription(), m_pRecord->m_DescText);
     icon::Service* service = icon::Service::m_Self;
     const uint32 iconId = service ? service->GetDeducibleIconId(landmark.GetIcon()) : icon::kNoIconUid;
     values.m_nIcon = iconId == icon::kNoIconUid ? kDefaultIconId : static_cast<int32>(iconId);
