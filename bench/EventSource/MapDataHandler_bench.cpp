@@ -23,6 +23,15 @@
 // per walk). Before, the walk decoded every link and routing record of the tiles that meet the
 // square and each list measured every connected shape again: 51.6 us at 100 m (ratio 8.5) and
 // 217 us at 500 m (ratio 6.1) in the same run, the walk alone 41.0 and 97.0 us.
+//
+// A later run (load 7, medians of 5, the older handler and this one in turn, twice): at 100 m ours
+// 25.7 us against 26.9 before (SQLite 7.5 us, ratio 3.4); at 500 m 166 us against 164 (SQLite
+// 43.7 us, ratio 3.8), after the connection ends of a walk are read ahead into one ordered list,
+// the nearer end is kept per node and the links cache is one ordered array. Where a 500 m walk's
+// instructions go (callgrind, warm walks): the toolbox's walk with the links it decodes and builds
+// 48 % (the visited links' drawable and routing records and their building 32 %), the shapes of
+// connected links outside the square read one by one 20 %, ordering the connections (courses,
+// angles, sort) 22 %, replacing the links cache (mostly releasing the last walk's links) 5 %.
 #include "support/BenchMain.h"
 
 #include <EventSource/MapMatching/MapDataHandler.h>

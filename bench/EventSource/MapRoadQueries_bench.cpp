@@ -15,6 +15,11 @@
 // SQLite 10.8 us, ratio 7.7; ramps 28.2 us; splits 9.1 us. The geocode's time is the walk over the
 // links within 200 m, each built whole with its connections ordered (the links cache of matching
 // is replaced by them): that walk alone is 49 us at 100 m in bench_map_data_handler.
+//
+// A later run (load 7, medians of 5, the older handler and this one in turn, twice): geocode ours
+// 51.5 us against 54.0 before, SQLite 15.0 us, ratio 3.4. Of the geocode's instructions 94 % are
+// the links within 200 m: the toolbox's walk with the links it decodes and builds 57 %, the
+// shapes of connected links outside the square 21 %, ordering the connections 10 %.
 #include "support/BenchMain.h"
 
 #include <EventSource/MapMatching/MapDataHandler.h>

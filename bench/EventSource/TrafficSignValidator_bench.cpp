@@ -18,6 +18,11 @@
 // target is still missed by building the links around the sign: each of them whole (shape,
 // connections ordered through the shapes of their neighbours, lanes), where the trees hold the
 // shapes in memory. The smoother: 19.1 ns a sample.
+//
+// A later run (load 7, medians of 5, the older handler and this one in turn, twice): the sign ours
+// 55.4 us against 59.2 before, GEOS 7.4 us, ratio 7.5; the read within 250 m 52.6 us against
+// 56.4. About four fifths of the read is the walk with the links it builds and ordering their
+// connections through the shapes of their neighbours (bench_map_data_handler's header).
 #include "support/BenchMain.h"
 
 #include <EventSource/MapMatching/MapDataHandler.h>

@@ -68,6 +68,30 @@ TEST_F(LinksCacheTest, ForgetsByAgeOfInsertionTwentyFiveAtATime)
     EXPECT_TRUE(cache.Order().empty());
 }
 
+TEST_F(LinksCacheTest, ManyTrimsKeepTheYoungestInOrderOfInsertion)
+{
+    // From the 251st addition on, every 25 additions forget the 25 oldest: the size runs 226..250.
+    for (const uint64 added : {300ull, 476ull, 1000ull, 1013ull}) {
+        LinksCache cache;
+        // Descending ids, so that age and id order disagree.
+        for (uint64 i = 0; i < added; ++i)
+            cache.AddLink(Made(10000 - i));
+        const uint64 kept = 226 + (added - 251) % 25;
+        const uint64 youngest = 10000 - (added - 1), oldest = youngest + kept - 1;
+        EXPECT_EQ(cache.Links().size(), kept) << added;
+        std::vector<uint64> expected;
+        for (uint64 id = oldest; id >= youngest; --id)
+            expected.push_back(id);
+        EXPECT_EQ(Std(cache.Order()), expected) << added;
+        EXPECT_TRUE(cache.GetLink(oldest)) << added;
+        EXPECT_TRUE(cache.GetLink(youngest)) << added;
+        EXPECT_FALSE(cache.GetLink(oldest + 1)) << added;
+        // A repeated id is no addition: the oldest stays.
+        cache.AddLink(Made(youngest));
+        EXPECT_TRUE(cache.GetLink(oldest)) << added;
+    }
+}
+
 TEST_F(LinksCacheTest, SetCacheCopiesAndOrdersIdsAscendingWithoutLimit)
 {
     LinksCache cache;

@@ -35,7 +35,13 @@ public:
     {
         if (!m_valid)
             return 0.0f;
-        const int end = node.DistanceTo(m_first) < node.DistanceTo(m_last) ? 0 : 1;
+        // The lists of the links meeting at one node all ask for the same end there.
+        if (!m_asked || node.m_lat != m_node.m_lat || node.m_lon != m_node.m_lon) {
+            m_node = node;
+            m_nodeEnd = node.DistanceTo(m_first) < node.DistanceTo(m_last) ? 0 : 1;
+            m_asked = true;
+        }
+        const int end = m_nodeEnd;
         if (!m_have[end]) {
             m_course[end] = end == 0 ? m_first.CourseTo(m_second) : m_last.CourseTo(m_beforeLast);
             m_have[end] = true;
@@ -48,6 +54,10 @@ private:
     TLatLon m_first, m_second, m_beforeLast, m_last;
     float m_course[2] = {0.0f, 0.0f};
     bool m_have[2] = {false, false};
+    // The node asked for last and the end nearer to it.
+    bool m_asked = false;
+    TLatLon m_node;
+    int m_nodeEnd = 0;
 };
 
 // Orders links, connected at node, by their angles; endsOf(id) gives a TConnectionEnds& of each

@@ -6,6 +6,8 @@
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/DBTools.h>
 
+#include <Platform/STL/stl_algo.h>
+
 #include "MapDataHandlerInternal.h"
 #include "WalkConnections.h"
 
@@ -45,11 +47,24 @@ pz::shared_ptr<TLink> MapDataHandler::EmptyLink() const
 
 // ---- LinksCache ----
 
+LinksCache::TEntry* LinksCache::Find(uint64 id)
+{
+    return pz::lower_bound(m_links.begin(), m_links.end(), id,
+                           [](const TEntry& e, uint64 key) { return e.first < key; });
+}
+
+void LinksCache::Forget(uint64 id)
+{
+    TEntry* at = Find(id);
+    if (at != m_links.end() && at->first == id)
+        m_links.erase(at);
+}
+
 pz::shared_ptr<TLink> LinksCache::GetLink(uint64 linkId)
 {
     pz::ThreadSyncLock lock(m_sync);
-    const auto it = m_links.find(linkId);
-    return it == m_links.end() ? pz::shared_ptr<TLink>() : it->second;
+    TEntry* at = Find(linkId);
+    return at != m_links.end() && at->first == linkId ? at->second : pz::shared_ptr<TLink>();
 }
 
 void LinksCache::AddLink(pz::shared_ptr<TLink> link)
@@ -58,14 +73,21 @@ void LinksCache::AddLink(pz::shared_ptr<TLink> link)
         return;
     pz::ThreadSyncLock lock(m_sync);
     const uint64 id = link->m_linkId;
-    if (m_links.find(id) == m_links.end()) {
-        m_links.insert(pz::make_pair(id, link));
-        m_order.push_back(id);
+    TEntry* at = Find(id);
+    if (at == m_links.end() || at->first != id) {
+        const size_t before = m_links.size();
+        m_links.insert(at, TEntry(id, std::move(link)));
+        // A refused heap leaves the link out of both.
+        if (m_links.size() != before)
+            m_order.push_back(id);
     }
-    if (m_links.size() > kMaxLinks && m_order.size() > kMaxOrder) {
-        for (int i = 0; i < kTrimCount && !m_order.empty(); ++i) {
-            m_links.erase(m_order.front());
-            m_order.pop_front();
+    if (m_links.size() > kMaxLinks && m_order.size() - m_orderHead > kMaxOrder) {
+        for (int i = 0; i < kTrimCount && m_orderHead < m_order.size(); ++i)
+            Forget(m_order[m_orderHead++]);
+        // The forgotten ids' room is taken back once it is the larger part.
+        if (m_orderHead * 2 > m_order.size()) {
+            m_order.erase(m_order.begin(), m_order.begin() + m_orderHead);
+            m_orderHead = 0;
         }
     }
 }
@@ -73,11 +95,16 @@ void LinksCache::AddLink(pz::shared_ptr<TLink> link)
 void LinksCache::SetCache(const TLinks& links)
 {
     pz::ThreadSyncLock lock(m_sync);
-    if (&links != &m_links)
-        m_links = links;
+    // Both keep their room, so a neighbourhood of the usual size allocates nothing here.
+    m_links.clear();
     m_order.clear();
-    for (const auto& entry : m_links)
+    m_orderHead = 0;
+    m_links.reserve(links.size());
+    m_order.reserve(links.size());
+    for (const auto& entry : links) {
+        m_links.push_back(TEntry(entry.first, entry.second));
         m_order.push_back(entry.first);
+    }
 }
 
 void LinksCache::Reset()
@@ -85,20 +112,24 @@ void LinksCache::Reset()
     pz::ThreadSyncLock lock(m_sync);
     m_links.clear();
     m_order.clear();
+    m_orderHead = 0;
 }
 
 LinksCache::TLinks LinksCache::Links()
 {
     pz::ThreadSyncLock lock(m_sync);
-    return m_links;
+    TLinks links;
+    for (const TEntry& entry : m_links)
+        links.insert(links.end(), TLinks::value_type(entry.first, entry.second));
+    return links;
 }
 
 pz::vector<uint64> LinksCache::Order()
 {
     pz::ThreadSyncLock lock(m_sync);
     pz::vector<uint64> order;
-    for (uint64 id : m_order)
-        order.push_back(id);
+    for (size_t i = m_orderHead; i < m_order.size(); ++i)
+        order.push_back(m_order[i]);
     return order;
 }
 

@@ -58,8 +58,18 @@ public:
     pz::vector<uint64> Order();
 
 private:
-    TLinks m_links;
-    pz::list<uint64> m_order;
+    using TEntry = pz::pair<uint64, pz::shared_ptr<TLink>>;
+
+    // The entry of id or where it would go.
+    TEntry* Find(uint64 id);
+    void Forget(uint64 id);
+
+    // The links ascending by id: a whole neighbourhood replaces them in one pass, without a node
+    // per link.
+    pz::vector<TEntry> m_links;
+    // Ids by age of insertion, the oldest at m_orderHead.
+    pz::vector<uint64> m_order;
+    size_t m_orderHead = 0;
     pz::ThreadSync m_sync;
 };
 
