@@ -105,6 +105,46 @@ void CompositeEventSource::MergeInputs(PBatch& batch)
     }
 }
 
+namespace {
+
+// Batches up to this size are ordered in place, each record's time read once.
+constexpr std::size_t kSortedInPlace = 32;
+
+bool EarlierRecord(const pz::shared_ptr<IData>& a, const pz::shared_ptr<IData>& b)
+{
+    return a->GetAcquisitionTimestamp() < b->GetAcquisitionTimestamp();
+}
+
+// Ascending acquisition time, records of one time in the order they were merged.
+void SortByAcquisitionTime(CompositeEventSource::PBatch& batch)
+{
+    const std::size_t count = batch.size();
+    if (count > kSortedInPlace) {
+        std::stable_sort(batch.begin(), batch.end(), &EarlierRecord);
+        return;
+    }
+    // A tick's batch is small and mostly in order already: an insertion sort, which moves
+    // nothing and allocates nothing then, where a merge sort would take a buffer.
+    int64 times[kSortedInPlace];
+    for (std::size_t i = 0; i < count; ++i)
+        times[i] = batch[i]->GetAcquisitionTimestamp();
+    for (std::size_t i = 1; i < count; ++i) {
+        if (times[i - 1] <= times[i])
+            continue;
+        const int64 time = times[i];
+        pz::shared_ptr<IData> record(std::move(batch[i]));
+        std::size_t at = i;
+        for (; at > 0 && times[at - 1] > time; --at) {
+            times[at] = times[at - 1];
+            batch[at] = std::move(batch[at - 1]);
+        }
+        times[at] = time;
+        batch[at] = std::move(record);
+    }
+}
+
+} // namespace
+
 void CompositeEventSource::UpdateState()
 {
     {
@@ -112,7 +152,7 @@ void CompositeEventSource::UpdateState()
         if (m_transformationPending)
             return;
     }
-    pz::shared_ptr<datasource::IDataSource> source = GetDataSource();
+    const pz::shared_ptr<datasource::IDataSource>& source = m_metadata.InputDataSource();
     if (!source || source->GetState() != datasource::Playing)
         return;
     pz::Time clock;
@@ -122,14 +162,12 @@ void CompositeEventSource::UpdateState()
         return;
 
     pz::ThreadSyncLock lock(m_dataLock);
-    PBatch batch;
+    // The block of the last batch, if no nested tick has it.
+    PBatch batch(std::move(m_spareBatch));
     MergeInputs(batch);
     if (!batch.empty()) {
         SetPending(true);
-        // Stable: records of one time keep the order they were merged in.
-        std::stable_sort(batch.begin(), batch.end(), [](const pz::shared_ptr<IData>& a, const pz::shared_ptr<IData>& b) {
-            return a->GetAcquisitionTimestamp() < b->GetAcquisitionTimestamp();
-        });
+        SortByAcquisitionTime(batch);
         if (m_synchronous) {
             TransformationCallBack(ApplyTransformation(batch));
         } else {
@@ -150,6 +188,9 @@ void CompositeEventSource::UpdateState()
         }
     }
     m_lastUpdateTime = now;
+    // The records go now, as a batch of the tick's own would; the block stays for the next tick.
+    batch.clear();
+    m_spareBatch = std::move(batch);
 }
 
 CompositeEventSource::PProducedDataTypes
@@ -185,8 +226,7 @@ CompositeEventSource::PKinds CompositeEventSource::ApplyTransformation(const PBa
 void CompositeEventSource::TransformationCallBack(PKinds kinds)
 {
     SetPending(false);
-    for (EDataType kind : kinds)
-        NotifyNewData(kind);
+    NotifyNewDataInOrder(kinds);
 }
 
 pz::StringA CompositeEventSource::ComputeDescription() const

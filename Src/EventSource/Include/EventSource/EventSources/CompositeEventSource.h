@@ -58,6 +58,9 @@ private:
     // The kinds of each input, taken at Init: an input's produced kinds are fixed once it is
     // initialised, and reading them through the metadata copies a list each tick.
     pz::vector<PKinds> m_inputKinds;
+    // The empty block of the last tick's batch, taken again by the next one: a tick with news
+    // then allocates nothing for its batch.
+    PBatch m_spareBatch;
 
     // Takes the new latest records of the inputs into their slots and the batch; m_dataLock held.
     void MergeInputs(PBatch& batch);
