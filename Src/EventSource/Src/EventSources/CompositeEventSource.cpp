@@ -64,22 +64,24 @@ void CompositeEventSource::SetPending(bool pending)
         m_transformationCondition.SignalAll();
 }
 
-void CompositeEventSource::MergeInput(IEventSource& input, EDataType kind, PBatch& batch)
+void CompositeEventSource::MergeInput(IEventSource& input, EDataType kind, PBatch& batch, PBatchTimes& times)
 {
     // A kind without a slot has no previous record to compare with.
     if (!IsSlotKind(kind))
         return;
     pz::shared_ptr<IData> record = input.GetData(kind, 0);
-    if (!record || record->GetAcquisitionTimestamp() < 0)
+    if (!record)
+        return;
+    const int64 time = record->GetAcquisitionTimestamp();
+    if (time < 0)
         return;
     const EDataType own = record->GetType();
     if (!IsSlotKind(own))
         return;
     const pz::shared_ptr<IData>& previous = m_latestData[kind];
     // Routes all carry time 0: a route is new when it is another object.
-    const bool isNew = kind == datatypes::DT_RouteObject
-                           ? record.get() != previous.get()
-                           : !previous || previous->GetAcquisitionTimestamp() != record->GetAcquisitionTimestamp();
+    const bool isNew = kind == datatypes::DT_RouteObject ? record.get() != previous.get()
+                                                         : !previous || previous->GetAcquisitionTimestamp() != time;
     if (!isNew)
         return;
     // One block for a tick's batch, and none for a tick without news.
@@ -87,9 +89,11 @@ void CompositeEventSource::MergeInput(IEventSource& input, EDataType kind, PBatc
         batch.reserve(kKindSlots);
     m_latestData[own] = record;
     batch.push_back(std::move(record));
+    if (times.count < PBatchTimes::kCapacity)
+        times.time[times.count++] = time;
 }
 
-void CompositeEventSource::MergeInputs(PBatch& batch)
+void CompositeEventSource::MergeInputs(PBatch& batch, PBatchTimes& times)
 {
     // Kinds taken at Init; a composite ticked without Init reads them live.
     const bool known = m_inputKinds.size() == m_inputs.size();
@@ -97,53 +101,48 @@ void CompositeEventSource::MergeInputs(PBatch& batch)
         IEventSource& input = *m_inputs[i];
         if (known) {
             for (EDataType kind : m_inputKinds[i])
-                MergeInput(input, kind, batch);
+                MergeInput(input, kind, batch, times);
         } else {
             for (EDataType kind : input.GetMetadata()->GetOutputDataTypes())
-                MergeInput(input, kind, batch);
+                MergeInput(input, kind, batch, times);
         }
     }
 }
 
 namespace {
 
-// Batches up to this size are ordered in place, each record's time read once.
-constexpr std::size_t kSortedInPlace = 32;
-
 bool EarlierRecord(const pz::shared_ptr<IData>& a, const pz::shared_ptr<IData>& b)
 {
     return a->GetAcquisitionTimestamp() < b->GetAcquisitionTimestamp();
 }
 
-// Ascending acquisition time, records of one time in the order they were merged.
-void SortByAcquisitionTime(CompositeEventSource::PBatch& batch)
+} // namespace
+
+void CompositeEventSource::SortByAcquisitionTime(PBatch& batch, PBatchTimes& times)
 {
     const std::size_t count = batch.size();
-    if (count > kSortedInPlace) {
+    if (count > times.count) {
         std::stable_sort(batch.begin(), batch.end(), &EarlierRecord);
         return;
     }
-    // A tick's batch is small and mostly in order already: an insertion sort, which moves
-    // nothing and allocates nothing then, where a merge sort would take a buffer.
-    int64 times[kSortedInPlace];
-    for (std::size_t i = 0; i < count; ++i)
-        times[i] = batch[i]->GetAcquisitionTimestamp();
+    // A tick's batch is small and mostly in order already: an insertion sort over the times
+    // read at the merge, which moves nothing and allocates nothing then, where a merge sort
+    // would take a buffer. Stable: records of one time keep their merge order.
+    int64* const time = times.time;
     for (std::size_t i = 1; i < count; ++i) {
-        if (times[i - 1] <= times[i])
+        if (time[i - 1] <= time[i])
             continue;
-        const int64 time = times[i];
+        const int64 moving = time[i];
         pz::shared_ptr<IData> record(std::move(batch[i]));
         std::size_t at = i;
-        for (; at > 0 && times[at - 1] > time; --at) {
-            times[at] = times[at - 1];
+        for (; at > 0 && time[at - 1] > moving; --at) {
+            time[at] = time[at - 1];
             batch[at] = std::move(batch[at - 1]);
         }
-        times[at] = time;
+        time[at] = moving;
         batch[at] = std::move(record);
     }
 }
-
-} // namespace
 
 void CompositeEventSource::UpdateState()
 {
@@ -164,10 +163,12 @@ void CompositeEventSource::UpdateState()
     pz::ThreadSyncLock lock(m_dataLock);
     // The block of the last batch, if no nested tick has it.
     PBatch batch(std::move(m_spareBatch));
-    MergeInputs(batch);
+    PBatchTimes times;
+    MergeInputs(batch, times);
     if (!batch.empty()) {
         SetPending(true);
-        SortByAcquisitionTime(batch);
+        // Stable: records of one time keep the order they were merged in.
+        SortByAcquisitionTime(batch, times);
         if (m_synchronous) {
             TransformationCallBack(ApplyTransformation(batch));
         } else {

@@ -62,10 +62,19 @@ private:
     // then allocates nothing for its batch.
     PBatch m_spareBatch;
 
+    // The acquisition times of a batch's first records, in batch order, read once at the merge.
+    struct PBatchTimes {
+        static constexpr std::size_t kCapacity = 32;
+        int64 time[kCapacity];
+        std::size_t count = 0;
+    };
+
     // Takes the new latest records of the inputs into their slots and the batch; m_dataLock held.
-    void MergeInputs(PBatch& batch);
+    void MergeInputs(PBatch& batch, PBatchTimes& times);
     // Merges the new latest record of one listed kind of input.
-    void MergeInput(IEventSource& input, datatypes::EDataType kind, PBatch& batch);
+    void MergeInput(IEventSource& input, datatypes::EDataType kind, PBatch& batch, PBatchTimes& times);
+    // Ascending acquisition time, records of one time in their merge order.
+    static void SortByAcquisitionTime(PBatch& batch, PBatchTimes& times);
     void SetPending(bool pending);
 };
 
