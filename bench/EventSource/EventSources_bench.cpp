@@ -4,6 +4,19 @@
 //   acquisition time (the floor): ns per tick;
 // - a simple source's announcement of a reported record to 1, 10 and 100 weakly held listeners
 //   against a Boost.Signals2 signal whose slots track their objects weakly (track_foreign).
+//
+// Runs on a shared, loaded machine (load 5 to 8, medians of 5 repetitions): the tick over 9 new
+// records 771 to 801 ns against the floor's 192 to 195 ns, ratio 3.97 to 4.10 (before the tick
+// kept its listener references from one announcement to the next and ordered its batch in place:
+// 995 to 1011 ns, ratio 5.07 to 5.40); over 9 unchanged inputs 387 to 403 ns, ratio 2.01 to 2.06.
+// Where the new-records tick goes (perf): half of it, about 400 ns, is the 23 lock holds that the
+// tick takes (9 listener-lock holds, one per announcement, about 160 ns; the 9 inputs' data locks
+// inside their GetData, about 150 ns; the pending flag read and set twice, the composite's data
+// lock and the data source's state lock, about 90 ns), some 17 ns each, nearly all of it the
+// locked instructions of the recursive mutex; the records' reference counts (4 per record: the
+// input's copy, the slot's, the old record let go, the batch's) about 300 ns; the clock 28 ns.
+// The floor takes no lock and 2 counts per record. The announcements: 96 ns, 240 ns and 1.5 us
+// to 1, 10 and 100 listeners against 156 ns, 1.05 us and 10.2 us, ratios 0.62, 0.23 and 0.15.
 #include "support/BenchMain.h"
 
 #include <EventSource/EventSources/CompositeEventSource.h>

@@ -11,11 +11,13 @@
 #include <support/VtableSlot.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +58,9 @@ public:
             m_pendingDuringTransformation = m_transformationPending;
         }
         m_heldDataLock = m_dataLock.IsHeldByCaller();
+        m_batch.clear();
+        for (const pz::shared_ptr<IData>& record : batch)
+            m_batch.push_back(std::to_string(record->GetType()) + "@" + std::to_string(record->GetAcquisitionTimestamp()));
         // Once: taken out before it runs.
         if (std::function<void()> during = std::move(m_duringTransformation)) {
             m_duringTransformation = nullptr;
@@ -86,6 +91,8 @@ public:
     PKinds m_seenInputKinds;
     bool m_pendingDuringTransformation = false;
     bool m_heldDataLock = false;
+    // The last batch handed to the transformation, as "kind@time".
+    std::vector<std::string> m_batch;
 };
 
 class CompositeEventSourceTest : public qortest::PlayingGraphTest {
@@ -250,6 +257,97 @@ TEST_F(CompositeEventSourceTest, RecordsOfOneTimeKeepTheirMergeOrder)
     input->Put(MakeRecord(2, 500));
     composite->UpdateState();
     EXPECT_EQ(m_listener->m_journal, Journal({"data:1", "data:13", "data:14", "data:2"}));
+}
+
+TEST_F(CompositeEventSourceTest, BatchesOfAnySizeAreOrderedStablyByTime)
+{
+    // Input i gives a record of kind 1 + i % 16 at a time that repeats every 13 inputs: ties
+    // between kinds, two inputs of one kind never at one time, so every record is new.
+    for (int count : {2, 9, 32, 33, 40}) {
+        CompositeEventSource::PInputs inputs;
+        std::vector<std::pair<int, std::string>> merged; // time, "kind@time", in input order
+        for (int i = 0; i < count; ++i) {
+            const int kind = 1 + i % 16;
+            const int time = 1000 + (i * 7) % 13;
+            pz::shared_ptr<InputEventSource> input = Input("I", {kind});
+            input->Put(MakeRecord(kind, time));
+            inputs.push_back(input);
+            merged.emplace_back(time, std::to_string(kind) + "@" + std::to_string(time));
+        }
+        std::stable_sort(merged.begin(), merged.end(),
+                         [](const std::pair<int, std::string>& a, const std::pair<int, std::string>& b) { return a.first < b.first; });
+        std::vector<std::string> expected;
+        for (const auto& entry : merged)
+            expected.push_back(entry.second);
+        pz::shared_ptr<ProbeComposite> composite = Make(inputs);
+        composite->UpdateState();
+        EXPECT_EQ(composite->m_batch, expected) << count << " records";
+    }
+}
+
+// Journals its announcements and its end into a log shared with other listeners.
+class LoggingListener : public JournalEventListener {
+public:
+    LoggingListener(Journal& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    ~LoggingListener() override { m_log.push_back(m_name + ":gone"); }
+    void OnNewOutputData(IEventSource* source, EDataType kind) override
+    {
+        m_log.push_back(m_name + ":" + std::to_string(static_cast<int>(kind)));
+        JournalEventListener::OnNewOutputData(source, kind);
+    }
+
+private:
+    Journal& m_log;
+    std::string m_name;
+};
+
+TEST_F(CompositeEventSourceTest, RegistryChangesDuringATickHoldFromTheNextAnnouncement)
+{
+    // During the tick's first announcement the first listener changes the registry; each later
+    // announcement sees the registry as it is then, and a listener whose last owner went is
+    // gone before the next announcement.
+    enum class Change { None, Add, Remove, DropLastOwner };
+    const struct {
+        Change change;
+        Journal expected;
+    } cases[] = {
+        {Change::None, {"first:13", "other:13", "first:1", "other:1"}},
+        {Change::Add, {"first:13", "first:1", "other:1"}},
+        {Change::Remove, {"first:13", "other:13", "first:1"}},
+        {Change::DropLastOwner, {"first:13", "other:13", "other:gone", "first:1"}},
+    };
+    for (const auto& c : cases) {
+        pz::shared_ptr<InputEventSource> input = Input("A", {1, 13});
+        pz::shared_ptr<ProbeComposite> composite = Make({input});
+        input->Put(MakeRecord(1, 200));
+        input->Put(MakeRecord(13, 100));
+        Journal log;
+        pz::shared_ptr<LoggingListener> first = pz::make_shared<LoggingListener>(log, "first");
+        pz::shared_ptr<LoggingListener> other = pz::make_shared<LoggingListener>(log, "other");
+        ASSERT_EQ(composite->AddListener(qortest::WeakListener(first)), 0);
+        if (c.change != Change::Add) {
+            ASSERT_EQ(composite->AddListener(qortest::WeakListener(other)), 0);
+        }
+        bool changed = false;
+        first->m_onNewData = [&](IEventSource*, EDataType) {
+            if (changed)
+                return;
+            changed = true;
+            if (c.change == Change::Add) {
+                EXPECT_EQ(composite->AddListener(qortest::WeakListener(other)), 0);
+            } else if (c.change == Change::Remove) {
+                EXPECT_EQ(composite->RemoveListener(other.get()), 0);
+            } else if (c.change == Change::DropLastOwner) {
+                other.reset();
+            }
+        };
+        composite->UpdateState();
+        EXPECT_EQ(log, c.expected) << static_cast<int>(c.change);
+        EXPECT_EQ(m_listener->m_journal, Journal({"data:13", "data:1"}));
+        m_listener->m_journal.clear();
+        first.reset();
+        other.reset();
+    }
 }
 
 TEST_F(CompositeEventSourceTest, SkippedTicksMergeNothingAndKeepTheTime)

@@ -1,5 +1,6 @@
 // A composite ticking on one thread while another reads its records: the reader waits for the
-// tick, listeners read on the ticking thread, and no lock is taken in the wrong order.
+// tick, listeners read on the ticking thread, and no lock is taken in the wrong order; and while
+// another thread keeps changing its listeners.
 #include <EventSource/EventSources/CompositeEventSource.h>
 #include <EventSource/EventSources/SimpleEventSource.h>
 
@@ -34,6 +35,22 @@ public:
     }
     std::atomic<int> m_reads{0};
 };
+
+// Counts its announcements; one that reaches it after its destructor began counts as a fault.
+class CountingListener : public qortest::JournalEventListener {
+public:
+    ~CountingListener() override { m_alive.store(false); }
+    void OnNewOutputData(IEventSource*, EDataType) override
+    {
+        m_calls.fetch_add(1, std::memory_order_relaxed);
+        if (!m_alive.load())
+            s_lateCalls.fetch_add(1);
+    }
+    std::atomic<bool> m_alive{true};
+    std::atomic<int> m_calls{0};
+    static std::atomic<int> s_lateCalls;
+};
+std::atomic<int> CountingListener::s_lateCalls{0};
 
 class EventSourcesThreadsTest : public qortest::PlatformTest {};
 
@@ -90,6 +107,51 @@ TEST_F(EventSourcesThreadsTest, ReaderOnAnotherThreadWaitsForTheTick)
     EXPECT_GE(listener->m_reads.load(), kRounds);
     EXPECT_GT(readerSeen.load(), 0);
     EXPECT_EQ(composite->GetData(Kind(13), 0)->GetAcquisitionTimestamp(), 2 * kRounds - 1);
+}
+
+TEST_F(EventSourcesThreadsTest, ListenersComingAndGoingDuringTicks)
+{
+    pz::shared_ptr<qortest::DescribedDataSource> data =
+        pz::make_shared<qortest::DescribedDataSource>(Kinds{Kind(1), Kind(13)});
+    ASSERT_TRUE(data->DoTransition(esm::datasource::DataSource::Start));
+    pz::shared_ptr<qortest::InputEventSource> input =
+        pz::make_shared<qortest::InputEventSource>(data, "A", std::vector<int>{1, 13});
+    pz::shared_ptr<CompositeEventSource> composite = pz::make_shared<CompositeEventSource>(
+        static_cast<EEventSourceID>(21), data, CompositeEventSource::PInputs{input}, 0, true);
+    ASSERT_EQ(composite->Init(), 2);
+    pz::shared_ptr<CountingListener> steady = pz::make_shared<CountingListener>();
+    ASSERT_EQ(composite->AddListener(pz::weak_ptr<IEventSourceListener>(pz::shared_ptr<IEventSourceListener>(steady))), 0);
+    CountingListener::s_lateCalls = 0;
+
+    // Each tick announces two kinds; the other thread adds listeners and removes or drops them.
+    constexpr int kRounds = 10000;
+    std::atomic<bool> stop{false};
+    qortest::StartGate gate(2);
+    std::thread ticker([&] {
+        gate.Arrive();
+        for (int i = 0; i < kRounds; ++i) {
+            input->Put(qortest::MakeRecord(1, 2 * i));
+            input->Put(qortest::MakeRecord(13, 2 * i + 1));
+            composite->UpdateState();
+        }
+        stop = true;
+    });
+    std::thread churn([&] {
+        gate.Arrive();
+        for (int i = 0; !stop; ++i) {
+            pz::shared_ptr<CountingListener> passing = pz::make_shared<CountingListener>();
+            EXPECT_EQ(composite->AddListener(pz::weak_ptr<IEventSourceListener>(pz::shared_ptr<IEventSourceListener>(passing))), 0);
+            std::this_thread::yield();
+            if (i % 2 == 0) {
+                EXPECT_EQ(composite->RemoveListener(passing.get()), 0);
+            }
+            passing.reset();
+        }
+    });
+    ticker.join();
+    churn.join();
+    EXPECT_EQ(steady->m_calls.load(), 2 * kRounds);
+    EXPECT_EQ(CountingListener::s_lateCalls.load(), 0);
 }
 
 } // namespace EventSourcesThreads_test

@@ -64,22 +64,24 @@ void CompositeEventSource::SetPending(bool pending)
         m_transformationCondition.SignalAll();
 }
 
-void CompositeEventSource::MergeInput(IEventSource& input, EDataType kind, PBatch& batch)
+void CompositeEventSource::MergeInput(IEventSource& input, EDataType kind, PBatch& batch, PBatchTimes& times)
 {
     // A kind without a slot has no previous record to compare with.
     if (!IsSlotKind(kind))
         return;
     pz::shared_ptr<IData> record = input.GetData(kind, 0);
-    if (!record || record->GetAcquisitionTimestamp() < 0)
+    if (!record)
+        return;
+    const int64 time = record->GetAcquisitionTimestamp();
+    if (time < 0)
         return;
     const EDataType own = record->GetType();
     if (!IsSlotKind(own))
         return;
     const pz::shared_ptr<IData>& previous = m_latestData[kind];
     // Routes all carry time 0: a route is new when it is another object.
-    const bool isNew = kind == datatypes::DT_RouteObject
-                           ? record.get() != previous.get()
-                           : !previous || previous->GetAcquisitionTimestamp() != record->GetAcquisitionTimestamp();
+    const bool isNew = kind == datatypes::DT_RouteObject ? record.get() != previous.get()
+                                                         : !previous || previous->GetAcquisitionTimestamp() != time;
     if (!isNew)
         return;
     // One block for a tick's batch, and none for a tick without news.
@@ -87,9 +89,11 @@ void CompositeEventSource::MergeInput(IEventSource& input, EDataType kind, PBatc
         batch.reserve(kKindSlots);
     m_latestData[own] = record;
     batch.push_back(std::move(record));
+    if (times.count < PBatchTimes::kCapacity)
+        times.time[times.count++] = time;
 }
 
-void CompositeEventSource::MergeInputs(PBatch& batch)
+void CompositeEventSource::MergeInputs(PBatch& batch, PBatchTimes& times)
 {
     // Kinds taken at Init; a composite ticked without Init reads them live.
     const bool known = m_inputKinds.size() == m_inputs.size();
@@ -97,11 +101,46 @@ void CompositeEventSource::MergeInputs(PBatch& batch)
         IEventSource& input = *m_inputs[i];
         if (known) {
             for (EDataType kind : m_inputKinds[i])
-                MergeInput(input, kind, batch);
+                MergeInput(input, kind, batch, times);
         } else {
             for (EDataType kind : input.GetMetadata()->GetOutputDataTypes())
-                MergeInput(input, kind, batch);
+                MergeInput(input, kind, batch, times);
         }
+    }
+}
+
+namespace {
+
+bool EarlierRecord(const pz::shared_ptr<IData>& a, const pz::shared_ptr<IData>& b)
+{
+    return a->GetAcquisitionTimestamp() < b->GetAcquisitionTimestamp();
+}
+
+} // namespace
+
+void CompositeEventSource::SortByAcquisitionTime(PBatch& batch, PBatchTimes& times)
+{
+    const std::size_t count = batch.size();
+    if (count > times.count) {
+        std::stable_sort(batch.begin(), batch.end(), &EarlierRecord);
+        return;
+    }
+    // A tick's batch is small and mostly in order already: an insertion sort over the times
+    // read at the merge, which moves nothing and allocates nothing then, where a merge sort
+    // would take a buffer. Stable: records of one time keep their merge order.
+    int64* const time = times.time;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (time[i - 1] <= time[i])
+            continue;
+        const int64 moving = time[i];
+        pz::shared_ptr<IData> record(std::move(batch[i]));
+        std::size_t at = i;
+        for (; at > 0 && time[at - 1] > moving; --at) {
+            time[at] = time[at - 1];
+            batch[at] = std::move(batch[at - 1]);
+        }
+        time[at] = moving;
+        batch[at] = std::move(record);
     }
 }
 
@@ -112,7 +151,7 @@ void CompositeEventSource::UpdateState()
         if (m_transformationPending)
             return;
     }
-    pz::shared_ptr<datasource::IDataSource> source = GetDataSource();
+    const pz::shared_ptr<datasource::IDataSource>& source = m_metadata.InputDataSource();
     if (!source || source->GetState() != datasource::Playing)
         return;
     pz::Time clock;
@@ -122,14 +161,14 @@ void CompositeEventSource::UpdateState()
         return;
 
     pz::ThreadSyncLock lock(m_dataLock);
-    PBatch batch;
-    MergeInputs(batch);
+    // The block of the last batch, if no nested tick has it.
+    PBatch batch(std::move(m_spareBatch));
+    PBatchTimes times;
+    MergeInputs(batch, times);
     if (!batch.empty()) {
         SetPending(true);
         // Stable: records of one time keep the order they were merged in.
-        std::stable_sort(batch.begin(), batch.end(), [](const pz::shared_ptr<IData>& a, const pz::shared_ptr<IData>& b) {
-            return a->GetAcquisitionTimestamp() < b->GetAcquisitionTimestamp();
-        });
+        SortByAcquisitionTime(batch, times);
         if (m_synchronous) {
             TransformationCallBack(ApplyTransformation(batch));
         } else {
@@ -150,6 +189,9 @@ void CompositeEventSource::UpdateState()
         }
     }
     m_lastUpdateTime = now;
+    // The records go now, as a batch of the tick's own would; the block stays for the next tick.
+    batch.clear();
+    m_spareBatch = std::move(batch);
 }
 
 CompositeEventSource::PProducedDataTypes
@@ -185,8 +227,7 @@ CompositeEventSource::PKinds CompositeEventSource::ApplyTransformation(const PBa
 void CompositeEventSource::TransformationCallBack(PKinds kinds)
 {
     SetPending(false);
-    for (EDataType kind : kinds)
-        NotifyNewData(kind);
+    NotifyNewDataInOrder(kinds);
 }
 
 pz::StringA CompositeEventSource::ComputeDescription() const

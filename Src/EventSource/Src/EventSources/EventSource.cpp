@@ -78,6 +78,7 @@ int EventSource::AddListener(pz::weak_ptr<IEventSourceListener> listener)
         if (entry.lock().get() == strong.get())
             return 2;
     m_listeners.push_back(listener);
+    ++m_listenersChanges;
     return 0;
 }
 
@@ -89,6 +90,7 @@ int EventSource::RemoveListener(IEventSourceListener* listener)
     for (std::size_t i = 0; i < m_listeners.size(); ++i) {
         if (m_listeners[i].lock().get() == listener) {
             m_listeners.erase(m_listeners.begin() + i);
+            ++m_listenersChanges;
             return 0;
         }
     }
@@ -100,7 +102,11 @@ namespace {
 // Strong references of a snapshot: the usual few in place, more on the heap.
 class PListenerSnapshot {
 public:
-    explicit PListenerSnapshot(std::size_t registered)
+    explicit PListenerSnapshot(std::size_t registered) { Reserve(registered); }
+    PListenerSnapshot(const PListenerSnapshot&) = delete;
+    PListenerSnapshot& operator=(const PListenerSnapshot&) = delete;
+
+    void Reserve(std::size_t registered)
     {
         if (registered > kInPlace)
             m_more.reserve(registered - kInPlace);
@@ -119,6 +125,31 @@ public:
         for (const pz::shared_ptr<IEventSourceListener>& listener : m_more)
             call(*listener);
     }
+    // Lets go of the references that nobody else holds, as the release of a snapshot after its
+    // announcement would, so that their listeners go at the same moment; true when there was one.
+    bool ReleaseSoleHolds()
+    {
+        bool released = false;
+        auto release = [&released](pz::shared_ptr<IEventSourceListener>& listener) {
+            if (listener.use_count() == 1) {
+                listener = pz::shared_ptr<IEventSourceListener>();
+                released = true;
+            }
+        };
+        for (std::size_t i = 0; i < m_count; ++i)
+            release(m_inPlace[i]);
+        for (pz::shared_ptr<IEventSourceListener>& listener : m_more)
+            release(listener);
+        return released;
+    }
+    void Swap(PListenerSnapshot& other)
+    {
+        const std::size_t count = m_count > other.m_count ? m_count : other.m_count;
+        for (std::size_t i = 0; i < count; ++i)
+            m_inPlace[i].swap(other.m_inPlace[i]);
+        std::swap(m_count, other.m_count);
+        m_more.swap(other.m_more);
+    }
 
 private:
     static constexpr std::size_t kInPlace = 8;
@@ -127,7 +158,8 @@ private:
     pz::vector<pz::shared_ptr<IEventSourceListener>> m_more;
 };
 
-template <class Sink> void TakeLiveListeners(pz::vector<pz::weak_ptr<IEventSourceListener>>& listeners, Sink& sink)
+template <class Sink>
+void TakeLiveListeners(pz::vector<pz::weak_ptr<IEventSourceListener>>& listeners, uint64& changes, Sink& sink)
 {
     // Entries whose owner has gone are erased; the walk goes on at the same place.
     for (std::size_t i = 0; i < listeners.size();) {
@@ -136,6 +168,7 @@ template <class Sink> void TakeLiveListeners(pz::vector<pz::weak_ptr<IEventSourc
             ++i;
         } else {
             listeners.erase(listeners.begin() + i);
+            ++changes;
         }
     }
 }
@@ -148,7 +181,7 @@ pz::vector<pz::shared_ptr<IEventSourceListener>> EventSource::GetListeners()
     pz::ThreadSyncLock lock(m_listenersLock);
     live.reserve(m_listeners.size());
     auto sink = [&live](pz::shared_ptr<IEventSourceListener>&& listener) { live.push_back(std::move(listener)); };
-    TakeLiveListeners(m_listeners, sink);
+    TakeLiveListeners(m_listeners, m_listenersChanges, sink);
     return live;
 }
 
@@ -157,7 +190,7 @@ template <class F> void EventSource::ForEachListener(F call)
     m_listenersLock.StartSync();
     PListenerSnapshot snapshot(m_listeners.size());
     auto sink = [&snapshot](pz::shared_ptr<IEventSourceListener>&& listener) { snapshot.Add(std::move(listener)); };
-    TakeLiveListeners(m_listeners, sink);
+    TakeLiveListeners(m_listeners, m_listenersChanges, sink);
     m_listenersLock.StopSync();
     snapshot.Call(call);
 }
@@ -165,6 +198,42 @@ template <class F> void EventSource::ForEachListener(F call)
 void EventSource::NotifyNewData(EDataType kind)
 {
     ForEachListener([this, kind](IEventSourceListener& listener) { listener.OnNewOutputData(this, kind); });
+}
+
+void EventSource::NotifyNewDataInOrder(const pz::vector<EDataType>& kinds)
+{
+    PListenerSnapshot snapshot(0);
+    PListenerSnapshot previous(0);
+    bool held = false;
+    uint64 heldChanges = 0;
+    for (EDataType kind : kinds) {
+        m_listenersLock.StartSync();
+        // An unchanged registry holds the entries of the snapshot, all alive while it holds
+        // them: a new walk would take the same references again.
+        const bool walk = !held || heldChanges != m_listenersChanges;
+        if (walk) {
+            snapshot.Swap(previous);
+            snapshot.Reserve(m_listeners.size());
+            auto sink = [&snapshot](pz::shared_ptr<IEventSourceListener>&& listener) {
+                snapshot.Add(std::move(listener));
+            };
+            TakeLiveListeners(m_listeners, m_listenersChanges, sink);
+            heldChanges = m_listenersChanges;
+            held = true;
+        }
+        m_listenersLock.StopSync();
+        if (walk) {
+            // The references of the previous announcement go outside the lock.
+            PListenerSnapshot gone(0);
+            gone.Swap(previous);
+        }
+        auto call = [this, kind](IEventSourceListener& listener) { listener.OnNewOutputData(this, kind); };
+        snapshot.Call(call);
+        // A listener only this snapshot still holds would have gone with it: its entry then
+        // has expired, and the next announcement walks the registry again.
+        if (snapshot.ReleaseSoleHolds())
+            held = false;
+    }
 }
 
 void EventSource::OnPlayingStatusChanged(datasource::EPlayingStatus status)

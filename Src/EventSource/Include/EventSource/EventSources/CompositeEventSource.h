@@ -58,11 +58,23 @@ private:
     // The kinds of each input, taken at Init: an input's produced kinds are fixed once it is
     // initialised, and reading them through the metadata copies a list each tick.
     pz::vector<PKinds> m_inputKinds;
+    // The empty block of the last tick's batch, taken again by the next one: a tick with news
+    // then allocates nothing for its batch.
+    PBatch m_spareBatch;
+
+    // The acquisition times of a batch's first records, in batch order, read once at the merge.
+    struct PBatchTimes {
+        static constexpr std::size_t kCapacity = 32;
+        int64 time[kCapacity];
+        std::size_t count = 0;
+    };
 
     // Takes the new latest records of the inputs into their slots and the batch; m_dataLock held.
-    void MergeInputs(PBatch& batch);
+    void MergeInputs(PBatch& batch, PBatchTimes& times);
     // Merges the new latest record of one listed kind of input.
-    void MergeInput(IEventSource& input, datatypes::EDataType kind, PBatch& batch);
+    void MergeInput(IEventSource& input, datatypes::EDataType kind, PBatch& batch, PBatchTimes& times);
+    // Ascending acquisition time, records of one time in their merge order.
+    static void SortByAcquisitionTime(PBatch& batch, PBatchTimes& times);
     void SetPending(bool pending);
 };
 

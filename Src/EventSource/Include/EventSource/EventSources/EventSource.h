@@ -32,6 +32,8 @@ public:
 
         EEventSourceID GetEventSourceId() const override { return m_eventSourceId; }
         pz::shared_ptr<datasource::IDataSource> GetInputDataSource() const override { return m_inputDataSource; }
+        // The data source without a new reference: it is set at construction and never changes.
+        const pz::shared_ptr<datasource::IDataSource>& InputDataSource() const { return m_inputDataSource; }
         pz::StringA GetEventSourceDescription() const override { return m_description; }
         pz::StringA GetOutputDataTypeDescription(datatypes::EDataType kind) const override;
         bool HasOutputDataType(datatypes::EDataType kind) const override;
@@ -80,6 +82,10 @@ public:
     pz::vector<pz::shared_ptr<IEventSourceListener>> GetListeners();
     // Tells every live listener of the snapshot that output of kind is new.
     void NotifyNewData(datatypes::EDataType kind);
+    // NotifyNewData for each kind in order. Each announcement walks the registry under
+    // m_listenersLock as NotifyNewData does, but keeps the strong references of the previous one
+    // while the registry has not changed since, instead of taking them again.
+    void NotifyNewDataInOrder(const pz::vector<datatypes::EDataType>& kinds);
 
     // Whether kind has a slot in the latest-record table.
     static bool IsSlotKind(datatypes::EDataType kind) { return kind >= 0 && kind < kKindSlots; }
@@ -90,6 +96,9 @@ protected:
 
     pz::vector<pz::weak_ptr<IEventSourceListener>> m_listeners;
     pz::ThreadSync m_listenersLock;
+    // Counts the changes of m_listeners (under m_listenersLock): an unchanged count means the
+    // same entries in the same order.
+    uint64 m_listenersChanges = 0;
     int64 m_lastUpdateTime = 0;
     pz::vector<pz::shared_ptr<datatypes::IData>> m_latestData;
     mutable pz::ThreadSync m_dataLock;
