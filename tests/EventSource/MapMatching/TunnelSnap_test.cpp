@@ -63,7 +63,7 @@ TPlainSnap PlainSnap(std::deque<TLatLonB>& path, TLatLon pos, float course, bool
 }
 
 // Metres east and north of a centre, in radians.
-struct TLocal {
+struct TSnapFrame {
     double lat0, lon0;
     TLatLon At(double east, double north) const
     {
@@ -78,7 +78,7 @@ struct TLocal {
     }
 };
 
-std::deque<TLatLonB> Path(const TLocal& at, const std::vector<std::pair<double, double>>& metres, size_t openFrom)
+std::deque<TLatLonB> SnapPath(const TSnapFrame& at, const std::vector<std::pair<double, double>>& metres, size_t openFrom)
 {
     std::deque<TLatLonB> path;
     for (size_t i = 0; i < metres.size(); ++i) {
@@ -102,7 +102,7 @@ class TunnelSnapTest : public RoadTest {
 protected:
     // One satellite position at the time of the last query (no advance): the handler's answer and
     // its path against the plain snap's.
-    void Compare(TunnelHandler& th, std::deque<TLatLonB>& plain, const TLocal& at, TLatLon pos, float course,
+    void Compare(TunnelHandler& th, std::deque<TLatLonB>& plain, const TSnapFrame& at, TLatLon pos, float course,
                  const std::string& where)
     {
         at.PrimeCosine();
@@ -143,13 +143,13 @@ protected:
     std::unique_ptr<TunnelHandler> m_th;
 };
 
-constexpr double kPi = 3.14159265358979;
+constexpr double kSnapPi = 3.14159265358979;
 
-std::vector<std::pair<double, double>> Arc(double radius, int n, double degrees)
+std::vector<std::pair<double, double>> SnapArc(double radius, int n, double degrees)
 {
     std::vector<std::pair<double, double>> pts;
     for (int i = 0; i <= n; ++i) {
-        const double a = degrees * kPi / 180.0 * i / n;
+        const double a = degrees * kSnapPi / 180.0 * i / n;
         pts.push_back({radius * std::sin(a), radius * std::cos(a)});
     }
     return pts;
@@ -190,19 +190,19 @@ TEST_F(TunnelSnapTest, SnapsAsThePlainScanOnEveryPath)
         std::vector<std::pair<double, double>> metres;
         size_t openFrom; // points from here on are no tunnel
     } paths[] = {
-        {"arc", Arc(300.0, 120, 180.0), 1000},
+        {"arc", SnapArc(300.0, 120, 180.0), 1000},
         {"back and forth", BackAndForth(), 1000},
         {"zigzag then north", ZigzagThenNorth(), 1000},
-        {"tunnel then open road", Arc(800.0, 300, 60.0), 250},
+        {"tunnel then open road", SnapArc(800.0, 300, 60.0), 250},
     };
-    const TLocal centres[] = {{0.8, 0.3}, {-1.06, 2.5}, {1.3, -1.0}};
+    const TSnapFrame centres[] = {{0.8, 0.3}, {-1.06, 2.5}, {1.3, -1.0}};
     // Offsets beside each sampled path point and the courses given with them (-1: none; the
     // others in degrees from the segment's own course).
     const double offsets[][2] = {{0, 0}, {3, 1}, {-3, 2}, {0.5, -30}, {30, 0}, {-150, 40}, {210, 0}};
     const double turns[] = {-1, 0, 30, 50, 100, 180};
-    for (const TLocal& at : centres) {
+    for (const TSnapFrame& at : centres) {
         for (const auto& c : paths) {
-            const std::deque<TLatLonB> path = Path(at, c.metres, c.openFrom);
+            const std::deque<TLatLonB> path = SnapPath(at, c.metres, c.openFrom);
             for (size_t i = 0; i < c.metres.size(); i += 7) {
                 for (const auto& o : offsets) {
                     for (double turn : turns) {
@@ -211,7 +211,7 @@ TEST_F(TunnelSnapTest, SnapsAsThePlainScanOnEveryPath)
                         const TLatLon b = at.At(c.metres[j].first, c.metres[j].second);
                         const float course = turn < 0 ? -1.0f
                                                       : esm::mm::NormalizeCourse(a.CourseTo(b) +
-                                                                                 float(turn * kPi / 180.0));
+                                                                                 float(turn * kSnapPi / 180.0));
                         const TLatLon pos = at.At(c.metres[i].first + o[0], c.metres[i].second + o[1]);
                         TunnelHandler th;
                         th.m_path.assign(path.begin(), path.end());
@@ -251,7 +251,7 @@ TEST_F(TunnelSnapTest, FollowsItsCutsAlongALaidOutTunnel)
     m_th->ForceTunnelEntry(100.0, Id("t0"), true, 10.0f, nullptr);
     ASSERT_EQ(1u + 28u * 7u + 2u, m_th->m_path.size());
     const TLatLon start(m_th->m_path[0].m_lat, m_th->m_path[0].m_lon);
-    const TLocal at{start.m_lat, start.m_lon};
+    const TSnapFrame at{start.m_lat, start.m_lon};
     std::deque<TLatLonB> plain(m_th->m_path.begin(), m_th->m_path.end());
     double t0 = 106.0;
     for (int step = 0; step < 260; ++step) {

@@ -139,6 +139,9 @@ public:
             return;
         size_t box = from / kBoxFan;
         Segments(boxes, from, std::min((box + 1) * kBoxFan, segs));
+        // Mostly the rest of the path is out of reach as a whole.
+        if (box + 1 >= boxes.m_rest.size() || BoxFar(boxes.m_rest[box + 1]))
+            return;
         for (size_t level = 0; level + 1 < boxes.m_levels; ++level, box /= kBoxFan) {
             const TBox* row = boxes.m_boxes.begin() + boxes.m_levelStart[level];
             const size_t end = std::min((box / kBoxFan + 1) * kBoxFan, boxes.m_levelStart[level + 1] - boxes.m_levelStart[level]);
@@ -199,6 +202,7 @@ void TunnelHandler::BoxPath()
     pb.m_cut = pb.m_levels = 0;
     pb.m_pts.clear();
     pb.m_boxes.clear();
+    pb.m_rest.clear();
     const size_t n = m_path.size();
     if (n < 2)
         return;
@@ -211,9 +215,11 @@ void TunnelHandler::BoxPath()
     pb.m_levelStart[levels] = total;
     pb.m_pts.resize(n);
     pb.m_boxes.resize(total);
-    if (count > 1 || pb.m_pts.size() != n || pb.m_boxes.size() != total) {
+    pb.m_rest.resize(pb.m_levelStart[1]);
+    if (count > 1 || pb.m_pts.size() != n || pb.m_boxes.size() != total || pb.m_rest.size() != pb.m_levelStart[1]) {
         pb.m_pts.clear();
         pb.m_boxes.clear();
+        pb.m_rest.clear();
         return;
     }
     size_t i = 0;
@@ -250,6 +256,15 @@ void TunnelHandler::BoxPath()
             b.m_maxLon = std::max(b.m_maxLon, p.m_lon);
         }
     }
+    TBox rest{inf, -inf, inf, -inf};
+    for (i = pb.m_levelStart[1]; i-- > 0;) {
+        const TBox& b = pb.m_boxes[i];
+        rest.m_minLat = std::min(rest.m_minLat, b.m_minLat);
+        rest.m_maxLat = std::max(rest.m_maxLat, b.m_maxLat);
+        rest.m_minLon = std::min(rest.m_minLon, b.m_minLon);
+        rest.m_maxLon = std::max(rest.m_maxLon, b.m_maxLon);
+        pb.m_rest[i] = rest;
+    }
     for (size_t level = 1; level < levels; ++level) {
         const size_t below = pb.m_levelStart[level - 1], belowEnd = pb.m_levelStart[level];
         for (i = pb.m_levelStart[level]; i < pb.m_levelStart[level + 1]; ++i) {
@@ -272,8 +287,8 @@ bool TunnelHandler::PathBoxed() const
 {
     const TPathBoxes& pb = m_pathBoxes;
     const size_t n = m_path.size();
-    if (pb.m_levels == 0 || pb.m_boxes.size() != pb.m_levelStart[pb.m_levels] || n < 2 ||
-        pb.m_pts.size() - pb.m_cut != n)
+    if (pb.m_levels == 0 || pb.m_boxes.size() != pb.m_levelStart[pb.m_levels] ||
+        pb.m_rest.size() != pb.m_levelStart[1] || n < 2 || pb.m_pts.size() - pb.m_cut != n)
         return false;
     const TLatLon& second = pb.m_pts[pb.m_cut + 1];
     const TLatLon& last = pb.m_pts[pb.m_pts.size() - 1];
@@ -297,6 +312,7 @@ void TunnelHandler::ResetAll()
     m_pathBoxes.m_cut = m_pathBoxes.m_levels = 0;
     m_pathBoxes.m_pts.clear();
     m_pathBoxes.m_boxes.clear();
+    m_pathBoxes.m_rest.clear();
     m_current = TTunnelPosition();
     m_waitingValidGps = false;
     m_gpsTime = 0.0f;

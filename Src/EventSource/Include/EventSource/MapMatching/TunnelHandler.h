@@ -70,6 +70,8 @@ private:
     struct TPathBoxes {
         pz::vector<TLatLon> m_pts;
         pz::vector<TBox> m_boxes;
+        // Around each level-0 box and all after it.
+        pz::vector<TBox> m_rest;
         size_t m_levelStart[kBoxLevels + 1] = {};
         // 0: no boxes.
         size_t m_levels = 0;
