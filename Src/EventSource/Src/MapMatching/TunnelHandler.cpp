@@ -46,7 +46,8 @@ pz::vector<TLatLon> TunnelTravelOrder(const TLink& link, bool forward)
 // weighting only lengthens a distance), so it is passed over without a foot point, and so is a
 // run of them whose box is that far: a box around a run is no farther than any segment's box in
 // it, so a run is passed over only when each of its segments would be, and the segments that are
-// measured, and in what order, stay the same. The longitude scale is the smallest within reach of
+// measured, and in what order, stay the same (the distances' cosine cache sees the same
+// latitudes, so every bit of the answer does too). The longitude scale is the smallest within reach of
 // pos (a foot point farther in latitude fails the latitude bound anyway); the margin covers the
 // rounding of the flat-earth distance.
 // Only the first point of the path is ever moved (a snap or an advance puts it on its segment),
