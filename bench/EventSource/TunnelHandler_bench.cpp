@@ -5,7 +5,8 @@
 //   query along the path; DeadReckon/geographiclib: the same walk, one line per segment, Position
 //   at the offset within it;
 // - Snap/tunnel: GetPosition with a satellite position 5 m beside the path, 1.05 m further on,
-//   course along the path: the whole path is scanned and cut at the winning segment;
+//   course along the path: the whole remaining path is in the snap (runs of it out of reach
+//   passed over on their boxes) and it is cut at the winning segment;
 //   Snap/geographiclib: the same advance as above;
 // - Entry/tunnel: ForceTunnelEntry over a chain of tunnel links longer than 25 km (links cached);
 // - Detect/airplane: DoDetection 300 m beside a road (the 100 m search finds nothing, the 500 m one
@@ -13,11 +14,14 @@
 // The path is laid out afresh (untimed) whenever it runs short. Times in ns per query for the
 // first two (the closing table gives ours over the peer's, target at most 1), in us for the rest.
 //
-// One run on a shared machine (medians of 5 repetitions, spread under 5 %): dead reckoning 40.6 ns
-// against 85.4 ns, ratio 0.48; snapping 448 ns against 84.8 ns, ratio 5.3: the snap must scan
-// every segment of the remaining path (the last strictly better one wins), about 100 on average
-// here, where the peer positions on one line; segments out of reach are passed over on their
-// bounds. Entry over the chain 1.10 us; the aeroplane check 15.1 us.
+// Two runs each of the snap before and after its boxes, back to back on a shared machine (load 13
+// to 18; medians of 5 repetitions, spread under 8 %): snapping 107 ns against 107 ns and 142 ns
+// against 143 ns, ratios 1.00 and 0.99 (before: 586 ns against 106 ns and 629 ns against 137 ns,
+// ratios 5.5 and 4.6). The snap measures only the segments within reach of the position, two or
+// three here, in the path's order; the rest is passed over on boxes around runs of the laid-out
+// path. About half of what remains is the foot points and their distances, then the winner's
+// course. Dead reckoning 52.7 ns against 107 ns, ratio 0.49; entry over the chain 1.56 us (the
+// boxing of the path included); the aeroplane check 14.6 us.
 #include "support/BenchMain.h"
 
 #include <EventSource/MapMatching/AirplaneModeHandler.h>

@@ -5,6 +5,7 @@
 #include <EventSource/MapMatching/LatLon.h>
 
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_vector.h>
 
 namespace esm {
 namespace mm {
@@ -53,6 +54,41 @@ public:
     pz::deque<TLatLonB> m_path;
     TTunnelPosition m_current;
     MapDataHandler* m_mapDataHandler = nullptr;
+
+private:
+    // The path as it was laid out, flat, with boxes (radians) around runs of its segments, so that
+    // a snap passes over a whole run out of reach with one test: level 0 boxes kBoxFan segments
+    // each, every further level kBoxFan boxes of the level below, up to one box. They follow the
+    // cuts at the path's front by counting them (its first point, which moves, is read from the
+    // path itself); a path changed any other way (it is public) is boxed afresh when its length,
+    // second or last point no longer agree.
+    struct TBox {
+        double m_minLat, m_maxLat, m_minLon, m_maxLon;
+    };
+    static constexpr size_t kBoxFan = 4;
+    static constexpr size_t kBoxLevels = 16;
+    struct TPathBoxes {
+        pz::vector<TLatLon> m_pts;
+        pz::vector<TBox> m_boxes;
+        // Around each level-0 box and all after it.
+        pz::vector<TBox> m_rest;
+        size_t m_levelStart[kBoxLevels + 1] = {};
+        // 0: no boxes.
+        size_t m_levels = 0;
+        // Points cut from the front since the path was boxed.
+        size_t m_cut = 0;
+        // Bounds of the snap's longitude scale for any position near enough to the path's
+        // latitudes for the longitude to matter.
+        double m_scaleLow = 0.0, m_scaleHigh = 1.0;
+    };
+    class TSnapScan;
+
+    void BoxPath();
+    bool PathBoxed() const;
+    // Drops the path's first n points.
+    void CutPath(size_t n);
+
+    TPathBoxes m_pathBoxes;
 };
 
 } // namespace mm
