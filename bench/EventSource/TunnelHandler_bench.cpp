@@ -20,8 +20,10 @@
 // ratios 5.5 and 4.6). The snap measures only the segments within reach of the position, two or
 // three here, in the path's order; the rest is passed over on boxes around runs of the laid-out
 // path. About half of what remains is the foot points and their distances, then the winner's
-// course. Dead reckoning 52.7 ns against 107 ns, ratio 0.49; entry over the chain 1.56 us (the
-// boxing of the path included); the aeroplane check 14.6 us.
+// course. With the matcher's point equality, null test, distance and foot point inline, six runs
+// at load 14: 0.88 to 0.99 (99 to 130 ns against 107 to 148 ns). Dead reckoning 52.7 ns against
+// 107 ns, ratio 0.49; entry over the chain 1.56 us (the boxing of the path included); the
+// aeroplane check 14.6 us.
 #include "support/BenchMain.h"
 
 #include <EventSource/MapMatching/AirplaneModeHandler.h>

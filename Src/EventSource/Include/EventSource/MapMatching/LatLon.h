@@ -2,7 +2,12 @@
 // The point of map matching and its flat-earth geodesy: every distance, course and foot point of
 // the matcher is measured here, on a sphere of radius 6,371,010 m, in a local frame around one
 // reference latitude whose cosine each thread caches (it changes rarely along a drive).
+#include <Platform/Math/Math.h>
+#include <Platform/Math/Trig.h>
 #include <Platform/Types.h>
+
+#include <cfloat>
+#include <cmath>
 
 namespace esm {
 namespace mm {
@@ -65,6 +70,94 @@ public:
     double m_lat = 0;
     double m_lon = 0;
 };
+
+// Inline below: the snap and matching loops call these per segment, where a call costs as much as
+// the arithmetic.
+namespace latlon_detail {
+constexpr double kEqualTolerance = 8e-9;
+constexpr double kCacheTolerance = 0.00087;
+// pi + 1e-5: beyond it the latitude cannot be radians.
+constexpr double kCacheBypass = 3.1416026535895405;
+
+// One pair per thread, so no caller ever combines one latitude with another's cosine.
+struct TCosCache {
+    double lat;
+    double cos;
+};
+inline thread_local TCosCache t_cosCache{0.0, 1.0};
+
+inline double CachedCos(double lat)
+{
+    TCosCache& cache = t_cosCache;
+    if (std::fabs(lat) > kCacheBypass)
+        return cache.cos;
+    if (std::fabs(cache.lat - lat) > kCacheTolerance) {
+        cache.lat = lat;
+        cache.cos = pz::Trig<double>::cos(lat, pz::Trig<double>::eFast);
+    }
+    return cache.cos;
+}
+
+// The flat-earth distance of the north and east offsets: squares in single precision and the fast
+// root, a few multiplications per call.
+inline float FlatDistance(double north, double east)
+{
+    const float y = static_cast<float>(north);
+    const float x = static_cast<float>(east);
+    const float d2 = x * x + y * y;
+    return d2 * pz::Math<float>::FastInvSqrt(d2);
+}
+} // namespace latlon_detail
+
+inline bool TLatLon::operator==(const TLatLon& o) const
+{
+    return std::fabs(m_lon - o.m_lon) <= latlon_detail::kEqualTolerance && std::fabs(m_lat - o.m_lat) <= latlon_detail::kEqualTolerance;
+}
+
+inline bool TLatLon::operator!=(const TLatLon& o) const
+{
+    return std::fabs(m_lon - o.m_lon) > latlon_detail::kEqualTolerance || std::fabs(m_lat - o.m_lat) > latlon_detail::kEqualTolerance;
+}
+
+inline bool TLatLon::IsNull() const
+{
+    return std::fabs(m_lat) <= kEpsilon && std::fabs(m_lon) <= kEpsilon;
+}
+
+inline float TLatLon::DistanceTo(const TLatLon& to) const
+{
+    if (IsNull() || to.IsNull())
+        return FLT_MAX;
+    const double c = latlon_detail::CachedCos(m_lat);
+    return latlon_detail::FlatDistance((to.m_lat - m_lat) * kEarthRadius, (to.m_lon - m_lon) * kEarthRadius * c);
+}
+
+inline TLatLon TLatLon::GetFootPointExt(const TLatLon& p1, const TLatLon& p2, float& t) const
+{
+    if (p1 == p2)
+        return p1;
+    const double R = kEarthRadius;
+    const double c = latlon_detail::CachedCos(p1.m_lat);
+    const double e = (p2.m_lon - p1.m_lon) * R * c;
+    const double g = (p2.m_lat - p1.m_lat) * R;
+    const float s = static_cast<float>(((m_lon - p1.m_lon) * R * c * e + (m_lat - p1.m_lat) * R * g) / (e * e + g * g));
+    if (s < 0.0f) {
+        t = 0.0f;
+        return p1;
+    }
+    if (s > 1.0f) {
+        t = 1.0f;
+        return p2;
+    }
+    t = s;
+    return TLatLon(p1.m_lat + s * (p2.m_lat - p1.m_lat), p1.m_lon + s * (p2.m_lon - p1.m_lon));
+}
+
+inline TLatLon TLatLon::GetFootPoint(const TLatLon& p1, const TLatLon& p2) const
+{
+    float t = 0.0f;
+    return GetFootPointExt(p1, p2, t);
+}
 
 // A point on a map link with the link's id and the travel direction on it.
 class TLatLonEx : public TLatLon {
