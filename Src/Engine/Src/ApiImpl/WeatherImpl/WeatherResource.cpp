@@ -41,12 +41,33 @@ uint32 ConvertTexts(const char* src, uint32 bytes, uint32 wanted, char16_t* unit
     uint32 used = 0;  // the units of the texts before the current one
     uint32 start = 0; // the current text's first byte
     starts[0] = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    // Up to the first byte beyond ASCII every unit lies at its byte's position: the texts' starts
+    // are the positions after their zero bytes.
+    {
+        uint32 i = 0;
+        for (; i + 16 <= bytes; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, zero));
+            for (uint32 ends = uint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))); ends != 0; ends &= ends - 1) {
+                const uint32 next = i + uint32(__builtin_ctz(ends)) + 1;
+                if (++found == wanted)
+                    return next;
+                starts[found] = next;
+            }
+        }
+        start = used = found > 0 ? starts[found] : 0;
+    }
+#endif
     while (found < wanted && start < bytes) {
         // An ASCII text's units lie at its bytes' positions shifted by the units the texts before
         // it saved; used - start is that shift (never positive).
         uint32 i = start;
 #ifdef __SSE2__
-        const __m128i zero = _mm_setzero_si128();
         while (i + 16 <= bytes) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
             if (_mm_movemask_epi8(v) != 0)
@@ -176,7 +197,8 @@ bool CResource::TTranslationsDecoder::end()
 
 // ---- The resource ----
 
-CResource::CResource(const pz::StringW& path) : m_Path(path) {}
+// The inflated block grows in steps of 4096 bytes.
+CResource::CResource(const pz::StringW& path) : m_Path(path), m_Plain(4096) {}
 
 bool CResource::OpenFile(pz::StringW& path) const
 {
@@ -255,6 +277,9 @@ bool CResource::IndexTranslations()
     }
     for (TEntry& entry : m_Entries)
         entry.m_nOffset += start;
+    // The longest text of the table sizes the inflated block's first room.
+    if (m_nLongest + 1 > 4096 && m_nLongest < (1u << 20))
+        m_Plain.Open(m_nLongest + 1, true);
     return true;
 }
 
@@ -263,7 +288,8 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
     const pz::shared_ptr<const TCatalogue> current = GetCatalogue();
     if (!current || !m_File.IsOpen() || !IndexTranslations())
         return false;
-    // Only a strictly better entry replaces the choice: ties keep the earlier one, 0 never wins.
+    // Only a strictly better entry replaces the choice: ties keep the earlier one, 0 never wins,
+    // and after an exact match none can win.
     const TEntry* chosen = nullptr;
     int best = 0;
     for (const TEntry& entry : m_Entries) {
@@ -271,20 +297,20 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
         if (score > best) {
             best = score;
             chosen = &entry;
+            if (best >= pz::TLanguageCode::kMaxMatchCost)
+                break;
         }
     }
     const int64 tableEnd = m_Translations.m_offset + int64(m_Translations.m_size);
     if (!chosen || chosen->m_nOffset < m_Translations.m_offset || chosen->m_nOffset + int64(chosen->m_nSize) > tableEnd)
         return false;
-    pz::BinMem packed;
     // One positional read of the block alone (a buffered read would fetch a whole window).
-    if (!packed.SetSize(chosen->m_nSize) ||
-        m_File.ReadAt(static_cast<unsigned long>(chosen->m_nOffset), packed.GetBuffer(), chosen->m_nSize) != chosen->m_nSize)
+    if ((m_Packed.GetSize() < long(chosen->m_nSize) && !m_Packed.SetSize(long(chosen->m_nSize))) ||
+        m_File.ReadAt(static_cast<unsigned long>(chosen->m_nOffset), m_Packed.GetBuffer(), chosen->m_nSize) != chosen->m_nSize)
         return false;
-    // The longest text of the table sizes the output's growth steps.
-    pz::BinMem plain(m_nLongest + 1 > 4096 && m_nLongest < (1u << 20) ? int(m_nLongest + 1) : 4096);
-    pz::ZUncompressor inflater;
-    if (!inflater.Init(false) || !inflater.Uncompress(packed.GetBuffer(), chosen->m_nSize, plain, kMaxInflatedTexts))
+    pz::BinMem& plain = m_Plain;
+    plain.SetSize(0);
+    if (!m_Inflater.Init(false) || !m_Inflater.Uncompress(m_Packed.GetBuffer(), chosen->m_nSize, plain, kMaxInflatedTexts))
         return false;
 
     pz::shared_ptr<TCatalogue> next = pz::make_shared<TCatalogue>();
@@ -296,15 +322,15 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
     // takes more units than UTF-8 takes bytes.
     const uint32 bytes = uint32(plain.GetSize());
     const uint32 wanted = uint32(4 * current->Parameters().size() + current->Conditions().size());
-    texts.m_Units.resize(size_t(bytes) + 1);
-    texts.m_Starts.resize(wanted);
-    if (texts.m_Units.size() != size_t(bytes) + 1 || texts.m_Starts.size() != wanted)
+    if (!texts.Allocate(wanted, bytes + 1))
         return false;
     uint32 found = 0;
     const uint32 used = ConvertTexts(reinterpret_cast<const char*>(plain.GetBuffer()), bytes, wanted,
-                                     texts.m_Units.data(), texts.m_Starts.data(), found);
-    texts.m_Starts.resize(found);
-    texts.m_Units.resize(used > 0 ? used : 1);
+                                     texts.m_pUnits, texts.m_pStarts, found);
+    texts.m_nTexts = found;
+    texts.m_nUnits = used;
+    if (used == 0)
+        texts.m_pUnits[texts.m_nUnits++] = 0;
     texts.m_bRead = true;
     SetCatalogue(next);
     return true;
@@ -434,16 +460,35 @@ qor::weather::LocationForecast CResource::GetAllConditions() const
 
 // ---- Texts ----
 
+CResource::TTexts::~TTexts() { pzAlloc::operator delete[](m_pStarts); }
+
+bool CResource::TTexts::Allocate(uint32 texts, uint32 units)
+{
+    pzAlloc::operator delete[](m_pStarts);
+    m_pStarts = nullptr;
+    m_pUnits = nullptr;
+    m_nTexts = m_nUnits = 0;
+    if (units == 0)
+        units = 1;
+    const uint64 size = uint64(texts) * sizeof(uint32) + uint64(units) * sizeof(char16_t);
+    void* block = size <= 0xFFFFFFFFu ? pzAlloc::operator new[](std::size_t(size)) : nullptr;
+    if (!block)
+        return false;
+    m_pStarts = static_cast<uint32*>(block);
+    m_pUnits = reinterpret_cast<char16_t*>(m_pStarts + texts);
+    return true;
+}
+
 const char16_t* CResource::TTexts::Get(uint32 k, uint32& length) const
 {
     static const char16_t kNone[1] = {0};
     length = 0;
-    if (k >= m_Starts.size())
+    if (k >= m_nTexts)
         return kNone;
-    const uint32 at = m_Starts[k];
-    const uint32 next = k + 1 < m_Starts.size() ? m_Starts[k + 1] - 1 : uint32(m_Units.size()) - 1;
+    const uint32 at = m_pStarts[k];
+    const uint32 next = k + 1 < m_nTexts ? m_pStarts[k + 1] - 1 : m_nUnits - 1;
     length = next > at ? next - at : 0;
-    return m_Units.data() + at;
+    return m_pUnits + at;
 }
 
 pz::StringW CResource::TCatalogue::ParameterText(const TParameter& parameter, int which) const
