@@ -180,6 +180,35 @@ TEST_F(Weather, ABlockEndingEarlyLeavesTheRestEmptyAndADamagedOneTheOldTexts)
     EXPECT_EQ(qortest::U8(kept->Description(fog->first, fog->second).GetPtr()), "deu-AUT Fog");
 }
 
+// One resource through a run of language changes: each block is read afresh, whatever the size
+// or the failure of the one before.
+TEST_F(Weather, EachLanguageChangeReadsItsBlockAlone)
+{
+    TWeather w = Fixture();
+    const std::string longTag(5000, 's'); // every text beyond the first room of the block
+    w.languages.push_back(TWeatherLanguage{"spa", qortest::WeatherTexts(w, longTag), ""});
+    w.languages.push_back(TWeatherLanguage{"ita", {}, std::string("\xFF\xFF\xFF\xFF", 4)});
+    CResource resource(W(Write(w)));
+    ASSERT_TRUE(resource.Init());
+    const struct {
+        const char* ui;
+        bool ok;
+        std::string tag; // the texts held afterwards
+    } steps[] = {
+        {"spa", true, longTag},         {"fra-CAN", true, "fra-CAN"}, {"ita", false, "fra-CAN"},
+        {"deu-AUT", true, "deu-AUT"},   {"spa", true, longTag},       {"eng", true, "eng"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.ui);
+        EXPECT_EQ(resource.InitTranslations(Language(step.ui)), step.ok);
+        const auto catalogue = resource.GetCatalogue();
+        const CResource::TParameter& wind = catalogue->Parameters().find(W("WindSpeed"))->second;
+        EXPECT_EQ(qortest::U8(catalogue->ParameterText(wind, 0).GetPtr()), step.tag + " WindSpeed name");
+        const auto clear = catalogue->Conditions().find(W("Clear"));
+        EXPECT_EQ(qortest::U8(catalogue->Description(clear->first, clear->second).GetPtr()), step.tag + " Clear");
+    }
+}
+
 // The texts of a block as the resource holds them, in UTF-8: ASCII ones widened in stretches
 // whose zero bytes end texts anywhere, others converted one by one, malformed bytes dropped as
 // the converter drops them.
