@@ -18,6 +18,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QOR_WEATHER_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace qorImpl {
 namespace weather {
@@ -28,6 +32,55 @@ constexpr char kTag[] = "xq_weather";
 constexpr uint32 kTagSize = 10;
 // No block of texts inflates beyond this: a damaged or hostile entry cannot exhaust memory.
 constexpr uint64 kMaxInflatedTexts = 16u << 20;
+
+#ifdef QOR_WEATHER_AVX2
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+// The ASCII start of a block, thirty-two bytes at a time, where every unit lies at its byte's
+// position and the texts' starts are the positions after their zero bytes. Stops before the
+// first stretch holding a byte beyond ASCII, or at the wanted text's end: then true, with used
+// the units written. Otherwise found texts are done and starts[found] is the current one's.
+__attribute__((target("avx2,bmi,popcnt"))) bool ConvertAsciiStart(const char* src, uint32 bytes, uint32 wanted,
+                                                                  char16_t* units, uint32* starts, uint32& found, uint32& used)
+{
+    for (uint32 i = 0; i + 32 <= bytes; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (_mm256_movemask_epi8(v) != 0)
+            return false;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + i + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+        uint32 ends = uint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+        if (found + 32 >= wanted) {
+            // The catalogue's last texts may end here.
+            for (; ends != 0; ends = _blsr_u32(ends)) {
+                const uint32 next = i + _tzcnt_u32(ends) + 1;
+                if (++found == wanted) {
+                    used = next;
+                    return true;
+                }
+                starts[found] = next;
+            }
+            continue;
+        }
+        // Two starts written whether there are that many or not (a stretch mostly ends one text
+        // or none); an entry after the last real one is written again later.
+        const uint32 count = uint32(_mm_popcnt_u32(ends));
+        uint32* put = starts + found + 1;
+        put[0] = i + _tzcnt_u32(ends) + 1;
+        ends = _blsr_u32(ends);
+        put[1] = i + _tzcnt_u32(ends) + 1;
+        ends = _blsr_u32(ends);
+        for (uint32 k = 2; ends != 0; ++k, ends = _blsr_u32(ends))
+            put[k] = i + _tzcnt_u32(ends) + 1;
+        found += count;
+    }
+    return false;
+}
+#endif
 
 // Converts a block's texts, each ended by a zero byte (the last one by the block's end too), into
 // units each ended by a zero unit: at most wanted texts, their first units in starts. An ASCII
@@ -41,27 +94,15 @@ uint32 ConvertTexts(const char* src, uint32 bytes, uint32 wanted, char16_t* unit
     uint32 used = 0;  // the units of the texts before the current one
     uint32 start = 0; // the current text's first byte
     starts[0] = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    // Up to the first byte beyond ASCII every unit lies at its byte's position: the texts' starts
-    // are the positions after their zero bytes.
-    {
-        uint32 i = 0;
-        for (; i + 16 <= bytes; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            if (_mm_movemask_epi8(v) != 0)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, zero));
-            for (uint32 ends = uint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))); ends != 0; ends &= ends - 1) {
-                const uint32 next = i + uint32(__builtin_ctz(ends)) + 1;
-                if (++found == wanted)
-                    return next;
-                starts[found] = next;
-            }
-        }
+#ifdef QOR_WEATHER_AVX2
+    if (HasAvx2()) {
+        if (ConvertAsciiStart(src, bytes, wanted, units, starts, found, used))
+            return used;
         start = used = found > 0 ? starts[found] : 0;
     }
+#endif
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
 #endif
     while (found < wanted && start < bytes) {
         // An ASCII text's units lie at its bytes' positions shifted by the units the texts before
