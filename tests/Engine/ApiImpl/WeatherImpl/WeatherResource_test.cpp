@@ -268,6 +268,55 @@ TEST_F(Weather, TextsOfEveryKindComeOutWhole)
     }
 }
 
+// Many short texts, several ending in one stretch, with the last of the catalogue's texts and a
+// text beyond ASCII at several places.
+TEST_F(Weather, ManyShortTextsComeOutWhole)
+{
+    TWeather w;
+    w.parameters = {"Temperature", "WindSpeed"};
+    w.icons = qortest::WeatherIcons(1);
+    for (int k = 0; k < 60; ++k)
+        w.conditions.push_back({"C" + std::to_string(k), 0, -1});
+    const size_t count = 4 * w.parameters.size() + w.conditions.size();
+    const struct {
+        const char* name;
+        size_t wide;  // the text holding a byte beyond ASCII, count for none
+        size_t first; // the first text's length
+        std::string extra;
+    } cases[] = {
+        {"ascii", count, 0, ""},
+        {"ascii, texts beyond the catalogue", count, 0, std::string("more\0texts\0", 11)},
+        {"beyond ascii late", 50, 0, ""},
+        {"beyond ascii last", count - 1, 0, ""},
+        {"beyond ascii starting the second stretch", 1, 31, ""},
+    };
+    char letter = 'a'; // each case its own letters: no text can pass on what an earlier case left
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> texts;
+        for (size_t k = 0; k < count; ++k)
+            texts.push_back(k == c.wide ? std::string("caf\xC3\xA9") : std::string(k ? k % 7 : c.first, char(letter + k % 20)));
+        letter = char(letter + 1);
+        std::string plain;
+        for (const std::string& t : texts)
+            plain += t + '\0';
+        w.languages = {TWeatherLanguage{"eng", {}, resourcewriter::wire::Deflated(plain + c.extra)}};
+        CResource resource(W(Write(w)));
+        ASSERT_TRUE(resource.Init());
+        ASSERT_TRUE(resource.InitTranslations(Language("eng")));
+        const auto catalogue = resource.GetCatalogue();
+        std::vector<std::string> got;
+        for (const std::string& id : w.parameters)
+            for (int which = 0; which < 4; ++which)
+                got.push_back(qortest::U8(catalogue->ParameterText(catalogue->Parameters().find(W(id))->second, which).GetPtr()));
+        for (const auto& condition : w.conditions) {
+            const auto found = catalogue->Conditions().find(W(condition.id));
+            got.push_back(qortest::U8(catalogue->Description(found->first, found->second).GetPtr()));
+        }
+        EXPECT_EQ(got, texts);
+    }
+}
+
 qor::weather::Parameter Param(const char* type, double value)
 {
     qor::weather::Parameter p;
