@@ -185,7 +185,7 @@ TEST_F(Weather, ABlockEndingEarlyLeavesTheRestEmptyAndADamagedOneTheOldTexts)
 TEST_F(Weather, EachLanguageChangeReadsItsBlockAlone)
 {
     TWeather w = Fixture();
-    const std::string longTag(5000, 's'); // every text beyond the first room of the block
+    const std::string longTag(30000, 's'); // a block beyond the room kept between changes
     w.languages.push_back(TWeatherLanguage{"spa", qortest::WeatherTexts(w, longTag), ""});
     w.languages.push_back(TWeatherLanguage{"ita", {}, std::string("\xFF\xFF\xFF\xFF", 4)});
     CResource resource(W(Write(w)));

@@ -14,6 +14,7 @@
 #include <Platform/Utils/System.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -32,6 +33,8 @@ constexpr char kTag[] = "xq_weather";
 constexpr uint32 kTagSize = 10;
 // No block of texts inflates beyond this: a damaged or hostile entry cannot exhaust memory.
 constexpr uint64 kMaxInflatedTexts = 16u << 20;
+// The most room the block buffers keep between language changes.
+constexpr unsigned long kKeptBuffer = 256u << 10;
 
 #ifdef QOR_WEATHER_AVX2
 bool HasAvx2()
@@ -345,6 +348,17 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
     const int64 tableEnd = m_Translations.m_offset + int64(m_Translations.m_size);
     if (!chosen || chosen->m_nOffset < m_Translations.m_offset || chosen->m_nOffset + int64(chosen->m_nSize) > tableEnd)
         return false;
+    // The buffers stay for the next change, unless an unusually large block grew them.
+    struct TTrim {
+        pz::BinMem& packed;
+        pz::BinMem& plain;
+        ~TTrim()
+        {
+            for (pz::BinMem* buffer : {&packed, &plain})
+                if (buffer->GetMemSize() > kKeptBuffer)
+                    buffer->Close();
+        }
+    } trim{m_Packed, m_Plain};
     // One positional read of the block alone (a buffered read would fetch a whole window).
     if ((m_Packed.GetSize() < long(chosen->m_nSize) && !m_Packed.SetSize(long(chosen->m_nSize))) ||
         m_File.ReadAt(static_cast<unsigned long>(chosen->m_nOffset), m_Packed.GetBuffer(), chosen->m_nSize) != chosen->m_nSize)
