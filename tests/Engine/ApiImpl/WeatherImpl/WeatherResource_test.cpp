@@ -288,7 +288,7 @@ TEST_F(Weather, ManyShortTextsComeOutWhole)
         {"ascii, texts beyond the catalogue", count, 0, std::string("more\0texts\0", 11)},
         {"beyond ascii late", 50, 0, ""},
         {"beyond ascii last", count - 1, 0, ""},
-        {"beyond ascii starting the second stretch", 1, 31, ""},
+        {"beyond ascii starting the second stretch", 1, 63, ""},
     };
     char letter = 'a'; // each case its own letters: no text can pass on what an earlier case left
     for (const auto& c : cases) {

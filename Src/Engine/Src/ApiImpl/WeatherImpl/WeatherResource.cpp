@@ -36,6 +36,9 @@ constexpr uint64 kMaxInflatedTexts = 16u << 20;
 // The most room the block buffers keep between language changes.
 constexpr unsigned long kKeptBuffer = 256u << 10;
 
+// Entries beyond the wanted texts that ConvertTexts may write into starts.
+constexpr uint32 kStartsSlack = 2;
+
 #ifdef QOR_WEATHER_AVX2
 bool HasAvx2()
 {
@@ -43,42 +46,48 @@ bool HasAvx2()
     return has;
 }
 
-// The ASCII start of a block, thirty-two bytes at a time, where every unit lies at its byte's
+// The ASCII start of a block, sixty-four bytes at a time, where every unit lies at its byte's
 // position and the texts' starts are the positions after their zero bytes. Stops before the
 // first stretch holding a byte beyond ASCII, or at the wanted text's end: then true, with used
 // the units written. Otherwise found texts are done and starts[found] is the current one's.
+// starts has room for kStartsSlack entries beyond the wanted ones.
 __attribute__((target("avx2,bmi,popcnt"))) bool ConvertAsciiStart(const char* src, uint32 bytes, uint32 wanted,
                                                                   char16_t* units, uint32* starts, uint32& found, uint32& used)
 {
-    for (uint32 i = 0; i + 32 <= bytes; i += 32) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint32 i = 0; i + 64 <= bytes; i += 64) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        if (_mm256_movemask_epi8(v) != 0)
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(v, w)) != 0)
             return false;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + i + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
-        uint32 ends = uint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
-        if (found + 32 >= wanted) {
-            // The catalogue's last texts may end here.
-            for (; ends != 0; ends = _blsr_u32(ends)) {
-                const uint32 next = i + _tzcnt_u32(ends) + 1;
+        __m256i* out = reinterpret_cast<__m256i*>(units + i);
+        _mm256_storeu_si256(out, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(out + 1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+        _mm256_storeu_si256(out + 2, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(w)));
+        _mm256_storeu_si256(out + 3, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(w, 1)));
+        uint64 ends = uint64(uint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)))) |
+                      uint64(uint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w, zero)))) << 32;
+        const uint32 count = uint32(_mm_popcnt_u64(ends));
+        if (found + count >= wanted) {
+            // The wanted text ends here.
+            for (;; ends = _blsr_u64(ends)) {
+                const uint32 next = i + uint32(_tzcnt_u64(ends)) + 1;
                 if (++found == wanted) {
                     used = next;
                     return true;
                 }
                 starts[found] = next;
             }
-            continue;
         }
         // Two starts written whether there are that many or not (a stretch mostly ends one text
-        // or none); an entry after the last real one is written again later.
-        const uint32 count = uint32(_mm_popcnt_u32(ends));
+        // or none): an entry after the last real one is written again later, or lies in the slack.
         uint32* put = starts + found + 1;
-        put[0] = i + _tzcnt_u32(ends) + 1;
-        ends = _blsr_u32(ends);
-        put[1] = i + _tzcnt_u32(ends) + 1;
-        ends = _blsr_u32(ends);
-        for (uint32 k = 2; ends != 0; ++k, ends = _blsr_u32(ends))
-            put[k] = i + _tzcnt_u32(ends) + 1;
+        put[0] = i + uint32(_tzcnt_u64(ends)) + 1;
+        ends = _blsr_u64(ends);
+        put[1] = i + uint32(_tzcnt_u64(ends)) + 1;
+        ends = _blsr_u64(ends);
+        for (uint32 k = 2; ends != 0; ++k, ends = _blsr_u64(ends))
+            put[k] = i + uint32(_tzcnt_u64(ends)) + 1;
         found += count;
     }
     return false;
@@ -86,9 +95,9 @@ __attribute__((target("avx2,bmi,popcnt"))) bool ConvertAsciiStart(const char* sr
 #endif
 
 // Converts a block's texts, each ended by a zero byte (the last one by the block's end too), into
-// units each ended by a zero unit: at most wanted texts, their first units in starts. An ASCII
-// stretch is widened sixteen bytes at a time, its zero bytes ending texts where they stand; a
-// text holding other bytes is converted alone. Returns the units written, found the texts.
+// units each ended by a zero unit: at most wanted texts, their first units in starts (with room
+// for kStartsSlack more). An ASCII stretch is widened sixteen bytes at a time, its zero bytes
+// ending texts where they stand; a text holding other bytes is converted alone. Returns the units written, found the texts.
 uint32 ConvertTexts(const char* src, uint32 bytes, uint32 wanted, char16_t* units, uint32* starts, uint32& found)
 {
     found = 0;
@@ -377,7 +386,7 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
     // takes more units than UTF-8 takes bytes.
     const uint32 bytes = uint32(plain.GetSize());
     const uint32 wanted = uint32(4 * current->Parameters().size() + current->Conditions().size());
-    if (!texts.Allocate(wanted, bytes + 1))
+    if (!texts.Allocate(wanted + kStartsSlack, bytes + 1))
         return false;
     uint32 found = 0;
     const uint32 used = ConvertTexts(reinterpret_cast<const char*>(plain.GetBuffer()), bytes, wanted,
