@@ -282,20 +282,22 @@ TEST_F(Weather, ManyShortTextsComeOutWhole)
         const char* name;
         size_t wide;  // the text holding a byte beyond ASCII, count for none
         size_t first; // the first text's length
+        size_t last;  // the last text's length
         std::string extra;
     } cases[] = {
-        {"ascii", count, 0, ""},
-        {"ascii, texts beyond the catalogue", count, 0, std::string("more\0texts\0", 11)},
-        {"beyond ascii late", 50, 0, ""},
-        {"beyond ascii last", count - 1, 0, ""},
-        {"beyond ascii starting the second stretch", 1, 63, ""},
+        {"ascii", count, 0, 4, ""},
+        {"ascii, texts beyond the catalogue", count, 0, 4, std::string("more\0texts\0", 11)},
+        {"ascii, the last text over several stretches", count, 0, 200, ""},
+        {"beyond ascii late", 50, 0, 4, ""},
+        {"beyond ascii last", count - 1, 0, 4, ""},
+        {"beyond ascii starting the second stretch", 1, 63, 4, ""},
     };
     char letter = 'a'; // each case its own letters: no text can pass on what an earlier case left
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> texts;
         for (size_t k = 0; k < count; ++k)
-            texts.push_back(k == c.wide ? std::string("caf\xC3\xA9") : std::string(k ? k % 7 : c.first, char(letter + k % 20)));
+            texts.push_back(k == c.wide ? std::string("caf\xC3\xA9") : std::string(k == 0 ? c.first : k + 1 == count ? c.last : k % 7, char(letter + k % 20)));
         letter = char(letter + 1);
         std::string plain;
         for (const std::string& t : texts)
