@@ -97,7 +97,8 @@ __attribute__((target("avx2,bmi,popcnt"))) bool ConvertAsciiStart(const char* sr
 // Converts a block's texts, each ended by a zero byte (the last one by the block's end too), into
 // units each ended by a zero unit: at most wanted texts, their first units in starts (with room
 // for kStartsSlack more). An ASCII stretch is widened sixteen bytes at a time, its zero bytes
-// ending texts where they stand; a text holding other bytes is converted alone. Returns the units written, found the texts.
+// ending texts where they stand; a text holding other bytes is converted alone. Returns the
+// units written, found the texts.
 uint32 ConvertTexts(const char* src, uint32 bytes, uint32 wanted, char16_t* units, uint32* starts, uint32& found)
 {
     found = 0;
