@@ -4,10 +4,17 @@
 // of 200 positions with 240 hourly conditions of five parameters each completed with texts,
 // units and icons (nanoseconds per condition).
 //
-// Figures (RelWithDebInfo -O2, 15-core x86-64, medians of 5 repetitions): the texts 5.26 us against
-// zlib's 2.99 us, ratio 1.76 (2.15 before the block was read alone and the texts widened in
-// stretches). Of the 5.26 us about 3.1 are zlib, 0.6 the widening, 0.4 the positional read, 0.35
-// the 60 scorings, the rest allocations. The fill: 28.5 ms, about 590 ns a condition.
+// Figures (RelWithDebInfo -O2, 15-core x86-64 shared with other builds at load 8 to 16, medians
+// of 5 repetitions, five runs alternating with the code before): the texts 5.51 to 8.14 us
+// against zlib's 3.88 to 5.86 us in the same runs, ratio 1.38 to 1.49, median 1.40 (before:
+// 7.13 to 10.68 us against 4.00 to 6.00, ratio 1.74 to 1.88, median 1.78). What is gone: the
+// inflater's set-up and the block buffers (kept from one change to the next), the scorings after
+// an exact match, the clearing of the texts' storage (one block now), most of the widening
+// (AVX2, sixty-four bytes a step, no branch per text) and the macrolanguage searches for codes
+// outside every macrolanguage. Of 5.6 us (perf) zlib takes 3.9, the block's positional read 0.6
+// (nearly all the system call), the widening 0.3, the 34 scorings up to the exact match 0.25, and
+// the copy out of the inflater's piece, the allocations and the catalogue's lock the rest. The
+// fill: 38.5 to 39.3 ms, about 810 ns a condition, as before.
 #include "support/BenchMain.h"
 #include "support/SdkObjectTest.h"
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace {
@@ -279,6 +280,43 @@ TEST_F(LanguageCode, FromIsoAcceptsBothForms)
         EXPECT_EQ(Str(code), c.expected) << (c.text ? c.text : "null");
         EXPECT_EQ(log.Matching("Broken iso").size(), c.logged) << (c.text ? c.text : "null");
     }
+}
+
+// Every member names its macrolanguage and every other three-letter code none.
+TEST_F(LanguageCode, MacroLanguagesOfEveryCode)
+{
+    const TLanguageCode t;
+    const struct {
+        const char* macro;
+        const char* members;
+    } groups[] = {
+        {"ara", "aao abh abv acm acq acw acx acy adf aeb aec afb ajp apc apd ara arb arq ars ary arz auz avl ayh ayl ayn ayp "
+                "bbz pga shu ssh"},
+        {"zho", "zho cdo cjy cmn cpx czh czo gan hak hsn lzh mnp nan wuu yue"},
+        {"est", "est ekk vro"},
+        {"lav", "lav ltg lvs"},
+        {"msa", "msa msi btj bjn bve bvu coa dup hji ind jak jax kvb kvr kxd lce lcf liw max meo mfa mfb min mly mqg mui "
+                "orn ors pel pse tmw urk vkk vkt xmm zlm zmi zsm"},
+        {"fas", "fas pes prs"},
+        {"hbs", "hbs bos hrv srp"},
+        {"sqi", "sqi aae aat aln"},
+        {"nor", "nor nno nob"},
+    };
+    std::map<std::string, std::string> expected;
+    for (const auto& g : groups)
+        for (const char* m = g.members; *m; m += m[3] ? 4 : 3)
+            expected[std::string(m, 3)] = g.macro;
+    ASSERT_EQ(expected.size(), 104u);
+    char code[4] = {0, 0, 0, 0};
+    for (code[0] = 'a'; code[0] <= 'z'; ++code[0])
+        for (code[1] = 'a'; code[1] <= 'z'; ++code[1])
+            for (code[2] = 'a'; code[2] <= 'z'; ++code[2]) {
+                const auto found = expected.find(code);
+                const int want = P(found != expected.end() ? found->second.c_str() : "qtz");
+                if (t.GetMacroLanguage(P(code)) != want) {
+                    ADD_FAILURE() << code;
+                }
+            }
 }
 
 TEST_F(LanguageCode, Relations)

@@ -208,6 +208,20 @@ constexpr std::array<PMemberRow, CountMembers()> SortedMembers()
 
 constexpr auto kMembers = SortedMembers();
 
+// One bit per hash of a member: a clear bit says at once that a language belongs to no
+// macrolanguage, which most do not; a set one leaves the search to say.
+constexpr uint32 MemberHash(int32 language) { return (uint32(language) * 2654435761u) >> 22; }
+
+constexpr std::array<uint64, 16> MemberFilter()
+{
+    std::array<uint64, 16> bits{};
+    for (const PMemberRow& row : kMembers)
+        bits[MemberHash(row.member) >> 6] |= uint64(1) << (MemberHash(row.member) & 63);
+    return bits;
+}
+
+constexpr auto kMemberFilter = MemberFilter();
+
 #define PZ_LC(a) Code(#a)
 constexpr int32 kAsiaPacific[] = {
     PZ_LC(AUS), PZ_LC(BRN), PZ_LC(MMR), PZ_LC(KHM), PZ_LC(CHN), PZ_LC(TLS), PZ_LC(HKG), PZ_LC(IDN),
@@ -531,6 +545,9 @@ void TLanguageCode::NormalizeChinese(int32 region, int32 script)
 
 int TLanguageCode::GetMacroLanguage(int language) const
 {
+    const uint32 hash = languagecode::MemberHash(language);
+    if (!(languagecode::kMemberFilter[hash >> 6] & (uint64(1) << (hash & 63))))
+        return languagecode::kQtz;
     std::size_t lo = 0, hi = languagecode::kMembers.size();
     while (lo < hi) {
         std::size_t mid = (lo + hi) / 2;

@@ -180,6 +180,35 @@ TEST_F(Weather, ABlockEndingEarlyLeavesTheRestEmptyAndADamagedOneTheOldTexts)
     EXPECT_EQ(qortest::U8(kept->Description(fog->first, fog->second).GetPtr()), "deu-AUT Fog");
 }
 
+// One resource through a run of language changes: each block is read afresh, whatever the size
+// or the failure of the one before.
+TEST_F(Weather, EachLanguageChangeReadsItsBlockAlone)
+{
+    TWeather w = Fixture();
+    const std::string longTag(30000, 's'); // a block beyond the room kept between changes
+    w.languages.push_back(TWeatherLanguage{"spa", qortest::WeatherTexts(w, longTag), ""});
+    w.languages.push_back(TWeatherLanguage{"ita", {}, std::string("\xFF\xFF\xFF\xFF", 4)});
+    CResource resource(W(Write(w)));
+    ASSERT_TRUE(resource.Init());
+    const struct {
+        const char* ui;
+        bool ok;
+        std::string tag; // the texts held afterwards
+    } steps[] = {
+        {"spa", true, longTag},         {"fra-CAN", true, "fra-CAN"}, {"ita", false, "fra-CAN"},
+        {"deu-AUT", true, "deu-AUT"},   {"spa", true, longTag},       {"eng", true, "eng"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.ui);
+        EXPECT_EQ(resource.InitTranslations(Language(step.ui)), step.ok);
+        const auto catalogue = resource.GetCatalogue();
+        const CResource::TParameter& wind = catalogue->Parameters().find(W("WindSpeed"))->second;
+        EXPECT_EQ(qortest::U8(catalogue->ParameterText(wind, 0).GetPtr()), step.tag + " WindSpeed name");
+        const auto clear = catalogue->Conditions().find(W("Clear"));
+        EXPECT_EQ(qortest::U8(catalogue->Description(clear->first, clear->second).GetPtr()), step.tag + " Clear");
+    }
+}
+
 // The texts of a block as the resource holds them, in UTF-8: ASCII ones widened in stretches
 // whose zero bytes end texts anywhere, others converted one by one, malformed bytes dropped as
 // the converter drops them.
@@ -236,6 +265,57 @@ TEST_F(Weather, TextsOfEveryKindComeOutWhole)
         std::vector<std::string> want = expected;
         want[0] = std::string(c.pad, 'x') + want[0];
         EXPECT_EQ(got, want);
+    }
+}
+
+// Many short texts, several ending in one stretch, with the last of the catalogue's texts and a
+// text beyond ASCII at several places.
+TEST_F(Weather, ManyShortTextsComeOutWhole)
+{
+    TWeather w;
+    w.parameters = {"Temperature", "WindSpeed"};
+    w.icons = qortest::WeatherIcons(1);
+    for (int k = 0; k < 60; ++k)
+        w.conditions.push_back({"C" + std::to_string(k), 0, -1});
+    const size_t count = 4 * w.parameters.size() + w.conditions.size();
+    const struct {
+        const char* name;
+        size_t wide;  // the text holding a byte beyond ASCII, count for none
+        size_t first; // the first text's length
+        size_t last;  // the last text's length
+        std::string extra;
+    } cases[] = {
+        {"ascii", count, 0, 4, ""},
+        {"ascii, texts beyond the catalogue", count, 0, 4, std::string("more\0texts\0", 11)},
+        {"ascii, the last text over several stretches", count, 0, 200, ""},
+        {"beyond ascii late", 50, 0, 4, ""},
+        {"beyond ascii last", count - 1, 0, 4, ""},
+        {"beyond ascii starting the second stretch", 1, 63, 4, ""},
+    };
+    char letter = 'a'; // each case its own letters: no text can pass on what an earlier case left
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> texts;
+        for (size_t k = 0; k < count; ++k)
+            texts.push_back(k == c.wide ? std::string("caf\xC3\xA9") : std::string(k == 0 ? c.first : k + 1 == count ? c.last : k % 7, char(letter + k % 20)));
+        letter = char(letter + 1);
+        std::string plain;
+        for (const std::string& t : texts)
+            plain += t + '\0';
+        w.languages = {TWeatherLanguage{"eng", {}, resourcewriter::wire::Deflated(plain + c.extra)}};
+        CResource resource(W(Write(w)));
+        ASSERT_TRUE(resource.Init());
+        ASSERT_TRUE(resource.InitTranslations(Language("eng")));
+        const auto catalogue = resource.GetCatalogue();
+        std::vector<std::string> got;
+        for (const std::string& id : w.parameters)
+            for (int which = 0; which < 4; ++which)
+                got.push_back(qortest::U8(catalogue->ParameterText(catalogue->Parameters().find(W(id))->second, which).GetPtr()));
+        for (const auto& condition : w.conditions) {
+            const auto found = catalogue->Conditions().find(W(condition.id));
+            got.push_back(qortest::U8(catalogue->Description(found->first, found->second).GetPtr()));
+        }
+        EXPECT_EQ(got, texts);
     }
 }
 

@@ -8,8 +8,10 @@
 // catalogue object replaced whole, under a lock, by each language change: a reply filled on a
 // transfer thread reads the object it took, never texts being rewritten.
 #include <API/WeatherService.h>
+#include <Platform/Compression/ZUncompressor.h>
 #include <Platform/Graphics/Icon.h>
 #include <Platform/IO/BinFile.h>
+#include <Platform/IO/MemStream.h>
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
@@ -50,10 +52,20 @@ public:
     };
     // One language's texts in one block: for each parameter by index its name, metric, imperial UK
     // and imperial US unit, then each condition's description, every text followed by a zero unit.
+    // The starts and the units lie in one block of the platform heap.
     struct TTexts {
-        pz::vector<char16_t> m_Units;
-        pz::vector<uint32> m_Starts; // the first unit of each text
-        bool m_bRead = false;        // false: no language read yet
+        TTexts() = default;
+        TTexts(const TTexts&) = delete;
+        TTexts& operator=(const TTexts&) = delete;
+        ~TTexts();
+        // Room for texts starts and units units (at least one), none of it cleared; false when
+        // the heap refuses it.
+        bool Allocate(uint32 texts, uint32 units);
+
+        uint32* m_pStarts = nullptr; // the first unit of each text
+        char16_t* m_pUnits = nullptr;
+        uint32 m_nTexts = 0, m_nUnits = 0;
+        bool m_bRead = false; // false: no language read yet
         // Text k (empty beyond the block).
         const char16_t* Get(uint32 k, uint32& length) const;
     };
@@ -144,6 +156,11 @@ private:
     pz::vector<TEntry> m_Entries;
     uint32 m_nLongest = 0;
     pz::BinFile m_File;
+    // Working state of the language changes (API thread only), overwritten by each: the inflater,
+    // reset for every block, and the buffers of the packed and the inflated block.
+    pz::ZUncompressor m_Inflater;
+    pz::BinMem m_Packed;
+    pz::BinMem m_Plain;
     mutable pz::ThreadSync m_CatalogueSync;
 };
 

@@ -14,9 +14,14 @@
 #include <Platform/Utils/System.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QOR_WEATHER_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace qorImpl {
@@ -28,11 +33,72 @@ constexpr char kTag[] = "xq_weather";
 constexpr uint32 kTagSize = 10;
 // No block of texts inflates beyond this: a damaged or hostile entry cannot exhaust memory.
 constexpr uint64 kMaxInflatedTexts = 16u << 20;
+// The most room the block buffers keep between language changes.
+constexpr unsigned long kKeptBuffer = 256u << 10;
+
+// Entries beyond the wanted texts that ConvertTexts may write into starts.
+constexpr uint32 kStartsSlack = 2;
+
+#ifdef QOR_WEATHER_AVX2
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+// The ASCII start of a block, sixty-four bytes at a time, where every unit lies at its byte's
+// position and the texts' starts are the positions after their zero bytes. Stops before the
+// first stretch holding a byte beyond ASCII, or at the wanted text's end: then true, with used
+// the units written. Otherwise found texts are done and starts[found] is the current one's.
+// starts has room for kStartsSlack entries beyond the wanted ones.
+__attribute__((target("avx2,bmi,popcnt"))) bool ConvertAsciiStart(const char* src, uint32 bytes, uint32 wanted,
+                                                                  char16_t* units, uint32* starts, uint32& found, uint32& used)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint32 i = 0; i + 64 <= bytes; i += 64) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(v, w)) != 0)
+            return false;
+        __m256i* out = reinterpret_cast<__m256i*>(units + i);
+        _mm256_storeu_si256(out, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(out + 1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+        _mm256_storeu_si256(out + 2, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(w)));
+        _mm256_storeu_si256(out + 3, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(w, 1)));
+        uint64 ends = uint64(uint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)))) |
+                      uint64(uint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w, zero)))) << 32;
+        const uint32 count = uint32(_mm_popcnt_u64(ends));
+        if (found + count >= wanted) {
+            // The wanted text ends here.
+            for (;; ends = _blsr_u64(ends)) {
+                const uint32 next = i + uint32(_tzcnt_u64(ends)) + 1;
+                if (++found == wanted) {
+                    used = next;
+                    return true;
+                }
+                starts[found] = next;
+            }
+        }
+        // Two starts written whether there are that many or not (a stretch mostly ends one text
+        // or none): an entry after the last real one is written again later, or lies in the slack.
+        uint32* put = starts + found + 1;
+        put[0] = i + uint32(_tzcnt_u64(ends)) + 1;
+        ends = _blsr_u64(ends);
+        put[1] = i + uint32(_tzcnt_u64(ends)) + 1;
+        ends = _blsr_u64(ends);
+        for (uint32 k = 2; ends != 0; ++k, ends = _blsr_u64(ends))
+            put[k] = i + uint32(_tzcnt_u64(ends)) + 1;
+        found += count;
+    }
+    return false;
+}
+#endif
 
 // Converts a block's texts, each ended by a zero byte (the last one by the block's end too), into
-// units each ended by a zero unit: at most wanted texts, their first units in starts. An ASCII
-// stretch is widened sixteen bytes at a time, its zero bytes ending texts where they stand; a
-// text holding other bytes is converted alone. Returns the units written, found the texts.
+// units each ended by a zero unit: at most wanted texts, their first units in starts (with room
+// for kStartsSlack more). An ASCII stretch is widened sixteen bytes at a time, its zero bytes
+// ending texts where they stand; a text holding other bytes is converted alone. Returns the
+// units written, found the texts.
 uint32 ConvertTexts(const char* src, uint32 bytes, uint32 wanted, char16_t* units, uint32* starts, uint32& found)
 {
     found = 0;
@@ -41,12 +107,21 @@ uint32 ConvertTexts(const char* src, uint32 bytes, uint32 wanted, char16_t* unit
     uint32 used = 0;  // the units of the texts before the current one
     uint32 start = 0; // the current text's first byte
     starts[0] = 0;
+#ifdef QOR_WEATHER_AVX2
+    if (HasAvx2()) {
+        if (ConvertAsciiStart(src, bytes, wanted, units, starts, found, used))
+            return used;
+        start = used = found > 0 ? starts[found] : 0;
+    }
+#endif
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+#endif
     while (found < wanted && start < bytes) {
         // An ASCII text's units lie at its bytes' positions shifted by the units the texts before
         // it saved; used - start is that shift (never positive).
         uint32 i = start;
 #ifdef __SSE2__
-        const __m128i zero = _mm_setzero_si128();
         while (i + 16 <= bytes) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
             if (_mm_movemask_epi8(v) != 0)
@@ -176,7 +251,8 @@ bool CResource::TTranslationsDecoder::end()
 
 // ---- The resource ----
 
-CResource::CResource(const pz::StringW& path) : m_Path(path) {}
+// The inflated block grows in steps of 4096 bytes.
+CResource::CResource(const pz::StringW& path) : m_Path(path), m_Plain(4096) {}
 
 bool CResource::OpenFile(pz::StringW& path) const
 {
@@ -255,6 +331,9 @@ bool CResource::IndexTranslations()
     }
     for (TEntry& entry : m_Entries)
         entry.m_nOffset += start;
+    // The longest text of the table sizes the inflated block's first room.
+    if (m_nLongest + 1 > 4096 && m_nLongest < (1u << 20))
+        m_Plain.Open(m_nLongest + 1, true);
     return true;
 }
 
@@ -263,7 +342,8 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
     const pz::shared_ptr<const TCatalogue> current = GetCatalogue();
     if (!current || !m_File.IsOpen() || !IndexTranslations())
         return false;
-    // Only a strictly better entry replaces the choice: ties keep the earlier one, 0 never wins.
+    // Only a strictly better entry replaces the choice: ties keep the earlier one, 0 never wins,
+    // and after an exact match none can win.
     const TEntry* chosen = nullptr;
     int best = 0;
     for (const TEntry& entry : m_Entries) {
@@ -271,20 +351,31 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
         if (score > best) {
             best = score;
             chosen = &entry;
+            if (best >= pz::TLanguageCode::kMaxMatchCost)
+                break;
         }
     }
     const int64 tableEnd = m_Translations.m_offset + int64(m_Translations.m_size);
     if (!chosen || chosen->m_nOffset < m_Translations.m_offset || chosen->m_nOffset + int64(chosen->m_nSize) > tableEnd)
         return false;
-    pz::BinMem packed;
+    // The buffers stay for the next change, unless an unusually large block grew them.
+    struct TTrim {
+        pz::BinMem& packed;
+        pz::BinMem& plain;
+        ~TTrim()
+        {
+            for (pz::BinMem* buffer : {&packed, &plain})
+                if (buffer->GetMemSize() > kKeptBuffer)
+                    buffer->Close();
+        }
+    } trim{m_Packed, m_Plain};
     // One positional read of the block alone (a buffered read would fetch a whole window).
-    if (!packed.SetSize(chosen->m_nSize) ||
-        m_File.ReadAt(static_cast<unsigned long>(chosen->m_nOffset), packed.GetBuffer(), chosen->m_nSize) != chosen->m_nSize)
+    if ((m_Packed.GetSize() < long(chosen->m_nSize) && !m_Packed.SetSize(long(chosen->m_nSize))) ||
+        m_File.ReadAt(static_cast<unsigned long>(chosen->m_nOffset), m_Packed.GetBuffer(), chosen->m_nSize) != chosen->m_nSize)
         return false;
-    // The longest text of the table sizes the output's growth steps.
-    pz::BinMem plain(m_nLongest + 1 > 4096 && m_nLongest < (1u << 20) ? int(m_nLongest + 1) : 4096);
-    pz::ZUncompressor inflater;
-    if (!inflater.Init(false) || !inflater.Uncompress(packed.GetBuffer(), chosen->m_nSize, plain, kMaxInflatedTexts))
+    pz::BinMem& plain = m_Plain;
+    plain.SetSize(0);
+    if (!m_Inflater.Init(false) || !m_Inflater.Uncompress(m_Packed.GetBuffer(), chosen->m_nSize, plain, kMaxInflatedTexts))
         return false;
 
     pz::shared_ptr<TCatalogue> next = pz::make_shared<TCatalogue>();
@@ -296,15 +387,15 @@ bool CResource::InitTranslations(const pz::TLanguageCode& language)
     // takes more units than UTF-8 takes bytes.
     const uint32 bytes = uint32(plain.GetSize());
     const uint32 wanted = uint32(4 * current->Parameters().size() + current->Conditions().size());
-    texts.m_Units.resize(size_t(bytes) + 1);
-    texts.m_Starts.resize(wanted);
-    if (texts.m_Units.size() != size_t(bytes) + 1 || texts.m_Starts.size() != wanted)
+    if (!texts.Allocate(wanted + kStartsSlack, bytes + 1))
         return false;
     uint32 found = 0;
     const uint32 used = ConvertTexts(reinterpret_cast<const char*>(plain.GetBuffer()), bytes, wanted,
-                                     texts.m_Units.data(), texts.m_Starts.data(), found);
-    texts.m_Starts.resize(found);
-    texts.m_Units.resize(used > 0 ? used : 1);
+                                     texts.m_pUnits, texts.m_pStarts, found);
+    texts.m_nTexts = found;
+    texts.m_nUnits = used;
+    if (used == 0)
+        texts.m_pUnits[texts.m_nUnits++] = 0;
     texts.m_bRead = true;
     SetCatalogue(next);
     return true;
@@ -434,16 +525,35 @@ qor::weather::LocationForecast CResource::GetAllConditions() const
 
 // ---- Texts ----
 
+CResource::TTexts::~TTexts() { pzAlloc::operator delete[](m_pStarts); }
+
+bool CResource::TTexts::Allocate(uint32 texts, uint32 units)
+{
+    pzAlloc::operator delete[](m_pStarts);
+    m_pStarts = nullptr;
+    m_pUnits = nullptr;
+    m_nTexts = m_nUnits = 0;
+    if (units == 0)
+        units = 1;
+    const uint64 size = uint64(texts) * sizeof(uint32) + uint64(units) * sizeof(char16_t);
+    void* block = size <= 0xFFFFFFFFu ? pzAlloc::operator new[](std::size_t(size)) : nullptr;
+    if (!block)
+        return false;
+    m_pStarts = static_cast<uint32*>(block);
+    m_pUnits = reinterpret_cast<char16_t*>(m_pStarts + texts);
+    return true;
+}
+
 const char16_t* CResource::TTexts::Get(uint32 k, uint32& length) const
 {
     static const char16_t kNone[1] = {0};
     length = 0;
-    if (k >= m_Starts.size())
+    if (k >= m_nTexts)
         return kNone;
-    const uint32 at = m_Starts[k];
-    const uint32 next = k + 1 < m_Starts.size() ? m_Starts[k + 1] - 1 : uint32(m_Units.size()) - 1;
+    const uint32 at = m_pStarts[k];
+    const uint32 next = k + 1 < m_nTexts ? m_pStarts[k + 1] - 1 : m_nUnits - 1;
     length = next > at ? next - at : 0;
-    return m_Units.data() + at;
+    return m_pUnits + at;
 }
 
 pz::StringW CResource::TCatalogue::ParameterText(const TParameter& parameter, int which) const
