@@ -29,13 +29,33 @@ public:
 
     // Reopens as an owned stream with room for size bytes: empty, or with size zero bytes as content.
     bool Open(unsigned long size, bool empty);
-    // Lets the current block go and works over the caller's buffer (as the constructor).
-    bool Open(void* buffer, unsigned long size, bool empty);
+    // Lets the current block go and works over the caller's buffer (as the constructor). In the
+    // header, as Close and Init: the record codecs open a stream over each block they read.
+    bool Open(void* buffer, unsigned long size, bool empty)
+    {
+        Close();
+        if (!buffer)
+            return true;
+        m_pBegin = m_pPos = static_cast<unsigned char*>(buffer);
+        m_pCapEnd = m_pBegin + size;
+        m_pEnd = empty ? m_pBegin : m_pCapEnd;
+        m_bOwned = false;
+        return true;
+    }
     // Frees an owned block; the stream becomes empty and owned, keeping its granularity.
-    void Close() override;
+    void Close() override
+    {
+        if (m_bOwned && m_pBegin)
+            HeapFree(m_pBegin);
+        Init();
+    }
     void Empty() { Close(); }
     // Forgets the block without freeing it (for storage that was never constructed).
-    void Init();
+    void Init()
+    {
+        m_pBegin = m_pEnd = m_pCapEnd = m_pPos = nullptr;
+        m_bOwned = true;
+    }
 
     using Stream::Read;
     using Stream::Write;
