@@ -330,7 +330,7 @@ void BinMem::ClearPastContent(unsigned long size)
         std::memset(m_pBegin + size, 0, now - size);
 }
 
-unsigned long BinMem::GetWriteBuff(unsigned char** out, unsigned long n)
+unsigned long BinMem::WriteBuffGrown(unsigned char** out, unsigned long n)
 {
     const unsigned long size = static_cast<unsigned long>(GetSize());
     const unsigned long got = Window(out, n);

@@ -109,7 +109,28 @@ public:
     bool Write(const StringA& v) override;
     bool Write(const StringW& v) override;
 
-    unsigned long GetWriteBuff(unsigned char** out, unsigned long n) override;
+    // A window within the block's room is lent here, its bytes past the content cleared: the
+    // struct encoder asks for one at the start of every record.
+    unsigned long GetWriteBuff(unsigned char** out, unsigned long n) override
+    {
+        unsigned long want = n;
+        if (want == 0) {
+            want = m_pCapEnd > m_pPos ? static_cast<unsigned long>(m_pCapEnd - m_pPos)
+                                      : static_cast<unsigned long>(m_nGranularity);
+            if (want > kAnyRoomWindow)
+                want = kAnyRoomWindow;
+        }
+        if (static_cast<unsigned long>(m_pCapEnd - m_pPos) < want)
+            return WriteBuffGrown(out, n);
+        unsigned char* const at = m_pPos;
+        m_pPos = at + want;
+        if (m_pPos > m_pEnd) {
+            std::memset(m_pEnd, 0, static_cast<size_t>(m_pPos - m_pEnd));
+            m_pEnd = m_pPos;
+        }
+        *out = at;
+        return want;
+    }
     // Stream's cut at the position minus n; a window's unfilled tail (0 <= n <= Tell()), which
     // every encoded record gives back, is cut here without the size calls.
     bool Rollback(long n) override
@@ -200,6 +221,8 @@ private:
     void ClearPastContent(unsigned long size);
     // GetWriteBuff without that clearing.
     unsigned long Window(unsigned char** out, unsigned long n);
+    // GetWriteBuff of a window beyond the block's room.
+    unsigned long WriteBuffGrown(unsigned char** out, unsigned long n);
     template <class Ch> bool ReadChars(unsigned long capacity, Ch* dst);
     template <class Ch, class Str> bool ReadCounted(Str& v);
     bool WriteChars(const void* chars, unsigned long bytes);
