@@ -5,6 +5,14 @@
 // same bytes into one reused message per kind with the same fields. Both readers' results are
 // checked against the written records before timing. Records per second; heap requests per
 // record (the platform heap's and global new's, counted apart from the timed runs).
+//
+// Measured at the head, medians of 5 repetitions, the two builds run in turn on a shared machine
+// (load average 10 to 12): 154 ms against 34.6 ms, 4.45, where it was 219 ms against 34.4 ms,
+// 6.35. Two heap requests a record against none: the record with its control block and the base
+// part with its own, each record its own object. Where the time goes now (perf): the struct
+// decoder about a quarter; the platform heap's shared byte counters 11 % (a locked add and a
+// locked subtract per block) and malloc and free 7 %; the factory's decoder pointers copied into
+// the by-value parameters 6 %; the record's self-reference dropped 3 %.
 #include "support/BenchMain.h"
 
 #include <EventSource/DataTypes/DataTypesFactory.h>
