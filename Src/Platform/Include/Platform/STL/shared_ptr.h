@@ -47,15 +47,9 @@ public:
         // counts, so the object goes without a locked decrement.
         if (m_nStrong.load(std::memory_order_acquire) == 1 && m_nWeak.load(std::memory_order_acquire) == 1) {
             m_nStrong.store(0, std::memory_order_relaxed);
-            _destroy();
-        } else if (m_nStrong.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            _destroy();
+        } else if (m_nStrong.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+            return;
         }
-    }
-    // The strong count is 0: the object goes, then the owners' weak count. Apart from the
-    // release, which every copy's destructor inlines.
-    __attribute__((noinline)) void _destroy()
-    {
         del_obj();
         dec_owners_weak();
     }
