@@ -32,32 +32,18 @@ public:
 
     void inc_strong() { m_nStrong.fetch_add(1, std::memory_order_relaxed); }
     void inc_weak() { m_nWeak.fetch_add(1, std::memory_order_relaxed); }
-    // The counts of a block no other thread can reach yet (its first owner is being made): set
-    // with plain stores, as a locked increment costs as much as the rest of a small object's making.
-    void _own_fresh()
-    {
-        m_nStrong.store(1, std::memory_order_relaxed);
-        m_nWeak.store(1, std::memory_order_relaxed);
-    }
-    void _inc_weak_fresh() { m_nWeak.store(m_nWeak.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     // Releases one strong owner: the last one destroys the object and drops the owners' weak count.
     void dec_strong()
     {
-        // The one owner and no weak holder: no other thread holds anything that could reach the
-        // counts, so the object goes without a locked decrement.
-        if (m_nStrong.load(std::memory_order_acquire) == 1 && m_nWeak.load(std::memory_order_acquire) == 1) {
-            m_nStrong.store(0, std::memory_order_relaxed);
-        } else if (m_nStrong.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+        if (m_nStrong.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        }
         del_obj();
         dec_owners_weak();
     }
-    // The owners' shared weak count, dropped once the object is gone; at 1 it is the last
-    // reference of all, and nobody is left to race the release.
+    // The owners' shared weak count, dropped once the object is gone.
     void dec_owners_weak()
     {
-        if (m_nWeak.load(std::memory_order_acquire) == 1 || m_nWeak.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_nWeak.fetch_sub(1, std::memory_order_acq_rel) == 1)
             release();
     }
     // Releases one strong owner without destroying anything; true when it was the last.
@@ -244,14 +230,11 @@ template <class T> class shared_ptr {
 public:
     using element_type = typename std::remove_extent<T>::type;
     enum EMakeShared { eMakeShared = 0 };
-    // A block just made and seen by nobody else: its counts are set rather than raised.
-    enum EFreshBlock { eFreshBlock = 0 };
 
     shared_ptr() noexcept : m_pRef(nullptr), m_pObj(nullptr) {}
     shared_ptr(std::nullptr_t) noexcept : shared_ptr() {}
     // First owner of a block made by make_shared: both counts raised, then the object's hooks.
     shared_ptr(ref_count* ref, element_type* obj, EMakeShared) : m_pRef(ref), m_pObj(obj) { _first_owner(); }
-    shared_ptr(ref_count* ref, element_type* obj, EFreshBlock) : m_pRef(ref), m_pObj(obj) { _first_owner(true); }
     template <class U, class = std::enable_if_t<std::is_convertible<U*, element_type*>::value>>
     shared_ptr(const _ref_ptr<U>& r) : m_pRef(r.m_pRef), m_pObj(r.m_pRef ? r.m_pObj : nullptr)
     {
@@ -268,7 +251,7 @@ public:
         }
         m_pRef = ref;
         m_pObj = p;
-        _first_owner(true);
+        _first_owner();
     }
 
     shared_ptr(const shared_ptr& o) noexcept : m_pRef(o.m_pRef), m_pObj(o.m_pObj) { _add(); }
@@ -366,8 +349,7 @@ protected:
         m_pRef = nullptr;
         m_pObj = nullptr;
     }
-    // fresh: the block was made for this owner and nobody else has seen it.
-    void _first_owner(bool fresh = false);
+    void _first_owner();
 
     ref_count* m_pRef;
     element_type* m_pObj;
@@ -459,16 +441,13 @@ protected:
 private:
     template <class U> friend class shared_ptr;
     // Fills the inner weak pointer with the first owner's block; one weak count more.
-    void _set_owner(ref_count* ref, T* obj, bool fresh) noexcept
+    void _set_owner(ref_count* ref, T* obj) noexcept
     {
         if (m_WeakThis.m_pRef)
             return;
         m_WeakThis.m_pRef = ref;
         m_WeakThis.m_pObj = obj;
-        if (fresh)
-            ref->_inc_weak_fresh();
-        else
-            ref->inc_weak();
+        ref->inc_weak();
     }
 
     weak_ptr<T> m_WeakThis;
@@ -497,22 +476,18 @@ public:
     }
 };
 
-template <class T> void shared_ptr<T>::_first_owner(bool fresh)
+template <class T> void shared_ptr<T>::_first_owner()
 {
     if (!m_pRef)
         return;
-    if (fresh) {
-        m_pRef->_own_fresh();
-    } else {
-        m_pRef->inc_strong();
-        m_pRef->inc_weak();
-    }
+    m_pRef->inc_strong();
+    m_pRef->inc_weak();
     if constexpr (!std::is_array<T>::value && std::is_class<T>::value) {
         using E = std::remove_pointer_t<decltype(_esft_type(static_cast<T*>(nullptr)))>;
         if constexpr (!std::is_void<E>::value)
             if (m_pObj)
                 static_cast<enable_shared_from_this<E>*>(const_cast<std::remove_cv_t<T>*>(m_pObj))
-                    ->_set_owner(m_pRef, const_cast<std::remove_cv_t<T>*>(m_pObj), fresh);
+                    ->_set_owner(m_pRef, const_cast<std::remove_cv_t<T>*>(m_pObj));
         if constexpr (std::is_convertible<T*, const volatile enable_shared_ready_base*>::value)
             if (m_pObj) {
                 shared_ptr<enable_shared_ready_base> self(
@@ -549,7 +524,7 @@ template <class T, class... A> inline std::enable_if_t<!std::is_array<T>::value,
     ref_count_obj<T>* block = new ref_count_obj<T>(std::forward<A>(args)...);
     if (!block)
         return shared_ptr<T>();
-    return shared_ptr<T>(block, block->get(), shared_ptr<T>::eFreshBlock);
+    return shared_ptr<T>(block, block->get(), shared_ptr<T>::eMakeShared);
 }
 
 // n value-initialised elements inside the block.
@@ -566,7 +541,7 @@ template <class T> inline std::enable_if_t<std::is_array<T>::value && std::exten
         pzAlloc::operator delete(mem);
         throw;
     }
-    return shared_ptr<T>(block, block->elems(), shared_ptr<T>::eFreshBlock);
+    return shared_ptr<T>(block, block->elems(), shared_ptr<T>::eMakeShared);
 }
 
 // n copies of value inside the block.
@@ -585,7 +560,7 @@ make_shared(std::size_t n, const typename std::remove_extent<T>::type& value)
         pzAlloc::operator delete(mem);
         throw;
     }
-    return shared_ptr<T>(block, block->elems(), shared_ptr<T>::eFreshBlock);
+    return shared_ptr<T>(block, block->elems(), shared_ptr<T>::eMakeShared);
 }
 
 } // namespace pz
