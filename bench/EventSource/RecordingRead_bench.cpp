@@ -5,6 +5,14 @@
 // same bytes into one reused message per kind with the same fields. Both readers' results are
 // checked against the written records before timing. Records per second; heap requests per
 // record (the platform heap's and global new's, counted apart from the timed runs).
+//
+// Measured at the head, medians of 5 repetitions, on a shared machine (load average 4 to 7):
+// 188.7 ms against 32.3 ms, 5.84, where it was 219 ms against 34.4 ms, 6.35 (load 10 to 12). Two
+// heap requests a record against none: the record with its control block and the base part with
+// its own, each record its own object. Where the time goes (perf): the struct decoder about a
+// quarter; the platform heap's shared byte counters about a tenth (a locked add and a locked
+// subtract per block) and malloc and free 7 %; the shared pointers' locked count changes (the
+// factory's decoder pointers copied into the by-value parameters, the record's self-reference).
 #include "support/BenchMain.h"
 
 #include <EventSource/DataTypes/DataTypesFactory.h>

@@ -9,6 +9,7 @@
 #include "support/PlatformFixture.h"
 #include "support/SenseRecordDoubles.h"
 #include <Engine/ApiImpl/SenseDataSourceImpl/SenseDataAdapters.h>
+#include <EventSource/DataTypes/SharedDecoderFactory.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/IO/MemStream.h>
 
@@ -646,6 +647,19 @@ TEST_F(SenseConversions, ProducedPositionAnswersAsTheConvertedRecord)
     ASSERT_GT(direct.GetSize(), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(viaAdapter.GetBuffer()), size_t(viaAdapter.GetSize())),
               std::string(reinterpret_cast<const char*>(direct.GetBuffer()), size_t(direct.GetSize())));
+
+    // Reading into the adapter fills the converted record; the reader keeps its decoders.
+    Position read(1700000001000L, 0, LP_Provider2, 48.1, 11.6, 0, 0, 0, 0, 0, 0, 0, FQ_Unknown);
+    pz::BinMem bytes;
+    read.Serialize(bytes);
+    bytes.SeekStart();
+    SharedDecoderFactory decoders;
+    adapter->Deserialize(bytes, decoders.GetBaseDataDecoder(), decoders.GetInstanceDecoder(DT_Position));
+    EXPECT_EQ(typed->GetLatitude(), 48.1);
+    EXPECT_EQ(adapter->GetAcquisitionTimestamp(), 1700000001000L);
+    EXPECT_EQ(bytes.Tell(), bytes.GetSize());
+    EXPECT_TRUE(decoders.GetBaseDataDecoder());
+    EXPECT_TRUE(decoders.GetInstanceDecoder(DT_Position));
 }
 
 TEST_F(SenseConversions, ToEsmGivesTheAdaptersPositionAndConvertsForeignOnes)

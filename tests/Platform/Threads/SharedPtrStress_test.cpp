@@ -66,5 +66,47 @@ TEST_F(SharedPtrStress, ConcurrentCopiesAndReleasesDestroyOnce)
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), base);
 }
 
+// The last owner lets go while a weak holder on another thread keeps locking: a lock either fails
+// or holds a live object, the object is destroyed once, and the block is freed once, by whichever
+// side comes last.
+TEST_F(SharedPtrStress, LastOwnerRacesLocksOfAWeakHolder)
+{
+    struct Watched {
+        explicit Watched(std::atomic<int>* gone) : m_pGone(gone) {}
+        ~Watched()
+        {
+            m_Alive.store(false);
+            m_pGone->fetch_add(1);
+        }
+        std::atomic<int>* m_pGone;
+        std::atomic<bool> m_Alive{true};
+    };
+    constexpr int kRounds = 2000;
+    const long base = Mem()->GetCurrentAllocSize();
+    std::atomic<int> gone{0};
+    std::atomic<int> deadLocks{0};
+    for (int round = 0; round < kRounds; ++round) {
+        pz::shared_ptr<Watched> owner = pz::make_shared<Watched>(&gone);
+        ASSERT_TRUE(owner);
+        pz::weak_ptr<Watched> watch = owner;
+        std::atomic<bool> started{false};
+        std::thread weakSide([&watch, &started, &deadLocks] {
+            started.store(true);
+            // Until the object is gone for good; each lock holds it for a moment.
+            while (pz::shared_ptr<Watched> locked = watch.lock())
+                if (!locked->m_Alive.load())
+                    deadLocks.fetch_add(1);
+            watch.reset();
+        });
+        while (!started.load()) {
+        }
+        owner.reset();
+        weakSide.join();
+    }
+    EXPECT_EQ(deadLocks.load(), 0) << "a lock held an object already destroyed";
+    EXPECT_EQ(gone.load(), kRounds);
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), base);
+}
+
 } // namespace SharedPtrStress_test
 } // namespace

@@ -68,19 +68,6 @@ BinMem& BinMem::operator=(const BinMem& other)
 
 BinMem::~BinMem() { Close(); }
 
-void BinMem::Init()
-{
-    m_pBegin = m_pEnd = m_pCapEnd = m_pPos = nullptr;
-    m_bOwned = true;
-}
-
-void BinMem::Close()
-{
-    if (m_bOwned && m_pBegin)
-        HeapFree(m_pBegin);
-    Init();
-}
-
 bool BinMem::Open(unsigned long size, bool empty)
 {
     if (!m_bOwned)
@@ -93,18 +80,6 @@ bool BinMem::Open(unsigned long size, bool empty)
         std::memset(m_pBegin, 0, size);
         m_pEnd = m_pBegin + size;
     }
-    return true;
-}
-
-bool BinMem::Open(void* buffer, unsigned long size, bool empty)
-{
-    Close();
-    if (!buffer)
-        return true;
-    m_pBegin = m_pPos = static_cast<unsigned char*>(buffer);
-    m_pCapEnd = m_pBegin + size;
-    m_pEnd = empty ? m_pBegin : m_pCapEnd;
-    m_bOwned = false;
     return true;
 }
 
@@ -355,7 +330,7 @@ void BinMem::ClearPastContent(unsigned long size)
         std::memset(m_pBegin + size, 0, now - size);
 }
 
-unsigned long BinMem::GetWriteBuff(unsigned char** out, unsigned long n)
+unsigned long BinMem::WriteBuffGrown(unsigned char** out, unsigned long n)
 {
     const unsigned long size = static_cast<unsigned long>(GetSize());
     const unsigned long got = Window(out, n);

@@ -62,16 +62,4 @@ bool _CBStream::write(Stream& source, unsigned long n)
     return fillWindows(n, [&source](unsigned char* dst, unsigned long part) { return source.Read(dst, part); });
 }
 
-bool _CBStream::rollback()
-{
-    bool ok = true;
-    if (m_out && m_end != m_cur) {
-        const long unfilled = static_cast<long>(m_end - m_cur);
-        ok = &typeid(*m_out) == &typeid(BinMem) ? static_cast<BinMem*>(m_out)->BinMem::Rollback(unfilled)
-                                                : m_out->Rollback(unfilled);
-    }
-    m_cur = m_end = nullptr;
-    return ok;
-}
-
 } // namespace pz

@@ -47,10 +47,8 @@ StructEncoder::~StructEncoder()
     m_stream.rollback();
 }
 
-bool StructEncoder::begin()
+bool StructEncoder::beginChild()
 {
-    if (!m_parent)
-        return m_stream.write(static_cast<unsigned char>(eStartGroup));
     // A child collects its fields in its own memory, never in a stream it was given; a reused
     // child starts empty, and the memory keeps its capacity.
     const bool ok = m_stream.rollback();
@@ -58,12 +56,8 @@ bool StructEncoder::begin()
     return m_mem.SetSize(0) && ok;
 }
 
-bool StructEncoder::end()
+bool StructEncoder::endChild()
 {
-    if (!m_parent) {
-        const bool ok = m_stream.write(static_cast<unsigned char>(eEndGroup));
-        return m_stream.rollback() && ok;
-    }
     // A nested record that produced no bytes is left out, key included.
     return m_stream.rollback() && m_parent->encode<BinMem>(m_field, m_mem);
 }

@@ -29,13 +29,33 @@ public:
 
     // Reopens as an owned stream with room for size bytes: empty, or with size zero bytes as content.
     bool Open(unsigned long size, bool empty);
-    // Lets the current block go and works over the caller's buffer (as the constructor).
-    bool Open(void* buffer, unsigned long size, bool empty);
+    // Lets the current block go and works over the caller's buffer (as the constructor). In the
+    // header, as Close and Init: the record codecs open a stream over each block they read.
+    bool Open(void* buffer, unsigned long size, bool empty)
+    {
+        Close();
+        if (!buffer)
+            return true;
+        m_pBegin = m_pPos = static_cast<unsigned char*>(buffer);
+        m_pCapEnd = m_pBegin + size;
+        m_pEnd = empty ? m_pBegin : m_pCapEnd;
+        m_bOwned = false;
+        return true;
+    }
     // Frees an owned block; the stream becomes empty and owned, keeping its granularity.
-    void Close() override;
+    void Close() override
+    {
+        if (m_bOwned && m_pBegin)
+            HeapFree(m_pBegin);
+        Init();
+    }
     void Empty() { Close(); }
     // Forgets the block without freeing it (for storage that was never constructed).
-    void Init();
+    void Init()
+    {
+        m_pBegin = m_pEnd = m_pCapEnd = m_pPos = nullptr;
+        m_bOwned = true;
+    }
 
     using Stream::Read;
     using Stream::Write;
@@ -89,7 +109,28 @@ public:
     bool Write(const StringA& v) override;
     bool Write(const StringW& v) override;
 
-    unsigned long GetWriteBuff(unsigned char** out, unsigned long n) override;
+    // A window within the block's room is lent here, its bytes past the content cleared: the
+    // struct encoder asks for one at the start of every record.
+    unsigned long GetWriteBuff(unsigned char** out, unsigned long n) override
+    {
+        unsigned long want = n;
+        if (want == 0) {
+            want = m_pCapEnd > m_pPos ? static_cast<unsigned long>(m_pCapEnd - m_pPos)
+                                      : static_cast<unsigned long>(m_nGranularity);
+            if (want > kAnyRoomWindow)
+                want = kAnyRoomWindow;
+        }
+        if (static_cast<unsigned long>(m_pCapEnd - m_pPos) < want)
+            return WriteBuffGrown(out, n);
+        unsigned char* const at = m_pPos;
+        m_pPos = at + want;
+        if (m_pPos > m_pEnd) {
+            std::memset(m_pEnd, 0, static_cast<size_t>(m_pPos - m_pEnd));
+            m_pEnd = m_pPos;
+        }
+        *out = at;
+        return want;
+    }
     // Stream's cut at the position minus n; a window's unfilled tail (0 <= n <= Tell()), which
     // every encoded record gives back, is cut here without the size calls.
     bool Rollback(long n) override
@@ -180,6 +221,8 @@ private:
     void ClearPastContent(unsigned long size);
     // GetWriteBuff without that clearing.
     unsigned long Window(unsigned char** out, unsigned long n);
+    // GetWriteBuff of a window beyond the block's room.
+    unsigned long WriteBuffGrown(unsigned char** out, unsigned long n);
     template <class Ch> bool ReadChars(unsigned long capacity, Ch* dst);
     template <class Ch, class Str> bool ReadCounted(Str& v);
     bool WriteChars(const void* chars, unsigned long bytes);

@@ -35,8 +35,13 @@ public:
     // Releases one strong owner: the last one destroys the object and drops the owners' weak count.
     void dec_strong()
     {
-        if (m_nStrong.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
+        if (m_nStrong.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            _destroy();
+    }
+    // The strong count is 0: the object goes, then the owners' weak count. Apart from the
+    // release, which every copy's destructor inlines.
+    __attribute__((noinline)) void _destroy()
+    {
         del_obj();
         dec_owners_weak();
     }

@@ -5,9 +5,11 @@
 // exactly after the last byte written; whatever followed the starting position is cut.
 //
 //   host:  ... written | m_cur ..... m_end | (nothing: the window reaches the stream's end)
+#include <Platform/IO/MemStream.h>
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/DString.h>
 #include <cstring>
+#include <typeinfo>
 
 namespace pz {
 
@@ -45,8 +47,19 @@ public:
     bool write(Stream& source, unsigned long n);
     // Room left in the window.
     unsigned long room() const { return static_cast<unsigned long>(m_end - m_cur); }
-    // Gives the unfilled part of the window back to the host and drops the window.
-    bool rollback();
+    // Gives the unfilled part of the window back to the host and drops the window. In the header:
+    // every record written ends with it.
+    bool rollback()
+    {
+        bool ok = true;
+        if (m_out && m_end != m_cur) {
+            const long unfilled = static_cast<long>(m_end - m_cur);
+            ok = &typeid(*m_out) == &typeid(BinMem) ? static_cast<BinMem*>(m_out)->BinMem::Rollback(unfilled)
+                                                    : m_out->Rollback(unfilled);
+        }
+        m_cur = m_end = nullptr;
+        return ok;
+    }
 
     unsigned char* m_cur; // next free byte of the window
     unsigned char* m_end; // just past the window; equal to m_cur when there is no room

@@ -145,12 +145,19 @@ public:
     StructEncoder& operator=(const StructEncoder&) = delete;
 
     // Top level: the start key 03. Child: empties its memory, writing nothing (a child always
-    // writes into its memory, whatever stream it was built over).
-    bool begin();
+    // writes into its memory, whatever stream it was built over). The top level's in the header:
+    // small records are written by the million.
+    bool begin() { return m_parent ? beginChild() : m_stream.write(static_cast<unsigned char>(eStartGroup)); }
     // Top level: the end key 04 and the window given back, so the stream ends exactly after the
     // record. Child: its bytes as field m_field of the parent, at the parent's position of now;
     // nothing at all when it holds no bytes.
-    bool end();
+    bool end()
+    {
+        if (m_parent)
+            return endChild();
+        const bool ok = m_stream.write(static_cast<unsigned char>(eEndGroup));
+        return m_stream.rollback() && ok;
+    }
 
     // Key and value, or nothing for an empty value of a type left out when empty; false as soon
     // as the stream gives no room (the bytes before stay).
@@ -186,6 +193,8 @@ public:
     uint32 m_field;
 
 private:
+    bool beginChild();
+    bool endChild();
     template <class It> bool encodeRange(uint32 field, It first, It last)
     {
         if (first == last)

@@ -21,6 +21,7 @@
 #include <Platform/STL/stl_vector.h>
 
 #include <memory>
+#include <utility>
 
 namespace qorImpl {
 
@@ -292,7 +293,8 @@ public:
     void Deserialize(pz::Stream& in, pz::shared_ptr<esm::datatypes::ISharedDecoder> baseDecoder,
                      pz::shared_ptr<esm::datatypes::ISharedDecoder> kindDecoder) override
     {
-        m_converted->Deserialize(in, baseDecoder, kindDecoder);
+        // The pointers are passed on, not copied: each copy is a locked count change per record.
+        m_converted->Deserialize(in, std::move(baseDecoder), std::move(kindDecoder));
     }
     // The converted record, so that CastPtr and a recording see it and not the adapter.
     pz::shared_ptr<esm::datatypes::IData> GetPtr() const override { return m_converted; }
