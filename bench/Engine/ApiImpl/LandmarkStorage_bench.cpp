@@ -13,13 +13,18 @@
 // The counter per_landmark is each run's time over the 10^5 landmarks.
 //
 // Figures (median of 5 repetitions [min-max], per landmark, optimised build on the shared
-// 15-core machine): autocommit 60.9 us beside 63.0 us, 0.97 [0.66-1.13]; bulk 2.17 us beside
-// 1.56 us, 1.39 [1.18-1.54] (1.63-1.77 before empty texts and address fields went out as their
-// zero bytes at once and ASCII texts were narrowed without the converter); read 17.7 us beside
-// 16.8 us, 1.06 [1.02-1.13]. What is left of the bulk add beyond SQLite's own step (about 57 %
-// of it) is the landmark read and encoded: the body about 14 % (half of it the first touch of
-// the nineteen address texts of each landmark, which are cold in memory here), names and
-// descriptions to UTF-8 4 %, the two icon look-ups 3 %, the binding 9 % (as the peer's).
+// 15-core machine at a load of 5 to 10): autocommit 62.7 us beside 63.5 us, 0.99 [0.91-1.03]
+// (0.99-1.20 over runs, before as after: its time is the commit of each row); bulk 1.98 us
+// beside 1.53 us, 1.31 [1.29-1.36 over five runs] (2.14 us, 1.40 [1.04-1.91] before the
+// landmark's lines were asked for at the start of each add; 1.63-1.77 before empty texts and
+// address fields went out as their zero bytes at once and ASCII texts were narrowed without the
+// converter); read 18.5 us beside 17.3 us, 1.07 [1.05-1.18].
+// The landmarks are cold here (10^5 of 1104 bytes each, beside their texts): the add is bound by
+// the loads of each landmark's lines, which now overlap. Of the rest beyond SQLite's own step
+// (about 58 % of the add) the body's encoding is about 10 %, names and descriptions to UTF-8 3 %,
+// the binding 9 % (as the peer's). Skipping the empty address fields unread, by a record of the
+// filled ones kept beside them, gained nothing: with the lines loading together it measured the
+// same, without that 3 % slower, as the lines it skips then no longer stream in one run.
 #include "../../../Src/Engine/Src/ApiImpl/Landmarks/LandmarkStorage.h"
 
 #include "support/BenchMain.h"

@@ -100,6 +100,19 @@ const char* Text(const pz::StringA& s)
     return p ? p : "";
 }
 
+// A landmark about to be stored is read through most of its lines and both its texts. One not
+// touched lately (each one of a bulk import) would stall on every line in turn: they are asked
+// for at once, so that the loads overlap. A hint only; nothing is read here.
+void PrefetchForWrite(const qorImpl::CLandmark& landmark)
+{
+    constexpr size_t kLine = 64;
+    const char* bytes = reinterpret_cast<const char*>(&landmark);
+    for (size_t at = 0; at < sizeof(landmark); at += kLine)
+        __builtin_prefetch(bytes + at);
+    __builtin_prefetch(landmark.GetName().GetData());
+    __builtin_prefetch(landmark.GetDescription().GetData());
+}
+
 void EmptyStream(pz::Stream& stream)
 {
     stream.SetSize(0);
@@ -653,6 +666,7 @@ int CLandmarkStorage::AddLandmark(qorImpl::CLandmark& landmark, int categoryId)
 {
     if (!m_pLmkTable || !m_pRecord)
         return -1;
+    PrefetchForWrite(landmark);
     CLmkRecord& r = *m_pRecord;
     pz::Time time;
     if (landmark.GetTimeStamp().AsInt() != 0)
