@@ -73,9 +73,13 @@ protected:
     }
     int Start(qor::ELandmarkFileFormat format = qor::LFF_GeoJson, int category = -1)
     {
-        qorImpl::CDataBuffer buffer("{}", 2);
-        return m_pStore->ImportLandmarks(
-            buffer, format, icon::IconImpl(5), category, qor::Listener<qor::IProgressListener>(&m_Heard));
+        // On the heap, as the SDK makes buffers: the import keeps a reference of its own, which a buffer on this
+        // frame's stack would outlive.
+        qorImpl::CDataBuffer* buffer = new qorImpl::CDataBuffer("{}", 2);
+        const int result = m_pStore->ImportLandmarks(
+            *buffer, format, icon::IconImpl(5), category, qor::Listener<qor::IProgressListener>(&m_Heard));
+        buffer->Release();
+        return result;
     }
     // Ticks the API thread until the import reports its end.
     bool Finish()
