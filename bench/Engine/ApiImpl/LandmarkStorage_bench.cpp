@@ -23,8 +23,8 @@
 // were narrowed without the converter; read 18.5 us beside 17.3 us, 1.07 [1.05-1.18].
 // The landmarks are cold here (10^5 of 1104 bytes each, beside their texts): the add is bound by
 // the loads of each landmark's lines, which now overlap. Of the rest beyond SQLite's own step
-// (about 58 % of the add, of it 17 % SQLite's own mutexes around its allocations, as the
-// peer's) the body's encoding is about 9 %, the binding 9 % (as the peer's), names and
+// (about 58 % of the add, a third of that, 17 % of the add, in the mutexes SQLite takes around
+// its allocations and binds, as the peer's) the body's encoding is about 9 %, the binding 9 % (as the peer's), names and
 // descriptions to UTF-8 2 %, the add's own code 3 %; setting the stamp again cost under 1 %.
 // Skipping the empty address fields unread, by a record of the filled ones kept beside them,
 // gained nothing: with the lines loading together it measured the same, without that 3 % slower,
