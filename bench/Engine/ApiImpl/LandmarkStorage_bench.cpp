@@ -14,17 +14,21 @@
 //
 // Figures (median of 5 repetitions [min-max], per landmark, optimised build on the shared
 // 15-core machine at a load of 5 to 10): autocommit 62.7 us beside 63.5 us, 0.99 [0.91-1.03]
-// (0.99-1.20 over runs, before as after: its time is the commit of each row); bulk 1.98 us
-// beside 1.53 us, 1.31 [1.29-1.36 over five runs] (2.14 us, 1.40 [1.04-1.91] before the
-// landmark's lines were asked for at the start of each add; 1.63-1.77 before empty texts and
-// address fields went out as their zero bytes at once and ASCII texts were narrowed without the
-// converter); read 18.5 us beside 17.3 us, 1.07 [1.05-1.18].
+// (0.99-1.20 over runs, before as after: its time is the commit of each row); bulk 1.89 us
+// beside 1.46 us, 1.29 [1.20-1.32 over five runs at a load of 5 to 7], the same as before the
+// landmark's own stamp was no longer set on it again, run alternately with it: 1.90 us beside
+// 1.45 us, 1.29 [1.27-1.32]; 1.98 us beside 1.53 us, 1.31 at an earlier load; 2.14 us, 1.40
+// [1.04-1.91] before the landmark's lines were asked for at the start of each add; 1.63-1.77
+// before empty texts and address fields went out as their zero bytes at once and ASCII texts
+// were narrowed without the converter; read 18.5 us beside 17.3 us, 1.07 [1.05-1.18].
 // The landmarks are cold here (10^5 of 1104 bytes each, beside their texts): the add is bound by
 // the loads of each landmark's lines, which now overlap. Of the rest beyond SQLite's own step
-// (about 58 % of the add) the body's encoding is about 10 %, names and descriptions to UTF-8 3 %,
-// the binding 9 % (as the peer's). Skipping the empty address fields unread, by a record of the
-// filled ones kept beside them, gained nothing: with the lines loading together it measured the
-// same, without that 3 % slower, as the lines it skips then no longer stream in one run.
+// (about 58 % of the add, a third of that, 17 % of the add, in the mutexes SQLite takes around
+// its allocations and binds, as the peer's) the body's encoding is about 9 %, the binding 9 % (as the peer's), names and
+// descriptions to UTF-8 2 %, the add's own code 3 %; setting the stamp again cost under 1 %.
+// Skipping the empty address fields unread, by a record of the filled ones kept beside them,
+// gained nothing: with the lines loading together it measured the same, without that 3 % slower,
+// as the lines it skips then no longer stream in one run.
 #include "../../../Src/Engine/Src/ApiImpl/Landmarks/LandmarkStorage.h"
 
 #include "support/BenchMain.h"

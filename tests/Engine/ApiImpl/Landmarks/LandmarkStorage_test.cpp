@@ -620,5 +620,42 @@ TEST_F(LandmarkStorageTest, RecreationEmptiesTheFileInPlaceAndNumbersTheCategori
     EXPECT_EQ(m_Storage->GetCategoryCount(), 2);
 }
 
+
+// A write keeps a stamp of its own only when its milliseconds are not 0: a stamp below one
+// millisecond counts as none and takes the clock, in the file and on the landmark alike.
+TEST_F(LandmarkStorageTest, AWriteTakesTheLandmarksStampOrTheClock)
+{
+    const int64 now = kIdEpoch + 5000LL * 100000;
+    const int64 own = pz::Time(2024, 1, 2, 3, 4, 5, 6).GetTime();
+    const struct {
+        const char* write;
+        int64 stamp, expected;
+    } cases[] = {
+        {"insert", 0, now},  {"insert", 500, now},  {"insert", own, own},
+        {"move", 0, now},    {"move", 500, now},    {"move", own, own},
+        {"update", 0, now},  {"update", 500, now},  {"update", own, own},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.write) + " with stamp " + std::to_string(c.stamp));
+        const std::string file = "stamp" + std::to_string(n++) + ".lmk";
+        CLandmarkStorage& s = NewStore(5, file);
+        CLandmark l = Landmark("stamped", 10.0, 20.0);
+        if (std::string(c.write) != "insert") {
+            Clock(now - 100000000); // the first write's time, which the second must replace
+            ASSERT_EQ(s.AddLandmark(l, 10001), 0);
+        }
+        Clock(now);
+        l.SetTimeStamp(qorImpl::CTime(pz::Time(c.stamp)));
+        if (std::string(c.write) == "update") {
+            ASSERT_EQ(s.UpdLandmark(l), 0u);
+        } else {
+            ASSERT_EQ(s.AddLandmark(l, 10002), 0);
+        }
+        EXPECT_EQ(l.GetTimeStamp().GetTime().GetTime(), c.expected);
+        EXPECT_EQ(Value("SELECT upd FROM LMK", file), std::to_string(c.expected));
+    }
+}
+
 } // namespace LandmarkStorage_test
 } // namespace

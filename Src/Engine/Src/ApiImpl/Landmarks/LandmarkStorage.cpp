@@ -618,12 +618,18 @@ int CLandmarkStorage::TimeId(int64 micros)
     return static_cast<int32>(static_cast<uint32>(static_cast<uint64>(ticks)));
 }
 
+bool CLandmarkStorage::WriteTime(const qorImpl::CLandmark& landmark, pz::Time& time)
+{
+    if (landmark.GetTimeStamp().AsInt() != 0) {
+        time = landmark.GetTimeStamp().GetTime();
+        return true;
+    }
+    time.SetUniversalTime();
+    return false;
+}
+
 bool CLandmarkStorage::PrepareWrite(const qorImpl::CLandmark& landmark, TWriteValues& values)
 {
-    if (landmark.GetTimeStamp().AsInt() != 0)
-        values.m_Time = landmark.GetTimeStamp().GetTime();
-    else
-        values.m_Time.SetUniversalTime();
     values.m_Position = landmark.GetPosition();
     values.m_nTile = static_cast<int32>(
         qttools::CQTOps::m_QTDefs.GetTileId(values.m_Position, static_cast<int>(m_Header.m_nStorageTileLevel)));
@@ -669,17 +675,15 @@ int CLandmarkStorage::AddLandmark(qorImpl::CLandmark& landmark, int categoryId)
     PrefetchForWrite(landmark);
     CLmkRecord& r = *m_pRecord;
     pz::Time time;
-    if (landmark.GetTimeStamp().AsInt() != 0)
-        time = landmark.GetTimeStamp().GetTime();
-    else
-        time.SetUniversalTime();
+    const bool ownStamp = WriteTime(landmark, time);
     r.m_pLandmark = &landmark;
     const int ownId = landmark.m_nLandmarkId;
     if (ownId != -1 && ExistLandmark(static_cast<uint32>(ownId))) {
         pz::shared_ptr<pz::SQLStatement> move = m_pLmkTable->CreateUpdateStatement(Columns({kLmkCateg, kLmkUpd}), kLmkId);
         if (!move || !move->Execute(static_cast<int32>(categoryId), time, static_cast<int32>(ownId)))
             return -1;
-        landmark.SetTimeStamp(qorImpl::CTime(time));
+        if (!ownStamp)
+            landmark.SetTimeStamp(qorImpl::CTime(time));
         MarkDirtyBrowseSessions(categoryId);
         size_t tile = 0, entry = 0;
         while (FindCachedEntry(ownId, tile, tile, entry)) {
@@ -694,9 +698,9 @@ int CLandmarkStorage::AddLandmark(qorImpl::CLandmark& landmark, int categoryId)
         return 0;
     }
     TWriteValues values;
+    values.m_Time = time;
     if (!PrepareWrite(landmark, values))
         return -1;
-    values.m_Time = time;
     int64 rowId = 0;
     bool byRowId = m_bBulk && ownId == -1;
     if (!byRowId) {
@@ -719,7 +723,8 @@ int CLandmarkStorage::AddLandmark(qorImpl::CLandmark& landmark, int categoryId)
     if (byRowId && InsertWithRowId(values, categoryId, rowId) != 0)
         return -1;
     ++m_nLandmarkCount;
-    landmark.SetTimeStamp(qorImpl::CTime(time));
+    if (!ownStamp)
+        landmark.SetTimeStamp(qorImpl::CTime(time));
     landmark.m_nLandmarkId = static_cast<int>(rowId);
     MarkDirtyBrowseSessions(categoryId);
     if (m_bBulk) {
@@ -745,6 +750,7 @@ uint64 CLandmarkStorage::UpdLandmark(qorImpl::CLandmark& landmark)
     if (!m_pLmkTable || !m_pRecord)
         return Pair(-1, 0);
     TWriteValues values;
+    const bool ownStamp = WriteTime(landmark, values.m_Time);
     if (!PrepareWrite(landmark, values))
         return Pair(-1, 0);
     CLmkRecord& r = *m_pRecord;
@@ -756,7 +762,8 @@ uint64 CLandmarkStorage::UpdLandmark(qorImpl::CLandmark& landmark)
         return Pair(-1, 0);
     if (m_pLmkTable->GetAffectedRows() == 0)
         return Pair(-11, 0);
-    landmark.SetTimeStamp(qorImpl::CTime(values.m_Time));
+    if (!ownStamp)
+        landmark.SetTimeStamp(qorImpl::CTime(values.m_Time));
     MarkDirtyBrowseSessions();
 
     const uint32 newTile = static_cast<uint32>(values.m_nTile);

@@ -234,8 +234,11 @@ private:
         int32 m_nIcon = kDefaultIconId;
         pz::Vec2<int> m_Position;
     };
-    // Time, tile, texts (into the record), icon and body (into the record's buffer); false when
-    // the body cannot be encoded.
+    // The time of a write: the landmark's own stamp when its milliseconds are not 0, else now.
+    // True with the landmark's own stamp, which then needs no setting again after the write.
+    static bool WriteTime(const qorImpl::CLandmark& landmark, pz::Time& time);
+    // Tile, texts (into the record), icon and body (into the record's buffer); false when the body
+    // cannot be encoded. The time is the caller's.
     bool PrepareWrite(const qorImpl::CLandmark& landmark, TWriteValues& values);
     // The insert without id, taking SQLite's row id; 0 with the row id, or -1 with nothing stored.
     int InsertWithRowId(const TWriteValues& values, int categoryId, int64& rowId);
