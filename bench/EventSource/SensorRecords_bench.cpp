@@ -7,16 +7,17 @@
 // checked before timing. Records per second; heap requests per record (the platform heap's and
 // global new's, counted once apart from the timed runs).
 //
-// Measured at the head, medians of 5 repetitions, on a shared machine (load average 4 to 7), two
-// runs: positions 176.6 to 176.8 ms against 112.5 to 114.8 ms, 1.54 to 1.57, where it was 215 ms
-// against 113 ms, 1.90 (load 9 to 11); device accelerations 141.1 to 143.6 ms against 69.6 to
-// 69.9 ms, 2.02 to 2.06, where it was 155 ms against 69.7 ms, 2.23; attitudes 178.8 to 181.9 ms
-// against 112.6 to 115.1 ms, 1.55 to 1.62, where it was 188 ms against 102 ms, 1.84 (spread of
-// the repetitions 1 to 3 %). No heap request per record on either side. Of a device
-// acceleration's round trip (perf) about a sixth is the four locked count changes of the two
-// decoder pointers that Deserialize takes by value from a caller keeping its pair, a fifth the
-// struct decoder's field loop and number reads, and most of the rest the two blocks' encoder
-// set-up and their key and value writes.
+// Measured at the head against the one before, back to back, medians of 5 repetitions, on a
+// shared machine (load average 3.5 to 9): device accelerations 121.9 to 126.7 ms against 71.4
+// to 73.9 ms, 1.69 to 1.71 (one core pinned; unpinned 122 to 135 ms, 1.62 to 1.91), where it
+// was 129 to 141 ms, 1.81 to 1.90; positions 162 to 176 ms against 113 to 124 ms, 1.37 to 1.42,
+// where it was 175 to 189 ms, 1.51 to 1.67; attitudes 158 to 165 ms against 118 to 123 ms, 1.33
+// to 1.36, where it was 172 to 177 ms, 1.52 to 1.72 (spread of the repetitions 1 to 6 %). No
+// heap request per record on either side. Of a device acceleration's round trip (perf) about a
+// tenth is the four locked count changes of the two decoder pointers that Deserialize takes by
+// value from a caller keeping its pair, a third the struct decoder's field loop, number reads
+// and field rebinding, and most of the rest the two blocks' key and value writes and the block
+// encoder's set-up, now once for both blocks.
 #include "support/BenchMain.h"
 
 #include <EventSource/DataTypes/MotionRecords.h>

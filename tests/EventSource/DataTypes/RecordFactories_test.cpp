@@ -309,8 +309,8 @@ TEST_F(RecordFactoriesTest, AWarmReadAllocatesOnlyTheRecordItsBasePartAndTheBloc
         const struct {
             const char* name;
             pz::BinMem& stream;
-            uint64 perRecord; // the record, its base part and, copied out, the two blocks
-        } streams[] = {{"in place", plain, 2}, {"copied", copying, 4}};
+            uint64 perRecord; // the record, its base part and, copied out, the buffer both blocks share
+        } streams[] = {{"in place", plain, 2}, {"copied", copying, 3}};
         for (const auto& c : streams) {
             for (int i = 0; i < 3; ++i) {
                 c.stream.Write(static_cast<signed char>(sample->GetType()));

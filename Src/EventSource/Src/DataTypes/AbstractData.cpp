@@ -38,17 +38,27 @@ void AbstractData::SetRecordedTimestamp(long timestamp)
     m_baseData->SetRecordedTimestamp(timestamp);
 }
 
+// The base part is always the BaseData made in the constructor: both blocks go through one block
+// encoder and one block window, as the record is written and read by the million.
 void AbstractData::Serialize(pz::Stream& out)
 {
-    m_baseData->Serialize(out);
-    EncodeRecordBlock(out, [this](pz::StructEncoder& encoder) { encode(encoder); });
+    BaseData& base = static_cast<BaseData&>(*m_baseData);
+    BlockEncoder block;
+    EncodeRecordBlock(out, block, [&base](pz::StructEncoder& encoder) { base.encode(encoder); });
+    block.Rewind();
+    EncodeRecordBlock(out, block, [this](pz::StructEncoder& encoder) { encode(encoder); });
 }
 
 void AbstractData::Deserialize(pz::Stream& in, pz::shared_ptr<ISharedDecoder> baseDecoder,
                                pz::shared_ptr<ISharedDecoder> kindDecoder)
 {
-    m_baseData->Deserialize(in, std::move(baseDecoder));
+    // As BaseData::Deserialize: a damaged base block leaves in at its end, so the kind block
+    // is not read either.
     pz::BinMem block;
+    if (ReadRecordBlock(in, block) && baseDecoder) {
+        baseDecoder->SetTarget(static_cast<BaseData*>(m_baseData.get()));
+        baseDecoder->Decode_all(block);
+    }
     if (!ReadRecordBlock(in, block) || !kindDecoder)
         return;
     // The decoder casts the target back to its record class: hand it the whole object.

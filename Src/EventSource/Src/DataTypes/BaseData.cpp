@@ -18,12 +18,15 @@ pz::shared_ptr<BaseData> BaseData::CreatePtr(EDataType kind, long acquisitionTim
 
 void BaseData::Serialize(pz::Stream& out)
 {
-    EncodeRecordBlock(out, [this](pz::StructEncoder& encoder) {
-        // The kind travels as a signed byte, zig-zag coded within those 8 bits.
-        encoder.encode(1, static_cast<signed char>(m_type));
-        encoder.encode(2, m_acquisitionTimestamp);
-        encoder.encode(3, m_recordedTimestamp);
-    });
+    EncodeRecordBlock(out, [this](pz::StructEncoder& encoder) { encode(encoder); });
+}
+
+void BaseData::encode(pz::StructEncoder& encoder) const
+{
+    // The kind travels as a signed byte, zig-zag coded within those 8 bits.
+    encoder.encode(1, static_cast<signed char>(m_type));
+    encoder.encode(2, m_acquisitionTimestamp);
+    encoder.encode(3, m_recordedTimestamp);
 }
 
 void BaseData::Deserialize(pz::Stream& in, pz::shared_ptr<ISharedDecoder> decoder)

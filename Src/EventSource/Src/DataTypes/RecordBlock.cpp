@@ -67,6 +67,12 @@ void BlockEncoder::Widen()
     m_encoder->GetMem().Open(8 * kWindow, true);
 }
 
+void BlockEncoder::Rewind()
+{
+    m_encoder->commit();
+    m_encoder->GetMem().Open(m_warm ? m_warm->window : m_window, kWindow, false);
+}
+
 bool ReadRecordBlock(pz::Stream& in, pz::BinMem& block)
 {
     long size = 0;

@@ -27,6 +27,8 @@ public:
     pz::StructEncoder& Get() { return *m_encoder; }
     // Drops what was written and goes on in growable memory.
     void Widen();
+    // Back on the window, empty, for the next block.
+    void Rewind();
 
 private:
     struct TWarm;
@@ -37,10 +39,10 @@ private:
     unsigned char m_window[kWindow];
 };
 
-// One block of fields written by fill(encoder) into out.
-template <class F> void EncodeRecordBlock(pz::Stream& out, F fill)
+// One block of fields written by fill(encoder) into out, through block's encoder as it stands
+// (fresh or rewound).
+template <class F> void EncodeRecordBlock(pz::Stream& out, BlockEncoder& block, F fill)
 {
-    BlockEncoder block;
     pz::StructEncoder& encoder = block.Get();
     // A full window refuses every later byte, the end key included.
     encoder.begin();
@@ -52,6 +54,11 @@ template <class F> void EncodeRecordBlock(pz::Stream& out, F fill)
         encoder.end();
     }
     WriteRecordBlock(out, encoder);
+}
+template <class F> void EncodeRecordBlock(pz::Stream& out, F fill)
+{
+    BlockEncoder block;
+    EncodeRecordBlock(out, block, fill);
 }
 
 // Makes block the next block of in, rewound: the bytes in place when in is a plain memory

@@ -11,6 +11,7 @@
 namespace pz {
 class Stream;
 class StructDecoder;
+class StructEncoder;
 } // namespace pz
 
 namespace esm {
@@ -51,6 +52,8 @@ public:
     void Deserialize(pz::Stream& in, pz::shared_ptr<ISharedDecoder> decoder) override;
     pz::StringA ToString() const override;
 
+    // The base block's fields, for a caller putting the block together.
+    void encode(pz::StructEncoder& encoder) const;
     // The struct decoder's hooks for the base block.
     bool begin(bool&) { return true; }
     bool map(pz::StructDecoder& decoder);
