@@ -200,10 +200,7 @@ public:
 void TunnelHandler::BoxPath()
 {
     TPathBoxes& pb = m_pathBoxes;
-    pb.m_cut = pb.m_levels = 0;
-    pb.m_pts.clear();
-    pb.m_boxes.clear();
-    pb.m_rest.clear();
+    pb.Clear();
     const size_t n = m_path.size();
     if (n < 2)
         return;
@@ -218,9 +215,7 @@ void TunnelHandler::BoxPath()
     pb.m_boxes.resize(total);
     pb.m_rest.resize(pb.m_levelStart[1]);
     if (count > 1 || pb.m_pts.size() != n || pb.m_boxes.size() != total || pb.m_rest.size() != pb.m_levelStart[1]) {
-        pb.m_pts.clear();
-        pb.m_boxes.clear();
-        pb.m_rest.clear();
+        pb.Clear();
         return;
     }
     size_t i = 0;
@@ -251,19 +246,12 @@ void TunnelHandler::BoxPath()
                 b = TBox{-inf, inf, -inf, inf};
                 break;
             }
-            b.m_minLat = std::min(b.m_minLat, p.m_lat);
-            b.m_maxLat = std::max(b.m_maxLat, p.m_lat);
-            b.m_minLon = std::min(b.m_minLon, p.m_lon);
-            b.m_maxLon = std::max(b.m_maxLon, p.m_lon);
+            b.Add(p.m_lat, p.m_lon);
         }
     }
     TBox rest{inf, -inf, inf, -inf};
     for (i = pb.m_levelStart[1]; i-- > 0;) {
-        const TBox& b = pb.m_boxes[i];
-        rest.m_minLat = std::min(rest.m_minLat, b.m_minLat);
-        rest.m_maxLat = std::max(rest.m_maxLat, b.m_maxLat);
-        rest.m_minLon = std::min(rest.m_minLon, b.m_minLon);
-        rest.m_maxLon = std::max(rest.m_maxLon, b.m_maxLon);
+        rest.Add(pb.m_boxes[i]);
         pb.m_rest[i] = rest;
     }
     for (size_t level = 1; level < levels; ++level) {
@@ -272,13 +260,8 @@ void TunnelHandler::BoxPath()
             TBox& b = pb.m_boxes[i];
             b = TBox{inf, -inf, inf, -inf};
             const size_t first = below + (i - pb.m_levelStart[level]) * kBoxFan;
-            for (size_t c = first; c < std::min(first + kBoxFan, belowEnd); ++c) {
-                const TBox& s = pb.m_boxes[c];
-                b.m_minLat = std::min(b.m_minLat, s.m_minLat);
-                b.m_maxLat = std::max(b.m_maxLat, s.m_maxLat);
-                b.m_minLon = std::min(b.m_minLon, s.m_minLon);
-                b.m_maxLon = std::max(b.m_maxLon, s.m_maxLon);
-            }
+            for (size_t c = first; c < std::min(first + kBoxFan, belowEnd); ++c)
+                b.Add(pb.m_boxes[c]);
         }
     }
     pb.m_levels = levels;
@@ -310,10 +293,7 @@ void TunnelHandler::CutPath(size_t n)
 void TunnelHandler::ResetAll()
 {
     m_path.clear();
-    m_pathBoxes.m_cut = m_pathBoxes.m_levels = 0;
-    m_pathBoxes.m_pts.clear();
-    m_pathBoxes.m_boxes.clear();
-    m_pathBoxes.m_rest.clear();
+    m_pathBoxes.Clear();
     m_current = TTunnelPosition();
     m_waitingValidGps = false;
     m_gpsTime = 0.0f;

@@ -7,6 +7,8 @@
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 
+#include <algorithm>
+
 namespace esm {
 namespace mm {
 
@@ -64,6 +66,21 @@ private:
     // second or last point no longer agree.
     struct TBox {
         double m_minLat, m_maxLat, m_minLon, m_maxLon;
+
+        void Add(double lat, double lon)
+        {
+            m_minLat = std::min(m_minLat, lat);
+            m_maxLat = std::max(m_maxLat, lat);
+            m_minLon = std::min(m_minLon, lon);
+            m_maxLon = std::max(m_maxLon, lon);
+        }
+        void Add(const TBox& b)
+        {
+            m_minLat = std::min(m_minLat, b.m_minLat);
+            m_maxLat = std::max(m_maxLat, b.m_maxLat);
+            m_minLon = std::min(m_minLon, b.m_minLon);
+            m_maxLon = std::max(m_maxLon, b.m_maxLon);
+        }
     };
     static constexpr size_t kBoxFan = 4;
     static constexpr size_t kBoxLevels = 16;
@@ -80,6 +97,14 @@ private:
         // Bounds of the snap's longitude scale for any position near enough to the path's
         // latitudes for the longitude to matter.
         double m_scaleLow = 0.0, m_scaleHigh = 1.0;
+
+        void Clear()
+        {
+            m_cut = m_levels = 0;
+            m_pts.clear();
+            m_boxes.clear();
+            m_rest.clear();
+        }
     };
     class TSnapScan;
 
