@@ -8,6 +8,7 @@
 #include <DBTools/MapReaderCustomization.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
+#include <Platform/Threads/ThreadSync.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Network.h>
 #include <RoadNet/RoutingDescription.h>
@@ -18,42 +19,66 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qortest {
 
+// The tiles of the shared access slots (every slot but 0 and 1) as the SDK's map cache serves
+// them: one header cache behind one lock, since navigation, the API thread and a recalculation's
+// pipeline (whose state carries the tools of the thread that started it) all read through slot 3.
+class SharedSlotTileAccess : public DBReader::ITileAccess {
+public:
+    explicit SharedSlotTileAccess(pz::shared_ptr<DBReader::CMapReaderCustomization> custom) : m_custom(custom) {}
+    bool InitTileAccess(bool, DBReader::TDBAccessSlot) override { return true; }
+    bool RequestTiles(const pz::vector<uint32>&, DBReader::TDBAccessSlot) override { return true; }
+    const DBReader::TTileData* GetTile(uint32 tileId, bool& found, DBReader::TDBAccessSlot slot) override
+    {
+        pz::ThreadSyncLock hold(m_lock);
+        return m_custom->GetTile(tileId, found, slot);
+    }
+
+private:
+    pz::ThreadSync m_lock;
+    pz::shared_ptr<DBReader::CMapReaderCustomization> m_custom;
+};
+
 // The SDK's world map over a written tree. Its tiles come through reader customizations of its
-// own, one for each access slot, where the SDK's map cache would serve them: the nearest-link
-// search of the waypoints reads through them. A customization is no more thread-safe than one
-// thread's reads, so the routing worker (its own slot) and the navigation thread never share one.
+// own where the SDK's map cache would serve them: the nearest-link search of the waypoints reads
+// through them. Like the map cache, slots 0 (the routing worker's own tools) and 1 (search) have
+// a cache each without a lock, one thread's; every other slot shares one behind a lock.
 class RoadNetWorldMap : public CWorldMapDB {
 public:
-    static constexpr int kSlots = int(DBReader::eDBAccessDefault) + 1;
+    static constexpr int kOwnSlots = 2;
 
     bool Open(RoutingMapTree& map)
     {
-        // Each reads its tiles through its own slot, so that a miss comes back to it alone.
-        for (int i = 0; i < kSlots; ++i) {
+        const pz::shared_ptr<DBReader::CDBReader> self(shared_from_this());
+        for (int i = 0; i <= kOwnSlots; ++i) {
             m_custom[i] = pz::make_shared<DBReader::CMapReaderCustomization>(
-                DBReader::TDBAccessSlot(i), pz::shared_ptr<DBReader::CDBReader>(shared_from_this()));
+                i < kOwnSlots ? DBReader::TDBAccessSlot(i) : DBReader::eDBAccessShared, self);
             if (!m_custom[i] || !m_custom[i]->Init(DBReader::CMapReaderCustomization::kDefaultCapacity))
                 return false;
         }
-        return map.Open(*this);
+        m_shared.reset(new SharedSlotTileAccess(m_custom[kOwnSlots]));
+        return m_shared && map.Open(*this);
     }
     DBReader::TReaderCustomization GetCustomRead(DBReader::TDBAccessSlot slot) override
     {
-        const int i = int(slot) < kSlots ? int(slot) : int(DBReader::eDBAccessDefault);
-        return {slot, nullptr, m_custom[i].get()};
+        if (int(slot) >= 0 && int(slot) < kOwnSlots)
+            return {slot, nullptr, m_custom[int(slot)].get()};
+        return {slot, nullptr, m_shared.get()};
     }
     // The customizations hold the map: drop them before the map's last handle.
     void ReleaseTiles()
     {
+        m_shared.reset();
         for (auto& custom : m_custom)
             custom.reset();
     }
-    pz::shared_ptr<DBReader::CMapReaderCustomization> m_custom[kSlots];
+    pz::shared_ptr<DBReader::CMapReaderCustomization> m_custom[kOwnSlots + 1];
+    std::unique_ptr<SharedSlotTileAccess> m_shared;
 };
 
 // A network written as a map and opened as the SDK's world map, in the slot the caller gives

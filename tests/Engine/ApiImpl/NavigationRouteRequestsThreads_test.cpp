@@ -12,6 +12,7 @@
 #include "support/RouteStatesRig.h"
 #include "support/SimulationSessionDoubles.h"
 
+#include <DBTools/DBTools.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
@@ -25,6 +26,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +167,43 @@ TEST_F(RouteRequestsTown, ShortestCarRouteIsAsLongAsBoostsShortestPath)
         EXPECT_NEAR(double(Length(*listed[0])), double(expected), 2.0);
         m_routes.RemoveAll();
     }
+}
+
+// Navigation, the API thread and a recalculation's pipeline read tiles through the shared slots
+// at once (the pipeline's state carries the tools of the thread that started it): every read
+// comes back whole, each thread's tools of their own over one shared header cache.
+TEST_F(RouteRequestsTown, ThreadsReadTheSharedSlotsAtOnce)
+{
+    const roadnet::TNetwork& net = Net();
+    std::set<uint32_t> tiles;
+    for (const roadnet::TLink& link : net.links)
+        tiles.insert(uint32_t(m_roads.map.Id(link.name) >> 32));
+    // More tiles than the two a customization remembers: the reads go through its cache.
+    ASSERT_GE(tiles.size(), 3u);
+    const DBReader::TDBAccessSlot slots[] = {DBReader::eDBAccessShared, DBReader::eDBAccessShared,
+                                             DBReader::eDBAccessOther, DBReader::eDBAccessDefault};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < std::size(slots); ++t)
+        readers.emplace_back([&, t] {
+            const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(slots[t], m_roads.world.get());
+            if (!tools) {
+                ++wrong;
+                return;
+            }
+            for (int round = 0; round < 20; ++round)
+                // Each thread walks the links in its own order, so that their tiles interleave.
+                for (size_t k = 0; k < net.links.size(); ++k) {
+                    const size_t i = (k * (2 * t + 1) + t) % net.links.size();
+                    DBReader::TLinkRoutingData record{};
+                    if (!tools->ReadLinkRouteData(&record, int64(m_roads.map.Id(net.links[i].name))) ||
+                        record.unLength != net.links[i].length)
+                        ++wrong;
+                }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(RouteRequestsTown, BeyondTheCarLimitNothingIsCalculated)

@@ -332,8 +332,9 @@ TEST_F(SimulationProviderTest, StartStopAndResume)
     EXPECT_EQ(m_provider->Start(), 0);
     EXPECT_FALSE(m_provider->GetSFEventSource());
     EXPECT_EQ(m_provider->GetMMEventSource(), m_matching);
-    ASSERT_TRUE(qortest::Eventually([&] { return m_playback->GetState() == esm::datasource::Playing; }));
-    EXPECT_EQ(m_provider->Start(), 1);
+    // While a fetch runs the source shows Fetching, not Playing, and Start only asks it to resume
+    // (0): asked again, the provider answers 1 once it finds the source playing.
+    EXPECT_TRUE(qortest::Eventually([&] { return m_provider->Start() == 1; }));
     EXPECT_EQ(m_provider->Stop(), 0);
     ASSERT_TRUE(qortest::Eventually([&] { return m_playback->GetState() == esm::datasource::Paused; }));
     EXPECT_EQ(m_provider->Start(), 0);
