@@ -6,6 +6,11 @@
 // straight through every node, so that every search walks on to the route's end (the straight-on
 // walk has no distance limit); and a staircase through a 40 x 40 street grid (tools/RoadNet)
 // without lanes, where the next node is the crossing.
+//
+// Medians of 5 (-O2, one pinned core): motorway 241 us against 533 ns (ratio 450), city 5.4 us
+// against 88 ns (ratio 62), from 642 us and 6.2 us before the route's links were gathered once per
+// search. The target of 3 is out of reach: every update walks on to the route's end with map reads
+// at every node.
 #include <EventSource/DataTypes/RouteObject.h>
 #include <EventSource/MapMatching/LaneFlow.h>
 #include <EventSource/MapMatching/MapDataHandler.h>

@@ -363,6 +363,21 @@ TEST_F(LaneFlowTest, SingleConnectionNodesEndTheSearchAtTheLimitTheRouteEndOrALe
     }
 }
 
+// r0 north, r1 east, r2 south and r3 west back to r0's start, where w leaves to the west.
+TEST_F(LaneFlowTest, RingBackToTheRoutesFirstLinkHasItsCrossingAtTheLastNode)
+{
+    Write({{"r0", 3, {{0, -100}, {0, 0}}, {"r3", "w"}, {"r1"}},
+           {"r1", 3, {{0, 0}, {100, 0}}, {"r0"}, {"r2"}},
+           {"r2", 3, {{100, 0}, {100, -100}}, {"r1"}, {"r3"}},
+           {"r3", 3, {{100, -100}, {0, -100}}, {"r2"}, {"r0", "w"}},
+           {"w", 3, {{0, -100}, {-100, -100}}, {"r0", "r3"}, {}}});
+    Route({{"r0", false}, {"r1", false}, {"r2", false}, {"r3", false}});
+    // The route's first link is its continuation at the last node, which w makes a crossing.
+    EXPECT_TRUE(Search("r0", 0.0f));
+    EXPECT_EQ(m_flow->m_nextXingSegment, 3);
+    EXPECT_NEAR(m_flow->m_nextXingDist, 400.0f, 3.0f);
+}
+
 TEST_F(LaneFlowTest, SearchTakesRouteLinksIntoTheCacheAndRemembersTheLastLaneSource)
 {
     struct Case {

@@ -1,7 +1,7 @@
 #pragma once
 // A map data handler over a map written by the routing map writer: one tile of named links, a
 // lane patterns section, and beside it a tile that is laid out but absent from the store (its
-// links cannot be read).
+// links cannot be read), or written when a test damages it otherwise.
 #include <EventSource/MapMatching/MapDataHandler.h>
 
 #include <DBReader/MapDBReader.h>
@@ -22,7 +22,7 @@ namespace qortest {
 // With speed groups (the records' speeds coded by group) links carry elevation samples; without
 // them the drawn speeds of the byte form. `figures` replaces the figure patterns.
 inline std::string MapDataHandlerJson(const std::string& links, const std::string& absentLinks, bool speedGroups,
-                                      const std::string& figures = "[[16389, 5], [16385]]")
+                                      const std::string& figures = "[[16389, 5], [16385]]", bool absent = true)
 {
     const std::string values =
         speedGroups ? R"({"versionLow": 7, "versionHigh": 386, "provider": 12,
@@ -42,7 +42,8 @@ inline std::string MapDataHandlerJson(const std::string& links, const std::strin
       "routing": {"levelShift": 2, "zoneLevel": 6, "speedGroups": )" +
            std::string(speedGroups ? "2" : "0") + R"(, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7, )" +
            region + R"("tiles": [{"column": 4000, "row": 2000, "links": [)" + links +
-           R"(]}, {"column": 4001, "row": 2000, "absent": true, "links": [)" + absentLinks + "]}]}]}}";
+           R"(]}, {"column": 4001, "row": 2000, "absent": )" + (absent ? "true" : "false") + R"(, "links": [)" + absentLinks +
+           "]}]}]}}";
 }
 
 // The links of the handler's tests: a (draw type 0, speeds 100 and none, connected at its end to
@@ -89,7 +90,7 @@ protected:
         m_tools.reset();
         m_toolbox.Close();
         m_map.reset(new RoutingMapTree());
-        ASSERT_TRUE(m_map->OpenJson(MapDataHandlerJson(links, absent, speedGroups, m_laneFigures))) << m_map->Error();
+        ASSERT_TRUE(m_map->OpenJson(MapDataHandlerJson(links, absent, speedGroups, m_laneFigures, m_secondTileAbsent))) << m_map->Error();
         // A toolbox with a tile access, as the walks around a position need.
         ASSERT_TRUE(m_toolbox.Open(m_map->Reader()));
         m_tools = m_toolbox.m_pTools;
@@ -101,6 +102,8 @@ protected:
 
     // The figure patterns of the maps opened next.
     std::string m_laneFigures = "[[16389, 5], [16385]]";
+    // Whether the maps opened next leave the second tile out of the store.
+    bool m_secondTileAbsent = true;
     std::unique_ptr<RoutingMapTree> m_map;
     CustomizationToolbox m_toolbox;
     pz::shared_ptr<CDBTools> m_tools;

@@ -489,9 +489,9 @@ TEST_F(MapDataHandlerLinksTest, GeometryReplacesFromTheCacheAndAppendsFromTheDat
 
 class MapDataHandlerDamagedTest : public qortest::MapDataHandlerTest {
 protected:
-    void Damage()
+    void Damage(uint32 onlyTile = qortest::MovedSectionAccess::kEveryTile)
     {
-        m_access = pz::make_shared<qortest::MovedSectionAccess>(m_map->Reader(), DBReader::eTileSectionLinks);
+        m_access = pz::make_shared<qortest::MovedSectionAccess>(m_map->Reader(), DBReader::eTileSectionLinks, onlyTile);
         ASSERT_TRUE(m_access->Init(0));
         m_damaged = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(m_access));
         ASSERT_TRUE(m_damaged);
@@ -537,6 +537,29 @@ TEST_F(MapDataHandlerDamagedTest, FailedWalkEmptiesTheCallersMapAndTheCache)
     h.GetNearbyLinks(first, 500, links, false);
     EXPECT_TRUE(links.empty());
     EXPECT_TRUE(h.Cache().Links().empty());
+}
+
+TEST_F(MapDataHandlerDamagedTest, WalkFailingPartWayKeepsTheTilesItsLinksCouldNotOrder)
+{
+    // a ends near the first tile's east edge, where b and y go on; y lies in the second tile,
+    // whose links the walk reaches only after a's.
+    m_secondTileAbsent = false;
+    Open(R"({"name": "a", "points": [[46000, 400], [46800, 400]], "end": ["b", "y"]},
+            {"name": "b", "points": [[46800, 400], [46800, 800]], "start": ["a"]})",
+         R"({"name": "y", "points": [[0, 400], [400, 400]]})", false);
+    const uint32 second = uint32(Id("y") >> 32);
+    ASSERT_NE(second, uint32(Id("a") >> 32));
+    DBReader::TLinkAllDataEx draw(m_tools->GetReader());
+    ASSERT_TRUE(m_tools->GetLinkDrawData(uint32(Id("a")), &draw, uint32(Id("a") >> 32), 0x1423));
+    const TLatLon end = TLatLon(draw.m_pPoints[1].y / 3200000.0, draw.m_pPoints[1].x / 3200000.0).toRad();
+    Damage(second);
+    MapDataHandler& h = *m_handler;
+    MapDataHandler::TLinks links;
+    h.GetNearbyLinks(end, 500, links, false);
+    EXPECT_TRUE(links.empty());
+    EXPECT_TRUE(h.Cache().Links().empty());
+    // a was built, and its ordering read y's shape in vain.
+    EXPECT_EQ(Std(h.MissingTiles()), (std::vector<uint32>{second}));
 }
 
 // ---- Elevation, over a map whose records carry samples ----

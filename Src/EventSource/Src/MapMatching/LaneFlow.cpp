@@ -5,6 +5,8 @@
 #include <EventSource/MapMatching/MapDataHandler.h>
 #include <EventSource/MapMatching/RouteCandidate.h>
 
+#include "LaneFlowRouteLinks.h"
+
 #include <cmath>
 
 namespace esm {
@@ -110,6 +112,8 @@ bool LaneFlow::UpdateNextXingDist(const TLatLon& position, int segment, float li
 
     const float limit = link->m_roadType == 0 ? kSearchLimitMotorwayM : kSearchLimitM;
     const uint64 routeLinks = RouteLinkCount();
+    // Every node of the walk asks whether its connections are on the route.
+    TRouteLinkIndex onRoute(*m_plannedRoute);
     float acc = 0.0f;
     int s = segment;
     pz::shared_ptr<TLink> current = link;
@@ -146,7 +150,7 @@ bool LaneFlow::UpdateNextXingDist(const TLatLon& position, int segment, float li
             m_laneLinkForward = dir;
         }
 
-        const pz::vector<uint64> relevant = GetRelevantConnections(current, dir, pz::make_shared<TLink>(), true);
+        const pz::vector<uint64> relevant = RelevantConnections(current, dir, pz::make_shared<TLink>(), true, &onRoute);
         if (relevant.empty())
             return LoseNextXing();
         if (relevant.size() == 1) {

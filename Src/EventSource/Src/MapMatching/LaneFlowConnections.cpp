@@ -6,6 +6,8 @@
 #include <EventSource/MapMatching/MatchGeometry.h>
 #include <EventSource/MapMatching/RouteCandidate.h>
 
+#include "LaneFlowRouteLinks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -51,6 +53,12 @@ bool Holds(const pz::vector<uint64>& ids, uint64 id) { return std::find(ids.begi
 pz::vector<uint64> LaneFlow::GetRelevantConnections(pz::shared_ptr<TLink> link, bool forward,
                                                     pz::shared_ptr<TLink> prevLink, bool prevForward)
 {
+    return RelevantConnections(std::move(link), forward, std::move(prevLink), prevForward, nullptr);
+}
+
+pz::vector<uint64> LaneFlow::RelevantConnections(pz::shared_ptr<TLink> link, bool forward, pz::shared_ptr<TLink> prevLink,
+                                                 bool prevForward, TRouteLinkIndex* routeLinks)
+{
     if (!link)
         return {};
     pz::vector<uint64> ids = forward ? link->m_endLinks : link->m_startLinks;
@@ -59,6 +67,9 @@ pz::vector<uint64> LaneFlow::GetRelevantConnections(pz::shared_ptr<TLink> link, 
     if (!HasRouteAndMap())
         return {};
     const TLatLon node = EndNode(*link, forward);
+    const auto onRoute = [this, routeLinks](uint64 id, uint8 mode) {
+        return routeLinks ? routeLinks->OnRoute(id, mode) : OnRoute(id, mode);
+    };
 
     // Each connection is read from the map once per call, however many tests ask for it.
     pz::vector<std::pair<uint64, pz::shared_ptr<TLink>>> read;
@@ -76,7 +87,7 @@ pz::vector<uint64> LaneFlow::GetRelevantConnections(pz::shared_ptr<TLink> link, 
     pz::shared_ptr<TLink> route;
     bool routeForward = true;
     for (uint64 id : ids) {
-        if (!OnRoute(id, 0))
+        if (!onRoute(id, 0))
             continue;
         route = connection(id);
         if (route->m_linkId == TLink::kNoLink)
@@ -91,7 +102,7 @@ pz::vector<uint64> LaneFlow::GetRelevantConnections(pz::shared_ptr<TLink> link, 
         const pz::shared_ptr<TLink> c = connection(id);
         if (c->m_linkId == TLink::kNoLink)
             return true;
-        if (OnRoute(c->m_linkId, c->m_oneWay))
+        if (onRoute(c->m_linkId, c->m_oneWay))
             return false;
         // Going straight on, only the turns one may really take count.
         if (turn >= kStraightOnAngle &&
@@ -109,7 +120,7 @@ pz::vector<uint64> LaneFlow::GetRelevantConnections(pz::shared_ptr<TLink> link, 
     for (int margin = 2; margin >= 1 && ids.size() > cap; --margin) {
         kept = std::remove_if(ids.begin(), ids.end(), [&](uint64 id) {
             const pz::shared_ptr<TLink> c = connection(id);
-            return !OnRoute(id, c->m_oneWay) && !c->m_isRoundabout && c->GetRoadLevel() > level + margin;
+            return !onRoute(id, c->m_oneWay) && !c->m_isRoundabout && c->GetRoadLevel() > level + margin;
         });
         ids.erase(kept, ids.end());
     }

@@ -249,8 +249,9 @@ void MapDataHandler::GetNearbyLinks(const TLatLon& pos, uint32 radius, TLinks& l
                 }
                 return true;
             });
-        if (walked)
-            TWalkConnections(*this, built).ArrangeAll();
+        // Also after a failed walk: the links it reached were built, and ordering them remembers
+        // the tiles of their unreadable neighbours.
+        TWalkConnections(*this, built).ArrangeAll();
     }
     if (!walked)
         links.clear();

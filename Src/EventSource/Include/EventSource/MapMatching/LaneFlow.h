@@ -20,6 +20,7 @@ namespace mm {
 
 class MapDataHandler;
 class RouteCandidate;
+class TRouteLinkIndex;
 
 // One out link of the next crossing; ordered by the turn angle, from the sharpest left.
 struct TXingOutLinkInfo {
@@ -167,6 +168,9 @@ private:
     // The route uses the link (mode 0 either way, 1 along its geometry, 2 against it); false
     // without a route.
     bool OnRoute(uint64 linkId, uint8 mode) const;
+    // GetRelevantConnections, asking routeLinks (when given) whether a link is on the route.
+    pz::vector<uint64> RelevantConnections(pz::shared_ptr<TLink> link, bool forward, pz::shared_ptr<TLink> prevLink,
+                                           bool prevForward, TRouteLinkIndex* routeLinks);
 };
 
 } // namespace mm
