@@ -8,14 +8,19 @@
 //
 // Figures (15-core shared VM, medians of 5, three runs): at load 5-7 the chain takes 654-686 us
 // against libcurl's 433-491 us (1.33-1.56; at load 10-14 1.5-2.8, the engine's extra threads
-// suffering most); cleaning at load 14: 1,012 us against libpcre2's 711 us (1.42). Where the
+// suffering most); cleaning at load 14: 1,012 us against libpcre2's 711 us (1.42). Later, at
+// load 5-7: 493-510 us against 320-355 us (1.44-1.49), at load 10-14 still up to 2.5. Where the
 // chain's time goes (scheduler trace at load 3-6, one chain of 839 us): the server's turnaround
 // of 65-110 us a request and a thread's 30-40 us scheduling delay on each wake-up are the
 // peer's too; the engine adds two hand-offs from one transfer thread to the next (search to
 // language links, language links to the three last requests), each a 13 us post on the waking
 // side and a 25-40 us scheduling delay, the three posts of the last step in series (the third
 // request leaves 26 us after the first), and 25-55 us on a woken thread before its request is
-// on the wire (options, libcurl's start, the TLS write). Waking the next step's threads ahead
+// on the wire (options, libcurl's start, the TLS write). Of these, the options took 5 us while
+// the handle was reset after every request, 2.5 us since it keeps the options every request
+// sets alike; from libcurl's start to the request written takes 34 us on a just-woken transfer
+// thread against 22 us on the peer's running one: the same steps, each slower on a cold thread,
+// 15 us of it (the peer 13 us) the write to the socket. Waking the next step's threads ahead
 // of the completion (at its start or at the answer's header) saved nothing measurable: a step's
 // decoding takes less than the wake-up it would hide, and the spinning threads cost the others
 // processors on the loaded machine.

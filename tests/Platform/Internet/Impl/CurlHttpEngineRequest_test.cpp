@@ -60,6 +60,113 @@ TEST_F(HttpEngineRequest, GetCarriesTheStandardLinesTheListenersAndARange)
     EXPECT_EQ(seen.parts, (std::map<std::string, std::string> {{"field", "part-bytes"}}));
 }
 
+// The settings one request may carry beyond a plain GET, and a hook into the engine's preparation.
+class SettingsObserver : public RecordingObserver {
+public:
+    const char* CustomRequestMethod() const override { return m_pMethod; }
+    pz::StringA AppAcceptedEncodings() const override
+    {
+        return m_pEncodings ? pz::StringA(m_pEncodings) : RecordingObserver::AppAcceptedEncodings();
+    }
+    // Asked while the engine sets a body's options.
+    pz::StringA PostContentType() const override
+    {
+        if (m_OnBody)
+            m_OnBody();
+        return RecordingObserver::PostContentType();
+    }
+    const char* m_pMethod = nullptr;
+    const char* m_pEncodings = nullptr;
+    std::function<void()> m_OnBody;
+};
+
+// One engine keeps its handle from request to request: whatever one request set (a proxy, a
+// method, a body, a range, headers, encodings), the next carries only its own. A body's request
+// cancelled before it is sent has set its options all the same.
+TEST_F(HttpEngineRequest, EachRequestCarriesOnlyItsOwnSettingsAfterAnother)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/r", 200, "ok");
+    const std::string kDefaultEncodings = "x-gzip, x-deflate, gzip, deflate, q47-lzma-chunked, br";
+    enum Kind { eGet, ePost, eMultipart, eCancelledPost };
+    struct Step {
+        const char* what;
+        Kind kind;
+        bool proxy;
+        const char* method;
+        long range;
+        const char* encodings;
+        std::vector<std::string> headers;
+        // Expected.
+        const char* seenMethod;
+        const char* contentType; // prefix; empty: no such line
+    };
+    const Step steps[] = {
+        {"GET through the host's proxy with a header", eGet, true, nullptr, 0, nullptr, {"X-Step: one"}, "GET", ""},
+        {"PUT with a body and its own encodings", ePost, false, "PUT", 0, "gzip", {}, "PUT",
+            "application/x-www-form-urlencoded"},
+        {"GET with a range", eGet, false, nullptr, 7, nullptr, {}, "GET", ""},
+        {"plain GET", eGet, false, nullptr, 0, nullptr, {}, "GET", ""},
+        {"multipart POST", eMultipart, false, nullptr, 0, nullptr, {"X-Step: four"}, "POST", "multipart/form-data"},
+        {"plain GET after the form", eGet, false, nullptr, 0, nullptr, {}, "GET", ""},
+        {"DELETE", eGet, false, "DELETE", 3, nullptr, {}, "DELETE", ""},
+        {"POST cancelled before it is sent", eCancelledPost, false, "PATCH", 9, "br", {"X-Step: seven"}, nullptr, ""},
+        {"plain GET after the cancelled POST", eGet, false, nullptr, 0, nullptr, {}, "GET", ""},
+    };
+    pz::HttpEngine engine;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Host().m_nProxyKind = step.proxy ? 2 : 0;
+        Host().m_Proxy = "127.0.0.1";
+        Host().m_nProxyPort = static_cast<unsigned>(server.Port());
+        SettingsObserver obs;
+        obs.m_pMethod = step.method;
+        obs.m_pEncodings = step.encodings;
+        obs.m_SentHeaders = step.headers;
+        const size_t before = server.RequestCount();
+        // Through the proxy (the server itself) to another host.
+        const pz::StringA url(step.proxy ? "http://origin.invalid/r" : server.Url("/r").c_str());
+        int32 started = 0;
+        if (step.kind == eGet) {
+            started = engine.GetRequest(url, obs, step.range);
+        } else if (step.kind == eMultipart) {
+            auto parts = pz::make_shared<pz::HttpEngine::TMultiPostParts>();
+            pz::HttpEngine::TMultiPostPartData part;
+            part.name = "field";
+            part.data = pz::make_shared<pz::BinMem>();
+            part.data->Write("part-bytes");
+            parts->push_back(part);
+            started = engine.MultiPostRequest(url, parts, obs);
+        } else {
+            if (step.kind == eCancelledPost)
+                obs.m_OnBody = [&engine] { engine.Cancel(false, -3); };
+            auto body = pz::make_shared<pz::BinMem>();
+            body->Write("body-bytes");
+            started = engine.PostRequest(url, body, obs, step.range);
+        }
+        ASSERT_EQ(started, 0);
+        ASSERT_EQ(obs.WaitResult(), step.kind == eCancelledPost ? -3 : 0);
+        ASSERT_TRUE(qortest::Eventually([&] { return !engine.IsBusy(); }));
+        if (step.kind == eCancelledPost) {
+            EXPECT_EQ(server.RequestCount(), before) << "nothing was sent";
+            continue;
+        }
+        ASSERT_EQ(server.RequestCount(), before + 1);
+        const SeenRequest seen = server.Last();
+        EXPECT_EQ(seen.method, step.seenMethod);
+        EXPECT_EQ(seen.target.rfind("http://", 0) == 0, step.proxy) << seen.target;
+        EXPECT_EQ(seen.body, step.kind == ePost ? "body-bytes" : "");
+        EXPECT_EQ(seen.Header("Range"), step.range ? "bytes=" + std::to_string(step.range) + "-" : "");
+        EXPECT_EQ(seen.Header("Accept-Encoding"), step.encodings ? step.encodings : kDefaultEncodings);
+        EXPECT_EQ(seen.Header("X-Step"), step.headers.empty() ? "" : step.headers[0].substr(8));
+        EXPECT_EQ(seen.Header("Content-Type").rfind(step.contentType, 0), 0u) << seen.Header("Content-Type");
+        EXPECT_EQ(seen.Has("Content-Type"), *step.contentType != 0);
+        EXPECT_EQ(seen.parts.size(), step.kind == eMultipart ? 1u : 0u);
+        EXPECT_EQ(seen.Header("Referer"), "9C0907E7");
+    }
+}
+
 TEST_F(HttpEngineRequest, StreamPostSendsTheFormTypeWithoutExpectFromAnyStream)
 {
     HttpTestServer server;

@@ -446,8 +446,7 @@ HttpEnginePrivate::~HttpEnginePrivate()
         m_RequestSignal.Signal();
         StopThread();
     }
-    if (m_pCurl)
-        curl_easy_cleanup(m_pCurl);
+    FreeHandle();
 }
 
 int32 HttpEnginePrivate::Register(HttpEngineObserver& observer)
@@ -578,11 +577,23 @@ shared_ptr<CurlShareData> HttpEnginePrivate::GetCurlSharePtr(const shared_ptr<Cu
     return share;
 }
 
+void HttpEnginePrivate::FreeHandle()
+{
+    if (!m_pCurl)
+        return;
+    // Closing its connections calls no callback of the engine.
+    curl_easy_reset(m_pCurl);
+    curl_easy_cleanup(m_pCurl);
+    m_pCurl = nullptr;
+}
+
 void HttpEnginePrivate::NewSession()
 {
-    if (m_pCurl)
-        curl_easy_cleanup(m_pCurl);
+    FreeHandle();
     m_pCurl = curl_easy_init();
+    m_bKeptOptionsSet = false;
+    m_bStoreSet = false;
+    m_bResetAfter = false;
     shared_ptr<CurlShareData> old = m_pShare;
     m_pShare.reset();
     m_pShare = GetCurlSharePtr(old);
@@ -616,11 +627,32 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     bool ok = true;
     auto fatal = [&ok](CURLcode r) { ok = ok && r == CURLE_OK; };
 
-    fatal(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
+    if (!m_bKeptOptionsSet) {
+        // Until they all hold, the handle is reset after this request.
+        m_bResetAfter = true;
+        if (!SetKeptOptions())
+            return -21;
+        m_bResetAfter = false;
+        m_bKeptOptionsSet = true;
+    }
+    if (m_pCTXData && !m_bStoreSet) {
+        m_bStoreSet = curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &StoreInstaller) == CURLE_OK
+            && curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, m_pCTXData->GetStore()) == CURLE_OK;
+        if (!m_bStoreSet) {
+            m_bResetAfter = true;
+            return -21;
+        }
+        curl_easy_setopt(c, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
+    // From here on, every option a request sets only for itself marks the handle for a reset after
+    // it, before it is set: a request that stops half-way (refused, cancelled) leaves none to the
+    // next. Those every request sets are set every time.
     if (ext) {
         unsigned int port = 0;
         int kind = ext->GetProxyInfo(t.proxy, port);
         if (kind != 0) {
+            m_bResetAfter = true;
             long type = kind == 2 ? CURLPROXY_HTTP : kind == 3 ? CURLPROXY_HTTPS : CURLPROXY_SOCKS5;
             fatal(curl_easy_setopt(c, CURLOPT_PROXY, t.proxy.GetString()));
             fatal(curl_easy_setopt(c, CURLOPT_PROXYTYPE, type));
@@ -641,6 +673,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
         StringA key(m_Url.GetString() + comma + 1, static_cast<uint32>(close - comma - 1));
         if (t.certUrl.SetString(m_Url.GetString() + close + 1))
             t.url = t.certUrl.GetString();
+        m_bResetAfter = true;
         fatal(curl_easy_setopt(c, CURLOPT_SSLCERT, cert.GetString()));
         fatal(curl_easy_setopt(c, CURLOPT_SSLKEY, key.GetString()));
         curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
@@ -658,28 +691,8 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     }
     fatal(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, lowered ? 0L : 1L));
     fatal(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, lowered ? 0L : 2L));
-    if (m_pCTXData) {
-        fatal(curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &StoreInstaller));
-        fatal(curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, m_pCTXData->GetStore()));
-        curl_easy_setopt(c, CURLOPT_CAINFO, static_cast<char*>(nullptr));
-        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    }
-    fatal(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HeaderCallback));
-    fatal(curl_easy_setopt(c, CURLOPT_HEADERDATA, this));
-    fatal(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCallback));
-    fatal(curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadCallback));
-    fatal(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
-    fatal(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback));
-    fatal(curl_easy_setopt(c, CURLOPT_XFERINFODATA, this));
-    fatal(curl_easy_setopt(c, CURLOPT_WRITEDATA, this));
-    fatal(curl_easy_setopt(c, CURLOPT_READDATA, this));
     StringA encodings = observer.AppAcceptedEncodings();
     fatal(curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, encodings.GetString()));
-    fatal(curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 1L));
-    fatal(curl_easy_setopt(c, CURLOPT_HTTP_TRANSFER_DECODING, 1L));
-    if (m_pShare && m_pShare->GetHandle())
-        fatal(curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(m_pShare->GetHandle())));
-    fatal(curl_easy_setopt(c, CURLOPT_DNS_CACHE_TIMEOUT, curlhttp_detail::kDnsCacheSeconds));
     fatal(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorText));
     fatal(curl_easy_setopt(c, CURLOPT_URL, t.url));
     {
@@ -692,14 +705,15 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     int32 connectTimeout = m_nConnectionTimeout.load();
     if (connectTimeout <= 0)
         connectTimeout = m_defaultNetworkConnectionTimeout;
-    if (connectTimeout > 0)
-        fatal(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout)));
+    // None: libcurl's own limit, as on a fresh handle.
+    fatal(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout > 0 ? connectTimeout : 0)));
     if (!ok)
         return -21;
 
     // Body.
     const long postSize = m_pPostData ? m_pPostData->GetSize() : 0;
     if (postSize != 0) {
+        m_bResetAfter = true;
         fatal(curl_easy_setopt(c, CURLOPT_POST, 1L));
         if (postSize > 2147483647L)
             fatal(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postSize)));
@@ -715,6 +729,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
         // No waiting for a "100 Continue".
         curlhttp_detail::AppendHeader(t.headers, "Expect:");
     } else if (m_pMultiData && !m_pMultiData->empty()) {
+        m_bResetAfter = true;
         fatal(curl_easy_setopt(c, CURLOPT_POST, 1L));
         t.mime = curl_mime_init(c);
         for (HttpEngine::TMultiPostPartData& part : *m_pMultiData) {
@@ -746,10 +761,13 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     if (const char* method = observer.CustomRequestMethod()) {
         LogHelper(Log::eDebug, __FILE__, __LINE__, "CurlHttp")
             .LogA_("<%s><%s> Setting HTTP method to custom value: %s", "Platform", PZ_FUNC_NAME, method);
+        m_bResetAfter = true;
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
     }
-    if (const char* iface = observer.CustomInterface())
+    if (const char* iface = observer.CustomInterface()) {
+        m_bResetAfter = true;
         curl_easy_setopt(c, CURLOPT_INTERFACE, iface);
+    }
 
     const uint32 extra = observer.SentHeaderCount();
     for (uint32 i = 0; i < extra; ++i)
@@ -776,6 +794,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     if (m_nRangeStart != 0) {
         StringA range;
         range.Format_("%.0f-", static_cast<double>(m_nRangeStart));
+        m_bResetAfter = true;
         fatal(curl_easy_setopt(c, CURLOPT_RANGE, range.GetString()));
         if (!ok)
             return -21;
@@ -794,15 +813,38 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
         m_LastActivity.SetTime(m_LastActivity.GetTime() + int64(op + connectTimeout) * 1000000);
     }
 
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, curlhttp_detail::kMaxRedirects);
     // Redirects stay on http and https, and a transfer that began on https stays on it.
     fatal(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
         curlhttp_detail::StartsWithNoCase(t.url, "https:") ? "https" : "http,https"));
+    return ok ? 0 : -21;
+}
+
+bool HttpEnginePrivate::SetKeptOptions()
+{
+    CURL* c = m_pCurl;
+    bool ok = true;
+    auto fatal = [&ok](CURLcode r) { ok = ok && r == CURLE_OK; };
+    fatal(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
+    fatal(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HeaderCallback));
+    fatal(curl_easy_setopt(c, CURLOPT_HEADERDATA, this));
+    fatal(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCallback));
+    fatal(curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadCallback));
+    fatal(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
+    fatal(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback));
+    fatal(curl_easy_setopt(c, CURLOPT_XFERINFODATA, this));
+    fatal(curl_easy_setopt(c, CURLOPT_WRITEDATA, this));
+    fatal(curl_easy_setopt(c, CURLOPT_READDATA, this));
+    fatal(curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 1L));
+    fatal(curl_easy_setopt(c, CURLOPT_HTTP_TRANSFER_DECODING, 1L));
+    if (m_pShare && m_pShare->GetHandle())
+        fatal(curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(m_pShare->GetHandle())));
+    fatal(curl_easy_setopt(c, CURLOPT_DNS_CACHE_TIMEOUT, curlhttp_detail::kDnsCacheSeconds));
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, curlhttp_detail::kMaxRedirects);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &DebugCallback);
-    return ok ? 0 : -21;
+    return ok;
 }
 
 void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
@@ -893,9 +935,19 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
     if (flags.m_bFinish)
         observer.HttpFinished(result, flags.m_bRetry, t.errorText);
     // Nobody waits for this: the answer is out, and a request started meanwhile (even from
-    // HttpFinished) is prepared only after it, on this thread.
-    if (t.performed)
+    // HttpFinished) is prepared only after it, on this thread. A request that set only what every
+    // request sets leaves the handle as it is (the next sets them again); the lists and the error
+    // text it points to go with this one.
+    if (m_pCurl && m_bResetAfter) {
         curl_easy_reset(m_pCurl);
+        m_bKeptOptionsSet = false;
+        m_bStoreSet = false;
+        m_bResetAfter = false;
+    } else if (m_pCurl) {
+        curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        curl_easy_setopt(m_pCurl, CURLOPT_CONNECT_TO, static_cast<curl_slist*>(nullptr));
+        curl_easy_setopt(m_pCurl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    }
     if (t.headers)
         curl_slist_free_all(t.headers);
     if (t.connectTo)

@@ -108,6 +108,10 @@ private:
     // Sets the options; 0, or the request's result when one fails.
     int32 Prepare(HttpEngineObserver& observer, PTransfer& t);
     void NewSession();
+    // The options every request sets alike; false when one is refused.
+    bool SetKeptOptions();
+    // Resets the handle (so that no callback reaches the engine) and frees it.
+    void FreeHandle();
     shared_ptr<CurlShareData> GetCurlSharePtr(const shared_ptr<CurlShareData>& old);
     bool IsCancelled() const { return m_nCancel.load() != 0; }
     void SetCancelled() { m_nCancel.store(1); } // seq_cst: a store and a full fence
@@ -146,6 +150,11 @@ private:
     HttpEngineObserver* m_pObserver = nullptr;
 
     CURL* m_pCurl = nullptr;
+    // Transfer thread only: the handle holds the kept options, and the store's; the request
+    // under way set options of its own, so the handle is reset after it.
+    bool m_bKeptOptionsSet = false;
+    bool m_bStoreSet = false;
+    bool m_bResetAfter = false;
     uint64 m_nTlsReceived = 0;
     uint64 m_nTlsSent = 0;
     shared_ptr<CurlShareData> m_pShare;
