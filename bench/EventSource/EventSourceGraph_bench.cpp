@@ -21,7 +21,10 @@
 // cost was 0.93 us against 0.10 us). Latency p50 19.5 us, p99 115 us against the floor's 18.5 us
 // and 119 us (medians of the runs' figures); both sides announce the same 89,324 matched
 // positions over the hour, all of them on a link. The graph alone 549 ns per record against
-// oneTBB's 288 ns, ratio 1.91 [1.86-1.92].
+// oneTBB's 288 ns, ratio 1.91 [1.86-1.92]. On another day, old and new binaries alternated: with
+// the recursive lock's own owner and depth gone, the graph alone 764 to 766 ns per record
+// against oneTBB's 473 to 474 ns, ratio 1.61 to 1.62 (before: 823 to 827 ns, 1.74 to 1.75); the
+// full tick unchanged, ratio 1.04 to 1.05.
 #include "support/BenchMain.h"
 
 #include <EventSource/DataTypes/MapMatchPosition.h>

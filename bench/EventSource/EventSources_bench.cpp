@@ -5,18 +5,20 @@
 // - a simple source's announcement of a reported record to 1, 10 and 100 weakly held listeners
 //   against a Boost.Signals2 signal whose slots track their objects weakly (track_foreign).
 //
-// Runs on a shared, loaded machine (load 5 to 8, medians of 5 repetitions): the tick over 9 new
-// records 771 to 801 ns against the floor's 192 to 195 ns, ratio 3.97 to 4.10 (before the tick
-// kept its listener references from one announcement to the next and ordered its batch in place:
-// 995 to 1011 ns, ratio 5.07 to 5.40); over 9 unchanged inputs 387 to 403 ns, ratio 2.01 to 2.06.
-// Where the new-records tick goes (perf): half of it, about 400 ns, is the 23 lock holds that the
-// tick takes (9 listener-lock holds, one per announcement, about 160 ns; the 9 inputs' data locks
-// inside their GetData, about 150 ns; the pending flag read and set twice, the composite's data
-// lock and the data source's state lock, about 90 ns), some 17 ns each, nearly all of it the
-// locked instructions of the recursive mutex; the records' reference counts (4 per record: the
-// input's copy, the slot's, the old record let go, the batch's) about 300 ns; the clock 28 ns.
-// The floor takes no lock and 2 counts per record. The announcements: 96 ns, 240 ns and 1.5 us
-// to 1, 10 and 100 listeners against 156 ns, 1.05 us and 10.2 us, ratios 0.62, 0.23 and 0.15.
+// Runs on a shared, loaded machine (load 8 to 16, medians of 5 repetitions, old and new binaries
+// alternated): the tick over 9 new records 541 to 553 ns against the floor's 146 to 149 ns, ratio
+// 3.66 to 3.77 (while the recursive lock kept an owner and a depth of its own beside the mutex's:
+// 592 to 604 ns, ratio 4.00 to 4.14; on an earlier, slower day 771 to 801 ns against 192 to 195);
+// over 9 unchanged inputs 271 to 274 ns, ratio 1.84 to 1.85 (before: 301 ns, 2.03 to 2.06).
+// Where the new-records tick goes (perf): 45% of it, about 245 ns, is the 23 lock holds that the
+// tick takes (9 listener-lock holds, one per announcement; the 9 inputs' data locks inside their
+// GetData; the pending flag read and set twice, the composite's data lock and the data source's
+// state lock), about 10.7 ns a pair, 85% of which sits on the mutex's two locked instructions;
+// the merge with its reference counts (4 per record: the input's copy, the slot's, the old
+// record let go, the batch's) 16%, the inputs' GetData 10%, the rest of UpdateState 9%, the
+// announcements' fan-out 6%, the clock 3%. The floor takes no lock and 2 counts per record.
+// The announcements: 67 ns, 177 ns and 1.2 us to 1, 10 and 100 listeners against 123 ns,
+// 817 ns and 7.8 us, ratios 0.54, 0.22 and 0.15.
 #include "support/BenchMain.h"
 
 #include <EventSource/EventSources/CompositeEventSource.h>

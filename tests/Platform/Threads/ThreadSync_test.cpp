@@ -3,8 +3,11 @@
 #include <Platform/Utils/Exception.h>
 #include "support/PlatformFixture.h"
 
+#include <atomic>
 #include <cerrno>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 namespace ThreadSync_test {
@@ -60,6 +63,69 @@ TEST(ThreadSyncRecursion, ReleaseAllThenReacquireRestoresDepth)
     }
     EXPECT_TRUE(TakenElsewhere(sync));
     EXPECT_EQ(sync.ReleaseAll(), 0);
+}
+
+// The lock's own record of its holder answers these, so another thread's hold, or none, must
+// never read as the caller's.
+TEST(ThreadSyncOwner, OnlyTheHolderIsToldItHolds)
+{
+    pz::ThreadSync sync;
+    auto heldByOther = [&] {
+        bool held = true;
+        std::thread([&] { held = sync.IsHeldByCaller(); }).join();
+        return held;
+    };
+    EXPECT_FALSE(sync.IsHeldByCaller()) << "a new lock";
+    for (int depth : {1, 3}) {
+        for (int i = 0; i < depth; ++i)
+            ASSERT_TRUE(sync.StartSync(true));
+        EXPECT_TRUE(sync.IsHeldByCaller()) << "depth " << depth;
+        EXPECT_FALSE(heldByOther()) << "depth " << depth;
+        for (int i = depth; i > 1; --i)
+            sync.StopSync();
+        EXPECT_TRUE(sync.IsHeldByCaller()) << "one level left of " << depth;
+        sync.StopSync();
+        EXPECT_FALSE(sync.IsHeldByCaller()) << "released from depth " << depth;
+    }
+
+    std::atomic<int> step{0};
+    std::thread other([&] {
+        sync.StartSync(true);
+        sync.StartSync(true);
+        step = 1;
+        qortest::Eventually([&] { return step == 2; });
+        sync.StopSync();
+        sync.StopSync();
+    });
+    ASSERT_TRUE(qortest::Eventually([&] { return step == 1; }));
+    EXPECT_FALSE(sync.IsHeldByCaller()) << "another thread holds it";
+    EXPECT_EQ(sync.ReleaseAll(), 0);
+    EXPECT_FALSE(sync.StartSync(false)) << "the other thread's hold survived";
+    step = 2;
+    other.join();
+    EXPECT_TRUE(TakenElsewhere(sync));
+}
+
+// A forked child's thread has an id of its own: the holds it takes there are still its own.
+TEST(ThreadSyncOwner, ForkedChildKnowsItsHolds)
+{
+    pz::ThreadSync parents;
+    parents.StartSync(true);
+    ASSERT_TRUE(parents.IsHeldByCaller());
+    parents.StopSync();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        pz::ThreadSync sync;
+        sync.StartSync(true);
+        sync.StartSync(true);
+        const int code = (sync.IsHeldByCaller() ? 0 : 1) | (sync.ReleaseAll() == 2 ? 0 : 2);
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the child's hold was not its own; 2: ReleaseAll missed levels";
 }
 
 class ThreadSyncErrors : public qortest::PlatformTest {};

@@ -1,8 +1,38 @@
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Utils/System.h>
 #include <cerrno>
+#include <cstddef>
+#include <unistd.h>
+
+// The holder's questions read the owner's thread id and the depth where glibc's recursive mutex
+// keeps them on x86-64; the product is built for nothing else.
+#if !defined(__GLIBC__) || !defined(__x86_64__)
+#error "ThreadSync reads the owner and depth of glibc's x86-64 recursive mutex"
+#endif
+static_assert(sizeof(pthread_mutex_t) == 40 && offsetof(pthread_mutex_t, __data.__count) == 4 &&
+                  offsetof(pthread_mutex_t, __data.__owner) == 8,
+              "glibc's x86-64 mutex layout");
 
 namespace pz {
+
+namespace {
+
+// The calling thread's kernel id, the one the mutex records as its owner; asked of the kernel
+// once per thread. A forked child's only thread has a new id: the cache is cleared there.
+thread_local pid_t t_CallerTid = 0;
+
+void ClearCallerTid() { t_CallerTid = 0; }
+
+[[maybe_unused]] const int kClearCallerTidAtFork = pthread_atfork(nullptr, nullptr, ClearCallerTid);
+
+pid_t CallerTid()
+{
+    if (t_CallerTid == 0)
+        t_CallerTid = gettid();
+    return t_CallerTid;
+}
+
+} // namespace
 
 static const char* const kThreadSyncSrc = "Src/Platform/Src/Threads/ThreadSync";
 
@@ -29,37 +59,10 @@ ThreadSync::~ThreadSync()
         PZ_SET_LAST_ERROR(Exception::eThreadSync, err, kThreadSyncSrc, nullptr);
 }
 
-bool ThreadSync::StartSync(bool wait)
+bool ThreadSync::Failed(int err)
 {
-    if (wait) {
-        int err = pthread_mutex_lock(&m_Mutex);
-        if (err) {
-            PZ_SET_LAST_ERROR(Exception::eThreadSync, err, kThreadSyncSrc, nullptr);
-            return false;
-        }
-    } else if (pthread_mutex_trylock(&m_Mutex) != 0) {
-        return false;
-    }
-    if (m_nDepth++ == 0)
-        m_Owner.store(pthread_self(), std::memory_order_relaxed);
-    return true;
-}
-
-bool ThreadSync::StopSync()
-{
-    // Only the owner reads the depth; the owner test comes first.
-    bool owner = pthread_equal(m_Owner.load(std::memory_order_relaxed), pthread_self()) && m_nDepth > 0;
-    // The hold is bookkept before the unlock: after it another thread may own the counters.
-    if (owner && --m_nDepth == 0)
-        m_Owner.store(0, std::memory_order_relaxed);
-    int err = pthread_mutex_unlock(&m_Mutex);
-    if (err) {
-        if (owner && m_nDepth++ == 0)
-            m_Owner.store(pthread_self(), std::memory_order_relaxed);
-        PZ_SET_LAST_ERROR(Exception::eThreadSync, err, kThreadSyncSrc, nullptr);
-        return false;
-    }
-    return true;
+    PZ_SET_LAST_ERROR(Exception::eThreadSync, err, kThreadSyncSrc, nullptr);
+    return false;
 }
 
 bool ThreadSync::IsSyncStart()
@@ -72,15 +75,17 @@ bool ThreadSync::IsSyncStart()
 
 bool ThreadSync::IsHeldByCaller() const
 {
-    // Only the holder can find its own id here: others see 0 or another thread's.
-    return pthread_equal(m_Owner.load(std::memory_order_relaxed), pthread_self()) != 0;
+    // Only the holder finds its own id there: the mutex writes it after taking the lock and
+    // clears it before letting go, so others see 0 or another thread's.
+    return __atomic_load_n(&m_Mutex.__data.__owner, __ATOMIC_RELAXED) == CallerTid();
 }
 
 int ThreadSync::ReleaseAll()
 {
-    if (!pthread_equal(m_Owner.load(std::memory_order_relaxed), pthread_self()))
+    if (!IsHeldByCaller())
         return 0;
-    int levels = m_nDepth;
+    // The depth changes only under the caller's own hold.
+    const int levels = static_cast<int>(m_Mutex.__data.__count);
     for (int i = 0; i < levels; ++i)
         StopSync();
     return levels;

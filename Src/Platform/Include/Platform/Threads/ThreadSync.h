@@ -2,7 +2,6 @@
 // Recursive mutex: the lock of nearly every shared structure of the engine. Failures of the
 // system calls are recorded as the calling thread's last error (type 17).
 #include <Platform/Alloc/MemMgr.h>
-#include <atomic>
 #include <pthread.h>
 
 namespace pz {
@@ -16,9 +15,19 @@ public:
 
     // wait: block until held (false only when locking failed); otherwise one try, which also
     // succeeds, one level deeper, for the thread that already holds it.
-    bool StartSync(bool wait = true);
+    bool StartSync(bool wait = true)
+    {
+        if (!wait)
+            return pthread_mutex_trylock(&m_Mutex) == 0;
+        int err = pthread_mutex_lock(&m_Mutex);
+        return err == 0 || Failed(err);
+    }
     // Releases one level of the calling thread's hold.
-    bool StopSync();
+    bool StopSync()
+    {
+        int err = pthread_mutex_unlock(&m_Mutex);
+        return err == 0 || Failed(err);
+    }
     // True when another thread holds the lock (the holder itself gets false).
     bool IsSyncStart();
     // True when the calling thread holds the lock.
@@ -30,12 +39,13 @@ public:
     void Reacquire(int levels);
 
 private:
+    // Records the failed call's error; answers false.
+    static bool Failed(int err);
+
+    // The recursive mutex keeps its owner and depth itself; the holder's questions read them
+    // there, so that a hold costs no bookkeeping of its own.
     pthread_mutex_t m_Mutex;
     pthread_mutexattr_t m_MutexAttr;
-    // Owner and depth of the hold, so that waiters can release every level; the depth is touched
-    // only by the owner while it holds the mutex.
-    std::atomic<pthread_t> m_Owner{0};
-    int m_nDepth = 0;
 };
 
 // Holds a ThreadSync for its scope.
