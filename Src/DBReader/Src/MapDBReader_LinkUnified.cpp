@@ -196,22 +196,28 @@ int32 CDBReader::ReadUFRutData(uint8 selector, uint32 recordOffset, TLinkRouting
     commons.nbUFSelector = selector;
     commons.bNoBuffer = 1;
 
+    // A record of a usual size is read onto the stack: a pool buffer costs two locked calls.
     const uint32 want = m_pMapBaseValues->UF_MAX_POINTS;
-    if (!scratch.Allocate(want))
-        return -1;
+    uint8 onStack[1024];
+    uint8* buffer = onStack;
+    if (want > sizeof onStack) {
+        if (!scratch.Allocate(want))
+            return -1;
+        buffer = scratch.Get();
+    }
     // Both come from outside (the header from the file): a sum that wrapped would read another
     // place of the region file as this record. Past 32 bits it is logged as 0xFFFFFFFF.
     const uint64 sum = uint64(header.m_RecordOffset) + recordOffset;
     const uint32 at = sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32(sum);
     const int32 read = sum > 0xFFFFFFFFu ? 0
-                                         : ReadMapData(header.m_TileId, at, scratch.Get(), want << 2 | (selector & 3u),
+                                         : ReadMapData(header.m_TileId, at, buffer, want << 2 | (selector & 3u),
                                                        eMapDataLinks, customization, nullptr);
     if (read < 1) {
         QOR_LINK_LOG("<%s><%s> Failed to read UF route record from offset(%i)", "DBReader", PZ_FUNC_NAME, int(at));
         return -1;
     }
     uint32 pos = 0;
-    if (!ParseLinkUfRut(scratch.Get(), pos, out, commons, header, groupIndex, uint32(read))) {
+    if (!ParseLinkUfRut(buffer, pos, out, commons, header, groupIndex, uint32(read))) {
         QOR_LINK_LOG("<%s><%s> Failed to parse UF route record from offset(%i), link id + graph(%u) tile(%u)", "DBReader",
                      PZ_FUNC_NAME, int(at), recordOffset << 2 | selector, header.m_TileId);
         return -1;

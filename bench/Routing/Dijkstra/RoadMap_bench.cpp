@@ -93,6 +93,20 @@
 // same links read, routes and excess in every row. The whole median is still the 50-100 km
 // pairs' (23,500 links at about 0.9 us each: the map's record reads, through the tiles and the
 // storage's chunk cache, a third of it).
+//
+// With a kept settled-edge table serving any smaller table (searches in other link-cap rows had
+// each made, faulted in and emptied one of 20-34 MB: 11 % of all the pairs' time, most of the
+// 100-500 km ones'), the A* distance kept per node and side, shortcut records read onto the
+// stack and one record-cache probe less per map read: 200 pairs, one pinned core of a machine
+// loaded by other builds, six runs alternated (medians, ms; the ranges those of the runs):
+//                   routing median   1-10        10-50      50-100     100-250      250-500
+//   before          8.21-10.18       0.42-1.41   3.82-5.19  8.20-9.81  10.32-12.35  14.26-16.20
+//   after           7.16-8.08        0.42-1.53   3.80-4.76  7.12-7.91  8.41-10.01   11.50-12.34
+// against astar 16.5-21.5 ms in the same runs (0.39-0.56 before, 0.42-0.46 after), the same
+// links read, routes and excess in every row. Where the time of a search goes now (perf, all
+// bands): the map's records 30 % (the reader's parse 8 %, first reads of a tile through the
+// chunk cache 11 %, shortcut records 8 %), probing the settled-edge table 10 %, the A* estimate
+// 9 %, the queues 9.5 %, the shortcut relations 5.6 %, the search's record cache 8 %.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -200,6 +200,32 @@ TEST_F(AStarTest, EstimateByNodeSideAndMeasure)
     EXPECT_EQ(a->GetAstarCost(true, *rec, false), uint32(std::lround(metres / (120 / 3.6))) << 4);
 }
 
+// An estimate asked again, from the same node on the other side, or after SetInfo has moved the
+// waypoints, is measured to that side's target as it now is, never an earlier answer.
+TEST_F(AStarTest, EstimatesAskedAgainFollowTheSideAndTheTargets)
+{
+    m_prefs.routeType = 1;
+    const CRoutingLinkEval* eval = Eval();
+    ASSERT_NE(eval, nullptr);
+    At(m_start, pz::Vec2<int>(500000, 0));
+    At(m_dest, pz::Vec2<int>(500000, 3000000));
+    const auto rec = Record(pz::Vec2<int>(500000, 1000000), pz::Vec2<int>(500000, 2800000));
+    pz::shared_ptr<CRoutingDjkAStar> a = CRoutingDjkAStar::Produce(&m_prefs, m_pTools.get(), &m_start, &m_dest, eval, 0);
+    ASSERT_TRUE(a);
+    // Units from the first node to the destination and to the start, then with the two swapped.
+    const struct {
+        bool swapped, forward;
+        int units;
+    } asks[] = {{false, true, 2000000}, {false, false, 1000000}, {false, true, 2000000}, {false, false, 1000000},
+                {true, true, 1000000},  {true, false, 2000000},  {true, true, 1000000}};
+    for (const auto& ask : asks) {
+        SCOPED_TRACE(std::string(ask.swapped ? "swapped" : "as given") + (ask.forward ? " forward" : " backward"));
+        if (ask.swapped && a->m_startPos != m_dest.GetCoordinateOnLink().Vec2iN())
+            ASSERT_TRUE(a->SetInfo(m_pTools.get(), &m_dest, &m_start, eval));
+        EXPECT_NEAR(double(a->GetAstarCost(ask.forward, *rec, true)), ask.units * kSphereMetresPerUnit, 1.0);
+    }
+}
+
 // The variable percent from v = km / (s / 3600) + 0.5 truncated: by speed up to 54 km/h, by
 // distance above (and for a cost of 0 s); a ferry doubles it. The fixed one ignores all that.
 TEST_F(AStarTest, HeuristicErrorPercent)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -469,6 +470,57 @@ TEST_F(RutHashTableTest, AKeptTableComesBackEmptyToTheNextSearchOfItsSize)
     qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
     ASSERT_TRUE(Prepare(1000));
     EXPECT_GT(counting.Requests(), 0u);
+}
+
+// A kept table serves a later search's smaller table with its first slots, empty and without a
+// heap request, and comes back whole for a search of its own size: searches whose link caps
+// differ (their waypoints' distances fall in other rows) share the largest one.
+TEST_F(RutHashTableTest, AKeptTableServesSmallerTablesWithItsFirstSlots)
+{
+    const auto expectEmpty = [](const SSetlEdge* slots, uint32 count) {
+        for (uint32 s = 0; s < count; ++s)
+            ASSERT_TRUE(slots[s].m_id.m_tileId == 0xFFFFFFFFu && slots[s].m_id.m_linkDir == 0xFFFFFFFFu &&
+                        slots[s].m_prev == nullptr && slots[s].m_flags == 0)
+                << s;
+    };
+    // 1429 slots for 2000, 719 for 1000, 3 for 1; 400 entries empty the whole table, 5 one by one.
+    for (const uint32 entries : {5u, 400u}) {
+        SCOPED_TRACE(entries);
+        const CRutKeptTables keep;
+        ASSERT_TRUE(Prepare(2000));
+        SSetlEdge* const block = m_pTable->m_cores[0].m_table;
+        bool found = false;
+        for (const uint32 initSize : {2000u, 1000u, 1u, 2000u}) {
+            SCOPED_TRACE(initSize);
+            for (uint32 i = 0; i < std::min(entries, m_pTable->m_cores[0].m_size / 2); ++i) {
+                SSetlEdge* e = m_pTable->FindCreate(Id(i), found);
+                ASSERT_NE(e, nullptr);
+                e->m_flags = kSetlFwd | 5;
+                e->m_prev = e;
+            }
+            m_pTable = std::make_unique<CRutHashTable>();
+            qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+            ASSERT_TRUE(Prepare(initSize));
+            EXPECT_EQ(counting.Requests(), 0u);
+            const CRutHTCore& core = m_pTable->m_cores[0];
+            ASSERT_EQ(core.m_table, block);
+            EXPECT_EQ(core.m_size, CRutHTCore::SlotCountFor(uint32(float(initSize / 2) / 0.7f)));
+            expectEmpty(block, 1429);
+            ASSERT_NE(m_pTable->FindCreate(Id(3), found), nullptr);
+            EXPECT_FALSE(found);
+            ASSERT_NE(m_pTable->FindCreate(Id(3), found), nullptr);
+            EXPECT_TRUE(found);
+        }
+    }
+    // A kept table too small for the next search is freed: the larger one made is kept after it.
+    const CRutKeptTables keep;
+    ASSERT_TRUE(Prepare(1000));
+    m_pTable = std::make_unique<CRutHashTable>();
+    ASSERT_TRUE(Prepare(2000));
+    SSetlEdge* const larger = m_pTable->m_cores[0].m_table;
+    m_pTable = std::make_unique<CRutHashTable>();
+    ASSERT_TRUE(Prepare(1000));
+    EXPECT_EQ(m_pTable->m_cores[0].m_table, larger);
 }
 
 // A keeper keeps only what searches on the thread it serves leave: not a search's on another

@@ -364,10 +364,10 @@ void CRoutingDijkstra::DoDijkstra_NoQueueToProceedToTargetLinks()
     SetError(m_missingDataCount > 0 ? kRouteErrMissingData : kRouteErrNoPath);
 }
 
-bool CRoutingDijkstra::ReadLinkRouteData(DBReader::TLinkRoutingData* record, uint64 linkId)
+bool CRoutingDijkstra::ReadLinkRouteData(DBReader::TLinkRoutingData* record, uint64 linkId, bool cached)
 {
     const bool own = record == &m_linkData;
-    if (own && m_pTools && m_linkRecords.Get(linkId, *record))
+    if (own && cached && m_pTools && m_linkRecords.Get(linkId, *record))
         return true;
     if (m_pTools && record && m_pTools->ReadLinkRouteData(record, int64(linkId))) {
         if (own)

@@ -96,7 +96,7 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     const uint64 linkId = entry.m_id.GetLinkId();
     CRutLinkRecordCache::THead head;
     if (!(m_pTools && m_linkRecords.Find(linkId, head))) {
-        if (!ReadLinkRouteData(&rec, linkId))
+        if (!ReadLinkRouteData(&rec, linkId, false))
             return false;
         head = CRutLinkRecordCache::HeadOf(rec);
     }

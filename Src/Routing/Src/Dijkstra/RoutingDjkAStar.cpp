@@ -70,9 +70,19 @@ uint32 CRoutingDjkAStar::GetAstarCost(bool forward, const DBReader::TLinkRouting
 {
     if (m_disabled || !m_pLinkEval)
         return 0;
-    const pz::Vec2<int>& node = firstNode ? record.ptStart : record.ptEnd;
-    return m_pLinkEval->GetAstarCost(
-        RoundDistance(CWGS84Utils::EarthDistFromWGS(node, forward ? m_destEarth : m_startEarth)));
+    return m_pLinkEval->GetAstarCost(EarthDistanceToTarget(firstNode ? record.ptStart : record.ptEnd, forward));
+}
+
+uint32 CRoutingDjkAStar::EarthDistanceToTarget(const pz::Vec2<int>& node, bool forward) const
+{
+    const uint32 hash = (uint32(node.x) * 0x9E3779B1u) ^ (uint32(node.y) * 0x85EBCA77u) ^ (forward ? 0x5bd1e995u : 0u);
+    TDistanceMemo& m = m_distanceMemo[hash >> (32 - kDistanceMemoBits)];
+    const uint32 side = forward ? 1u : 2u;
+    if (m.side == side && m.x == node.x && m.y == node.y)
+        return m.metres;
+    const uint32 metres = RoundDistance(CWGS84Utils::EarthDistFromWGS(node, forward ? m_destEarth : m_startEarth));
+    m = TDistanceMemo{node.x, node.y, metres, side};
+    return metres;
 }
 
 uint32 CRoutingDjkAStar::AstarCostBy(TDistance distance, bool forward, const DBReader::TLinkRoutingData& record,
@@ -94,6 +104,8 @@ bool CRoutingDjkAStar::SetInfo(CDBTools* tools, const CRouteWaypoint* start, con
     m_destPos = dest ? dest->GetCoordinateOnLink().Vec2iN() : pz::Vec2<int>(0, 0);
     m_startEarth = CWGS84Utils::EarthPointFromWGS(m_startPos);
     m_destEarth = CWGS84Utils::EarthPointFromWGS(m_destPos);
+    for (TDistanceMemo& m : m_distanceMemo)
+        m.side = 0;
     const double metres = CWGS84Utils::EarthDistFromWGS(m_startPos, m_destPos);
     m_distanceKm = RoundDistance(metres / 1000.0);
     return true;

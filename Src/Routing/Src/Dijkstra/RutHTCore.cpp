@@ -102,7 +102,7 @@ void CRutHTCore::Release()
         keeper->m_block = m_block;
         keeper->m_table = m_table;
         keeper->m_used = m_used;
-        keeper->m_size = m_size;
+        keeper->m_size = m_blockSlots;
     } else {
         FreeTable(m_block, m_used);
     }
@@ -112,6 +112,7 @@ void CRutHTCore::Release()
     m_usedRoom = 0;
     m_usedCount = 0;
     m_size = 0;
+    m_blockSlots = 0;
 }
 
 CRutKeptTables::CRutKeptTables() : m_previous(t_keeper), m_ownThread(true) { t_keeper = this; }
@@ -134,19 +135,31 @@ CRutKeptTables::TServe::~TServe() { t_keeper = m_previous; }
 bool CRutHTCore::TakeKept(uint32 slots)
 {
     CRutKeptTables* keeper = CRutKeptTables::OfThisThread();
-    if (!keeper || !keeper->m_block || keeper->m_size != slots)
+    if (!keeper || !keeper->m_block)
         return false;
-    m_block = keeper->m_block;
-    m_table = keeper->m_table;
-    m_used = keeper->m_used;
-    m_usedRoom = m_used ? slots / kUsedShare : 0;
-    m_usedCount = 0;
+    if (keeper->m_size < slots) {
+        // Too small for this table: the larger one made now is what the keeper keeps next.
+        FreeTable(keeper->m_block, keeper->m_used);
+    } else {
+        m_block = keeper->m_block;
+        m_table = keeper->m_table;
+        m_used = keeper->m_used;
+        m_blockSlots = keeper->m_size;
+        UseSlots(slots);
+    }
     keeper->m_block = nullptr;
     keeper->m_table = nullptr;
     keeper->m_used = nullptr;
     keeper->m_size = 0;
+    return m_table != nullptr;
+}
+
+void CRutHTCore::UseSlots(uint32 slots)
+{
+    // The used list was made for the block's slots, and holds a table's share of them.
+    m_usedRoom = m_used ? slots / kUsedShare : 0;
+    m_usedCount = 0;
     SetSize(slots);
-    return true;
 }
 
 void CRutHTCore::SetSize(uint32 slots)
@@ -175,8 +188,11 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
     const float wanted = float(capacity) / loadFactor;
     const bool representable = wanted >= 0.0f && wanted < 4294967296.0f;
     const uint32 slots = representable ? SlotCountFor(uint32(wanted)) : 0;
-    if (representable && m_table && m_size == slots) {
+    // Every slot of a block is empty but those a table used, and those are emptied here: a
+    // table of any size up to the block's takes its first slots as they are.
+    if (representable && m_table && m_blockSlots >= slots) {
         EmptyUsed();
+        UseSlots(slots);
         return true;
     }
     Release();
@@ -201,6 +217,7 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
     if (!m_used)
         m_usedRoom = 0;
     m_usedCount = 0;
+    m_blockSlots = slots;
     SetSize(slots);
     ResetSlots(m_table, m_size);
     return true;

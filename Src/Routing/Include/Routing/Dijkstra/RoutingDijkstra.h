@@ -192,8 +192,9 @@ public:
     bool DoDijkstra_SetWaypointsFromBestMapObjectCandidates(uint32 methods);
 
     // Reads the routing record of linkId into record through the toolbox; logs "Fail to access
-    // link" and answers false when it cannot be read.
-    bool ReadLinkRouteData(DBReader::TLinkRoutingData* record, uint64 linkId);
+    // link" and answers false when it cannot be read. Into m_linkData the record cache serves it
+    // unless the caller has just found it missing there (cached false).
+    bool ReadLinkRouteData(DBReader::TLinkRoutingData* record, uint64 linkId, bool cached = true);
     // Copies a kept record's head's whole record into m_linkData and points the head there.
     void TakeRecord(CRutLinkRecordCache::THead& head);
     // Queues a blank entry with key on the side; error 7 (and null) when the queue cannot grow.

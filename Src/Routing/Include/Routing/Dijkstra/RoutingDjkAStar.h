@@ -69,6 +69,21 @@ protected:
     // GetAstarCost with the variant's distance measure.
     uint32 AstarCostBy(TDistance distance, bool forward, const DBReader::TLinkRoutingData& record,
                        bool firstNode) const;
+
+private:
+    // The spherical distances last measured from nodes to each side's target: a node is left once
+    // for every link that enters it on each side, and its trigonometry is most of an estimate.
+    // Direct-mapped by the node; side 0 marks an empty slot. Emptied by SetInfo, which moves the
+    // targets.
+    struct TDistanceMemo {
+        int32 x;
+        int32 y;
+        uint32 metres;
+        uint32 side;
+    };
+    static constexpr uint32 kDistanceMemoBits = 12;
+    mutable TDistanceMemo m_distanceMemo[1u << kDistanceMemoBits] = {};
+    uint32 EarthDistanceToTarget(const pz::Vec2<int>& node, bool forward) const;
 };
 
 // The error percent given at creation, whatever the search met.

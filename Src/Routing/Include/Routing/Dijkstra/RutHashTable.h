@@ -14,10 +14,10 @@ public:
     ~CRutHTCore();
 
     // Prepares the table for capacity entries at the load factor: the slot count is the first
-    // prime at or above capacity / loadFactor, at least 3. An array of that size left from an
-    // earlier search, this table's or one a finished search gave back, is emptied in place, any
-    // other replaced. False (and logged) when the array cannot be had; the table then has no
-    // slots.
+    // prime at or above capacity / loadFactor, at least 3. An array of at least that size left
+    // from an earlier search, this table's or one a finished search gave back, serves with its
+    // first slots (emptied in place), any other is replaced. False (and logged) when the array
+    // cannot be had; the table then has no slots.
     bool Init(uint32 capacity, float loadFactor);
     // Probes for id. With create, an empty slot on the way receives it (found false); without,
     // null when absent and found untouched. Null also when a full table does not hold it.
@@ -57,23 +57,28 @@ private:
     uint64 m_stepReciprocal = 0;
     // The heap block m_table lies in: a large table starts at the next huge-page boundary in it.
     void* m_block = nullptr;
+    // Slots the block holds, m_size or more: those past m_size are all empty.
+    uint32 m_blockSlots = 0;
     // The slots filled since the table was last emptied, while they fit m_used (a share of the
     // slots: past it, rewriting every slot costs about as much). m_usedCount goes on counting.
     uint32* m_used = nullptr;
     uint32 m_usedRoom = 0;
     uint32 m_usedCount = 0;
     void SetSize(uint32 slots);
+    // The table's slots: the first slots of the block it has.
+    void UseSlots(uint32 slots);
     uint32 HomeSlot(const SEdgeDirID& id) const;
     // Empties the slots filled since the last emptying.
     void EmptyUsed();
-    // Takes the table the calling thread's keeper holds when it has slots slots.
+    // Takes the table the calling thread's keeper holds when it has slots slots or more; a
+    // smaller one is freed.
     bool TakeKept(uint32 slots);
 };
 
 // Keeps what a finished search's store leaves for the next search on the same thread: the
 // emptied table of settled edges (sized from the link cap, it is tens of megabytes, whose
 // allocation and emptying cost a short route more than its search), for the next table of its
-// size, and the memory of the link-record cache (CRutLinkRecordCache::Release). A keeper serves
+// size or a smaller one (so that it comes to keep the largest a thread's searches ask), and the memory of the link-record cache (CRutLinkRecordCache::Release). A keeper serves
 // one thread at a time: the thread that made it, while it lives, or the one a TServe puts it on;
 // a search on a thread that no keeper serves keeps nothing. It frees what it keeps when it goes,
 // so whoever owns it decides how long the memory stays: the routing worker holds one for the
