@@ -2,7 +2,8 @@
 // nothing, so the storage's own work shows): 10^5 AddLandmark in autocommit and in one bulk
 // update, and 10^5 GetLandmark by id, beside SQLite's bare C interface running the same
 // statements with the same rows, blobs and pragmas (journal PERSIST, synchronous ON) on a file of
-// the same schema:
+// the same schema, its connection opened with the same flags (SQLite's default serialized mode,
+// as the storage's):
 //   autocommit: the landmarks bring their ids, so each add is the existence read and the insert
 //     with id, each its own transaction; the peer runs the same prepared SELECT and INSERT;
 //   bulk: the landmarks take the row id inside one transaction that first writes valid = 0 and
@@ -13,7 +14,12 @@
 // The counter per_landmark is each run's time over the 10^5 landmarks.
 //
 // Figures (median of 5 repetitions [min-max], per landmark, optimised build on the shared
-// 15-core machine at a load of 5 to 10): autocommit 62.7 us beside 63.5 us, 0.99 [0.91-1.03]
+// 15-core machine, pinned to one core, run alternately with the code before): bulk 1.42 us beside
+// 1.13 us, 1.25 [1.25-1.27 over five runs], before 1.46 us beside 1.13 us, 1.29 [1.26-1.30], once
+// ASCII texts were narrowed straight into the record's strings and the body was encoded before
+// them (its lines are in while the texts are still loading); autocommit 46.0 us beside 45.4 us,
+// 1.01-1.02 as before; read 13.8 us beside 12.8 us, 1.07-1.10 as before. Earlier, at a load of
+// 5 to 10: autocommit 62.7 us beside 63.5 us, 0.99 [0.91-1.03]
 // (0.99-1.20 over runs, before as after: its time is the commit of each row); bulk 1.89 us
 // beside 1.46 us, 1.29 [1.20-1.32 over five runs at a load of 5 to 7], the same as before the
 // landmark's own stamp was no longer set on it again, run alternately with it: 1.90 us beside

@@ -195,6 +195,8 @@ TEST_F(LandmarkStorageTest, NamesAndDescriptionsAreStoredAsTheirUtf8)
         {"a\xF0\x9F\x98\x80" "b", "tab\tand\nline"},
         {room, beyond},
         {beyond + "\xC3\xA9", room + "\xC3\xA9"},
+        // Shorter than the texts before: nothing of theirs is left behind.
+        {"short", "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 12));

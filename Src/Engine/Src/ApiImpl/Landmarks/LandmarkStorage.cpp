@@ -71,21 +71,22 @@ void ToUtf8(const char16_t* text, pz::StringA& out)
 }
 
 // The same for an engine text. ASCII, what most names and descriptions are, narrows unit by
-// unit without the converter's per-character encoding (and without measuring the text first).
+// unit without the converter's per-character encoding (and without measuring the text first),
+// straight into out: the record's texts keep their room from one write to the next.
 void ToUtf8(const qorImpl::CString& text, pz::StringA& out)
 {
-    constexpr int kAsciiRoom = 256;
+    constexpr uint32 kAsciiRoom = 256;
     const char16_t* units = text.GetData();
-    if (units) {
-        char ascii[kAsciiRoom];
-        int n = 0;
+    if (units && out.SetMaxSize(kAsciiRoom)) {
+        char* ascii = out.GetPtr();
+        uint32 n = 0;
         while (n < kAsciiRoom && units[n] != 0 && units[n] < 0x80) {
             ascii[n] = static_cast<char>(units[n]);
             ++n;
         }
         // Within the text's units: those before were all non-zero.
         if (units[n] == 0) {
-            if (n == 0 || !out.SetString(ascii, static_cast<uint32>(n)))
+            if (n == 0 || !out.SetLength(n))
                 out.Empty();
             return;
         }
@@ -407,6 +408,10 @@ bool CLandmarkStorage::Init()
             return false;
     }
     m_pRecord->m_pHeader = &m_Header;
+    m_ReadFullLmk = m_pRecord->Reader(&CLmkRecord::ReadFullLmk);
+    m_CheckExist = m_pRecord->Reader(&CLmkRecord::CheckExist);
+    if (!m_ReadFullLmk || !m_CheckExist)
+        return false;
     if (!m_pTileCache) {
         m_pTileCache.reset(new TTileCache);
         if (!m_pTileCache)
@@ -517,6 +522,8 @@ void CLandmarkStorage::Clear()
     m_pInsertWithId.reset();
     m_pInsertWithoutId.reset();
     m_pTransaction.reset(); // an open one rolls back
+    m_ReadFullLmk = pz::SQLStatement::TRowCallback();
+    m_CheckExist = pz::SQLStatement::TRowCallback();
     m_pRecord.reset();
     m_nNestedReads = 0;
 }
@@ -633,13 +640,17 @@ bool CLandmarkStorage::PrepareWrite(const qorImpl::CLandmark& landmark, TWriteVa
     values.m_Position = landmark.GetPosition();
     values.m_nTile = static_cast<int32>(
         qttools::CQTOps::m_QTDefs.GetTileId(values.m_Position, static_cast<int>(m_Header.m_nStorageTileLevel)));
-    ToUtf8(landmark.GetName(), m_pRecord->m_NameText);
-    ToUtf8(landmark.GetDescription(), m_pRecord->m_DescText);
     icon::Service* service = icon::Service::m_Self;
     const uint32 iconId = service ? service->GetDeducibleIconId(landmark.GetIcon()) : icon::kNoIconUid;
     values.m_nIcon = iconId == icon::kNoIconUid ? kDefaultIconId : static_cast<int32>(iconId);
+    // The body before the texts: it reads the landmark's own lines, in by now, while the texts
+    // asked for at the start of the add are still on their way.
     EmptyStream(m_pRecord->m_Body);
-    return landmark.WriteBody(m_pRecord->m_Body);
+    if (!landmark.WriteBody(m_pRecord->m_Body))
+        return false;
+    ToUtf8(landmark.GetName(), m_pRecord->m_NameText);
+    ToUtf8(landmark.GetDescription(), m_pRecord->m_DescText);
+    return true;
 }
 
 int CLandmarkStorage::InsertWithRowId(const TWriteValues& values, int categoryId, int64& rowId)
@@ -704,9 +715,12 @@ int CLandmarkStorage::AddLandmark(qorImpl::CLandmark& landmark, int categoryId)
     int64 rowId = 0;
     bool byRowId = m_bBulk && ownId == -1;
     if (!byRowId) {
-        pz::Time now;
-        now.SetUniversalTime();
-        const int id = ownId != -1 ? ownId : TimeId(now.GetTime());
+        int id = ownId;
+        if (id == -1) {
+            pz::Time now;
+            now.SetUniversalTime();
+            id = TimeId(now.GetTime());
+        }
         // The clock's -1 (2028-08-11) would be no landmark: the row id serves instead.
         if (id == -1) {
             byRowId = true;
@@ -816,8 +830,7 @@ bool CLandmarkStorage::ExistLandmark(unsigned int id)
     if (!m_pExistRead || !m_pRecord)
         return false;
     m_pRecord->m_bFound = false;
-    return m_pExistRead->Execute(m_pRecord->Reader(&CLmkRecord::CheckExist), static_cast<int32>(id)) &&
-           m_pRecord->m_bFound;
+    return m_pExistRead->Execute(m_CheckExist, static_cast<int32>(id)) && m_pRecord->m_bFound;
 }
 
 int CLandmarkStorage::ExistName(const char16_t* name)
@@ -840,7 +853,7 @@ int CLandmarkStorage::GetLandmark(qorImpl::CLandmark& landmark, int& categoryId,
     CLmkRecord& r = *m_pRecord;
     r.m_pLandmark = &landmark;
     r.m_bFound = false;
-    if (!m_pByIdRead->Execute(r.Reader(&CLmkRecord::ReadFullLmk), static_cast<int32>(id)))
+    if (!m_pByIdRead->Execute(m_ReadFullLmk, static_cast<int32>(id)))
         return -1;
     categoryId = r.m_nCategory;
     return r.m_bFound ? 0 : -11;

@@ -237,8 +237,8 @@ private:
     // The time of a write: the landmark's own stamp when its milliseconds are not 0, else now.
     // True with the landmark's own stamp, which then needs no setting again after the write.
     static bool WriteTime(const qorImpl::CLandmark& landmark, pz::Time& time);
-    // Tile, texts (into the record), icon and body (into the record's buffer); false when the body
-    // cannot be encoded. The time is the caller's.
+    // Tile, icon, body (into the record's buffer) and texts (into the record); false, the texts
+    // left as they were, when the body cannot be encoded. The time is the caller's.
     bool PrepareWrite(const qorImpl::CLandmark& landmark, TWriteValues& values);
     // The insert without id, taking SQLite's row id; 0 with the row id, or -1 with nothing stored.
     int InsertWithRowId(const TWriteValues& values, int categoryId, int64& rowId);
@@ -290,6 +290,10 @@ private:
     // A reader's transaction (fast-query mode, the tile search) inside the open bulk transaction:
     // it neither begins nor ends it.
     int m_nNestedReads = 0;
+    // The record's readers of the by-id and existence reads, made with the record: a callback
+    // made per call costs a heap binder each time.
+    pz::SQLStatement::TRowCallback m_ReadFullLmk;
+    pz::SQLStatement::TRowCallback m_CheckExist;
 };
 
 template <class F> int CLandmarkStorage::GetLandmarks(int categoryId, unsigned int storeId, F visitor)
