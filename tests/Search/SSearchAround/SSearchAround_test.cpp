@@ -565,6 +565,59 @@ TEST_F(SearchAround, DecorateStreetFromQualifiersOfEarlierResults)
     }
 }
 
+// Within runs the decoration passes the list over while no result can lend a qualifier; a
+// lender may come from the caller's list, an earlier run, this run's appends or bounded inserts,
+// or a merge that renames a result.
+TEST_F(SearchAround, RunsDecorateStreetsFromEveryResultThatCarriesAQualifier)
+{
+    const auto address = [](const std::string& name, unsigned d) { return C(name, d, 255, 2); };
+    const auto street = [](const std::string& name, unsigned d) { return C(name, d, 255, 0); };
+    using TTiles = std::vector<std::vector<TScriptedCandidate>>;
+    struct Case {
+        const char* what;
+        std::string given; // an address point in the list before the runs, when not empty
+        TTiles earlier;    // a first run, when not empty
+        TTiles tiles;
+        unsigned maxMatches;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"the caller's list", "<3> Elm St\r(North)", {}, {{street("Elm St", 6)}}, 10,
+         {"<3> Elm St\r(North)", "Elm St\r(North)"}},
+        {"an earlier run", "", {{address("<3> Elm St\r(North)", 5)}}, {{street("Elm St", 6)}}, 10,
+         {"<3> Elm St\r(North)", "Elm St\r(North)"}},
+        {"appended in this run", "", {}, {{address("<3> Elm St\r(North)", 5), street("Elm St", 6)}}, 10,
+         {"<3> Elm St\r(North)", "Elm St\r(North)"}},
+        {"inserted while bounded", "", {},
+         {{C("a", 1), C("b", 2), C("c", 3)}, {address("<3> Elm St\r(North)", 1), street("Elm St", 0)}}, 2,
+         {"Elm St\r(North)", "<3> Elm St\r(North)"}},
+        {"renamed by a merge", "", {},
+         {{C("Cafe [Town]\rOld", 10, 11, 228), C("Cafe [Town]\rElm St\r(Old)", 5, 11, 228), street("Elm St [Town]", 6)}},
+         10, {"Cafe [Town]\rElm St\r(Old)", "Elm St [Town]\r(Old)"}},
+        {"no parenthesis", "", {}, {{address("<3> Elm St\rNorth", 5), street("Elm St", 6)}}, 10,
+         {"<3> Elm St\rNorth", "Elm St"}},
+        {"no closing parenthesis", "<3> Elm St\r(North", {}, {{street("Elm St", 6)}}, 10,
+         {"<3> Elm St\r(North", "Elm St"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_state->results.Clear();
+        m_state->info.m_input.m_maxMatches = uint16(c.maxMatches);
+        if (!c.given.empty())
+            Add(c.given, 5, 255, 2);
+        if (!c.earlier.empty()) {
+            m_state->controller.Reset();
+            m_state->provider.Reset();
+            Script(c.earlier);
+            ASSERT_TRUE(Run());
+        }
+        m_state->controller.Reset();
+        m_state->provider.Reset();
+        Script(c.tiles);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Names(), c.names);
+    }
+}
+
 TEST_F(SearchAround, MergeStreetsIntoEarlierResultsOfTheSameName)
 {
     Add("Oak St", 40);

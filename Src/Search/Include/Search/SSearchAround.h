@@ -141,4 +141,12 @@ private:
     void ReportProgress(int pos);
     // Sorts the list nearest first with the heap sort (ties as it leaves them).
     void SortResults();
+    // A street's qualifier comes only from a result whose name holds a CR directly followed by
+    // "(" with a ")" after it.
+    static bool LendsQualifier(const pz::StringW& name);
+    void CountLender(const TLocationData& r, int delta);
+
+    // While a run lasts, how many results of the list could lend a street a qualifier: with none,
+    // decorating skips its look through the list. -1 outside a run, when every decoration looks.
+    int m_lenders = -1;
 };

@@ -174,6 +174,14 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
     controller->ResetTileList();
     TLocationData record;
     pz::deque<TLocationData>& list = m_pResults->m_locations;
+    // The list may come from an earlier run or from the caller; the count lasts for this run only.
+    struct TLendersScope {
+        int& count;
+        ~TLendersScope() { count = -1; }
+    } lendersScope{m_lenders};
+    m_lenders = 0;
+    for (const TLocationData& r : list)
+        CountLender(r, +1);
 
     ReportProgress(20);
     unsigned int bound = 0; // 0: unbounded
@@ -239,7 +247,9 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
                     m_pSearchInfo->SetError(kSearchAroundErrorNoMemory);
                     return false;
                 }
+                CountLender(record, +1);
                 if (bound != 0) {
+                    CountLender(list.back(), -1);
                     list.pop_back();
                     bound = unsigned(list.back().m_distance);
                 }
@@ -248,8 +258,10 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
         }
         if (list.size() > maxMatches) {
             SortResults();
-            while (list.size() > maxMatches)
+            while (list.size() > maxMatches) {
+                CountLender(list.back(), -1);
                 list.pop_back();
+            }
             bound = unsigned(list.back().m_distance);
         }
         if (m_pProgress && m_pProgress->m_pProgress) {

@@ -95,9 +95,29 @@ bool CSSearchAround::AllowItemInList(TLocationData& record)
     return !(t >= 191 && t - 191 <= 36 && ((0x1801FAA501ull >> (t - 191)) & 1) != 0);
 }
 
+bool CSSearchAround::LendsQualifier(const pz::StringW& name)
+{
+    const char16_t* text = name.GetPtr();
+    const uint32 length = name.GetLength();
+    // The first CR "(" decides: a ")" after a later one would follow this one too.
+    for (uint32 i = 1; i < length; ++i)
+        if (text[i] == u'(' && text[i - 1] == kCR)
+            return name.Find(u')', i + 1) >= 0;
+    return false;
+}
+
+void CSSearchAround::CountLender(const TLocationData& r, int delta)
+{
+    if (m_lenders >= 0 && LendsQualifier(r.m_Name))
+        m_lenders += delta;
+}
+
 bool CSSearchAround::DecorateItem(TLocationData& record)
 {
     if (!IsStreet(record))
+        return true;
+    // Key and qualifier both end with CR, and only a "(" right after one counts.
+    if (m_lenders == 0)
         return true;
     pz::StringW key(u"> ");
     key += record.m_Name.GetPtr();
@@ -222,7 +242,9 @@ bool CSSearchAround::MergeItem(TLocationData& record, bool bounded)
     if (record.m_distance <= r.m_distance) {
         r.m_distance = record.m_distance;
         r.m_Pos = record.m_Pos;
+        CountLender(r, -1);
         r.m_Name = record.m_Name;
+        CountLender(r, +1);
         r.m_nativeName = record.m_nativeName;
         r.m_englishName = record.m_englishName;
         if (bounded)
