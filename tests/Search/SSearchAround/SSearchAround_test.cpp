@@ -340,8 +340,8 @@ TEST_F(SearchAround, ASecondRunStartsUnboundedOnTheListTheFirstLeft)
 }
 
 // Random scripts against a brute-force nearest-N: the kept distances are the N smallest, the list
-// nearest first, every result a distinct candidate; a run that never overflows before its end
-// equals the heap sort of every candidate in reading order, cut to N.
+// nearest first, every result a distinct candidate; a run that never overflows before its end, or
+// reads one tile, equals the heap sort of every candidate in reading order, cut to N.
 TEST_F(SearchAround, NearestNAgainstABruteForceOracle)
 {
     std::mt19937 random(411);
@@ -396,19 +396,24 @@ TEST_F(SearchAround, NearestNAgainstABruteForceOracle)
             EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
             EXPECT_EQ(got, expected);
 
-            // Never bounded: one heap sort of everything at the end.
-            if (all.size() <= maximum) {
+            // Never bounded, or one tile: one heap sort of everything, ties as it leaves them.
+            if (all.size() <= maximum || tileCount == 1) {
                 std::vector<TLocationData> oracle;
                 for (const auto& a : all)
                     oracle.push_back(Record(a.second, int(a.first), 11, 1));
                 pz::hsort(oracle.begin(), oracle.end(), CompareLocations);
-                if (oracle.size() > maximum)
+                if (oracle.size() > maximum) {
                     oracle.resize(maximum);
+                    // A bound of 0 stays unbounded: the run's end sorts the cut list again.
+                    if (oracle.back().m_distance == 0)
+                        pz::hsort(oracle.begin(), oracle.end(), CompareLocations);
+                }
                 std::vector<std::string> want;
                 for (const TLocationData& r : oracle)
                     want.push_back(A(r.m_Name));
                 EXPECT_EQ(Names(), want);
-                EXPECT_EQ(m_state->info.m_hint, all.empty() ? 0x1002u : 0x1000u);
+                if (all.size() <= maximum)
+                    EXPECT_EQ(m_state->info.m_hint, all.empty() ? 0x1002u : 0x1000u);
             }
         }
     }

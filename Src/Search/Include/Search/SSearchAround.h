@@ -146,6 +146,12 @@ private:
     static bool LendsQualifier(const pz::StringW& name);
     void CountLender(const TLocationData& r, int delta);
 
+    // The sort's stand-ins: a record's address and its position before the sort.
+    struct TSortSlot {
+        const TLocationData* m_pRecord;
+        std::size_t m_from;
+    };
+    pz::vector<TSortSlot> m_sortSlots;
     // While a run lasts, how many results of the list could lend a street a qualifier: with none,
     // decorating skips its look through the list. -1 outside a run, when every decoration looks.
     int m_lenders = -1;

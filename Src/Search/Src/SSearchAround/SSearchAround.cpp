@@ -62,7 +62,40 @@ void CSSearchAround::ReportProgress(int pos)
 void CSSearchAround::SortResults()
 {
     pz::deque<TLocationData>& list = m_pResults->m_locations;
-    pz::hsort(list.begin(), list.end(), CompareLocations);
+    const std::size_t n = list.size();
+    // The heap sort swaps whole records at every step. Its steps follow from its comparisons
+    // alone, so sorting stand-ins gives the same order, and then each record moves once.
+    m_sortSlots.resize(n);
+    if (m_sortSlots.size() != n) {
+        m_sortSlots.set_alloc_failed(false);
+        pz::hsort(list.begin(), list.end(), CompareLocations);
+        return;
+    }
+    std::size_t i = 0;
+    for (const TLocationData& r : list) {
+        m_sortSlots[i] = {&r, i};
+        ++i;
+    }
+    pz::hsort(m_sortSlots.begin(), m_sortSlots.end(),
+              [](const TSortSlot& a, const TSortSlot& b) { return CompareLocations(*a.m_pRecord, *b.m_pRecord); });
+    // Slot k names the position whose record goes to k: each cycle of the permutation moves its
+    // records along with one set aside; a slot done points at itself.
+    for (std::size_t k = 0; k < n; ++k) {
+        if (m_sortSlots[k].m_from == k)
+            continue;
+        TLocationData aside(std::move(list[k]));
+        std::size_t j = k;
+        for (;;) {
+            const std::size_t from = m_sortSlots[j].m_from;
+            m_sortSlots[j].m_from = j;
+            if (from == k) {
+                list[j] = std::move(aside);
+                break;
+            }
+            list[j] = std::move(list[from]);
+            j = from;
+        }
+    }
 }
 
 // ---- Entry points ----
