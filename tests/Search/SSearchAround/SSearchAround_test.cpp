@@ -412,8 +412,9 @@ TEST_F(SearchAround, NearestNAgainstABruteForceOracle)
                 for (const TLocationData& r : oracle)
                     want.push_back(A(r.m_Name));
                 EXPECT_EQ(Names(), want);
-                if (all.size() <= maximum)
+                if (all.size() <= maximum) {
                     EXPECT_EQ(m_state->info.m_hint, all.empty() ? 0x1002u : 0x1000u);
+                }
             }
         }
     }
