@@ -494,6 +494,20 @@ TEST_F(SearchAround, MatchTokens)
         pz::StringW work;
         EXPECT_EQ(m_driver->MatchTokens(pz::StringW(U(c.name).c_str()), work), c.match);
     }
+    // Names seen again and names new among thousands: each matched, and left in the work text,
+    // in its own normalised form.
+    SetTokens({u"ost"});
+    m_driver->m_freeTextMode = false;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            const std::string name = (i % 3 ? "West " : "OST ") + std::to_string(i);
+            const pz::StringW text(U(name).c_str());
+            pz::StringW work, normal = text;
+            normal.Normalize(false);
+            ASSERT_EQ(m_driver->MatchTokens(text, work), i % 3 == 0) << name;
+            ASSERT_EQ(A(work), A(normal)) << name;
+        }
+    }
 }
 
 TEST_F(SearchAround, IsUndefinedObject)

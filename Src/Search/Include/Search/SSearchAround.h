@@ -145,6 +145,15 @@ private:
     // "(" with a ")" after it.
     static bool LendsQualifier(const pz::StringW& name);
     void CountLender(const TLocationData& r, int delta);
+    // work = name, normalised; the forms of recent names are kept in slots by a hash of the name.
+    void NormaliseName(const pz::StringW& name, pz::StringW& work);
+
+    struct TNormalSlot {
+        pz::StringW m_name;
+        pz::StringW m_normal;
+        bool m_valid = false;
+    };
+    pz::vector<TNormalSlot> m_normalSlots;
 
     // The sort's stand-ins: a record's address and its position before the sort.
     struct TSortSlot {

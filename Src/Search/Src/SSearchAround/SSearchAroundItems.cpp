@@ -32,10 +32,40 @@ int64 Area(const pz::Envelope<int>& e)
 
 } // namespace
 
-bool CSSearchAround::MatchTokens(const pz::StringW& name, pz::StringW& work)
+void CSSearchAround::NormaliseName(const pz::StringW& name, pz::StringW& work)
 {
+    // The candidates of a tile share few names, and normalising is the costly part of matching.
+    constexpr std::size_t kSlots = 1024;
+    if (m_normalSlots.empty()) {
+        m_normalSlots.resize(kSlots);
+        if (m_normalSlots.size() != kSlots) {
+            m_normalSlots.set_alloc_failed(false);
+            m_normalSlots.clear();
+        }
+    }
+    TNormalSlot* slot = nullptr;
+    if (!m_normalSlots.empty()) {
+        uint32 hash = 2166136261u;
+        for (const char16_t* p = name.GetPtr(); *p; ++p)
+            hash = (hash ^ *p) * 16777619u;
+        slot = &m_normalSlots[(hash ^ (hash >> 16)) & (kSlots - 1)];
+        if (slot->m_valid && pz::wcscmp(slot->m_name.GetPtr(), name.GetPtr()) == 0) {
+            work = slot->m_normal;
+            return;
+        }
+    }
     work = name;
     work.Normalize(false);
+    if (slot) {
+        slot->m_name = name;
+        slot->m_normal = work;
+        slot->m_valid = true;
+    }
+}
+
+bool CSSearchAround::MatchTokens(const pz::StringW& name, pz::StringW& work)
+{
+    NormaliseName(name, work);
     m_nameWords.clear();
     const char16_t* text = work.GetPtr();
     if (m_freeTextMode) {
