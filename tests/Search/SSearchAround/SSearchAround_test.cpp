@@ -673,8 +673,11 @@ TEST_F(SearchAround, MergeStreetsIntoEarlierResultsOfTheSameName)
     EXPECT_EQ(Names(), std::vector<std::string>({"Elm St", "Oak St"}));
     EXPECT_EQ(Distances(), std::vector<int>({30, 10}));
 
-    TLocationData other = Record("Pine St", 1);
-    EXPECT_FALSE(m_driver->MergeItem(other, true));
+    // Names that only begin alike do not merge.
+    for (const char* name : {"Pine St", "Elm", "Elm St x", ""}) {
+        TLocationData other = Record(name, 1);
+        EXPECT_FALSE(m_driver->MergeItem(other, true)) << name;
+    }
     // Records other than streets and type 228 never merge, external items included.
     for (const TLocationData& rec : {Record("Elm St", 1, 11, 7), Record("Elm St", 1, 255, 2), Record("Elm St", 1, 255, 32767)}) {
         TLocationData copy = rec;

@@ -14,6 +14,16 @@ constexpr char16_t kCR = u'\r';
 bool IsStreet(const TLocationData& r) { return r.m_kind == 255 && r.m_objectType == 0; }
 bool IsAddressPoint(const TLocationData& r) { return r.m_kind == 255 && r.m_objectType == 2; }
 
+// The same code units throughout; names of one list mostly part within a few units.
+bool SameText(const char16_t* a, const char16_t* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 bool IsWordBreak(char16_t c) { return c == u' ' || c == u'<' || c == u'>' || c == 0x0007; }
 
 void Trim(pz::StringW& text)
@@ -208,7 +218,7 @@ bool CSSearchAround::MergeItem(TLocationData& record, bool bounded)
     if (IsStreet(record)) {
         TLocationData* found = nullptr;
         for (TLocationData& r : list) {
-            if (pz::wcscmp(r.m_Name.GetPtr(), record.m_Name.GetPtr()) == 0) {
+            if (SameText(r.m_Name.GetPtr(), record.m_Name.GetPtr())) {
                 found = &r;
                 break;
             }
