@@ -9,14 +9,16 @@
 // candidate ("us_per_cand": candidates the controller accepted and the provider described), and
 // the ratio of the two searches' times.
 //
-// On a loaded shared machine (load 14 to 30): SQLite 12.7 to 17.8 ms, search 56 to 98 ms for
-// 20,000 candidates described (the reference tile's; the bound then stops the run), 2.8 to 4.9 us
-// per candidate, ratio 4.5 to 6.1; 7.7 (129 ms) before an area's name was kept for the candidates
-// of one area and a name's language forms came from one read of its record. Above the target:
-// about a third of the search's time is the driver's street decoration, each street's name looked
-// for in every result found before (wcsstr over the list), and a tenth its record copies, sort and
-// name normalisation; the providers' decoding of nodes and links and their string reads are about
-// a fifth.
+// On a quiet shared machine (load 5 to 8): SQLite 6.0 to 6.1 ms, search 12.0 to 12.3 ms for
+// 20,000 candidates described (the reference tile's; the bound then stops the run), 0.6 us per
+// candidate, ratio 2.0; 5.7 (34.5 ms) before a street's decoration skipped the list while no
+// result could lend it a qualifier, the result sort moved each record once, the providers kept
+// a tile's shared names composed and the driver the normalised forms of names seen before
+// (7.7 earlier still, before an area's name was kept and a name's language forms came from one
+// read). What is left: a fifth the query match (hashing, comparing and copying the kept form),
+// a sixth the points' description (names, area, category), an eighth the streets' merge looking
+// for an earlier result of the same name, a tenth the record copies into the list, the sort and
+// the cut, and the nodes' decoding about a twentieth.
 #include "support/BenchMain.h"
 #include "support/CustomizationToolbox.h"
 #include "support/LocationRecordsTestSupport.h"

@@ -214,6 +214,7 @@ TEST_F(POIProvider, ComposedNames)
     const uint32 mitte = Name(u"Mitte", TileA());
     const uint32 old = Name(u"[Alt]", TileA());
     const uint32 strasse = Name(u"Hauptstrasse", TileA(), u"Main Street");
+    const uint32 akkoName = Name(hebrew, TileA());
     // An empty German text: no text for languages 0 and 3.
     const uint32 foreign = m_pMap->AddNameRecord(
         qortest::TestRecord({{qortest::eEng, 0}, {qortest::eDeu, 1}, {qortest::eFra, 2}}, {u"Town hall", u"", u"Mairie"}),
@@ -238,6 +239,7 @@ TEST_F(POIProvider, ComposedNames)
          u"Town hall", u"Rathaus"},
         {"right-to-left area marked", Poi(11, 0, 0, 3, {rathaus}, akko),
          u"Rathaus " + AreaText(hebrew) + u"\u200F\rC3", u"Town hall", u"Rathaus"},
+        {"right-to-left name marked", Poi(11, 0, 0, 3, {akkoName}, ulm), hebrew + u + u"\u200F\rC3", hebrew, hebrew},
         {"subcategory 1", sub1, u"Rathaus" + u + u"\rC11\rSub1", u"Town hall", u"Rathaus"},
         {"subcategory 0: none", sub0, u"Rathaus" + u + u"\rC11", u"Town hall", u"Rathaus"},
         {"subcategory past the count: none", sub5, u"Rathaus" + u + u"\rC11", u"Town hall", u"Rathaus"},
@@ -274,6 +276,34 @@ TEST_F(POIProvider, ComposedNames)
         EXPECT_EQ(Text(offered[i].record.m_englishName), cases[i].english);
     }
     EXPECT_FALSE(offered.back().described);
+}
+
+// Nodes share names: each description has its own node's names, also where a later tile holds
+// other texts at the same offsets.
+TEST_F(POIProvider, NodesSharingNames)
+{
+    const uint32 ulm = Area(u"Ulm", TileA());
+    const uint32 rathaus = Name(u"Rathaus", TileA(), u"Town hall"), ost = Name(u"Ost", TileA());
+    Nodes(TileA(), {Poi(11, 100, 100, 3, {rathaus}, ulm), Poi(11, 110, 100, 3, {ost}, ulm),
+                    Poi(11, 120, 100, 3, {rathaus, ost}, ulm), Poi(11, 130, 100, 3, {rathaus}, ulm)});
+    const uint32 rot = Area(u"Rot", TileB());
+    ASSERT_EQ(rot, ulm);
+    ASSERT_EQ(Name(u"Kirchen", TileB(), u"Churches"), rathaus);
+    Nodes(TileB(), {Poi(11, 100, 100, 3, {rathaus}, rot)});
+    Publish();
+    SetCategories({3});
+    CPOIProvider provider(m_pInfo.get(), &Tools(), &m_Custom);
+    const std::u16string u = u" " + AreaText(u"Ulm");
+    const std::vector<TOffered> a = Offer(provider, TileA());
+    EXPECT_EQ(Names(a), std::vector<std::u16string>({u"Rathaus" + u + u"\rC3", u"Ost" + u + u"\rC3",
+                                                     u"Rathaus" + u + u"\rOst\rC3", u"Rathaus" + u + u"\rC3"}));
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(Text(a[3].record.m_nativeName), u"Town hall");
+    EXPECT_EQ(Text(a[1].record.m_nativeName), u"Ost");
+    const std::vector<TOffered> b = Offer(provider, TileB());
+    EXPECT_EQ(Names(b), std::vector<std::u16string>({u"Kirchen " + AreaText(u"Rot") + u"\rC3"}));
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(Text(b[0].record.m_nativeName), u"Churches");
 }
 
 // The node's further data through its own accessors: encyclopaedia text, contour, attributes;

@@ -340,8 +340,8 @@ TEST_F(SearchAround, ASecondRunStartsUnboundedOnTheListTheFirstLeft)
 }
 
 // Random scripts against a brute-force nearest-N: the kept distances are the N smallest, the list
-// nearest first, every result a distinct candidate; a run that never overflows before its end
-// equals the heap sort of every candidate in reading order, cut to N.
+// nearest first, every result a distinct candidate; a run that never overflows before its end, or
+// reads one tile, equals the heap sort of every candidate in reading order, cut to N.
 TEST_F(SearchAround, NearestNAgainstABruteForceOracle)
 {
     std::mt19937 random(411);
@@ -396,19 +396,25 @@ TEST_F(SearchAround, NearestNAgainstABruteForceOracle)
             EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
             EXPECT_EQ(got, expected);
 
-            // Never bounded: one heap sort of everything at the end.
-            if (all.size() <= maximum) {
+            // Never bounded, or one tile: one heap sort of everything, ties as it leaves them.
+            if (all.size() <= maximum || tileCount == 1) {
                 std::vector<TLocationData> oracle;
                 for (const auto& a : all)
                     oracle.push_back(Record(a.second, int(a.first), 11, 1));
                 pz::hsort(oracle.begin(), oracle.end(), CompareLocations);
-                if (oracle.size() > maximum)
+                if (oracle.size() > maximum) {
                     oracle.resize(maximum);
+                    // A bound of 0 stays unbounded: the run's end sorts the cut list again.
+                    if (oracle.back().m_distance == 0)
+                        pz::hsort(oracle.begin(), oracle.end(), CompareLocations);
+                }
                 std::vector<std::string> want;
                 for (const TLocationData& r : oracle)
                     want.push_back(A(r.m_Name));
                 EXPECT_EQ(Names(), want);
-                EXPECT_EQ(m_state->info.m_hint, all.empty() ? 0x1002u : 0x1000u);
+                if (all.size() <= maximum) {
+                    EXPECT_EQ(m_state->info.m_hint, all.empty() ? 0x1002u : 0x1000u);
+                }
             }
         }
     }
@@ -488,6 +494,20 @@ TEST_F(SearchAround, MatchTokens)
         pz::StringW work;
         EXPECT_EQ(m_driver->MatchTokens(pz::StringW(U(c.name).c_str()), work), c.match);
     }
+    // Names seen again and names new among thousands: each matched, and left in the work text,
+    // in its own normalised form.
+    SetTokens({u"ost"});
+    m_driver->m_freeTextMode = false;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            const std::string name = (i % 3 ? "West " : "OST ") + std::to_string(i);
+            const pz::StringW text(U(name).c_str());
+            pz::StringW work, normal = text;
+            normal.Normalize(false);
+            ASSERT_EQ(m_driver->MatchTokens(text, work), i % 3 == 0) << name;
+            ASSERT_EQ(A(work), A(normal)) << name;
+        }
+    }
 }
 
 TEST_F(SearchAround, IsUndefinedObject)
@@ -565,6 +585,59 @@ TEST_F(SearchAround, DecorateStreetFromQualifiersOfEarlierResults)
     }
 }
 
+// Within runs the decoration passes the list over while no result can lend a qualifier; a
+// lender may come from the caller's list, an earlier run, this run's appends or bounded inserts,
+// or a merge that renames a result.
+TEST_F(SearchAround, RunsDecorateStreetsFromEveryResultThatCarriesAQualifier)
+{
+    const auto address = [](const std::string& name, unsigned d) { return C(name, d, 255, 2); };
+    const auto street = [](const std::string& name, unsigned d) { return C(name, d, 255, 0); };
+    using TTiles = std::vector<std::vector<TScriptedCandidate>>;
+    struct Case {
+        const char* what;
+        std::string given; // an address point in the list before the runs, when not empty
+        TTiles earlier;    // a first run, when not empty
+        TTiles tiles;
+        unsigned maxMatches;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"the caller's list", "<3> Elm St\r(North)", {}, {{street("Elm St", 6)}}, 10,
+         {"<3> Elm St\r(North)", "Elm St\r(North)"}},
+        {"an earlier run", "", {{address("<3> Elm St\r(North)", 5)}}, {{street("Elm St", 6)}}, 10,
+         {"<3> Elm St\r(North)", "Elm St\r(North)"}},
+        {"appended in this run", "", {}, {{address("<3> Elm St\r(North)", 5), street("Elm St", 6)}}, 10,
+         {"<3> Elm St\r(North)", "Elm St\r(North)"}},
+        {"inserted while bounded", "", {},
+         {{C("a", 1), C("b", 2), C("c", 3)}, {address("<3> Elm St\r(North)", 1), street("Elm St", 0)}}, 2,
+         {"Elm St\r(North)", "<3> Elm St\r(North)"}},
+        {"renamed by a merge", "", {},
+         {{C("Cafe [Town]\rOld", 10, 11, 228), C("Cafe [Town]\rElm St\r(Old)", 5, 11, 228), street("Elm St [Town]", 6)}},
+         10, {"Cafe [Town]\rElm St\r(Old)", "Elm St [Town]\r(Old)"}},
+        {"no parenthesis", "", {}, {{address("<3> Elm St\rNorth", 5), street("Elm St", 6)}}, 10,
+         {"<3> Elm St\rNorth", "Elm St"}},
+        {"no closing parenthesis", "<3> Elm St\r(North", {}, {{street("Elm St", 6)}}, 10,
+         {"<3> Elm St\r(North", "Elm St"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_state->results.Clear();
+        m_state->info.m_input.m_maxMatches = uint16(c.maxMatches);
+        if (!c.given.empty())
+            Add(c.given, 5, 255, 2);
+        if (!c.earlier.empty()) {
+            m_state->controller.Reset();
+            m_state->provider.Reset();
+            Script(c.earlier);
+            ASSERT_TRUE(Run());
+        }
+        m_state->controller.Reset();
+        m_state->provider.Reset();
+        Script(c.tiles);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Names(), c.names);
+    }
+}
+
 TEST_F(SearchAround, MergeStreetsIntoEarlierResultsOfTheSameName)
 {
     Add("Oak St", 40);
@@ -600,8 +673,11 @@ TEST_F(SearchAround, MergeStreetsIntoEarlierResultsOfTheSameName)
     EXPECT_EQ(Names(), std::vector<std::string>({"Elm St", "Oak St"}));
     EXPECT_EQ(Distances(), std::vector<int>({30, 10}));
 
-    TLocationData other = Record("Pine St", 1);
-    EXPECT_FALSE(m_driver->MergeItem(other, true));
+    // Names that only begin alike do not merge.
+    for (const char* name : {"Pine St", "Elm", "Elm St x", ""}) {
+        TLocationData other = Record(name, 1);
+        EXPECT_FALSE(m_driver->MergeItem(other, true)) << name;
+    }
     // Records other than streets and type 228 never merge, external items included.
     for (const TLocationData& rec : {Record("Elm St", 1, 11, 7), Record("Elm St", 1, 255, 2), Record("Elm St", 1, 255, 32767)}) {
         TLocationData copy = rec;

@@ -170,6 +170,44 @@ TEST_F(StreetsProvider, LinksOfTheTileDescribed)
     EXPECT_EQ(second[1].record.m_contourIds[0], uint64(m_linksB[1]) << 32 | TileB());
 }
 
+// Links share names and areas: each description has its own link's name and area, also where a
+// later tile holds other texts at the same offsets; the working text is left holding the area.
+TEST_F(StreetsProvider, LinksSharingNamesAndAreas)
+{
+    const uint32 ulm = Area(u"Ulm", TileA()), neu = Area(u"Neu-Ulm", TileA());
+    const uint32 ost = Name(u"Ost", TileA()), west = Name(u"West", TileA());
+    const std::vector<std::pair<uint32, uint32>> linksA = {{ost, ulm},  {west, ulm},        {ost, neu}, {ost, ulm},
+                                                           {0xFFFFFFFFu, ulm}, {west, neu}, {ost, ulm}};
+    std::vector<mapwriter::TDetailedLinkDesc> links;
+    for (size_t i = 0; i < linksA.size(); ++i)
+        links.push_back(Link({{100 + 10 * int(i), 100}, {105 + 10 * int(i), 100}}, linksA[i].first, linksA[i].second));
+    m_pMap->SetLinks(links, TileA());
+    const uint32 rot = Area(u"Rot", TileB()), alt = Area(u"Alt-Rot", TileB());
+    ASSERT_EQ(rot, ulm);
+    ASSERT_EQ(alt, neu);
+    ASSERT_EQ(Name(u"Nor", TileB()), ost);
+    m_pMap->SetLinks({Link({{100, 100}, {200, 100}}, ost, rot), Link({{100, 300}, {200, 300}}, ost, alt)}, TileB());
+    Nodes(TileA(), {});
+    Nodes(TileB(), {});
+    Publish();
+    m_pInfo->m_input.m_searchAddresses = true;
+    m_pInfo->m_input.m_refPosition = At(TileA(), 150, 100);
+    CStreetsProvider provider(m_pInfo.get(), &Tools());
+    const std::u16string inUlm = u" " + AreaText(u"Ulm"), inNeu = u" " + AreaText(u"Neu-Ulm");
+    const std::vector<std::u16string> expectedA = {u"Ost" + inUlm,  u"West" + inUlm, u"Ost" + inNeu, u"Ost" + inUlm,
+                                                   AreaText(u"Ulm"), u"West" + inNeu, u"Ost" + inUlm};
+    std::vector<std::u16string> names;
+    for (const TOffered& o : Offer(provider, TileA()))
+        names.push_back(Text(o.record.m_Name));
+    EXPECT_EQ(names, expectedA);
+    EXPECT_EQ(Text(provider.m_workText), AreaText(u"Ulm"));
+    names.clear();
+    for (const TOffered& o : Offer(provider, TileB()))
+        names.push_back(Text(o.record.m_Name));
+    EXPECT_EQ(names, std::vector<std::u16string>({u"Nor " + AreaText(u"Rot"), u"Nor " + AreaText(u"Alt-Rot")}));
+    EXPECT_EQ(Text(provider.m_workText), AreaText(u"Alt-Rot"));
+}
+
 // An area that cannot be loaded fails the description; a tile whose links cannot be read fails
 // the tile without an error code.
 TEST_F(StreetsProvider, Failures)

@@ -141,4 +141,27 @@ private:
     void ReportProgress(int pos);
     // Sorts the list nearest first with the heap sort (ties as it leaves them).
     void SortResults();
+    // A street's qualifier comes only from a result whose name holds a CR directly followed by
+    // "(" with a ")" after it.
+    static bool LendsQualifier(const pz::StringW& name);
+    void CountLender(const TLocationData& r, int delta);
+    // work = name, normalised; the forms of recent names are kept in slots by a hash of the name.
+    void NormaliseName(const pz::StringW& name, pz::StringW& work);
+
+    struct TNormalSlot {
+        pz::StringW m_name;
+        pz::StringW m_normal;
+        bool m_valid = false;
+    };
+    pz::vector<TNormalSlot> m_normalSlots;
+
+    // The sort's stand-ins: a record's address and its position before the sort.
+    struct TSortSlot {
+        const TLocationData* m_pRecord;
+        std::size_t m_from;
+    };
+    pz::vector<TSortSlot> m_sortSlots;
+    // While a run lasts, how many results of the list could lend a street a qualifier: with none,
+    // decorating skips its look through the list. -1 outside a run, when every decoration looks.
+    int m_lenders = -1;
 };

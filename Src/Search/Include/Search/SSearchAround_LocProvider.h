@@ -10,6 +10,7 @@
 #include <Platform/STL/stl_allocator.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_set.h>
+#include <Platform/STL/stl_vector.h>
 #include <Search/SSearchAround.h>
 
 #include <cstddef>
@@ -26,12 +27,65 @@ public:
     // The area's name into text, as the reader's LoadAdminArea gives it; false when it cannot be read.
     bool Load(DBReader::CDBReader& reader, uint32 tile, uint32 offset, pz::StringW& text,
               const DBReader::TReaderCustomization& customization);
+    // Whether the text of the last successful Load holds right-to-left script.
+    bool IsR2L() const { return m_r2l; }
 
 private:
     pz::StringW m_text;
     uint32 m_tile = 0;
     uint32 m_offset = 0;
     bool m_valid = false;
+    bool m_r2l = false;
+};
+
+// Recent texts by a key of three 32-bit values, one slot per key hash: the candidates of a tile
+// share few names, so each is read once while its slot keeps it. Slots come on first use; without
+// them nothing is kept.
+template <class TValue> class CSearchTextSlots {
+public:
+    struct TSlot {
+        uint32 m_key[3];
+        bool m_valid = false;
+        TValue m_value;
+    };
+    // The slot of the key, holding its value when valid and its key matches; null without slots.
+    TSlot* Find(uint32 a, uint32 b, uint32 c)
+    {
+        if (m_slots.empty()) {
+            m_slots.resize(kCount);
+            if (m_slots.size() != kCount) {
+                m_slots.set_alloc_failed(false);
+                m_slots.clear();
+                return nullptr;
+            }
+        }
+        return &m_slots[Mix(Mix(Mix(a) + b) + c) & (kCount - 1)];
+    }
+    static bool Holds(const TSlot& slot, uint32 a, uint32 b, uint32 c)
+    {
+        return slot.m_valid && slot.m_key[0] == a && slot.m_key[1] == b && slot.m_key[2] == c;
+    }
+    static void Keep(TSlot& slot, uint32 a, uint32 b, uint32 c)
+    {
+        slot.m_key[0] = a;
+        slot.m_key[1] = b;
+        slot.m_key[2] = c;
+        slot.m_valid = true;
+    }
+
+private:
+    static constexpr uint32 kCount = 1024;
+    // Every input bit reaches the low bits that pick the slot (offsets of a tile's names differ
+    // mostly in their middle bits).
+    static uint32 Mix(uint32 h)
+    {
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        return h ^ (h >> 16);
+    }
+    pz::vector<TSlot> m_slots;
 };
 
 // Points of interest (node kinds 11 and 12) by the request's categories and, with street search,
@@ -68,12 +122,18 @@ public:
     pz::StringW m_forms[4];
 
 private:
+    struct TForms {
+        pz::StringW m_text[4];
+    };
     // The node's string at offset in language; null or empty when the reader gives no text.
     const char16_t* Read(uint32 offset, uint32 language) const;
-    // The string at offset in the map language and the map's first three languages into m_forms.
-    void ReadForms(uint32 offset);
+    // The string at offset in the map language and the map's first three languages (in m_forms,
+    // or in the slot that keeps them).
+    const pz::StringW* ReadForms(uint32 offset);
     bool ComposeNames(const DBReader::TDrawNode& node, TLocationData& record);
     bool ReadNodeData(const DBReader::TDrawNode& node, TLocationData& record);
+
+    CSearchTextSlots<TForms> m_formSlots; // by string tile, offset
 };
 
 // Streets from each tile's links: per link its point nearest to the reference, its envelope and
@@ -110,6 +170,14 @@ public:
     uint32 m_recordCount = 0;
     CDBTools* m_pTools;
     CSearchAreaNameCache m_adminCache;
+
+private:
+    // A street's composed name and its area's name, as the working text is left.
+    struct TComposed {
+        pz::StringW m_name;
+        pz::StringW m_admin;
+    };
+    CSearchTextSlots<TComposed> m_composed; // by tile, name offset, area offset
 };
 
 // The items of the request's external source, read once per storage tile of the source's level.

@@ -62,7 +62,40 @@ void CSSearchAround::ReportProgress(int pos)
 void CSSearchAround::SortResults()
 {
     pz::deque<TLocationData>& list = m_pResults->m_locations;
-    pz::hsort(list.begin(), list.end(), CompareLocations);
+    const std::size_t n = list.size();
+    // The heap sort swaps whole records at every step. Its steps follow from its comparisons
+    // alone, so sorting stand-ins gives the same order, and then each record moves once.
+    m_sortSlots.resize(n);
+    if (m_sortSlots.size() != n) {
+        m_sortSlots.set_alloc_failed(false);
+        pz::hsort(list.begin(), list.end(), CompareLocations);
+        return;
+    }
+    std::size_t i = 0;
+    for (const TLocationData& r : list) {
+        m_sortSlots[i] = {&r, i};
+        ++i;
+    }
+    pz::hsort(m_sortSlots.begin(), m_sortSlots.end(),
+              [](const TSortSlot& a, const TSortSlot& b) { return CompareLocations(*a.m_pRecord, *b.m_pRecord); });
+    // Slot k names the position whose record goes to k: each cycle of the permutation moves its
+    // records along with one set aside; a slot done points at itself.
+    for (std::size_t k = 0; k < n; ++k) {
+        if (m_sortSlots[k].m_from == k)
+            continue;
+        TLocationData aside(std::move(list[k]));
+        std::size_t j = k;
+        for (;;) {
+            const std::size_t from = m_sortSlots[j].m_from;
+            m_sortSlots[j].m_from = j;
+            if (from == k) {
+                list[j] = std::move(aside);
+                break;
+            }
+            list[j] = std::move(list[from]);
+            j = from;
+        }
+    }
 }
 
 // ---- Entry points ----
@@ -174,6 +207,14 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
     controller->ResetTileList();
     TLocationData record;
     pz::deque<TLocationData>& list = m_pResults->m_locations;
+    // The list may come from an earlier run or from the caller; the count lasts for this run only.
+    struct TLendersScope {
+        int& count;
+        ~TLendersScope() { count = -1; }
+    } lendersScope{m_lenders};
+    m_lenders = 0;
+    for (const TLocationData& r : list)
+        CountLender(r, +1);
 
     ReportProgress(20);
     unsigned int bound = 0; // 0: unbounded
@@ -239,7 +280,9 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
                     m_pSearchInfo->SetError(kSearchAroundErrorNoMemory);
                     return false;
                 }
+                CountLender(record, +1);
                 if (bound != 0) {
+                    CountLender(list.back(), -1);
                     list.pop_back();
                     bound = unsigned(list.back().m_distance);
                 }
@@ -248,8 +291,10 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
         }
         if (list.size() > maxMatches) {
             SortResults();
-            while (list.size() > maxMatches)
+            while (list.size() > maxMatches) {
+                CountLender(list.back(), -1);
                 list.pop_back();
+            }
             bound = unsigned(list.back().m_distance);
         }
         if (m_pProgress && m_pProgress->m_pProgress) {

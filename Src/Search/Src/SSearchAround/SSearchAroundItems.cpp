@@ -14,6 +14,16 @@ constexpr char16_t kCR = u'\r';
 bool IsStreet(const TLocationData& r) { return r.m_kind == 255 && r.m_objectType == 0; }
 bool IsAddressPoint(const TLocationData& r) { return r.m_kind == 255 && r.m_objectType == 2; }
 
+// The same code units throughout; names of one list mostly part within a few units.
+bool SameText(const char16_t* a, const char16_t* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 bool IsWordBreak(char16_t c) { return c == u' ' || c == u'<' || c == u'>' || c == 0x0007; }
 
 void Trim(pz::StringW& text)
@@ -32,10 +42,40 @@ int64 Area(const pz::Envelope<int>& e)
 
 } // namespace
 
-bool CSSearchAround::MatchTokens(const pz::StringW& name, pz::StringW& work)
+void CSSearchAround::NormaliseName(const pz::StringW& name, pz::StringW& work)
 {
+    // The candidates of a tile share few names, and normalising is the costly part of matching.
+    constexpr std::size_t kSlots = 1024;
+    if (m_normalSlots.empty()) {
+        m_normalSlots.resize(kSlots);
+        if (m_normalSlots.size() != kSlots) {
+            m_normalSlots.set_alloc_failed(false);
+            m_normalSlots.clear();
+        }
+    }
+    TNormalSlot* slot = nullptr;
+    if (!m_normalSlots.empty()) {
+        uint32 hash = 2166136261u;
+        for (const char16_t* p = name.GetPtr(); *p; ++p)
+            hash = (hash ^ *p) * 16777619u;
+        slot = &m_normalSlots[(hash ^ (hash >> 16)) & (kSlots - 1)];
+        if (slot->m_valid && pz::wcscmp(slot->m_name.GetPtr(), name.GetPtr()) == 0) {
+            work = slot->m_normal;
+            return;
+        }
+    }
     work = name;
     work.Normalize(false);
+    if (slot) {
+        slot->m_name = name;
+        slot->m_normal = work;
+        slot->m_valid = true;
+    }
+}
+
+bool CSSearchAround::MatchTokens(const pz::StringW& name, pz::StringW& work)
+{
+    NormaliseName(name, work);
     m_nameWords.clear();
     const char16_t* text = work.GetPtr();
     if (m_freeTextMode) {
@@ -95,9 +135,29 @@ bool CSSearchAround::AllowItemInList(TLocationData& record)
     return !(t >= 191 && t - 191 <= 36 && ((0x1801FAA501ull >> (t - 191)) & 1) != 0);
 }
 
+bool CSSearchAround::LendsQualifier(const pz::StringW& name)
+{
+    const char16_t* text = name.GetPtr();
+    const uint32 length = name.GetLength();
+    // The first CR "(" decides: a ")" after a later one would follow this one too.
+    for (uint32 i = 1; i < length; ++i)
+        if (text[i] == u'(' && text[i - 1] == kCR)
+            return name.Find(u')', i + 1) >= 0;
+    return false;
+}
+
+void CSSearchAround::CountLender(const TLocationData& r, int delta)
+{
+    if (m_lenders >= 0 && LendsQualifier(r.m_Name))
+        m_lenders += delta;
+}
+
 bool CSSearchAround::DecorateItem(TLocationData& record)
 {
     if (!IsStreet(record))
+        return true;
+    // Key and qualifier both end with CR, and only a "(" right after one counts.
+    if (m_lenders == 0)
         return true;
     pz::StringW key(u"> ");
     key += record.m_Name.GetPtr();
@@ -158,7 +218,7 @@ bool CSSearchAround::MergeItem(TLocationData& record, bool bounded)
     if (IsStreet(record)) {
         TLocationData* found = nullptr;
         for (TLocationData& r : list) {
-            if (pz::wcscmp(r.m_Name.GetPtr(), record.m_Name.GetPtr()) == 0) {
+            if (SameText(r.m_Name.GetPtr(), record.m_Name.GetPtr())) {
                 found = &r;
                 break;
             }
@@ -222,7 +282,9 @@ bool CSSearchAround::MergeItem(TLocationData& record, bool bounded)
     if (record.m_distance <= r.m_distance) {
         r.m_distance = record.m_distance;
         r.m_Pos = record.m_Pos;
+        CountLender(r, -1);
         r.m_Name = record.m_Name;
+        CountLender(r, +1);
         r.m_nativeName = record.m_nativeName;
         r.m_englishName = record.m_englishName;
         if (bounded)

@@ -23,15 +23,16 @@ constexpr uint32 kNoOffset = 0xFFFFFFFF;
 constexpr uint16 kAdminParts = 0xFF;
 
 // " " + the area's name unless it is empty, then the right-to-left mark when the name holds
-// right-to-left script.
-void AppendAdmin(pz::StringW& name, const pz::StringW& admin, bool spaceBefore)
+// right-to-left script: when the name so far or the area's name (adminR2L) does.
+void AppendAdmin(pz::StringW& name, const pz::StringW& admin, bool adminR2L, bool spaceBefore)
 {
     if (admin.IsEmpty())
         return;
+    const bool r2l = adminR2L || pz::wcs_is_R2L(name.GetString());
     if (spaceBefore)
         name += u" ";
     name += admin.GetString();
-    if (pz::wcs_is_R2L(name.GetString()))
+    if (r2l)
         name += kRightToLeftMark;
 }
 
@@ -60,6 +61,7 @@ bool CSearchAreaNameCache::Load(DBReader::CDBReader& reader, uint32 tile, uint32
     m_tile = tile;
     m_offset = offset;
     m_valid = true;
+    m_r2l = pz::wcs_is_R2L(m_text.GetString());
     return true;
 }
 
@@ -168,15 +170,26 @@ const char16_t* CPOIProvider::Read(uint32 offset, uint32 language) const
                                              language, DBReader::eMapDataStrings);
 }
 
-void CPOIProvider::ReadForms(uint32 offset)
+const pz::StringW* CPOIProvider::ReadForms(uint32 offset)
 {
     // One read of the record for the map language (0) and the map's own first three (2, 3, 4);
-    // a record that cannot be read leaves them empty, as single reads would give them.
+    // a record that cannot be read leaves them empty, as single reads would give them. Only a
+    // record read whole is kept.
     static const uint32 kLanguages[4] = {0, 2, 3, 4};
+    const uint32 tile = m_pCurrent->m_uiTileID;
+    CSearchTextSlots<TForms>::TSlot* slot = m_formSlots.Find(tile, offset, 0);
+    if (slot && CSearchTextSlots<TForms>::Holds(*slot, tile, offset, 0))
+        return slot->m_value.m_text;
     for (pz::StringW& form : m_forms)
         form.Empty();
-    m_pTools->GetReader()->ReadStringLanguages(offset, m_pCurrent->m_uiTileID, m_pTools->GetCustomization(), kLanguages,
-                                               4, m_forms, DBReader::eMapDataStrings);
+    if (!m_pTools->GetReader()->ReadStringLanguages(offset, tile, m_pTools->GetCustomization(), kLanguages, 4, m_forms,
+                                                    DBReader::eMapDataStrings) ||
+        !slot)
+        return m_forms;
+    for (int i = 0; i < 4; ++i)
+        slot->m_value.m_text[i] = m_forms[i];
+    CSearchTextSlots<TForms>::Keep(*slot, tile, offset, 0);
+    return slot->m_value.m_text;
 }
 
 bool CPOIProvider::ComposeNames(const DBReader::TDrawNode& node, TLocationData& record)
@@ -200,23 +213,23 @@ bool CPOIProvider::ComposeNames(const DBReader::TDrawNode& node, TLocationData& 
         }
         record.m_Name += u"> ";
         // The street's name in the map language, then the native and the English forms.
-        ReadForms(node.GetOffset(1));
-        if (!m_forms[1].IsEmpty()) {
+        const pz::StringW* forms = ReadForms(node.GetOffset(1));
+        if (!forms[1].IsEmpty()) {
             record.m_nativeName = record.m_Name;
-            record.m_nativeName += m_forms[1].GetString();
+            record.m_nativeName += forms[1].GetString();
         }
-        const pz::StringW& english = m_forms[2].IsEmpty() ? m_forms[3] : m_forms[2];
+        const pz::StringW& english = forms[2].IsEmpty() ? forms[3] : forms[2];
         if (!english.IsEmpty()) {
             record.m_englishName = record.m_Name;
             record.m_englishName += english.GetString();
         }
-        record.m_Name += m_forms[0].GetString();
+        record.m_Name += forms[0].GetString();
     } else if (names > 0) {
-        ReadForms(node.GetOffset(0));
-        record.m_Name = m_forms[0];
-        if (!m_forms[1].IsEmpty())
-            record.m_nativeName = m_forms[1];
-        const pz::StringW& english = m_forms[2].IsEmpty() ? m_forms[3] : m_forms[2];
+        const pz::StringW* forms = ReadForms(node.GetOffset(0));
+        record.m_Name = forms[0];
+        if (!forms[1].IsEmpty())
+            record.m_nativeName = forms[1];
+        const pz::StringW& english = forms[2].IsEmpty() ? forms[3] : forms[2];
         if (!english.IsEmpty())
             record.m_englishName = english;
     }
@@ -224,7 +237,7 @@ bool CPOIProvider::ComposeNames(const DBReader::TDrawNode& node, TLocationData& 
     DBReader::CDBReader* reader = m_pTools->GetReader();
     if (!m_adminCache.Load(*reader, node.m_uiTileID, node.GetAdminOffset(), m_workText, m_pTools->GetCustomization()))
         return false;
-    locprovider::AppendAdmin(record.m_Name, m_workText, true);
+    locprovider::AppendAdmin(record.m_Name, m_workText, m_adminCache.IsR2L(), true);
 
     if (names > 1 && node.m_uiType != 14) {
         const char16_t* second = Read(node.GetOffset(1), 0);
@@ -394,22 +407,34 @@ bool CStreetsProvider::GetLocation(TLocationData& record)
     const TStreetRec& street = m_streets[m_current];
     DBReader::CDBReader* reader = m_pTools->GetReader();
     const DBReader::TReaderCustomization& custom = m_pTools->GetCustomization();
-    m_workText.Empty();
-    if (street.m_nameOffset != locprovider::kNoOffset) {
-        const uint32 stringTile = reader->GetResourceTileId(street.m_tile, DBReader::eMapDataStrings);
-        if (const char16_t* text = reader->ReadString_ChunkRead(street.m_nameOffset, stringTile, custom, 0,
-                                                                DBReader::eMapDataStrings))
-            m_workText = text;
-    }
-    m_workText.TrimRight();
-    m_workText.TrimLeft();
-    CutRoadCodes(m_workText);
-    record.m_Name = m_workText;
+    // The links of one street share its name and area: composed once while a slot keeps them.
+    CSearchTextSlots<TComposed>::TSlot* slot = m_composed.Find(street.m_tile, street.m_nameOffset, street.m_adminOffset);
+    if (slot && CSearchTextSlots<TComposed>::Holds(*slot, street.m_tile, street.m_nameOffset, street.m_adminOffset)) {
+        record.m_Name = slot->m_value.m_name;
+        m_workText = slot->m_value.m_admin;
+    } else {
+        m_workText.Empty();
+        if (street.m_nameOffset != locprovider::kNoOffset) {
+            const uint32 stringTile = reader->GetResourceTileId(street.m_tile, DBReader::eMapDataStrings);
+            if (const char16_t* text = reader->ReadString_ChunkRead(street.m_nameOffset, stringTile, custom, 0,
+                                                                    DBReader::eMapDataStrings))
+                m_workText = text;
+        }
+        m_workText.TrimRight();
+        m_workText.TrimLeft();
+        CutRoadCodes(m_workText);
+        record.m_Name = m_workText;
 
-    const uint32 adminTile = reader->GetResourceTileId(street.m_tile, DBReader::eMapDataAdmin);
-    if (!m_adminCache.Load(*reader, adminTile, street.m_adminOffset, m_workText, custom))
-        return false;
-    locprovider::AppendAdmin(record.m_Name, m_workText, !record.m_Name.IsEmpty());
+        const uint32 adminTile = reader->GetResourceTileId(street.m_tile, DBReader::eMapDataAdmin);
+        if (!m_adminCache.Load(*reader, adminTile, street.m_adminOffset, m_workText, custom))
+            return false;
+        locprovider::AppendAdmin(record.m_Name, m_workText, m_adminCache.IsR2L(), !record.m_Name.IsEmpty());
+        if (slot) {
+            slot->m_value.m_name = record.m_Name;
+            slot->m_value.m_admin = m_workText;
+            CSearchTextSlots<TComposed>::Keep(*slot, street.m_tile, street.m_nameOffset, street.m_adminOffset);
+        }
+    }
 
     record.m_boundingBox = street.m_box;
     record.m_auxBoundingBox = street.m_box;
