@@ -212,15 +212,79 @@ bool CSSearchAround::DecorateItem(TLocationData& record)
     return true;
 }
 
+namespace {
+
+uint32 NameHash(const char16_t* p)
+{
+    uint32 hash = 2166136261u;
+    for (; *p; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    return hash ^ (hash >> 16);
+}
+
+} // namespace
+
+bool CSSearchAround::FindFirstNamed(const pz::StringW& name, TLocationData*& found)
+{
+    pz::deque<TLocationData>& list = m_pResults->m_locations;
+    const std::size_t n = list.size();
+    // Buckets at least twice the results; growing chains the whole list again.
+    std::size_t buckets = m_nameHeads.size();
+    if (m_nameIndexed > n || buckets < 2 * n + 2) {
+        m_nameIndexed = 0;
+        if (buckets < 2 * n + 2) {
+            buckets = buckets ? buckets : 256;
+            while (buckets < 2 * n + 2)
+                buckets *= 2;
+        }
+    }
+    if (m_nameIndexed == 0) {
+        m_nameHeads.assign(buckets, 0);
+        m_nameTails.resize(buckets);
+    }
+    m_nameNext.resize(n);
+    if (m_nameHeads.size() != buckets || m_nameTails.size() != buckets || m_nameNext.size() != n) {
+        m_nameHeads.set_alloc_failed(false);
+        m_nameTails.set_alloc_failed(false);
+        m_nameNext.set_alloc_failed(false);
+        m_nameHeads.clear();
+        m_nameIndexed = 0;
+        return false;
+    }
+    const uint32 mask = uint32(buckets - 1);
+    for (std::size_t i = m_nameIndexed; i < n; ++i) {
+        const uint32 b = NameHash(list[i].m_Name.GetPtr()) & mask;
+        m_nameNext[i] = 0;
+        if (m_nameHeads[b] == 0)
+            m_nameHeads[b] = uint32(i + 1);
+        else
+            m_nameNext[m_nameTails[b]] = uint32(i + 1);
+        m_nameTails[b] = uint32(i);
+    }
+    m_nameIndexed = n;
+    const char16_t* text = name.GetPtr();
+    found = nullptr;
+    for (uint32 at = m_nameHeads[NameHash(text) & mask]; at != 0; at = m_nameNext[at - 1]) {
+        if (SameText(list[at - 1].m_Name.GetPtr(), text)) {
+            found = &list[at - 1];
+            break;
+        }
+    }
+    return true;
+}
+
 bool CSSearchAround::MergeItem(TLocationData& record, bool bounded)
 {
     pz::deque<TLocationData>& list = m_pResults->m_locations;
     if (IsStreet(record)) {
         TLocationData* found = nullptr;
-        for (TLocationData& r : list) {
-            if (SameText(r.m_Name.GetPtr(), record.m_Name.GetPtr())) {
-                found = &r;
-                break;
+        // Outside a run, or once bounded (inserts, cuts and sorts), the list is looked through.
+        if (m_lenders < 0 || bounded || !FindFirstNamed(record.m_Name, found)) {
+            for (TLocationData& r : list) {
+                if (SameText(r.m_Name.GetPtr(), record.m_Name.GetPtr())) {
+                    found = &r;
+                    break;
+                }
             }
         }
         if (!found)
@@ -285,6 +349,7 @@ bool CSSearchAround::MergeItem(TLocationData& record, bool bounded)
         CountLender(r, -1);
         r.m_Name = record.m_Name;
         CountLender(r, +1);
+        ResetNameIndex();
         r.m_nativeName = record.m_nativeName;
         r.m_englishName = record.m_englishName;
         if (bounded)
