@@ -145,8 +145,13 @@ private:
     // "(" with a ")" after it.
     static bool LendsQualifier(const pz::StringW& name);
     void CountLender(const TLocationData& r, int delta);
-    // work = name, normalised; the forms of recent names are kept in slots by a hash of the name.
-    void NormaliseName(const pz::StringW& name, pz::StringW& work);
+    // name, normalised: a kept form (the forms of recent names are kept in slots by a hash of the
+    // name), or work when none can be kept.
+    const pz::StringW& NormalForm(const pz::StringW& name, pz::StringW& work);
+    // Every query token found in the normalised name.
+    bool MatchNormalForm(const pz::StringW& work);
+    // The candidate loop's test: the kept form is matched where it lies.
+    bool MatchName(const pz::StringW& name, pz::StringW& work) { return MatchNormalForm(NormalForm(name, work)); }
 
     struct TNormalSlot {
         pz::StringW m_name;

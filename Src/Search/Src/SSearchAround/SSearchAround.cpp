@@ -250,7 +250,7 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
                 return false;
             }
             bool keep = true;
-            if (m_nTokens > 0 && !MatchTokens(record.m_Name, provider->m_workText))
+            if (m_nTokens > 0 && !MatchName(record.m_Name, provider->m_workText))
                 keep = false;
             else if (!provider->AllowUnnamedResults() &&
                      IsUndefinedObject(record.m_kind == 255, record.m_Name, provider->m_workText, false))

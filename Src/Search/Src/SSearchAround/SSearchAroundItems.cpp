@@ -42,7 +42,7 @@ int64 Area(const pz::Envelope<int>& e)
 
 } // namespace
 
-void CSSearchAround::NormaliseName(const pz::StringW& name, pz::StringW& work)
+const pz::StringW& CSSearchAround::NormalForm(const pz::StringW& name, pz::StringW& work)
 {
     // The candidates of a tile share few names, and normalising is the costly part of matching.
     constexpr std::size_t kSlots = 1024;
@@ -53,29 +53,35 @@ void CSSearchAround::NormaliseName(const pz::StringW& name, pz::StringW& work)
             m_normalSlots.clear();
         }
     }
-    TNormalSlot* slot = nullptr;
-    if (!m_normalSlots.empty()) {
-        uint32 hash = 2166136261u;
-        for (const char16_t* p = name.GetPtr(); *p; ++p)
-            hash = (hash ^ *p) * 16777619u;
-        slot = &m_normalSlots[(hash ^ (hash >> 16)) & (kSlots - 1)];
-        if (slot->m_valid && pz::wcscmp(slot->m_name.GetPtr(), name.GetPtr()) == 0) {
-            work = slot->m_normal;
-            return;
-        }
+    if (m_normalSlots.empty()) {
+        work = name;
+        work.Normalize(false);
+        return work;
     }
-    work = name;
-    work.Normalize(false);
-    if (slot) {
-        slot->m_name = name;
-        slot->m_normal = work;
-        slot->m_valid = true;
-    }
+    uint32 hash = 2166136261u;
+    for (const char16_t* p = name.GetPtr(); *p; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    TNormalSlot& slot = m_normalSlots[(hash ^ (hash >> 16)) & (kSlots - 1)];
+    if (slot.m_valid && pz::wcscmp(slot.m_name.GetPtr(), name.GetPtr()) == 0)
+        return slot.m_normal;
+    slot.m_name = name;
+    slot.m_normal = name;
+    slot.m_normal.Normalize(false);
+    slot.m_valid = true;
+    return slot.m_normal;
 }
 
 bool CSSearchAround::MatchTokens(const pz::StringW& name, pz::StringW& work)
 {
-    NormaliseName(name, work);
+    const pz::StringW& normal = NormalForm(name, work);
+    const bool match = MatchNormalForm(normal);
+    if (&normal != &work)
+        work = normal;
+    return match;
+}
+
+bool CSSearchAround::MatchNormalForm(const pz::StringW& work)
+{
     m_nameWords.clear();
     const char16_t* text = work.GetPtr();
     if (m_freeTextMode) {
