@@ -24,6 +24,15 @@ bool SameText(const char16_t* a, const char16_t* b)
     return *a == *b;
 }
 
+// FNV-1a with its high half folded into the low bits that pick a slot.
+uint32 NameHash(const char16_t* p)
+{
+    uint32 hash = 2166136261u;
+    for (; *p; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    return hash ^ (hash >> 16);
+}
+
 bool IsWordBreak(char16_t c) { return c == u' ' || c == u'<' || c == u'>' || c == 0x0007; }
 
 void Trim(pz::StringW& text)
@@ -58,10 +67,7 @@ const pz::StringW& CSSearchAround::NormalForm(const pz::StringW& name, pz::Strin
         work.Normalize(false);
         return work;
     }
-    uint32 hash = 2166136261u;
-    for (const char16_t* p = name.GetPtr(); *p; ++p)
-        hash = (hash ^ *p) * 16777619u;
-    TNormalSlot& slot = m_normalSlots[(hash ^ (hash >> 16)) & (kSlots - 1)];
+    TNormalSlot& slot = m_normalSlots[NameHash(name.GetPtr()) & (kSlots - 1)];
     if (slot.m_valid && pz::wcscmp(slot.m_name.GetPtr(), name.GetPtr()) == 0)
         return slot.m_normal;
     slot.m_name = name;
@@ -217,18 +223,6 @@ bool CSSearchAround::DecorateItem(TLocationData& record)
     }
     return true;
 }
-
-namespace {
-
-uint32 NameHash(const char16_t* p)
-{
-    uint32 hash = 2166136261u;
-    for (; *p; ++p)
-        hash = (hash ^ *p) * 16777619u;
-    return hash ^ (hash >> 16);
-}
-
-} // namespace
 
 bool CSSearchAround::FindFirstNamed(const pz::StringW& name, TLocationData*& found)
 {
