@@ -9,16 +9,17 @@
 // candidate ("us_per_cand": candidates the controller accepted and the provider described), and
 // the ratio of the two searches' times.
 //
-// On a quiet shared machine (load 5 to 8): SQLite 6.0 to 6.1 ms, search 12.0 to 12.3 ms for
-// 20,000 candidates described (the reference tile's; the bound then stops the run), 0.6 us per
-// candidate, ratio 2.0; 5.7 (34.5 ms) before a street's decoration skipped the list while no
-// result could lend it a qualifier, the result sort moved each record once, the providers kept
-// a tile's shared names composed and the driver the normalised forms of names seen before
-// (7.7 earlier still, before an area's name was kept and a name's language forms came from one
-// read). What is left: a fifth the query match (hashing, comparing and copying the kept form),
-// a sixth the points' description (names, area, category), an eighth the streets' merge looking
-// for an earlier result of the same name, a tenth the record copies into the list, the sort and
-// the cut, and the nodes' decoding about a twentieth.
+// On a quiet shared machine (load 1 to 3, pinned core): SQLite 5.9 to 6.0 ms, search 10.9 to
+// 11.2 ms for 20,000 candidates described (the reference tile's; the bound then stops the run),
+// 0.55 us per candidate, ratio 1.84 to 1.87; 2.0 (12.5 ms) before a street's merge found
+// earlier results of its name through an index of the unbounded list's names and the query
+// was matched against the kept normalised form in place; 5.7 (34.5 ms) before a street's
+// decoration skipped the list while no result could lend it a qualifier, the result sort moved
+// each record once, the providers kept a tile's shared names composed and the driver the
+// normalised forms of names seen before (7.7 earlier still, before an area's name was kept and
+// a name's language forms came from one read). What is left: the query match (hashing and
+// comparing names against the kept forms, the token search), the points' description (names,
+// area, category), the record copies into the list, the sort and the cut, and node decoding.
 #include "support/BenchMain.h"
 #include "support/CustomizationToolbox.h"
 #include "support/LocationRecordsTestSupport.h"

@@ -685,6 +685,53 @@ TEST_F(SearchAround, MergeStreetsIntoEarlierResultsOfTheSameName)
     }
 }
 
+// A run finds a street's earlier result as the list stands then: after renames, and after the
+// caller changed the list between runs.
+TEST_F(SearchAround, RunsMergeStreetsIntoTheFirstResultOfTheNameTheListHoldsNow)
+{
+    const auto street = [](const std::string& name, unsigned d) { return C(name, d, 255, 0); };
+    using TTiles = std::vector<std::vector<TScriptedCandidate>>;
+    struct Case {
+        const char* what;
+        TTiles earlier;                  // a first run, when not empty
+        std::vector<std::string> given; // then the list is made these, when not empty
+        TTiles tiles;
+        std::vector<std::string> names;
+        std::vector<int> distances;
+    } cases[] = {
+        {"renamed by a merge", {}, {},
+         {{C("Cafe [Town]\rOld", 10, 11, 228), street("Zed St", 9), C("Cafe [Town]\rNew", 8, 11, 228),
+           street("Cafe [Town]\rNew", 5)}},
+         {"Cafe [Town]\rNew", "Zed St"}, {5, 9}},
+        {"the first of two", {}, {"Elm St", "Oak St", "Elm St"}, {{street("Elm St", 5)}},
+         {"Elm St", "Elm St", "Oak St"}, {5, 30, 30}},
+        {"changed between runs", {{C("Oak St", 7), C("Ash St", 8)}}, {"Elm St", "Fir St"},
+         {{street("Elm St", 5), street("Ash St", 6)}}, {"Elm St", "Ash St", "Fir St"}, {5, 6, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_state->results.Clear();
+        m_state->info.m_input.m_maxMatches = 10;
+        if (!c.earlier.empty()) {
+            m_state->controller.Reset();
+            m_state->provider.Reset();
+            Script(c.earlier);
+            ASSERT_TRUE(Run());
+        }
+        if (!c.given.empty()) {
+            m_state->results.Clear();
+            for (const std::string& name : c.given)
+                Add(name, 30, 11, 7);
+        }
+        m_state->controller.Reset();
+        m_state->provider.Reset();
+        Script(c.tiles);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Names(), c.names);
+        EXPECT_EQ(Distances(), c.distances);
+    }
+}
+
 TEST_F(SearchAround, AStreetWithoutANameOnlyLendsItsNearerGeometry)
 {
     for (const char* name : {"", "[Town]"}) {

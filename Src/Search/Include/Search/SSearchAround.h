@@ -145,8 +145,13 @@ private:
     // "(" with a ")" after it.
     static bool LendsQualifier(const pz::StringW& name);
     void CountLender(const TLocationData& r, int delta);
-    // work = name, normalised; the forms of recent names are kept in slots by a hash of the name.
-    void NormaliseName(const pz::StringW& name, pz::StringW& work);
+    // name, normalised: a kept form (the forms of recent names are kept in slots by a hash of the
+    // name), or work when none can be kept.
+    const pz::StringW& NormalForm(const pz::StringW& name, pz::StringW& work);
+    // Every query token found in the normalised name.
+    bool MatchNormalForm(const pz::StringW& work);
+    // The candidate loop's test: the kept form is matched where it lies.
+    bool MatchName(const pz::StringW& name, pz::StringW& work) { return MatchNormalForm(NormalForm(name, work)); }
 
     struct TNormalSlot {
         pz::StringW m_name;
@@ -164,4 +169,15 @@ private:
     // While a run lasts, how many results of the list could lend a street a qualifier: with none,
     // decorating skips its look through the list. -1 outside a run, when every decoration looks.
     int m_lenders = -1;
+
+    // While a run's list only grows at its end (unbounded), the street merge finds the first
+    // result of a name through chains of list positions by a hash of the name, in list order.
+    // m_nameIndexed counts the results chained; 0 after any other change of the list.
+    // False when the index could not be had (found untouched).
+    bool FindFirstNamed(const pz::StringW& name, TLocationData*& found);
+    void ResetNameIndex() { m_nameIndexed = 0; }
+    pz::vector<uint32> m_nameHeads; // per bucket: 1 + the first position, 0 none
+    pz::vector<uint32> m_nameTails; // per bucket: the last position chained
+    pz::vector<uint32> m_nameNext;  // per position: 1 + the next position of its bucket, 0 none
+    std::size_t m_nameIndexed = 0;
 };

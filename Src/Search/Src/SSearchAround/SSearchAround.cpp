@@ -63,6 +63,7 @@ void CSSearchAround::SortResults()
 {
     pz::deque<TLocationData>& list = m_pResults->m_locations;
     const std::size_t n = list.size();
+    ResetNameIndex();
     // The heap sort swaps whole records at every step. Its steps follow from its comparisons
     // alone, so sorting stand-ins gives the same order, and then each record moves once.
     m_sortSlots.resize(n);
@@ -213,6 +214,7 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
         ~TLendersScope() { count = -1; }
     } lendersScope{m_lenders};
     m_lenders = 0;
+    ResetNameIndex();
     for (const TLocationData& r : list)
         CountLender(r, +1);
 
@@ -248,7 +250,7 @@ bool CSSearchAround::SearchLocations(ISearchController* controller, ILocationPro
                 return false;
             }
             bool keep = true;
-            if (m_nTokens > 0 && !MatchTokens(record.m_Name, provider->m_workText))
+            if (m_nTokens > 0 && !MatchName(record.m_Name, provider->m_workText))
                 keep = false;
             else if (!provider->AllowUnnamedResults() &&
                      IsUndefinedObject(record.m_kind == 255, record.m_Name, provider->m_workText, false))

@@ -24,6 +24,15 @@ bool SameText(const char16_t* a, const char16_t* b)
     return *a == *b;
 }
 
+// FNV-1a with its high half folded into the low bits that pick a slot.
+uint32 NameHash(const char16_t* p)
+{
+    uint32 hash = 2166136261u;
+    for (; *p; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    return hash ^ (hash >> 16);
+}
+
 bool IsWordBreak(char16_t c) { return c == u' ' || c == u'<' || c == u'>' || c == 0x0007; }
 
 void Trim(pz::StringW& text)
@@ -42,7 +51,7 @@ int64 Area(const pz::Envelope<int>& e)
 
 } // namespace
 
-void CSSearchAround::NormaliseName(const pz::StringW& name, pz::StringW& work)
+const pz::StringW& CSSearchAround::NormalForm(const pz::StringW& name, pz::StringW& work)
 {
     // The candidates of a tile share few names, and normalising is the costly part of matching.
     constexpr std::size_t kSlots = 1024;
@@ -53,29 +62,32 @@ void CSSearchAround::NormaliseName(const pz::StringW& name, pz::StringW& work)
             m_normalSlots.clear();
         }
     }
-    TNormalSlot* slot = nullptr;
-    if (!m_normalSlots.empty()) {
-        uint32 hash = 2166136261u;
-        for (const char16_t* p = name.GetPtr(); *p; ++p)
-            hash = (hash ^ *p) * 16777619u;
-        slot = &m_normalSlots[(hash ^ (hash >> 16)) & (kSlots - 1)];
-        if (slot->m_valid && pz::wcscmp(slot->m_name.GetPtr(), name.GetPtr()) == 0) {
-            work = slot->m_normal;
-            return;
-        }
+    if (m_normalSlots.empty()) {
+        work = name;
+        work.Normalize(false);
+        return work;
     }
-    work = name;
-    work.Normalize(false);
-    if (slot) {
-        slot->m_name = name;
-        slot->m_normal = work;
-        slot->m_valid = true;
-    }
+    TNormalSlot& slot = m_normalSlots[NameHash(name.GetPtr()) & (kSlots - 1)];
+    if (slot.m_valid && pz::wcscmp(slot.m_name.GetPtr(), name.GetPtr()) == 0)
+        return slot.m_normal;
+    slot.m_name = name;
+    slot.m_normal = name;
+    slot.m_normal.Normalize(false);
+    slot.m_valid = true;
+    return slot.m_normal;
 }
 
 bool CSSearchAround::MatchTokens(const pz::StringW& name, pz::StringW& work)
 {
-    NormaliseName(name, work);
+    const pz::StringW& normal = NormalForm(name, work);
+    const bool match = MatchNormalForm(normal);
+    if (&normal != &work)
+        work = normal;
+    return match;
+}
+
+bool CSSearchAround::MatchNormalForm(const pz::StringW& work)
+{
     m_nameWords.clear();
     const char16_t* text = work.GetPtr();
     if (m_freeTextMode) {
@@ -212,15 +224,67 @@ bool CSSearchAround::DecorateItem(TLocationData& record)
     return true;
 }
 
+bool CSSearchAround::FindFirstNamed(const pz::StringW& name, TLocationData*& found)
+{
+    pz::deque<TLocationData>& list = m_pResults->m_locations;
+    const std::size_t n = list.size();
+    // Buckets at least twice the results; growing chains the whole list again.
+    std::size_t buckets = m_nameHeads.size();
+    if (m_nameIndexed > n || buckets < 2 * n + 2) {
+        m_nameIndexed = 0;
+        if (buckets < 2 * n + 2) {
+            buckets = buckets ? buckets : 256;
+            while (buckets < 2 * n + 2)
+                buckets *= 2;
+        }
+    }
+    if (m_nameIndexed == 0) {
+        m_nameHeads.assign(buckets, 0);
+        m_nameTails.resize(buckets);
+    }
+    m_nameNext.resize(n);
+    if (m_nameHeads.size() != buckets || m_nameTails.size() != buckets || m_nameNext.size() != n) {
+        m_nameHeads.set_alloc_failed(false);
+        m_nameTails.set_alloc_failed(false);
+        m_nameNext.set_alloc_failed(false);
+        m_nameHeads.clear();
+        m_nameIndexed = 0;
+        return false;
+    }
+    const uint32 mask = uint32(buckets - 1);
+    for (std::size_t i = m_nameIndexed; i < n; ++i) {
+        const uint32 b = NameHash(list[i].m_Name.GetPtr()) & mask;
+        m_nameNext[i] = 0;
+        if (m_nameHeads[b] == 0)
+            m_nameHeads[b] = uint32(i + 1);
+        else
+            m_nameNext[m_nameTails[b]] = uint32(i + 1);
+        m_nameTails[b] = uint32(i);
+    }
+    m_nameIndexed = n;
+    const char16_t* text = name.GetPtr();
+    found = nullptr;
+    for (uint32 at = m_nameHeads[NameHash(text) & mask]; at != 0; at = m_nameNext[at - 1]) {
+        if (SameText(list[at - 1].m_Name.GetPtr(), text)) {
+            found = &list[at - 1];
+            break;
+        }
+    }
+    return true;
+}
+
 bool CSSearchAround::MergeItem(TLocationData& record, bool bounded)
 {
     pz::deque<TLocationData>& list = m_pResults->m_locations;
     if (IsStreet(record)) {
         TLocationData* found = nullptr;
-        for (TLocationData& r : list) {
-            if (SameText(r.m_Name.GetPtr(), record.m_Name.GetPtr())) {
-                found = &r;
-                break;
+        // Outside a run, or once bounded (inserts, cuts and sorts), the list is looked through.
+        if (m_lenders < 0 || bounded || !FindFirstNamed(record.m_Name, found)) {
+            for (TLocationData& r : list) {
+                if (SameText(r.m_Name.GetPtr(), record.m_Name.GetPtr())) {
+                    found = &r;
+                    break;
+                }
             }
         }
         if (!found)
@@ -285,6 +349,7 @@ bool CSSearchAround::MergeItem(TLocationData& record, bool bounded)
         CountLender(r, -1);
         r.m_Name = record.m_Name;
         CountLender(r, +1);
+        ResetNameIndex();
         r.m_nativeName = record.m_nativeName;
         r.m_englishName = record.m_englishName;
         if (bounded)
