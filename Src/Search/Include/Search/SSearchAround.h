@@ -17,6 +17,7 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 #include <Search/LocationEngine.h>
+#include <Search/SearchTextSlots.h>
 
 #include <functional>
 
@@ -153,12 +154,11 @@ private:
     // The candidate loop's test: the kept form is matched where it lies.
     bool MatchName(const pz::StringW& name, pz::StringW& work) { return MatchNormalForm(NormalForm(name, work)); }
 
-    struct TNormalSlot {
+    struct TNormalForm {
         pz::StringW m_name;
         pz::StringW m_normal;
-        bool m_valid = false;
     };
-    pz::vector<TNormalSlot> m_normalSlots;
+    CSearchTextSlots<TNormalForm> m_normalSlots; // by name hash and length
 
     // The sort's stand-ins: a record's address and its position before the sort.
     struct TSortSlot {

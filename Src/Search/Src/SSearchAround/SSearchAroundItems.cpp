@@ -54,27 +54,22 @@ int64 Area(const pz::Envelope<int>& e)
 const pz::StringW& CSSearchAround::NormalForm(const pz::StringW& name, pz::StringW& work)
 {
     // The candidates of a tile share few names, and normalising is the costly part of matching.
-    constexpr std::size_t kSlots = 1024;
-    if (m_normalSlots.empty()) {
-        m_normalSlots.resize(kSlots);
-        if (m_normalSlots.size() != kSlots) {
-            m_normalSlots.set_alloc_failed(false);
-            m_normalSlots.clear();
-        }
-    }
-    if (m_normalSlots.empty()) {
+    const uint32 hash = NameHash(name.GetPtr());
+    const uint32 length = name.GetLength();
+    auto* slot = m_normalSlots.Find(hash, length, 0);
+    if (!slot) {
         work = name;
         work.Normalize(false);
         return work;
     }
-    TNormalSlot& slot = m_normalSlots[NameHash(name.GetPtr()) & (kSlots - 1)];
-    if (slot.m_valid && pz::wcscmp(slot.m_name.GetPtr(), name.GetPtr()) == 0)
-        return slot.m_normal;
-    slot.m_name = name;
-    slot.m_normal = name;
-    slot.m_normal.Normalize(false);
-    slot.m_valid = true;
-    return slot.m_normal;
+    if (decltype(m_normalSlots)::Holds(*slot, hash, length, 0) &&
+        pz::wcscmp(slot->m_value.m_name.GetPtr(), name.GetPtr()) == 0)
+        return slot->m_value.m_normal;
+    slot->m_value.m_name = name;
+    slot->m_value.m_normal = name;
+    slot->m_value.m_normal.Normalize(false);
+    decltype(m_normalSlots)::Keep(*slot, hash, length, 0);
+    return slot->m_value.m_normal;
 }
 
 bool CSSearchAround::MatchTokens(const pz::StringW& name, pz::StringW& work)

@@ -591,9 +591,7 @@ void HttpEnginePrivate::NewSession()
 {
     FreeHandle();
     m_pCurl = curl_easy_init();
-    m_bKeptOptionsSet = false;
-    m_bStoreSet = false;
-    m_bResetAfter = false;
+    ForgetOptions();
     shared_ptr<CurlShareData> old = m_pShare;
     m_pShare.reset();
     m_pShare = GetCurlSharePtr(old);
@@ -940,9 +938,7 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
     // text it points to go with this one.
     if (m_pCurl && m_bResetAfter) {
         curl_easy_reset(m_pCurl);
-        m_bKeptOptionsSet = false;
-        m_bStoreSet = false;
-        m_bResetAfter = false;
+        ForgetOptions();
     } else if (m_pCurl) {
         curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
         curl_easy_setopt(m_pCurl, CURLOPT_CONNECT_TO, static_cast<curl_slist*>(nullptr));

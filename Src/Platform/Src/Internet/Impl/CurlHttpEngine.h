@@ -112,6 +112,8 @@ private:
     bool SetKeptOptions();
     // Resets the handle (so that no callback reaches the engine) and frees it.
     void FreeHandle();
+    // The handle holds no option of ours: a new or reset one.
+    void ForgetOptions() { m_bKeptOptionsSet = m_bStoreSet = m_bResetAfter = false; }
     shared_ptr<CurlShareData> GetCurlSharePtr(const shared_ptr<CurlShareData>& old);
     bool IsCancelled() const { return m_nCancel.load() != 0; }
     void SetCancelled() { m_nCancel.store(1); } // seq_cst: a store and a full fence

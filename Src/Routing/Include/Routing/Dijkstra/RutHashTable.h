@@ -78,7 +78,8 @@ private:
 // Keeps what a finished search's store leaves for the next search on the same thread: the
 // emptied table of settled edges (sized from the link cap, it is tens of megabytes, whose
 // allocation and emptying cost a short route more than its search), for the next table of its
-// size or a smaller one (so that it comes to keep the largest a thread's searches ask), and the memory of the link-record cache (CRutLinkRecordCache::Release). A keeper serves
+// size or a smaller one (so that it comes to keep the largest a thread's searches ask), and the
+// memory of the link-record cache (CRutLinkRecordCache::Release). A keeper serves
 // one thread at a time: the thread that made it, while it lives, or the one a TServe puts it on;
 // a search on a thread that no keeper serves keeps nothing. It frees what it keeps when it goes,
 // so whoever owns it decides how long the memory stays: the routing worker holds one for the
