@@ -55,6 +55,41 @@ TEST_F(LinkRouteKept, ARewrittenMapIsReadAnewOnceReopened)
     EXPECT_EQ(Length(map, "c"), 90);
 }
 
+// More tiles than the reads keep, of a few records to a hundred, read in turn and again: the
+// entries that kept one tile take on the next ones, larger and smaller, and every read gives
+// its own link's record.
+TEST_F(LinkRouteKept, TilesTakingTurnsInTheKeptEntriesReadTheirOwnRecords)
+{
+    std::string json = qortest::KeptTilesJson(120);
+    std::string tiles;
+    const uint32 kTiles = 700;
+    const auto count = [](uint32 i) { return 1 + (i * 7 % 5) * 25; };
+    const auto length = [](uint32 i, uint32 k) { return 10 + (i * 131 + k * 17) % 4000; };
+    for (uint32 i = 0; i < kTiles; ++i) {
+        tiles += R"(, { "column": )" + std::to_string(3000 + i % 40) + R"(, "row": )" + std::to_string(1000 + i / 40) +
+                 R"(, "links": [)";
+        for (uint32 k = 0; k < count(i); ++k)
+            tiles += std::string(k ? ", " : "") + R"({ "name": "t)" + std::to_string(i) + "_" + std::to_string(k) +
+                     R"(", "level": 0, "length": )" + std::to_string(length(i, k)) +
+                     R"(, "start": [], "end": [], "speeds": [50, 30] })";
+        tiles += "] }";
+    }
+    const std::string lastTile = R"("end": [], "speeds": [50, 30] } ] })";
+    const size_t at = json.rfind(lastTile);
+    ASSERT_NE(at, std::string::npos);
+    json.insert(at + lastTile.size(), tiles);
+    qortest::RoutingMapTree map;
+    ASSERT_TRUE(map.OpenJson(json)) << map.Error();
+    for (uint32 pass = 0; pass < 2; ++pass) {
+        for (uint32 i = 0; i < kTiles; ++i) {
+            for (uint32 k = 0; k < count(i); k += 12) {
+                const std::string name = "t" + std::to_string(i) + "_" + std::to_string(k);
+                ASSERT_EQ(Length(map, name), long(length(i, k))) << name << ", pass " << pass;
+            }
+        }
+    }
+}
+
 TEST_F(LinkRouteKept, RemovedMapDataIsNotAvailable)
 {
     const struct {

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace DBReader {
 
@@ -27,7 +26,11 @@ public:
         uint64 stamp = 0;
         uint64 lastUse = 0;
         TTileData tile = TTileData();
-        std::vector<uint8> records;
+        // `size` bytes of records, 0 while the entry holds none; the buffer (`capacity` bytes)
+        // may outlive them for the next tile of the entry.
+        std::unique_ptr<uint8[]> records;
+        size_t size = 0;
+        size_t capacity = 0;
     };
 
     const TEntry* Find(const CDBReader* reader, uint64 stamp, uint32 tileId)
@@ -35,7 +38,7 @@ public:
         TEntry* set = Set(tileId);
         for (uint32 w = 0; w < kWays; ++w) {
             TEntry& e = set[w];
-            if (e.tile.m_uiID == tileId && e.reader == reader && !e.records.empty()) {
+            if (e.tile.m_uiID == tileId && e.reader == reader && e.size != 0) {
                 if (e.stamp != stamp) {
                     Free(e);
                     return nullptr;
@@ -49,6 +52,9 @@ public:
 
     // Room for the tile's `bytes` records, the least recently used of its set (and, over the
     // budget, of all) making way; null when the tile alone would take more than a share of it.
+    // A search's first read of a tile costs no allocation where the entry it replaces had room:
+    // its buffer serves as it is, its old bytes never read (the records read are the tile's
+    // own `bytes`, and the parse stops at them).
     TEntry* Make(uint32 tileId, size_t bytes)
     {
         if (bytes == 0 || bytes > kMaxBytes / 8)
@@ -58,27 +64,43 @@ public:
         for (uint32 w = 1; w < kWays; ++w)
             if (set[w].lastUse < slot->lastUse)
                 slot = &set[w];
-        Free(*slot);
-        while (m_nBytes + bytes > kMaxBytes) {
-            TEntry* oldest = nullptr;
-            for (TEntry& e : m_Entries)
-                if (!e.records.empty() && (!oldest || e.lastUse < oldest->lastUse))
-                    oldest = &e;
-            Free(*oldest);
+        Forget(*slot);
+        if (slot->capacity < bytes) {
+            Free(*slot);
+            // Some room over: the next tile of the entry is mostly of about the same size.
+            const size_t capacity = (bytes + bytes / 4 + 255) & ~size_t(255);
+            while (m_nBytes + capacity > kMaxBytes) {
+                TEntry* oldest = nullptr;
+                for (TEntry& e : m_Entries)
+                    if (e.capacity != 0 && (!oldest || e.lastUse < oldest->lastUse))
+                        oldest = &e;
+                Free(*oldest);
+            }
+            slot->records.reset(new (std::nothrow) uint8[capacity]);
+            if (!slot->records)
+                return nullptr;
+            slot->capacity = capacity;
+            m_nBytes += capacity;
         }
-        slot->records.resize(bytes);
-        m_nBytes += bytes;
         slot->lastUse = ++m_nUses;
         return slot;
     }
 
+    // Holds the entry's `bytes` records, read into its buffer.
+    static void Fill(TEntry& e, const CDBReader* reader, uint64 stamp, const TTileData& tile, size_t bytes)
+    {
+        e.reader = reader;
+        e.stamp = stamp;
+        e.tile = tile;
+        e.size = bytes;
+    }
+
     void Free(TEntry& e)
     {
-        m_nBytes -= e.records.size();
-        std::vector<uint8>().swap(e.records);
-        e.reader = nullptr;
-        e.lastUse = 0;
-        e.tile.m_uiID = 0;
+        Forget(e);
+        m_nBytes -= e.capacity;
+        e.records.reset();
+        e.capacity = 0;
     }
 
     void Drop(const CDBReader* reader, uint32 tileId)
@@ -90,6 +112,15 @@ public:
     }
 
 private:
+    // No records held; the buffer stays.
+    static void Forget(TEntry& e)
+    {
+        e.size = 0;
+        e.reader = nullptr;
+        e.lastUse = 0;
+        e.tile.m_uiID = 0;
+    }
+
     // A search's frontier spans some hundred small tiles: sets of four, by the tile id's hash.
     static constexpr uint32 kSets = 128, kWays = 4;
     static constexpr size_t kMaxBytes = size_t(4) << 20;
@@ -200,10 +231,8 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
         const uint32 want = m_pMapBaseValues->LINK_MAX_ROUTE_POINTS;
         if (keep && !kept) {
             CLinkTilesCache::TEntry* made = keep->Make(tileId, area);
-            if (made && ReadLinkRecordBytes(*this, *tile, recordsAt, made->records.data(), area, customization) == int32(area)) {
-                made->reader = this;
-                made->stamp = stamp;
-                made->tile = *tile;
+            if (made && ReadLinkRecordBytes(*this, *tile, recordsAt, made->records.get(), area, customization) == int32(area)) {
+                CLinkTilesCache::Fill(*made, this, stamp, *tile, area);
                 kept = made;
                 tile = &kept->tile;
             } else if (made) {
@@ -212,7 +241,7 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
         }
         if (kept) {
             // As a read of its own would: at most `want` bytes, none past the records.
-            record = const_cast<uint8*>(kept->records.data()) + offset;
+            record = kept->records.get() + offset;
             bytes = want < area - offset ? want : area - offset;
         } else {
             record = onStack;

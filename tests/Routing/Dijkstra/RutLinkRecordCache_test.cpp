@@ -263,25 +263,33 @@ TEST_F(RutLinkRecordCacheTest, AFinishedSearchsMemoryServesTheNextSearchEmpty)
     EXPECT_GT(requestsOfASearch(4), 0u);
 }
 
-TEST_F(RutLinkRecordCacheTest, IdsOfOneSlotHashEachFindTheirOwnRecord)
-{
-    // Random ids until some share a slot hash (about a hundred pairs among 2^20 ids).
-    std::mt19937_64 random(11);
-    std::vector<std::pair<uint32, uint64>> hashed;
-    for (uint32 i = 0; i < (1u << 20); ++i) {
-        const uint64 id = random() & 0xFFFFFFFF7FFFFFFFull;
-        hashed.emplace_back(CRutLinkRecordCache::SlotHash(id), id);
+// Ids of one slot hash: random ones until some share it (about a hundred pairs among 2^20 ids),
+// all of them kept sorted by their hash.
+class RutLinkRecordCacheTwinsTest : public RutLinkRecordCacheTest {
+protected:
+    void SetUp() override
+    {
+        RutLinkRecordCacheTest::SetUp();
+        std::mt19937_64 random(11);
+        for (uint32 i = 0; i < (1u << 20); ++i) {
+            const uint64 id = random() & 0xFFFFFFFF7FFFFFFFull;
+            hashed.emplace_back(CRutLinkRecordCache::SlotHash(id), id);
+        }
+        std::sort(hashed.begin(), hashed.end());
+        for (size_t i = 1; i < hashed.size() && pairs.size() < 8; ++i)
+            if (hashed[i].first == hashed[i - 1].first && hashed[i].second != hashed[i - 1].second)
+                pairs.emplace_back(hashed[i - 1].second, hashed[i].second);
+        ASSERT_EQ(pairs.size(), 8u);
     }
-    std::sort(hashed.begin(), hashed.end());
+    std::vector<std::pair<uint32, uint64>> hashed;
     std::vector<std::pair<uint64, uint64>> pairs;
-    for (size_t i = 1; i < hashed.size() && pairs.size() < 8; ++i)
-        if (hashed[i].first == hashed[i - 1].first && hashed[i].second != hashed[i - 1].second)
-            pairs.emplace_back(hashed[i - 1].second, hashed[i].second);
-    ASSERT_EQ(pairs.size(), 8u);
-
-    std::vector<float> samples(1);
+    std::vector<float> samples = std::vector<float>(1);
     std::unique_ptr<TLinkRoutingData> out = Record(0, 0, 0, 0, samples.data(), 0);
     CRutLinkRecordCache::THead head;
+};
+
+TEST_F(RutLinkRecordCacheTwinsTest, IdsOfOneSlotHashEachFindTheirOwnRecord)
+{
     // The first of each pair kept: its twin is not found in its place.
     for (uint32 k = 0; k < pairs.size(); ++k) {
         std::unique_ptr<TLinkRoutingData> r = Record(k, 2, 0, 0, samples.data(), 0);
@@ -311,6 +319,34 @@ TEST_F(RutLinkRecordCacheTest, IdsOfOneSlotHashEachFindTheirOwnRecord)
         ExpectSameHead(head, *twins[k]);
         CRutLinkRecordCache::CopyOut(head, *out);
         ExpectSame(*out, *twins[k]);
+    }
+}
+
+// A look-up that finds nothing leaves where its probe stopped for the Put of its id that follows.
+// Once another id took that slot, or the table grew, the Put must probe again: each of the two
+// ids then keeps its own record.
+TEST_F(RutLinkRecordCacheTwinsTest, APutAfterAMissedLookUpKeepsWhatOthersPutBetween)
+{
+    std::unique_ptr<TLinkRoutingData> filler = Record(7, 1, 0, 0, samples.data(), 0);
+    m_cache->Clear();
+    m_cache->Put(1, *filler);
+    for (uint32 k = 0; k < pairs.size(); ++k) {
+        SCOPED_TRACE(k);
+        // The second of the pair missed, then the first put into the slot its probe stopped at.
+        ASSERT_FALSE(m_cache->Find(pairs[k].second, head));
+        m_cache->Put(pairs[k].first, *Record(k, 2, 0, 0, samples.data(), 0));
+        m_cache->Put(pairs[k].second, *Record(100 + k, 3, 0, 0, samples.data(), 0));
+        // Another id missed, then enough others put for the table to grow (at 2^11, 2^12, ...).
+        const uint64 late = pairs[k].second ^ 0x100000000ull;
+        ASSERT_FALSE(m_cache->Get(late, *out));
+        for (uint32 i = 0; i < 3000; ++i)
+            m_cache->Put(hashed[8 * (k * 3000 + i)].second ^ 0x200000000ull, *filler);
+        m_cache->Put(late, *Record(200 + k, 1, 0, 0, samples.data(), 0));
+        const std::pair<uint64, uint32> kept[] = {{pairs[k].first, 100 + k}, {pairs[k].second, 200 + k}, {late, 300 + k}};
+        for (const auto& id : kept) {
+            ASSERT_TRUE(m_cache->Get(id.first, *out));
+            EXPECT_EQ(out->unLength, id.second);
+        }
     }
 }
 

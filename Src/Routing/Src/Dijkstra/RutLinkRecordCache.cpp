@@ -95,6 +95,7 @@ void CRutLinkRecordCache::Clear()
     m_block = 0;
     m_used = 0;
     m_full = false;
+    m_missKept = false;
 }
 
 void CRutLinkRecordCache::Release()
@@ -118,6 +119,7 @@ void CRutLinkRecordCache::Release()
     m_block = 0;
     m_used = 0;
     m_full = true;
+    m_missKept = false;
 }
 
 uint32 CRutLinkRecordCache::SlotHash(uint64 linkId) { return uint32((linkId * 0x9E3779B97F4A7C15ull) >> 32); }
@@ -161,9 +163,14 @@ bool CRutLinkRecordCache::Find(uint64 linkId, THead& out) const
 {
     if (m_count == 0)
         return false;
-    const uint32 ref = m_slots[Probe(linkId, SlotHash(linkId))].ref;
-    if (!ref)
+    const uint32 at = Probe(linkId, SlotHash(linkId));
+    const uint32 ref = m_slots[at].ref;
+    if (!ref) {
+        m_missId = linkId;
+        m_missAt = at;
+        m_missKept = true;
         return false;
+    }
     const uint8* p = Record(ref);
     std::memcpy(&out.linkId, p + kKeptIdAt, sizeof out.linkId);
     out.roadClass = p[kKeptCountsAt];
@@ -222,6 +229,7 @@ bool CRutLinkRecordCache::Rehash(uint32 slotCount)
     for (TSlot& s : slots)
         s = TSlot{0, 0};
     m_slots.swap(slots);
+    m_missKept = false;
     // Kept ids are distinct: each takes the first empty slot from its hash.
     const uint32 mask = slotCount - 1;
     for (const TSlot& s : slots) {
@@ -277,7 +285,7 @@ void CRutLinkRecordCache::Put(uint64 linkId, const TLinkRoutingData& record)
         return;
     }
     const uint32 hash = SlotHash(linkId);
-    const uint32 at = Probe(linkId, hash);
+    const uint32 at = m_missKept && m_missId == linkId ? m_missAt : Probe(linkId, hash);
     if (m_slots[at].ref)
         return;
     uint8* const start = Room(bytes);
@@ -295,21 +303,30 @@ void CRutLinkRecordCache::Put(uint64 linkId, const TLinkRoutingData& record)
     p[kKeptCountsAt + 2] = record.nbConnEndCount;
     p[kKeptCountsAt + 3] = 0;
     p += kFrontBytes;
+    // As CopyOut reads them: a handful in one fixed-size move (the block has room past its last
+    // record; what lands past the connections is overwritten by the fields that follow them, or
+    // lies past the record where nothing reads it).
     const size_t connections = connCount * sizeof(DBReader::TLinkConnectedLinks);
-    std::memcpy(p, record.arrConnections, connections);
+    if (connections <= kShortConnectionBytes)
+        std::memcpy(p, record.arrConnections, kShortConnectionBytes);
+    else
+        std::memcpy(p, record.arrConnections, connections);
     p += connections;
     std::memcpy(p, reinterpret_cast<const uint8*>(&record) + kHeadRestOffset, kHeadRestBytes);
     p += kHeadRestBytes;
     std::memcpy(p, reinterpret_cast<const uint8*>(&record) + kTailOffset, kTailBytes);
     p += kTailBytes;
-    const size_t cdms = CdmCount(record) * sizeof(DBReader::TLinkCdmRecord);
-    std::memcpy(p, static_cast<const void*>(record.arrCdm), cdms);
-    p += cdms;
-    const size_t speeds = CondSpeedCount(record) * sizeof(DBReader::TLinkConditionalSpeeds);
-    std::memcpy(p, static_cast<const void*>(record.arrCondSpeeds), speeds);
-    p += speeds;
+    if (const size_t cdms = CdmCount(record) * sizeof(DBReader::TLinkCdmRecord)) {
+        std::memcpy(p, static_cast<const void*>(record.arrCdm), cdms);
+        p += cdms;
+    }
+    if (const size_t speeds = CondSpeedCount(record) * sizeof(DBReader::TLinkConditionalSpeeds)) {
+        std::memcpy(p, static_cast<const void*>(record.arrCondSpeeds), speeds);
+        p += speeds;
+    }
     if (SampleCount(record))
         std::memcpy(p, record.pElvSamples, SampleCount(record) * sizeof(float));
     m_slots[at] = TSlot{hash, (m_block + 1) << 16 | uint32((start - m_blocks[m_block]) >> 2)};
+    m_missKept = false;
     ++m_count;
 }

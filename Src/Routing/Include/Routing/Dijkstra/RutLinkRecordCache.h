@@ -92,4 +92,9 @@ private:
     uint32 m_block = 0; // the block being filled
     size_t m_used = 0;  // bytes of it
     bool m_full = false;
+    // Where the last look-up that found nothing stopped: the Put of that id, which mostly comes
+    // next, takes the empty slot there without probing again. Void once any slot changes.
+    mutable uint64 m_missId = 0;
+    mutable uint32 m_missAt = 0;
+    mutable bool m_missKept = false;
 };
