@@ -173,6 +173,9 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     }
 
     TakeRecord(head);
+    // The node the link is left at: its estimate's memo slot is a cache miss in a long search.
+    if (m_pAStar)
+        m_pAStar->PrefetchEstimate(enteredAtFirst ? rec.ptEnd : rec.ptStart, forward);
     uint32 cost = DoDijkstra_SettleLink_GetCostAtEndOfLink(forward, entry);
     uint32 fromPenalty = 0;
     if (fromConn < connCount) {
