@@ -368,16 +368,36 @@ INSTANTIATE_TEST_SUITE_P(
                       NoThroughCase{"backward_inside", false, "r2", "d", 0x202, 0x2, 0}),
     [](const ::testing::TestParamInfo<NoThroughCase>& info) { return std::string(info.param.what); });
 
+// Each entry carries the kinds and the cost of the link it leaves, not those of a link settled
+// before it; its key adds the estimate of the node it is left at.
 TEST_F(SettleTest, TheEntriesAfterALinkCarryWhatItWas)
 {
     Begin();
     SSetlEdge* a = Edge("a", true, true, 500);
-    ASSERT_NE(Settle(true, Entry("r2", false, 500, a, 0x2)), nullptr);
-    for (const SQueuedEdge& e : Drain(true))
-        EXPECT_EQ(e.m_flags, 0x2 | 0x80 | 0x200) << "noRouting, level 0, no through traffic";
-    ASSERT_NE(Settle(true, Entry("c", false, 500, a)), nullptr);
-    for (const SQueuedEdge& e : Drain(true))
-        EXPECT_EQ(e.m_flags, 0x8 | 0x80) << "after a ferry";
+    const struct {
+        const char* link;
+        uint16 entryFlags;
+        uint16 queuedFlags;
+        const char* why;
+    } cases[] = {
+        {"r2", 0x2, 0x2 | 0x80 | 0x200, "noRouting, level 0, no through traffic"},
+        {"c", 0, 0x8 | 0x80, "after a ferry"},
+        {"b", 0, 0x80, "level 0 only"},
+    };
+    for (const auto& c : cases) {
+        SSetlEdge* settled = Settle(true, Entry(c.link, false, 500, a, c.entryFlags));
+        ASSERT_NE(settled, nullptr) << c.link;
+        const std::unique_ptr<DBReader::TLinkRoutingData> record = Route(c.link);
+        const uint32 estimate = m_search->GetAStar()->GetAstarCost(true, *record, false);
+        const std::vector<SQueuedEdge> queued = Drain(true);
+        EXPECT_FALSE(queued.empty()) << c.link;
+        for (const SQueuedEdge& e : queued) {
+            EXPECT_EQ(e.m_flags, c.queuedFlags) << c.link << ": " << c.why;
+            EXPECT_EQ(e.m_prev, settled) << c.link;
+            EXPECT_EQ(e.m_cost, settled->GetCost(true)) << c.link << ": no turn costs in the town";
+            EXPECT_EQ(e.m_key, e.m_cost + estimate) << c.link;
+        }
+    }
 }
 
 TEST_F(SettleTest, BoardingAFerryPaysOnceLeavingItNothing)

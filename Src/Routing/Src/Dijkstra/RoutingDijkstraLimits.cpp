@@ -113,35 +113,6 @@ bool CRoutingDijkstraLimits::InitReadLimits(CRouteWaypoint* start, CRouteWaypoin
     return true;
 }
 
-bool CRoutingDijkstraLimits::IsLevelAllowed(bool forward, uint8 level) const
-{
-    if (m_noLimits)
-        return true;
-    const _SDirLimits& side = GetSide(forward);
-    if (level <= 4)
-        return level <= side.m_maxLevel;
-    if (level >= 253)
-        return 255 - level <= side.m_depth;
-    return true;
-}
-
-bool CRoutingDijkstraLimits::CanDecomposeUFLink(bool forward, uint8 level) const
-{
-    return m_canCheckUFLinks && level <= 5 && GetSide(forward).m_ufMarker <= 255 - level;
-}
-
-void CRoutingDijkstraLimits::OnReadLink(bool forward, uint8 level)
-{
-    ++m_linksRead;
-    _SDirLimits& side = GetSide(forward);
-    const int slot = LevelSlot(level);
-    if (slot >= 0)
-        ++side.m_linkCount[slot];
-    ++side.m_total;
-    if ((m_linksRead & 127) == 0)
-        OnReadLink_CheckLevelJump();
-}
-
 uint32 CRoutingDijkstraLimits::GetLinksVisited(const _SDirLimits& side, uint32 level, bool cumulative) const
 {
     if (!cumulative) {

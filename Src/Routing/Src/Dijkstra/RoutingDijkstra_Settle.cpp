@@ -51,11 +51,6 @@ constexpr TRestrictionKind kRestrictionKinds[] = {
 
 } // namespace
 
-bool CRoutingDijkstra::LinkReadAllowed(bool forward, uint8 level) const
-{
-    return m_limits.IsSwitchedOff() || (!m_limits.IsLinksReadLimitReached() && m_limits.IsLevelAllowed(forward, level));
-}
-
 void CRoutingDijkstra::PrefetchTop(bool forward)
 {
     if (const SQueuedEdge* top = GetPQ(forward)->Top()) {
@@ -178,6 +173,9 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     }
 
     TakeRecord(head);
+    // The node the link is left at: its estimate's memo slot is a cache miss in a long search.
+    if (m_pAStar)
+        m_pAStar->PrefetchEstimate(enteredAtFirst ? rec.ptEnd : rec.ptStart, forward);
     uint32 cost = DoDijkstra_SettleLink_GetCostAtEndOfLink(forward, entry);
     uint32 fromPenalty = 0;
     if (fromConn < connCount) {
@@ -350,7 +348,9 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
     // is queued at this link's own key and cost.
     SEdgeDirID shortcut;
     uint8 shortcutLevel = 0;
-    if (m_limits.CanDecomposeUFLink(forward, entry.m_level) && entry.m_prev && !(entry.m_flags & kQueueInsideKinds) &&
+    // Most links lead into no shortcut: that is asked first.
+    if (rec.unUFLinkRef != 0xFFFFFFFFu && m_limits.CanDecomposeUFLink(forward, entry.m_level) && entry.m_prev &&
+        !(entry.m_flags & kQueueInsideKinds) &&
         m_pUFUtil->GetShortcutEntry(m_linkData, enteredAtFirst, shortcut, shortcutLevel)) {
         if (SQueuedEdge* e = InsertQueueEntry(forward, entry.m_key)) {
             e->m_cost = entry.m_cost + fromPenalty;
@@ -369,6 +369,7 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
         return true;
 
     SRutDjkConnInf info{settled, &rec, nullptr, SEdgeDirID(), queueFlags};
+    TConnFrom from = ConnFromOf(forward, info);
     const uint32 firstCount = rec.nbConnStartCount;
     const uint32 counts[2] = {firstCount, rec.nbConnEndCount};
     const bool visits[2] = {visitFirst != 0, visitSecond != 0};
@@ -383,7 +384,7 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
         for (uint32 i = 0; i < counts[g]; ++i, ++conn) {
             info.m_conn = conn;
             info.m_toId = SEdgeDirID{conn->unTileId, conn->unOffset};
-            if (!DoDijkstra_SettleLink_HandleConnections_Conn(forward, info, g == 0, astar, 0) &&
+            if (!QueueConnection(forward, info, g == 0, astar, 0, from) &&
                 GetError() == kRouteErrNoMemory)
                 return true;
         }
@@ -403,14 +404,33 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
         info.m_conn = &self;
         info.m_toId = entry.m_id.Opposite();
         uint32 astar = 0;
-        DoDijkstra_SettleLink_HandleConnections_Conn(forward, info, !entry.m_id.IsFirstToSecond(), astar,
-                                                     m_pLinkEval->GetUTurnPenalty());
+        QueueConnection(forward, info, !entry.m_id.IsFirstToSecond(), astar, m_pLinkEval->GetUTurnPenalty(), from);
     }
     return true;
 }
 
+CRoutingDijkstra::TConnFrom CRoutingDijkstra::ConnFromOf(bool forward, const SRutDjkConnInf& info) const
+{
+    const DBReader::TLinkRoutingData& rec = *info.m_linkData;
+    uint32 flags = info.m_queueFlags;
+    if (IsMajorRoad(rec))
+        flags |= kQueueAfterLowLevel;
+    if (rec.unAttributes & kLinkMotorway)
+        flags |= kQueueAfterMotorway;
+    if (m_pLinkEval->IsNoThroughTraffic(rec))
+        flags |= kQueueAfterNoThrough;
+    return TConnFrom{flags, info.m_from->GetCost(forward)};
+}
+
 bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections_Conn(bool forward, const SRutDjkConnInf& info,
                                                                     bool firstNode, uint32& astar, uint32 penalty)
+{
+    TConnFrom from = ConnFromOf(forward, info);
+    return QueueConnection(forward, info, firstNode, astar, penalty, from);
+}
+
+bool CRoutingDijkstra::QueueConnection(bool forward, const SRutDjkConnInf& info, bool firstNode, uint32& astar,
+                                       uint32 penalty, TConnFrom& from)
 {
     const DBReader::TLinkConnectedLinks& conn = *info.m_conn;
     const DBReader::TLinkRoutingData& rec = *info.m_linkData;
@@ -428,32 +448,27 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections_Conn(bool forward
             }
             if (m_pCDMEval->CDMBelongsToContext(cdm, info.m_toId, forward, info.m_from, nullptr, 0, false) &&
                 m_pCDMEval->CDMRestrictionActive(cdm)) {
-                if (complex)
+                if (complex) {
                     m_complexCDM.OnConnBlockedByComplexCDM(forward, cdm, info);
+                    // It re-queues and re-marks paths: the edge's cost is read again after it.
+                    from.fromCost = info.m_from->GetCost(forward);
+                }
                 return false;
             }
         }
     }
-    const uint32 cost =
-        info.m_from->GetCost(forward) + penalty + m_pLinkEval->GetConnectionPenalty_ConnectToLink(forward, conn);
+    const uint32 cost = from.fromCost + penalty + m_pLinkEval->GetConnectionPenalty_ConnectToLink(forward, conn);
     if (astar == 0)
         astar = m_pAStar->GetAstarCost(forward, rec, firstNode);
     // A queue that cannot grow would lose this path: error 7 ends the search.
     SQueuedEdge* e = InsertQueueEntry(forward, cost + astar);
     if (!e)
         return false;
-    uint32 flags = info.m_queueFlags;
-    if (IsMajorRoad(rec))
-        flags |= kQueueAfterLowLevel;
-    if (rec.unAttributes & kLinkMotorway)
-        flags |= kQueueAfterMotorway;
-    if (m_pLinkEval->IsNoThroughTraffic(rec))
-        flags |= kQueueAfterNoThrough;
     e->m_cost = cost;
     e->m_prev = info.m_from;
     e->m_id = info.m_toId;
     e->m_level = conn.nbRoadClass;
-    e->m_flags = uint16(flags);
+    e->m_flags = uint16(from.entryFlags);
     return true;
 }
 

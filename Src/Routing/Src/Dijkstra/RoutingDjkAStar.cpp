@@ -75,8 +75,7 @@ uint32 CRoutingDjkAStar::GetAstarCost(bool forward, const DBReader::TLinkRouting
 
 uint32 CRoutingDjkAStar::EarthDistanceToTarget(const pz::Vec2<int>& node, bool forward) const
 {
-    const uint32 hash = (uint32(node.x) * 0x9E3779B1u) ^ (uint32(node.y) * 0x85EBCA77u) ^ (forward ? 0x5bd1e995u : 0u);
-    TDistanceMemo& m = m_distanceMemo[hash >> (32 - kDistanceMemoBits)];
+    TDistanceMemo& m = m_distanceMemo[MemoSlot(node, forward)];
     const uint32 side = forward ? 1u : 2u;
     if (m.side == side && m.x == node.x && m.y == node.y)
         return m.metres;

@@ -175,7 +175,22 @@ public:
                                                       uint32& astar, uint32 penalty);
     void RequestForceConnect(bool forward, const SRutDjkConnInf& conn);
     // The limits let the side read a link of level (always, with the limits switched off).
-    bool LinkReadAllowed(bool forward, uint8 level) const;
+    bool LinkReadAllowed(bool forward, uint8 level) const
+    {
+        return m_limits.IsSwitchedOff() ||
+               (!m_limits.IsLinksReadLimitReached() && m_limits.IsLevelAllowed(forward, level));
+    }
+    // What queuing a connection takes from the link it leaves, the same for every connection:
+    // the entry flags (the connection info's queue flags and the link's own kinds) and the cost
+    // on the side of the settled edge the connections leave from.
+    struct TConnFrom {
+        uint32 entryFlags;
+        uint32 fromCost;
+    };
+    TConnFrom ConnFromOf(bool forward, const SRutDjkConnInf& conn) const;
+    // HandleConnections_Conn with what the link gives already taken.
+    bool QueueConnection(bool forward, const SRutDjkConnInf& conn, bool firstNode, uint32& astar, uint32 penalty,
+                         TConnFrom& from);
     // Starts loading the kept record and the settled slots of the entry at the top of the side's
     // queue: it is settled soon, and both are cache misses in a large search.
     void PrefetchTop(bool forward);

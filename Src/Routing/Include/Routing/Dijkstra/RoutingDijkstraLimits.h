@@ -58,16 +58,39 @@ public:
     uint32 GetMaxTotalLinksToCheck() const { return m_maxTotalLinks; }
     bool CanCheckUFLinks() const { return m_canCheckUFLinks; }
     // Whether a shortcut may be decomposed from an entry of level on the side.
-    bool CanDecomposeUFLink(bool forward, uint8 level) const;
+    bool CanDecomposeUFLink(bool forward, uint8 level) const
+    {
+        return m_canCheckUFLinks && level <= 5 && GetSide(forward).m_ufMarker <= 255 - level;
+    }
     // Links read over both sides.
     uint32 GetLinksRead() const { return m_linksRead; }
     // The cap is reached: nothing more is read (never with the limits switched off).
     bool IsLinksReadLimitReached() const { return !m_noLimits && m_linksRead >= m_maxTotalLinks; }
     // Whether a link of level may be read on the side (always with the limits switched off).
     // Levels without a slot (5..252) are not limited.
-    bool IsLevelAllowed(bool forward, uint8 level) const;
+    bool IsLevelAllowed(bool forward, uint8 level) const
+    {
+        if (m_noLimits)
+            return true;
+        const _SDirLimits& side = GetSide(forward);
+        if (level <= 4)
+            return level <= side.m_maxLevel;
+        if (level >= 253)
+            return 255 - level <= side.m_depth;
+        return true;
+    }
     // Counts one link read on the side at level; every 128 links the level jumps are checked.
-    void OnReadLink(bool forward, uint8 level);
+    void OnReadLink(bool forward, uint8 level)
+    {
+        ++m_linksRead;
+        _SDirLimits& side = GetSide(forward);
+        const int slot = LevelSlot(level);
+        if (slot >= 0)
+            ++side.m_linkCount[slot];
+        ++side.m_total;
+        if ((m_linksRead & 127) == 0)
+            OnReadLink_CheckLevelJump();
+    }
     // One side's jump check, the backward side first and then alternating.
     void OnReadLink_CheckLevelJump();
     // The side reads level and the more important ones only (x > 4: only levels 255 .. x).

@@ -42,6 +42,13 @@ public:
     virtual bool SetInfo(CDBTools* tools, const CRouteWaypoint* start, const CRouteWaypoint* dest,
                          const CRoutingLinkEval* eval);
 
+    // Starts loading what the estimate from node to the side's target asks first: a settled link
+    // asks it of the node it is left at, a little after it is read.
+    void PrefetchEstimate(const pz::Vec2<int>& node, bool forward) const
+    {
+        __builtin_prefetch(&m_distanceMemo[MemoSlot(node, forward)]);
+    }
+
     // The queue keys a settled edge reached by both sides stands for: each side's cost plus its
     // estimate, less half the link's own cost for a two-sided edge; a key out of 0..0x7FFFFFFE
     // (a side that has no cost among them) reads 0. False when the edge's link cannot be read.
@@ -82,6 +89,12 @@ private:
         uint32 side;
     };
     static constexpr uint32 kDistanceMemoBits = 12;
+    static uint32 MemoSlot(const pz::Vec2<int>& node, bool forward)
+    {
+        const uint32 hash =
+            (uint32(node.x) * 0x9E3779B1u) ^ (uint32(node.y) * 0x85EBCA77u) ^ (forward ? 0x5bd1e995u : 0u);
+        return hash >> (32 - kDistanceMemoBits);
+    }
     mutable TDistanceMemo m_distanceMemo[1u << kDistanceMemoBits] = {};
     uint32 EarthDistanceToTarget(const pz::Vec2<int>& node, bool forward) const;
 };
