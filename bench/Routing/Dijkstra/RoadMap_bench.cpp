@@ -107,6 +107,16 @@
 // bands): the map's records 30 % (the reader's parse 8 %, first reads of a tile through the
 // chunk cache 11 %, shortcut records 8 %), probing the settled-edge table 10 %, the A* estimate
 // 9 %, the queues 9.5 %, the shortcut relations 5.6 %, the search's record cache 8 %.
+//
+// With the kept link tiles reusing their buffers (a search's 1,200 first reads of a tile had each
+// freed, allocated and zero-filled one), the record cache's put taking the slot its missed look-up
+// found, and a settled link's kinds and side cost worked out once for all its connections: 200
+// pairs, one pinned core of an otherwise quiet machine, old and new alternated six times (medians,
+// ms): routing 7.04-7.33 (median of runs 7.12) -> 6.81-7.18 (6.91, a run beside a test run 7.55),
+// against astar 16.6-18.0 (0.41-0.43 -> 0.40-0.42), the same links read, routes and excess in every
+// row. The queue holds some 600 entries (at most 4,100: it stays in the first-level cache) and the
+// settled-edge table's probes are mostly prefetched: what is left is spread over the settle, the
+// map's record parse and the estimate, none above 7 % of a search.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
