@@ -244,12 +244,9 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
             record = kept->records.get() + offset;
             bytes = want < area - offset ? want : area - offset;
         } else {
-            record = onStack;
-            if (want > kStackRecordBytes) {
-                if (!scratch.Allocate(want))
-                    return false;
-                record = scratch.Get();
-            }
+            record = scratch.Fitting(onStack, want);
+            if (!record)
+                return false;
             const int32 read = ReadLinkRecordBytes(*this, *tile, recordsAt + offset, record, want, customization);
             if (read < 1) {
                 QOR_LINK_LOG("<%s><%s> ReadLinkDraw: failed to read record from offset %i, tile %u", "DBReader",

@@ -196,15 +196,12 @@ int32 CDBReader::ReadUFRutData(uint8 selector, uint32 recordOffset, TLinkRouting
     commons.nbUFSelector = selector;
     commons.bNoBuffer = 1;
 
-    // A record of a usual size is read onto the stack: a pool buffer costs two locked calls.
+    // A record of a usual size is read onto the stack.
     const uint32 want = m_pMapBaseValues->UF_MAX_POINTS;
     uint8 onStack[1024];
-    uint8* buffer = onStack;
-    if (want > sizeof onStack) {
-        if (!scratch.Allocate(want))
-            return -1;
-        buffer = scratch.Get();
-    }
+    uint8* const buffer = scratch.Fitting(onStack, want);
+    if (!buffer)
+        return -1;
     // Both come from outside (the header from the file): a sum that wrapped would read another
     // place of the region file as this record. Past 32 bits it is logged as 0xFFFFFFFF.
     const uint64 sum = uint64(header.m_RecordOffset) + recordOffset;

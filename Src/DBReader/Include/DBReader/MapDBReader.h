@@ -718,6 +718,15 @@ public:
     // Gives the buffer back to the pool.
     void Release();
     uint8* Get() const { return static_cast<uint8*>(m_pBuffer); }
+    // Room for a record of byteCount bytes: the caller's stack buffer where it fits (a pool
+    // buffer costs two locked calls), else this one grown to it; null when none can be had.
+    template <size_t N>
+    uint8* Fitting(uint8 (&onStack)[N], size_t byteCount)
+    {
+        if (byteCount <= N)
+            return onStack;
+        return Allocate(byteCount) ? Get() : nullptr;
+    }
 
     void* m_pBuffer = nullptr;
     pz::BuffSystem* m_pPool = nullptr;
