@@ -17,12 +17,12 @@
 //   cannot improve on a destination it reached; counters as above and vertices examined;
 // - RoadMap/dijkstra/<n>pairs: Boost.Graph's dijkstra_shortest_paths on that graph, stopped the
 //   same way: the optimum every excess is measured against;
-// - RoadMap/routino/<n>pairs: routino's router for the quickest car route between the waypoints'
+// - RoadMap/routino/<n>pairs: routino's library for the quickest car route between the waypoints'
 //   points over a planetsplitter database of the same network as .osm (made once, kept in the
-//   build folder by the network's key). The time is that of one routino-router process: its
-//   start, opening its memory-mapped database, the search, and its text route written to a pipe
-//   and read to the end. Its routes are its own: its motorcar profile's speed caps (motorways
-//   112 km/h) and road preferences over the .osm's highway tags.
+//   build folder by the network's key, and opened once before the queries). The time is that of
+//   one query: the two waypoints' look-ups and the search (no output asked). Its routes are its
+//   own: its motorcar profile's speed caps (motorways 112 km/h) and road preferences over the
+//   .osm's highway tags.
 // The iteration time of each is its median per query, so that the closing ratio table gives
 // ours over each peer's medians (target against astar_search: at most 0.3); the table after it
 // gives, per band, the medians, the failures and the cost excess (target: mean at most 1 %).
@@ -150,7 +150,7 @@
 
 #include "support/RoadNetOracle.h"
 #include "support/RoadNetWaypoints.h"
-#include "support/RoutinoText.h"
+#include "support/RoutinoLib.h"
 
 #include <unistd.h>
 
@@ -408,18 +408,14 @@ struct TRoadMap {
         return dir.string();
     }
 
-    TAnswer Routino(const std::string& dir, const TPair& p)
+    TAnswer Routino(const qorbench::CRoutinoLib& routino, const TPair& p)
     {
         TAnswer a;
-        bool any = false;
         const auto t0 = Clock::now();
-        const bool ran = qorbench::RoutinoText(dir, "--quickest", Point(p.links.start, p.links.ps),
-                                               Point(p.links.dest, p.links.pd), [&](const char* line) {
-                                                   any = any || (line[0] != '#' && line[0] != '\n');
-                                               });
+        const bool found = routino.Quickest(Point(p.links.start, p.links.ps), Point(p.links.dest, p.links.pd));
         a.ms = Ms(t0);
         a.done = true;
-        a.cost = ran && any ? 0 : RoadNetOracle::kUnreachable;
+        a.cost = found ? 0 : RoadNetOracle::kUnreachable;
         return a;
     }
 
@@ -482,10 +478,20 @@ void Run(benchmark::State& state, const std::string& who)
     TRoadMap* road = Road(state);
     if (!road)
         return;
-    std::string routino;
-    if (who == "routino" && (routino = road->RoutinoFolder()).empty()) {
-        state.SkipWithError("no routino database");
-        return;
+    // routino's database is opened once, outside the queries timed.
+    std::unique_ptr<qorbench::CRoutinoLib> routino;
+    if (who == "routino") {
+        const std::string dir = road->RoutinoFolder();
+        if (dir.empty()) {
+            state.SkipWithError("no routino database");
+            return;
+        }
+        routino = std::make_unique<qorbench::CRoutinoLib>(dir);
+        if (!routino->Problem().empty()) {
+            std::fprintf(stderr, "road map: %s\n", routino->Problem().c_str());
+            state.SkipWithError("routino's library cannot route here");
+            return;
+        }
     }
     for (auto _ : state) {
         std::vector<TAnswer>& out = road->answers[who];
@@ -499,7 +505,7 @@ void Run(benchmark::State& state, const std::string& who)
             else if (who == "dijkstra")
                 out[i] = road->Dijkstra(p);
             else
-                out[i] = road->Routino(routino, p);
+                out[i] = road->Routino(*routino, p);
         }
         Report(state, out, who == "routing" ? "links_read" : who == "routino" ? nullptr : "examined");
         if (who == "routing") {
