@@ -1,8 +1,8 @@
 #pragma once
 // Outside bytes as a foreign position log, played back: Init over the bytes as a file, every data
 // set, then seeks to times taken from the input and to the start, each followed by the rest of
-// the log. Every set must hold one position of the set's timestamp; a reader that refused the file
-// must have nothing to play.
+// the log (of a long log, each pass's first sets). Every set must hold one position of the set's
+// timestamp; a reader that refused the file must have nothing to play.
 #include "support/FuzzPlatform.h"
 
 #include <EventSource/DataStorage/ILogReader.h>
@@ -14,9 +14,16 @@
 
 namespace qorfuzz {
 
+// A few bytes of GPX can ask for two million records (points thousands of kilometres apart are
+// resampled every 5 m, up to the reader's cap): each pass plays a bounded run of them, so that an
+// input costs its parse and resampling, not six replays of every record.
+constexpr size_t kMaxSetsPerPass = 50000;
+
 inline void PlayPositionsToTheEnd(esm::datastorage::ILogReader& reader)
 {
-    for (pz::shared_ptr<esm::datastorage::DataSet> set = reader.ReadNextDataSet(); set; set = reader.ReadNextDataSet()) {
+    size_t played = 0;
+    for (pz::shared_ptr<esm::datastorage::DataSet> set = reader.ReadNextDataSet(); set && played < kMaxSetsPerPass;
+         set = reader.ReadNextDataSet(), ++played) {
         if (set->m_data.size() != 1 || !set->m_data[0])
             __builtin_trap();
         const pz::shared_ptr<esm::datatypes::IPosition> p = set->m_data[0]->CastPtr<esm::datatypes::IPosition>();
