@@ -118,15 +118,18 @@
 // settled-edge table's probes are mostly prefetched: what is left is spread over the settle, the
 // map's record parse and the estimate, none above 7 % of a search.
 //
-// The same head, 1000 pairs, one pinned core of a quiet machine (medians, ms):
+// The same head, 1000 pairs, one pinned core of a quiet machine, routino's queries through its
+// library (medians, ms):
 //   band km    routing  astar  dijkstra  routino  ratio  links read  excess mean / worst %  driven %
-//   1-10          0.65   1.89      1.39     1.80   0.34       2,976  0 / 0                  0
-//   10-50         3.92   5.53      8.81     7.04   0.71      15,972  0.29 / 10.8            0.30
-//   50-100        7.44  18.65     45.66    27.20   0.40      23,466  0.54 / 12.0            0.57
-//   100-250       8.94  64.96    167.18   116.91   0.14      25,622  0.05 / 2.9             0.11
-//   250-500      12.94 278.16    385.36   812.38   0.05      32,360  0.08 / 2.2             0.14
-//   all           7.41  17.76     45.66    26.95   0.42      20,082  0.19 / 12.0            0.22
-// p95 14.7 ms; no pair failed (routino found no route for 8). Over 200 pairs a query pops 23,100
+//   1-10          0.47   2.01      1.50     0.25   0.23       2,976  0 / 0                  0
+//   10-50         3.89   5.58      8.79     3.77   0.70      15,972  0.29 / 10.8            0.30
+//   50-100        6.98  19.63     43.83    21.63   0.36      23,466  0.54 / 12.0            0.57
+//   100-250       8.33  67.30    170.35   113.23   0.12      25,622  0.05 / 2.9             0.11
+//   250-500      11.38 302.30    381.03   730.38   0.04      32,360  0.08 / 2.2             0.14
+//   all           7.00  18.39     44.29    21.01   0.38      20,082  0.19 / 12.0            0.22
+// (a run before it, routino as a process a query: routing 7.41 against astar 17.76, 0.42; the
+// process 26.95, 1.80 at 1-10 km.)
+// p95 13.1 ms; no pair failed (routino found no route for 8). Over 200 pairs a query pops 23,100
 // queue entries for 12,500 settled edges (4,400 stale, dropped unpriced; 2,300 priced and not
 // better; 2,400 of a level withdrawn meanwhile; 800 shortcuts reached the other way) and reads
 // 8,100 records from the map, 11,800 from the search's record cache. Where a search's time goes
@@ -136,7 +139,7 @@
 // the rest, none of it above 9.4 %. The heap's shape, queueing a link again instead of changing
 // its entry, the table's hash, probe step and size from the link cap, the record formats, the
 // shortcut record's whole read and the estimate's distance function are the search's and the
-// reader's own method; a median of 0.3 of astar's would need the rest cut by two thirds.
+// reader's own method; a median of 0.3 of astar's would need the rest cut by a half to two thirds.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
