@@ -140,6 +140,25 @@ TEST_F(LandmarkSymbols, SymbolsComeFromTheEntriesInOrderAndSurviveRefreshes)
     EXPECT_EQ(tile->GetItemsCount(0), 0u);
 }
 
+// A tile load queued on a pool thread holds the provider, not the store: one that runs after the
+// store went must find no store rather than the freed one.
+TEST_F(LandmarkSymbols, ATileProcessedAfterItsStoreWentFindsNoStore)
+{
+    CLandmarkStore* store = Store();
+    ASSERT_NE(store, nullptr);
+    Provider(*store);
+    const pz::shared_ptr<TProvider> provider = store->GetDataProvider();
+    Add(*store, "a", 40.5, 20.5);
+    Processed(*provider, qttools::CQTOps::m_QTDefs.GetTileId(Landmark("", 40.5, 20.5).GetPosition(), 5));
+    TProvider::TTile* tile = static_cast<TProvider::TTile*>(m_Tiles.back().get());
+    ASSERT_EQ(Names(*tile), (std::vector<std::string>{"a"}));
+
+    m_Stores.clear();
+    Reprocessed(*provider, tile);
+    EXPECT_TRUE(tile->m_Symbols.empty());
+    EXPECT_EQ(provider->GetStore(), nullptr);
+}
+
 TEST_F(LandmarkSymbols, ATileWithoutLandmarksHasNoSymbol)
 {
     CLandmarkStore* store = Store();

@@ -85,7 +85,11 @@ CLandmarkStore::CLandmarkStore(const char16_t* path, const char16_t* name, int z
 
 CLandmarkStore::~CLandmarkStore()
 {
-    // First: its destruction stops the worker, which uses the store.
+    // A tile load still queued or running holds the provider, not the store: it finds none once
+    // detached (and a running one is waited for).
+    if (m_pDataProvider)
+        m_pDataProvider->DetachStore();
+    // Its destruction stops the worker, which uses the store.
     m_pImportSession.reset();
     m_pDataProvider.reset();
     for (auto& entry : m_Results)

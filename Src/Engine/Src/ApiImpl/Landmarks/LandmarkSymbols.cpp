@@ -51,17 +51,23 @@ pz::shared_ptr<TProvider::CSymbolTile::CSymbol> TProvider::TTile::GetItemAt(uint
 
 void TProvider::TTile::Process()
 {
-    CLandmarkStore* store = m_pProvider ? m_pProvider->GetStore() : nullptr;
-    pz::shared_ptr<TStorageTile> found;
-    if (store) {
+    uint32 storeId = 0;
+    if (m_pProvider) {
+        // The store is used only while it cannot detach itself; what the tile keeps after is its
+        // storage tile, which it holds.
+        pz::ThreadSyncLock storeLock(m_pProvider->GetStoreSync());
+        CLandmarkStore* store = m_pProvider->GetStore();
         pz::ThreadSyncLock lock(m_pProvider->GetSync());
-        if (!store->SearchInRect(GetTileEnvelope(), [&found](pz::shared_ptr<TStorageTile> tile) {
+        pz::shared_ptr<TStorageTile> found;
+        if (store && !store->SearchInRect(GetTileEnvelope(), [&found](pz::shared_ptr<TStorageTile> tile) {
                 found = std::move(tile);
                 return true;
             }))
             found.reset();
         // The tile it replaces may be the last reference to an old storage tile: it goes under the lock.
         m_pStorageTile = std::move(found);
+        if (store)
+            storeId = static_cast<uint32>(store->GetLandmarkStoreId());
     } else {
         m_pStorageTile.reset();
     }
@@ -69,7 +75,6 @@ void TProvider::TTile::Process()
         m_Symbols.clear();
         return;
     }
-    const uint32 storeId = static_cast<uint32>(store->GetLandmarkStoreId());
     const pz::deque<TLmkBaseData>& entries = m_pStorageTile->m_Landmarks;
     m_Symbols.reserve(entries.size());
     if (m_Symbols.empty()) {
