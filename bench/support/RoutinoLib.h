@@ -25,12 +25,14 @@ public:
             m_problem = "routino could not open its database in " + dir + " (error " + std::to_string(Routino_errno) + ")";
             return;
         }
-        if (Routino_ParseXMLProfiles(kProfiles) != 0 || !(m_profile = Routino_GetProfile(profile))) {
+        m_profilesParsed = Routino_ParseXMLProfiles(kProfiles) == 0;
+        if (!m_profilesParsed || !(m_profile = Routino_GetProfile(profile))) {
             m_problem = std::string("routino's profile ") + profile + " is not in " + kProfiles;
             return;
         }
         // A route is asked with a translation, even with no text output.
-        if (Routino_ParseXMLTranslations(kTranslations) != 0 || !(m_translation = Routino_GetTranslation("en"))) {
+        m_translationsParsed = Routino_ParseXMLTranslations(kTranslations) == 0;
+        if (!m_translationsParsed || !(m_translation = Routino_GetTranslation("en"))) {
             m_problem = std::string("routino's English is not in ") + kTranslations;
             return;
         }
@@ -42,9 +44,9 @@ public:
     {
         if (m_database)
             Routino_UnloadDatabase(m_database);
-        if (m_profile)
+        if (m_profilesParsed)
             Routino_FreeXMLProfiles();
-        if (m_translation)
+        if (m_translationsParsed)
             Routino_FreeXMLTranslations();
     }
 
@@ -87,6 +89,8 @@ private:
     Routino_Database* m_database = nullptr;
     Routino_Profile* m_profile = nullptr;
     Routino_Translation* m_translation = nullptr;
+    bool m_profilesParsed = false;
+    bool m_translationsParsed = false;
     std::string m_problem;
 };
 

@@ -21,9 +21,10 @@ constexpr size_t kMaxSetsPerPass = 50000;
 
 inline void PlayPositionsToTheEnd(esm::datastorage::ILogReader& reader)
 {
-    size_t played = 0;
-    for (pz::shared_ptr<esm::datastorage::DataSet> set = reader.ReadNextDataSet(); set && played < kMaxSetsPerPass;
-         set = reader.ReadNextDataSet(), ++played) {
+    for (size_t played = 0; played < kMaxSetsPerPass; ++played) {
+        const pz::shared_ptr<esm::datastorage::DataSet> set = reader.ReadNextDataSet();
+        if (!set)
+            return;
         if (set->m_data.size() != 1 || !set->m_data[0])
             __builtin_trap();
         const pz::shared_ptr<esm::datatypes::IPosition> p = set->m_data[0]->CastPtr<esm::datatypes::IPosition>();

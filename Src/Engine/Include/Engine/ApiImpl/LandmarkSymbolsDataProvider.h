@@ -80,19 +80,19 @@ public:
     CLandmarkStore* GetStore() const { return m_pStore; }
     // Held while a tile reads the storage: the store's storage lock.
     pz::ThreadSync& GetSync() const { return m_pStore ? m_pStore->GetStorageSync() : m_Sync; }
-    // Held while a tile uses the store: a tile load on a pool thread may outlive it, and the store
-    // detaches itself under this lock before it goes, so that the tile finds none.
-    pz::ThreadSync& GetStoreSync() const { return m_StoreSync; }
+    // The provider's own lock, held while a tile uses the store: a tile load on a pool thread may
+    // outlive the store, which detaches itself under this lock before it goes, so that the tile
+    // finds none.
+    pz::ThreadSync& GetStoreSync() const { return m_Sync; }
     void DetachStore()
     {
-        pz::ThreadSyncLock lock(m_StoreSync);
+        pz::ThreadSyncLock lock(m_Sync);
         m_pStore = nullptr;
     }
 
 private:
     CLandmarkStore* m_pStore;
     mutable pz::ThreadSync m_Sync;
-    mutable pz::ThreadSync m_StoreSync;
 };
 
 } // namespace qorImpl
