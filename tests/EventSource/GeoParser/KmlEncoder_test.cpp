@@ -6,6 +6,7 @@
 #include <Platform/IO/MemStream.h>
 
 #include "support/CommaLocale.h"
+#include "support/WallClock.h"
 
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -157,9 +158,9 @@ TEST_F(KmlEncoderTest, MetadataGivesTheHeadWithTheLastCreatorsTable)
         TItems items;
         for (const char* creator : c.creators)
             items.push_back(MetadataOf(creator));
-        const std::time_t before = std::time(nullptr);
+        const std::time_t before = qortest::WallSeconds();
         const std::string text = Write(items);
-        const std::time_t after = std::time(nullptr);
+        const std::time_t after = qortest::WallSeconds();
         std::string expected = kHead;
         if (c.table) {
             // The creation time is checked apart: YYYY-MM-DDTHH:MM:SSZ, now in UTC.

@@ -4,6 +4,7 @@
 #include <Platform/Utils/PlatformThreadData.h>
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/WallClock.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -174,11 +175,11 @@ class LogLines : public qortest::PlatformTest {};
 TEST_F(LogLines, PrefixCarriesLevelTagAndLocalTime)
 {
     Capture cap;
-    time_t now = time(nullptr);
+    time_t now = qortest::WallSeconds();
     tm before;
     localtime_r(&now, &before);
     TheLog()->LogA(Log::eWarning, "/x/y/File.src", 7, "E", "a\n\n  b  \n");
-    now = time(nullptr);
+    now = qortest::WallSeconds();
     tm after;
     localtime_r(&now, &after);
 
@@ -462,12 +463,12 @@ TEST_P(LogBanner, HeaderOnInstallFooterOnRemoval)
     qortest::ScopedQtMessages qt;
     std::vector<LogLine> lines;
     bool destroyed = false;
-    time_t now = time(nullptr);
+    time_t now = qortest::WallSeconds();
     tm before;
     localtime_r(&now, &before);
     // Level 6: the banners pass no level filter.
     TheLog()->SetLogHookInterface(new BannerHook(&lines, Log::kSilent, true, &destroyed));
-    now = time(nullptr);
+    now = qortest::WallSeconds();
     tm after;
     localtime_r(&now, &after);
 
