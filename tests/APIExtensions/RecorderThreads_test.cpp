@@ -26,12 +26,17 @@ public:
         std::mutex lock;
         std::vector<std::thread::id> starts; // the threads StartRecording ran on
         std::atomic<int> pushed{0};
+        std::atomic<int> reporting{0}; // reports whose thread still runs
     };
     explicit ThreadedWriter(TJournal& journal) : m_journal(journal) {}
     ~ThreadedWriter() override
     {
+        // The recorder goes on the thread that held it last, which may be a report's own.
         for (std::thread& thread : m_threads)
-            thread.join();
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
     }
     bool PushData(pz::shared_ptr<esm::datatypes::IData>) override
     {
@@ -69,10 +74,13 @@ private:
     void ReportLater(ELogWriterStatus status)
     {
         const pz::weak_ptr<esm::datastorage::ILogWriterListener> listener = m_listener;
-        m_threads.emplace_back([listener, status] {
+        std::atomic<int>& reporting = m_journal.reporting;
+        ++reporting;
+        m_threads.emplace_back([listener, status, &reporting] {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (const pz::shared_ptr<esm::datastorage::ILogWriterListener> strong = listener.lock())
                 strong->OnLogWriterStatusChanged(status);
+            --reporting;
         });
     }
 
@@ -96,6 +104,24 @@ protected:
         }
         return true;
     }
+    // Ticks until the listener journal holds count events and no report runs, for at most ten
+    // seconds: the writer's thread sets the status before it posts the status's notification, and
+    // still holds the recorder for a moment after.
+    std::vector<std::string> TickForEvents(size_t count)
+    {
+        std::vector<std::string> events;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((events.size() < count || m_journal.reporting.load() != 0) && std::chrono::steady_clock::now() < end) {
+            Tick();
+            for (std::string& event : m_progress->Take())
+                events.push_back(std::move(event));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        Tick();
+        for (std::string& event : m_progress->Take())
+            events.push_back(std::move(event));
+        return events;
+    }
     ThreadedWriter::TJournal m_journal;
 };
 
@@ -116,7 +142,8 @@ TEST_F(RecorderThreadsTest, StatusesFromTheWritersThreadReachTheListenersAndTheR
     ASSERT_TRUE(TickUntil(recorder, ERecorderStatus::Recording));
     recorder.StopRecording();
     ASSERT_TRUE(TickUntil(recorder, ERecorderStatus::Stopped));
-    Tick();
+    const std::vector<std::string> events = TickForEvents(9);
+    EXPECT_EQ(m_journal.reporting.load(), 0);
     {
         std::lock_guard<std::mutex> guard(m_journal.lock);
         ASSERT_EQ(m_journal.starts.size(), 2u);
@@ -124,7 +151,6 @@ TEST_F(RecorderThreadsTest, StatusesFromTheWritersThreadReachTheListenersAndTheR
             EXPECT_EQ(id, std::this_thread::get_id());
     }
     EXPECT_GT(m_journal.pushed.load(), 0);
-    const std::vector<std::string> events = m_progress->Take();
     EXPECT_EQ(events, (std::vector<std::string>{"status 2", "status 3", "status 4", "complete 0 /records/threaded.xq",
                                                 "status 2", "status 3", "status 1", "complete 0 /records/threaded.xq",
                                                 "status 0"}));

@@ -294,12 +294,12 @@ double RecorderImpl::NowSeconds() { return double(NowMs()) / 1000.0; }
 
 bool RecorderImpl::updateStatus(ERecorderStatus status)
 {
-    {
-        pz::ThreadSyncLock guard(m_statusLock);
-        if (!Granted(m_status.load(), status))
-            return false;
-        m_status.store(status);
-    }
+    // Posted under the lock that orders the changes: a writer reporting from a thread of its own
+    // must not have its change heard after one made on the API thread once it was set.
+    pz::ThreadSyncLock guard(m_statusLock);
+    if (!Granted(m_status.load(), status))
+        return false;
+    m_status.store(status);
     NotifyOnRecorderStatusChanged(status);
     return true;
 }
