@@ -6,10 +6,13 @@
 #include <EventSource/DataTypes/IRouteObject.h>
 #include <Platform/DateTime/Time.h>
 #include <support/EventSourceDoubles.h>
+#include <support/Eventually.h>
 #include <support/LeastRecords.h>
 #include <support/PlatformFixture.h>
 #include <support/VtableSlot.h>
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,6 +106,18 @@ protected:
         return Ready(pz::make_shared<ProbeComposite>(static_cast<EEventSourceID>(21), m_data, inputs, period, true));
     }
 };
+
+// The threads this process has now.
+size_t ThreadsNow()
+{
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
 
 TEST_F(CompositeEventSourceTest, HooksFollowTheBaseSlots)
 {
@@ -444,13 +459,19 @@ TEST_F(CompositeEventSourceTest, AsynchronousModeTransformsOnAWorkerAndKeepsTheC
     };
     ASSERT_EQ(composite->AddListener(qortest::WeakListener(listener)), 0);
     input->Put(MakeRecord(1, 100));
+    const size_t threads = ThreadsNow();
     composite->UpdateState();
     // The creator lets go at once: the call keeps the composite until its completion.
+    const pz::weak_ptr<ProbeComposite> weak = composite;
     composite.reset();
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(announced.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
     lock.unlock();
     EXPECT_EQ(listener->m_journal, Journal({"data:1"}));
+    EXPECT_TRUE(qortest::Eventually([&] { return weak.expired(); }, 10000)) << "the call ends and lets it go";
+    // Its thread runs on past that, through the call's own end: the test ends after it, or the
+    // program's exit can meet the call and its composite not yet freed (a leak to the sanitizer).
+    qortest::Eventually([&] { return ThreadsNow() <= threads; }, 10000);
 }
 
 TEST_F(CompositeEventSourceTest, PendingTransformationHoldsBackAnotherTick)
