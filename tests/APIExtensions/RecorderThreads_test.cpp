@@ -110,16 +110,17 @@ protected:
     std::vector<std::string> TickForEvents(size_t count)
     {
         std::vector<std::string> events;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((events.size() < count || m_journal.reporting.load() != 0) && std::chrono::steady_clock::now() < end) {
+        const auto drain = [&] {
             Tick();
             for (std::string& event : m_progress->Take())
                 events.push_back(std::move(event));
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((events.size() < count || m_journal.reporting.load() != 0) && std::chrono::steady_clock::now() < end) {
+            drain();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        Tick();
-        for (std::string& event : m_progress->Take())
-            events.push_back(std::move(event));
+        drain();
         return events;
     }
     ThreadedWriter::TJournal m_journal;

@@ -27,6 +27,15 @@ pz::MemMgr* PlatformTest::Mem() const
     return pz::Platform::GetPlatformData()->m_pMemMgr;
 }
 
+std::size_t ThreadCount()
+{
+    std::error_code ec;
+    std::size_t n = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+        ++n;
+    return n;
+}
+
 } // namespace qortest
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,17 +54,9 @@ namespace {
 // stops every thread of the process and can fault on one that is half gone ("Tracer caught
 // signal 11"). This runs before that check (registered after it): it waits until the number of
 // the process's threads has stopped changing, for at most a second.
-std::size_t ThreadCount()
-{
-    std::error_code ec;
-    std::size_t n = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
-        ++n;
-    return n;
-}
-
 void SettleThreadsBeforeTheLeakCheck()
 {
+    using qortest::ThreadCount;
     std::size_t last = ThreadCount();
     for (int i = 0, steady = 0; i < 500 && steady < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

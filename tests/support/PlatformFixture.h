@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace qortest {
@@ -25,6 +26,9 @@ inline void ReleaseBeforeEachPlatformStop(void (*release)())
     if (std::find(releases.begin(), releases.end(), release) == releases.end())
         releases.push_back(release);
 }
+
+// The threads the process has now (/proc/self/task).
+std::size_t ThreadCount();
 
 // Starts the platform before each test and stops it after.
 class PlatformTest : public ::testing::Test {

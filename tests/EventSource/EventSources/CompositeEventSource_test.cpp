@@ -12,8 +12,6 @@
 #include <support/VtableSlot.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -106,18 +104,6 @@ protected:
         return Ready(pz::make_shared<ProbeComposite>(static_cast<EEventSourceID>(21), m_data, inputs, period, true));
     }
 };
-
-// The threads this process has now.
-size_t ThreadsNow()
-{
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks))
-            count += entry->d_name[0] != '.';
-        closedir(tasks);
-    }
-    return count;
-}
 
 TEST_F(CompositeEventSourceTest, HooksFollowTheBaseSlots)
 {
@@ -459,7 +445,7 @@ TEST_F(CompositeEventSourceTest, AsynchronousModeTransformsOnAWorkerAndKeepsTheC
     };
     ASSERT_EQ(composite->AddListener(qortest::WeakListener(listener)), 0);
     input->Put(MakeRecord(1, 100));
-    const size_t threads = ThreadsNow();
+    const size_t threads = qortest::ThreadCount();
     composite->UpdateState();
     // The creator lets go at once: the call keeps the composite until its completion.
     const pz::weak_ptr<ProbeComposite> weak = composite;
@@ -470,8 +456,9 @@ TEST_F(CompositeEventSourceTest, AsynchronousModeTransformsOnAWorkerAndKeepsTheC
     EXPECT_EQ(listener->m_journal, Journal({"data:1"}));
     EXPECT_TRUE(qortest::Eventually([&] { return weak.expired(); }, 10000)) << "the call ends and lets it go";
     // Its thread runs on past that, through the call's own end: the test ends after it, or the
-    // program's exit can meet the call and its composite not yet freed (a leak to the sanitizer).
-    qortest::Eventually([&] { return ThreadsNow() <= threads; }, 10000);
+    // program's exit can meet the call and its composite not yet freed (a leak to the sanitizer;
+    // the settling before that check waits only for the thread count to stop changing).
+    qortest::Eventually([&] { return qortest::ThreadCount() <= threads; }, 10000);
 }
 
 TEST_F(CompositeEventSourceTest, PendingTransformationHoldsBackAnotherTick)
